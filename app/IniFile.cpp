@@ -1,0 +1,299 @@
+#include "app/IniFile.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <optional>
+#include <vector>
+
+namespace {
+
+enum class Encoding { Utf8, Utf8Bom, Utf16Le };
+
+// One physical line of the file: its raw bytes (with the line end) and its decoded text.
+struct Line {
+    QByteArray raw;
+    QString text;
+};
+
+struct ParsedFile {
+    Encoding encoding = Encoding::Utf8;
+    QByteArray eol = "\n";
+    std::vector<Line> lines;
+    bool existed = false;
+};
+
+bool isBlank(QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\v' || c == u'\f'; }
+
+QString trimmed(QStringView s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && isBlank(s[b])) ++b;
+    while (e > b && isBlank(s[e - 1])) --e;
+    return s.mid(b, e - b).toString();
+}
+
+QString decodeLine(const QByteArray& raw, Encoding enc)
+{
+    if (enc == Encoding::Utf16Le) {
+        QString s(raw.size() / 2, Qt::Uninitialized);
+        for (qsizetype i = 0; i < s.size(); ++i)
+            s[i] = QChar(char16_t(uchar(raw[2 * i]) | (uchar(raw[2 * i + 1]) << 8)));
+        while (!s.isEmpty() && (s.back() == u'\n' || s.back() == u'\r')) s.chop(1);
+        return s;
+    }
+    QByteArray b = raw;
+    while (!b.isEmpty() && (b.back() == '\n' || b.back() == '\r')) b.chop(1);
+    return QString::fromUtf8(b);
+}
+
+QByteArray encodeText(const QString& text, Encoding enc)
+{
+    if (enc == Encoding::Utf16Le) {
+        QByteArray out;
+        out.reserve(text.size() * 2);
+        for (QChar c : text) {
+            out.append(char(c.unicode() & 0xFF));
+            out.append(char(c.unicode() >> 8));
+        }
+        return out;
+    }
+    return text.toUtf8();
+}
+
+ParsedFile parse(const QString& path)
+{
+    ParsedFile f;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return f;
+    f.existed = true;
+    QByteArray data = file.readAll();
+
+    qsizetype pos = 0;
+    QByteArray bom;
+    if (data.startsWith("\xFF\xFE")) {
+        f.encoding = Encoding::Utf16Le;
+        bom = data.left(2);
+        pos = 2;
+    } else if (data.startsWith("\xEF\xBB\xBF")) {
+        f.encoding = Encoding::Utf8Bom;
+        bom = data.left(3);
+        pos = 3;
+    }
+
+    // Split into lines at LF, keeping the terminators in the raw bytes. The byte-order mark
+    // travels with the first line so that rewriting the lines rewrites the file exactly.
+    const qsizetype unit = f.encoding == Encoding::Utf16Le ? 2 : 1;
+    bool eolKnown = false;
+    qsizetype start = pos;
+    for (qsizetype i = pos; i + unit <= data.size(); i += unit) {
+        const bool lf = unit == 1 ? data[i] == '\n' : (data[i] == '\n' && data[i + 1] == '\0');
+        if (!lf) continue;
+        const qsizetype end = i + unit;
+        if (!eolKnown) {
+            const bool cr = i - unit >= start &&
+                            (unit == 1 ? data[i - 1] == '\r' : (data[i - 2] == '\r' && data[i - 1] == '\0'));
+            f.eol = cr ? QByteArray("\r\n") : QByteArray("\n");
+            eolKnown = true;
+        }
+        QByteArray raw = data.mid(start, end - start);
+        f.lines.push_back({raw, decodeLine(raw, f.encoding)});
+        start = end;
+    }
+    if (start < data.size()) {
+        QByteArray raw = data.mid(start);
+        f.lines.push_back({raw, decodeLine(raw, f.encoding)});
+    }
+    if (!bom.isEmpty()) {
+        if (f.lines.empty()) f.lines.push_back({QByteArray(), QString()});
+        f.lines.front().raw.prepend(bom);
+    }
+    return f;
+}
+
+// What one line means for lookups.
+struct LineMeaning {
+    enum Kind { Other, Section, Entry } kind = Other;
+    QString name;   // section or key name
+    QString value;  // entry value, trimmed
+};
+
+LineMeaning classify(const QString& text)
+{
+    LineMeaning m;
+    const QString t = trimmed(text);
+    if (t.isEmpty() || t.startsWith(u';')) return m;
+    if (t.startsWith(u'[')) {
+        const qsizetype close = t.lastIndexOf(u']');
+        if (close > 0) {
+            m.kind = LineMeaning::Section;
+            m.name = trimmed(QStringView(t).mid(1, close - 1));
+        }
+        return m;
+    }
+    const qsizetype eq = t.indexOf(u'=');
+    if (eq < 0) return m;
+    m.kind = LineMeaning::Entry;
+    m.name = trimmed(QStringView(t).left(eq));
+    m.value = trimmed(QStringView(t).mid(eq + 1));
+    return m;
+}
+
+bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+struct Location {
+    qsizetype sectionLine = -1;   // the header of the first matching section
+    qsizetype keyLine = -1;       // the first matching key inside it
+    qsizetype lastContent = -1;   // the last non-blank line of that section
+    QString keyAsWritten;
+    QString value;
+};
+
+Location locate(const ParsedFile& f, const QString& section, const QString& key)
+{
+    Location loc;
+    bool inSection = false;
+    for (qsizetype i = 0; i < qsizetype(f.lines.size()); ++i) {
+        const LineMeaning m = classify(f.lines[i].text);
+        if (m.kind == LineMeaning::Section) {
+            if (inSection) break;  // the first matching section ends here
+            if (sameName(m.name, section)) {
+                inSection = true;
+                loc.sectionLine = i;
+                loc.lastContent = i;
+            }
+            continue;
+        }
+        if (!inSection) continue;
+        if (!trimmed(f.lines[i].text).isEmpty()) loc.lastContent = i;
+        if (m.kind == LineMeaning::Entry && loc.keyLine < 0 && sameName(m.name, key)) {
+            loc.keyLine = i;
+            loc.keyAsWritten = m.name;
+            loc.value = m.value;
+        }
+    }
+    return loc;
+}
+
+std::optional<QString> lookup(const QString& path, const QString& section, const QString& key)
+{
+    const ParsedFile f = parse(path);
+    if (!f.existed) return std::nullopt;
+    const Location loc = locate(f, section, key);
+    if (loc.keyLine < 0) return std::nullopt;
+    QString v = loc.value;
+    if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
+        v = v.mid(1, v.size() - 2);
+    return v;
+}
+
+QString cutText(const QString& text, int maxLength)
+{
+    if (text.size() <= maxLength) return text;
+    QString cut = text.left(maxLength);
+    if (cut.back().isHighSurrogate()) cut.chop(1);  // never leave half a character
+    return cut;
+}
+
+}  // namespace
+
+IniFile::IniFile(QString path) : m_path(std::move(path)) {}
+
+QString IniFile::readString(const QString& section, const QString& key) const
+{
+    return cutText(lookup(m_path, section, key).value_or(QString()), kMaxTextLength);
+}
+
+int IniFile::readInt(const QString& section, const QString& key, int defaultValue) const
+{
+    // The platform reader fetches at most 29 characters before converting.
+    const QString text = cutText(lookup(m_path, section, key).value_or(QString()), 29);
+    if (text.isEmpty()) return defaultValue;
+    return parseProfileInt(text);
+}
+
+int IniFile::parseProfileInt(const QString& text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text[i].unicode() <= u' ') ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    unsigned base = 10;
+    if (i + 1 < text.size() && text[i] == u'0') {
+        const QChar p = text[i + 1].toLower();
+        if (p == u'x') base = 16;
+        else if (p == u'o') base = 8;
+        else if (p == u'b') base = 2;
+        if (base != 10) i += 2;
+    }
+    quint32 value = 0;
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        unsigned digit;
+        if (c >= u'0' && c <= u'9') digit = c - u'0';
+        else if (c >= u'a' && c <= u'z') digit = c - u'a' + 10;
+        else if (c >= u'A' && c <= u'Z') digit = c - u'A' + 10;
+        else break;
+        if (digit >= base) break;
+        value = value * base + digit;
+    }
+    if (negative) value = 0u - value;
+    return int(value);
+}
+
+bool IniFile::writeString(const QString& section, const QString& key, const QString& value) const
+{
+    ParsedFile f = parse(m_path);
+    const Location loc = locate(f, section, key);
+    auto makeLine = [&](const QString& text) {
+        QByteArray raw = encodeText(text, f.encoding);
+        raw += encodeText(QString::fromLatin1(f.eol), f.encoding);
+        return Line{raw, text};
+    };
+    auto ensureTerminated = [&](qsizetype index) {
+        Line& l = f.lines[index];
+        // A damaged UTF-16 file may end in half a character; complete it so that what
+        // follows stays aligned.
+        if (f.encoding == Encoding::Utf16Le && l.raw.size() % 2) l.raw.append('\0');
+        if (!l.raw.endsWith(encodeText(QStringLiteral("\n"), f.encoding)))
+            l.raw += encodeText(QString::fromLatin1(f.eol), f.encoding);
+    };
+
+    if (loc.keyLine >= 0) {
+        // Replace only the value of the existing key, keeping the key as it is written
+        // and the line's own terminator.
+        Line& l = f.lines[loc.keyLine];
+        const QByteArray lf = encodeText(QStringLiteral("\n"), f.encoding);
+        const QByteArray crlf = encodeText(QStringLiteral("\r\n"), f.encoding);
+        QByteArray terminator;
+        if (l.raw.endsWith(crlf)) terminator = crlf;
+        else if (l.raw.endsWith(lf)) terminator = lf;
+        QByteArray prefix;
+        if (loc.keyLine == 0 && f.encoding == Encoding::Utf16Le && l.raw.startsWith("\xFF\xFE")) prefix = "\xFF\xFE";
+        if (loc.keyLine == 0 && f.encoding == Encoding::Utf8Bom && l.raw.startsWith("\xEF\xBB\xBF")) prefix = "\xEF\xBB\xBF";
+        const QString text = loc.keyAsWritten + u'=' + value;
+        l = Line{prefix + encodeText(text, f.encoding) + terminator, text};
+    } else if (loc.sectionLine >= 0) {
+        ensureTerminated(loc.lastContent);
+        f.lines.insert(f.lines.begin() + loc.lastContent + 1, makeLine(key + u'=' + value));
+    } else {
+        if (!f.lines.empty()) ensureTerminated(qsizetype(f.lines.size()) - 1);
+        f.lines.push_back(makeLine(u'[' + section + u']'));
+        f.lines.push_back(makeLine(key + u'=' + value));
+    }
+
+    QByteArray out;
+    for (const Line& l : f.lines) out += l.raw;
+
+    QSaveFile file(m_path);
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    if (file.write(out) != out.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}

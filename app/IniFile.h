@@ -1,0 +1,36 @@
+#pragma once
+// An initialization file read and written with the rules of the Windows profile functions:
+// section and key names match without regard to case, a text lookup gives at most 1023
+// characters, an integer lookup parses like the platform reader, and a write changes only the
+// one line it must (or adds a key or section), keeping every other byte of the file.
+// Each call reads the file as it is at that moment; nothing is cached.
+#include <QString>
+
+class IniFile {
+public:
+    static constexpr int kMaxTextLength = 1023;
+
+    explicit IniFile(QString path);
+
+    const QString& path() const { return m_path; }
+
+    // The value of [section] key, cut to kMaxTextLength characters; "" when the file,
+    // section or key is missing. Surrounding blanks and one pair of matching quotes are removed.
+    QString readString(const QString& section, const QString& key) const;
+
+    // The integer value of [section] key; defaultValue when the file, section or key is
+    // missing or the value is empty. A value that is not a plain decimal number reads as far
+    // as it makes sense: leading blanks, a sign, a 0x/0o/0b prefix, then digits up to the first
+    // character that is not one ("12abc" is 12, "abc" is 0). Wraps like a 32-bit register.
+    int readInt(const QString& section, const QString& key, int defaultValue) const;
+
+    // Sets [section] key=value, creating the file, the section or the key when missing.
+    // Returns false when the file could not be written; the file is then unchanged.
+    bool writeString(const QString& section, const QString& key, const QString& value) const;
+
+    // Parses a profile integer text by the rules of readInt (exposed for tests and fuzzing).
+    static int parseProfileInt(const QString& text);
+
+private:
+    QString m_path;
+};

@@ -1,0 +1,17 @@
+#pragma once
+// Where Settings.ini lives. The file beside the executable is used as long as it exists and
+// can be written; otherwise a per-user copy under $XDG_CONFIG_HOME/lucebox/ is made from the
+// shipped file at first use and used from then on. A front end's --settings FILE names the
+// file outright. The path is worked out once and kept for the rest of the run.
+#include <QString>
+#include <QStringList>
+
+QString GetSettingsPath();
+
+// Names the settings file outright (the --settings option); an empty path forgets the
+// override and the kept path, so the next GetSettingsPath works it out again.
+void SetSettingsPathOverride(const QString& path);
+
+// Takes "--settings FILE" (or "--settings=FILE") out of the arguments and applies it.
+// Returns false with a message when the option lacks its file name.
+bool TakeSettingsOption(QStringList& arguments, QString* error);

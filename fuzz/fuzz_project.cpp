@@ -1,0 +1,19 @@
+// libFuzzer target: the project loader must accept or refuse any bytes without crashing,
+// and a project it accepts must save back to a file that loads to the same values.
+#include "table/ProjectFile.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    ProjectState state;
+    LogoSettings logo;
+    const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    if (!LoadProject(bytes, state, logo)) return 0;
+    ProjectState again;
+    LogoSettings logoAgain;
+    if (!LoadProject(SaveProject(state, logo), again, logoAgain) || !(again == state) || !(logoAgain == logo))
+        std::abort();
+    return 0;
+}

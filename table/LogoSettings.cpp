@@ -1,0 +1,3 @@
+#include "table/LogoSettings.h"
+
+LogoSettings g_logo;

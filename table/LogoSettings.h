@@ -1,0 +1,17 @@
+#pragma once
+// The program-wide logo settings: a text in a font, or the path of a BMP picture.
+// The project file stores them; the logo editor changes them; the logo builder reads them.
+#include <QString>
+
+struct LogoSettings {
+    int isImage = 0;     // 0: a text logo; non-zero: content is a BMP path
+    QString content;     // the logo text or the BMP path; empty means no logo
+    QString faceName;    // font of a text logo
+    int bold = 0;
+    int italic = 0;
+
+    bool operator==(const LogoSettings&) const = default;
+};
+
+// The one record the desktop program edits; it exists for the whole run.
+extern LogoSettings g_logo;

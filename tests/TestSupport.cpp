@@ -1,0 +1,40 @@
+#include "tests/TestSupport.h"
+
+#include <QFile>
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll();
+}
+
+void WriteAll(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(f.write(data), data.size());
+}
+
+QByteArray Hex(const char* hex)
+{
+    QByteArray compact(hex);
+    compact.replace(' ', "").replace('\n', "");
+    return QByteArray::fromHex(compact);
+}
+
+void TempDirTest::SetUp()
+{
+    ASSERT_TRUE(m_dir.isValid());
+    SetSettingsPathOverride(m_dir.filePath(QStringLiteral("Settings.ini")));
+}
+
+void TempDirTest::TearDown() { SetSettingsPathOverride(QString()); }
+
+QString TempDirTest::useSettings(const QByteArray& contents)
+{
+    const QString p = path(QStringLiteral("Settings.ini"));
+    WriteAll(p, contents);
+    SetSettingsPathOverride(p);
+    return p;
+}

@@ -1,0 +1,26 @@
+#pragma once
+// Shared by the tests: temporary folders, a settings file of the test's own, file helpers.
+#include "app/SettingsPath.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+QByteArray ReadAll(const QString& path);
+void WriteAll(const QString& path, const QByteArray& data);
+// Bytes from a string of hex digits; blanks are ignored ("FF FE 00").
+QByteArray Hex(const char* hex);
+
+// A test with its own temporary folder and its own Settings.ini (given text, or none).
+class TempDirTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+    // Writes Settings.ini in the temporary folder and makes it the settings file in force.
+    QString useSettings(const QByteArray& contents);
+
+    QTemporaryDir m_dir;
+};

@@ -1,0 +1,64 @@
+#include "table/ProjectFile.h"
+#include "tests/CliRunner.h"
+#include "tests/TestSupport.h"
+
+namespace {
+
+class CliProjectTest : public TempDirTest {};
+
+TEST_F(CliProjectTest, InfoThenImportGivesTheSameBytes)
+{
+    ProjectState s;
+    s.m_nPixelHeight = 12;
+    s.m_nRotation = 90;
+    s.m_nBrightness = -2;  // out of range values travel unchanged
+    s.m_bRowEnabled[0] = 5;
+    s.m_strContent[0] = QStringLiteral("Grüße 你好 & \"quoted\"\n\t") + QChar(0xD800);  // a lone surrogate too
+    s.m_strFontFace[0] = "DejaVu Sans";
+    s.m_wFontWeight[0] = 65535;
+    s.m_nContentType[2] = -1;
+    s.m_strContent[2] = QString(300, u'x');
+    s.m_nOverlay[5] = 15;
+    LogoSettings logo;
+    logo.isImage = 1;
+    logo.content = "/tmp/logo.bmp";
+    logo.faceName = "Tahoma";
+    const QByteArray original = SaveProject(s, logo);
+    WriteAll(path("in.zt4"), original);
+
+    const CliResult info = RunCli({"info", path("in.zt4")});
+    ASSERT_EQ(info.exitCode, 0) << info.err.toStdString();
+    EXPECT_TRUE(info.out.contains("\"pixelHeight\": 12"));
+    WriteAll(path("p.json"), info.out);
+
+    const CliResult import = RunCli({"import", path("p.json"), "--out", path("out.zt4")});
+    ASSERT_EQ(import.exitCode, 0) << import.err.toStdString();
+    EXPECT_EQ(ReadAll(path("out.zt4")).toHex(), original.toHex());
+}
+
+TEST_F(CliProjectTest, ExitStatusesForBadInput)
+{
+    WriteAll(path("cut.zt4"), SaveProject(ProjectState(), LogoSettings()).left(50));
+    WriteAll(path("bad.json"), "{\"rows\": [{\"speed\": \"fast\"}]}");
+    const struct {
+        QStringList args;
+        int exitCode;
+        const char* message;
+    } cases[] = {
+        {{"info", path("cut.zt4")}, 3, "Unexpected file format."},
+        {{"info", path("absent.zt4")}, 3, "absent.zt4"},
+        {{"import", path("bad.json"), "--out", path("x.zt4")}, 3, "rows[0].speed"},
+        {{"info"}, 2, "usage"},
+        {{"import", path("bad.json")}, 2, "usage"},
+        {{"frobnicate"}, 2, "unknown command"},
+        {{"info", "--bogus", path("cut.zt4")}, 2, "unknown option"},
+    };
+    for (const auto& c : cases) {
+        const CliResult r = RunCli(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(path("x.zt4")));
+}
+
+}  // namespace
