@@ -1,6 +1,7 @@
 // lucebox-cli: the command line front end on the core library.
 #include "app/SettingsPath.h"
 #include "cli/CliSupport.h"
+#include "cli/ContentCommands.h"
 #include "cli/ProjectCommands.h"
 
 #include <QGuiApplication>
@@ -14,6 +15,9 @@ const char kUsage[] =
     "\n"
     "  info   PROJECT.zt4                     print the project as JSON\n"
     "  import PROJECT.json --out PROJECT.zt4  write a project from JSON\n"
+    "  export PROJECT.zt4 --out FOLDER        write FOLDER/code.bin\n"
+    "  render PROJECT.zt4 --out FILE.png [--row N]\n"
+    "                                         the message data as the sign holds it, as dots\n"
     "\n"
     "Exit status: 0 success, 1 the link failed, 2 usage error, 3 input refused,\n"
     "4 no port or the port cannot be opened, 130 stopped by Ctrl+C.\n";
@@ -26,12 +30,23 @@ struct Command {
 const Command kCommands[] = {
     {"info", RunInfo},
     {"import", RunImport},
+    {"export", RunExport},
+    {"render", RunRender},
 };
+
+// Qt's own warnings (a missing XDG_RUNTIME_DIR and the like) are noise on a terminal; they
+// are shown only with LUCEBOX_DEBUG set.
+void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtWarningMsg || type == QtDebugMsg || type == QtInfoMsg) return;
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (!qEnvironmentVariableIsSet("LUCEBOX_DEBUG")) qInstallMessageHandler(QuietMessages);
     // The command line never shows a window: fonts and images work without a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);

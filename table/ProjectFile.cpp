@@ -3,6 +3,7 @@
 #include "app/AtomicFile.h"
 #include "table/Archive.h"
 
+#include <QDir>
 #include <QFile>
 
 QByteArray SaveProject(const ProjectState& s, const LogoSettings& logo)
@@ -99,4 +100,15 @@ bool WriteProjectFile(const QString& path, const ProjectState& state, const Logo
     if (WriteFileAtomically(path, SaveProject(state, logo), &reason)) return true;
     if (error) *error = QString::fromLatin1(kFailedToSaveDocument) + u'\n' + reason;
     return false;
+}
+
+void ResolvePicturePaths(ProjectState& state, LogoSettings& logo, const QString& projectFolder)
+{
+    const QDir folder(projectFolder);
+    auto resolve = [&folder](QString& path) {
+        if (!path.isEmpty() && QDir::isRelativePath(path)) path = QDir::cleanPath(folder.absoluteFilePath(path));
+    };
+    for (int i = 0; i < kRowCount; ++i)
+        if (state.m_nContentType[i] != kContentText) resolve(state.m_strContent[i]);
+    if (logo.isImage) resolve(logo.content);
 }

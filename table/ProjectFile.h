@@ -26,3 +26,7 @@ bool ReadProjectFile(const QString& path, ProjectState& state, LogoSettings& log
 
 // Writes a project file through a temporary file beside it, renamed over the old one.
 bool WriteProjectFile(const QString& path, const ProjectState& state, const LogoSettings& logo, QString* error);
+
+// Picture paths in a project that are relative (image rows, an image logo) are taken relative
+// to the project's folder, so a project and its pictures can move together.
+void ResolvePicturePaths(ProjectState& state, LogoSettings& logo, const QString& projectFolder);

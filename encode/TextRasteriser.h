@@ -1,0 +1,30 @@
+#pragma once
+// The one routine that turns a row's text into dots: white on black, in the row's font, at
+// the display's pixel height and in one of four rotations; or, in measuring mode, only the
+// text's length in display columns. The encoder and the preview both go through it, so they
+// agree column for column.
+#include <QFont>
+#include <QImage>
+#include <QString>
+
+#include <cstdint>
+
+// The font of one call: the face (empty: the system's default interface font at weight 400),
+// the weight on the 100-900 scale, and a size chosen so that the character cell (ascent plus
+// descent) on device (an image by default) is cellHeight pixels, or as close below as the
+// face's whole-pixel sizes allow (DejaVu Sans: 11 of 12). Glyphs are drawn without antialiasing and fully hinted: the sharpest dots
+// at 12 and 16 lines.
+QFont MakeCellFont(const QString& faceName, int weight, int cellHeight, bool italic = false,
+                   const QPaintDevice* device = nullptr);
+
+// Draws text with its top-left corner at (x, y) of surface, or with measureOnly just measures
+// it. Returns 1 when measured (and drawn), 0 when surface or text is absent or height is -1;
+// extent, when given, receives the length in display columns. Rotation 0 and 180 lay the text
+// out on one line; 90 and 270 put every character on a line of its own, each centred in a
+// square cell of height pixels, so n characters stack to n x height columns. A single & is hidden and underlines the next character; && draws one &.
+int DrawTextLine(QImage* surface, const QString* text, const QString& faceName, std::uint16_t weight, int height,
+                 unsigned rotation, int x, int y, int* extent, bool measureOnly);
+
+// Lays text out as the multi-line layout of rotations 90 and 270 does: one character per line,
+// with no extra break after a CR or LF (a CR LF pair breaks once). Exposed for tests.
+QStringList SplitIntoCharacterLines(const QString& text);

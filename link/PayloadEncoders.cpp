@@ -1,0 +1,45 @@
+#include "link/PayloadEncoders.h"
+
+std::array<std::uint8_t, 8> EncodeRowAttributes(const ProjectState& s)
+{
+    std::array<std::uint8_t, 8> out{};
+    for (int i = 0; i < kRowCount; ++i) {
+        std::uint8_t b = std::uint8_t(s.m_nEffect[i]);
+        b |= std::uint8_t(s.m_nSpeed[i] << 4);
+        if (s.m_bAttrFlag1[i]) b |= 0x08;
+        if (s.m_bAttrFlag2[i]) b |= 0x80;
+        out[i] = b;
+    }
+    return out;
+}
+
+std::array<std::uint8_t, 8> EncodeOverlays(const ProjectState& s)
+{
+    std::array<std::uint8_t, 8> out{};
+    for (int i = 0; i < kRowCount; ++i) out[i] = s.m_bRowEnabled[i] ? std::uint8_t(s.m_nOverlay[i]) : 0;
+    return out;
+}
+
+std::array<std::uint8_t, 16> EncodeRowLengths(const std::array<std::uint32_t, 8>& rowLengths)
+{
+    std::array<std::uint8_t, 16> out{};
+    for (int i = 0; i < 8; ++i) {
+        out[2 * i] = std::uint8_t(rowLengths[i] >> 8);
+        out[2 * i + 1] = std::uint8_t(rowLengths[i]);
+    }
+    return out;
+}
+
+std::uint8_t ToBcd(int value)
+{
+    const int tens = std::min(value / 10, 9);
+    return std::uint8_t((tens << 4) | (value % 10));
+}
+
+std::array<std::uint8_t, 7> EncodeDateTime(const QDateTime& t)
+{
+    const QDate d = t.date();
+    const QTime tm = t.time();
+    return {ToBcd(d.year() / 100), ToBcd(d.year() % 100), ToBcd(d.month()), ToBcd(d.day()),
+            ToBcd(tm.hour()),      ToBcd(tm.minute()),    ToBcd(tm.second())};
+}

@@ -1,0 +1,100 @@
+#include "table/ProjectFile.h"
+#include "tests/CliRunner.h"
+#include "tests/TestSupport.h"
+#include "tests/encode/BmpWriter.h"
+
+#include <QImage>
+
+namespace {
+
+class CliContentTest : public TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        settings = useSettings(
+            "[LANGUAGE]\nLANGUAGE_COUNT=1\nLANGUAGE_INDEX=0\nLANGUAGE_NAME1=Test\n"
+            "[Test]\nLOGO_INVALID=No logo here!\nEXCEED_ITEM_LIMIT=Row %d %s is 100%% too long\n");
+        // Pictures beside the project, named relative to it.
+        SaveFile(path("wide.bmp"), MakeFilledBmp(24, 16, true));
+        SaveFile(path("tall.bmp"), MakeFilledBmp(8, 16, true));
+    }
+    QString project(const ProjectState& s, const LogoSettings& logo = LogoSettings())
+    {
+        const QString p = path("p.zt4");
+        WriteAll(p, SaveProject(s, logo));
+        return p;
+    }
+    static ProjectState twoPictureRows()
+    {
+        ProjectState s;
+        for (int row : {0, 2}) {
+            s.m_bRowEnabled[row] = 1;
+            s.m_nContentType[row] = kContentImage;
+        }
+        s.m_strContent[0] = "wide.bmp";
+        s.m_strContent[2] = "tall.bmp";
+        return s;
+    }
+    CliResult run(QStringList args) { return RunCli(QStringList{"--settings", settings} + args); }
+
+    QString settings;
+};
+
+TEST_F(CliContentTest, ExportWritesCodeBinWithPicturesFoundBesideTheProject)
+{
+    const CliResult r = run({"export", project(twoPictureRows()), "--out", m_dir.path()});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QByteArray bin = ReadAll(path("code.bin"));
+    ASSERT_EQ(bin.size(), 175 + 16 * 4);
+    EXPECT_EQ(bin.mid(24, 16).toHex(), "00030000000100000000000000000000");
+    EXPECT_EQ(bin.mid(175, 4), QByteArray(4, '\0'));
+}
+
+TEST_F(CliContentTest, RefusalsCarryTheCatalogueText)
+{
+    ProjectState logoRow = twoPictureRows();
+    logoRow.m_nOverlay[0] = 13;
+    ProjectState tooLong = twoPictureRows();
+    SaveFile(path("huge.bmp"), MakeFilledBmp(2100, 1, true));
+    tooLong.m_strContent[0] = "huge.bmp";
+
+    const struct {
+        ProjectState state;
+        QStringList extra;
+        int exitCode;
+        const char* message;
+    } cases[] = {
+        {logoRow, {"export", "--out", m_dir.path()}, 3, "No logo here!"},
+        {tooLong, {"export", "--out", m_dir.path()}, 3, "Row 1 %s is 100% too long"},
+        {twoPictureRows(), {"export", "--out", path("missing")}, 3, "code.bin could not be written in the folder"},
+        {ProjectState(), {"render", "--out", path("x.png")}, 3, "There is nothing to send"},
+        {twoPictureRows(), {"render", "--out", path("x.png"), "--row", "9"}, 2, "--row"},
+    };
+    for (const auto& c : cases) {
+        QStringList args = {c.extra[0], project(c.state)};
+        args += c.extra.mid(1);
+        const CliResult r = run(args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.message;
+        EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains("QStandardPaths")) << r.err.toStdString();
+    }
+}
+
+TEST_F(CliContentTest, RenderPaintsTheDotsOfOneRowOrAll)
+{
+    const QString p = project(twoPictureRows());
+    CliResult r = run({"render", p, "--out", path("all.png")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    // 32 dot columns by 16 lines, at 4 pixels a dot with 1-pixel gaps.
+    EXPECT_EQ(QImage(path("all.png")).size(), QSize(32 * 4 - 1, 16 * 4 - 1));
+
+    r = run({"render", p, "--out", path("row3.png"), "--row", "3"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QImage row3(path("row3.png"));
+    EXPECT_EQ(row3.size(), QSize(8 * 4 - 1, 16 * 4 - 1));
+    EXPECT_EQ(row3.pixel(0, 0), qRgb(0, 255, 0));   // a lit dot
+    EXPECT_EQ(row3.pixel(3, 3), qRgb(16, 16, 16));  // the gap
+}
+
+}  // namespace

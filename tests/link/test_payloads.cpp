@@ -1,0 +1,132 @@
+#include "link/ExportFile.h"
+#include "link/PayloadEncoders.h"
+#include "tests/TestSupport.h"
+#include "tests/encode/BmpWriter.h"
+
+#include <QDir>
+
+namespace {
+
+const QDateTime kJan14 = QDateTime(QDate(2013, 1, 14), QTime(9, 5, 7));
+
+TEST(Payloads, RowAttributes)
+{
+    ProjectState s;
+    s.m_nEffect = {0, 7, 4, 6, 1, 2, 3, 5};
+    s.m_nSpeed = {0, 7, 3, 0, 1, 2, 5, 6};
+    s.m_bAttrFlag1 = {0, 1, 0, 1, 0, 0, 0, 2};
+    s.m_bAttrFlag2 = {0, 1, 1, 0, 0, 0, 0, 0};
+    const std::array<std::uint8_t, 8> want = {0x00, 0xFF, 0xB4, 0x0E, 0x11, 0x22, 0x53, 0x6D};
+    EXPECT_EQ(EncodeRowAttributes(s), want);
+}
+
+TEST(Payloads, OverlaysOfEnabledRowsOnly)
+{
+    ProjectState s;
+    s.m_nOverlay = {1, 2, 13, 15, 0, 9, 4, 12};
+    s.m_bRowEnabled = {1, 0, 1, 1, 1, 0, 1, 0};
+    const std::array<std::uint8_t, 8> want = {1, 0, 13, 15, 0, 0, 4, 0};
+    EXPECT_EQ(EncodeOverlays(s), want);
+}
+
+TEST(Payloads, RowLengthsBigEndian)
+{
+    const std::array<std::uint8_t, 16> want = {0x00, 0x02, 0x00, 0x00, 0x01, 0x02, 0x01, 0x00,
+                                               0x00, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01};
+    EXPECT_EQ(EncodeRowLengths({2, 0, 0x102, 256, 255, 0, 0, 1}), want);
+}
+
+TEST(Payloads, DateAndTimeInBcd)
+{
+    const std::array<std::uint8_t, 7> jan14 = {0x20, 0x13, 0x01, 0x14, 0x09, 0x05, 0x07};
+    EXPECT_EQ(EncodeDateTime(kJan14), jan14);
+    const std::array<std::uint8_t, 7> late = {0x20, 0x99, 0x12, 0x31, 0x23, 0x59, 0x58};
+    EXPECT_EQ(EncodeDateTime(QDateTime(QDate(2099, 12, 31), QTime(23, 59, 58))), late);
+    EXPECT_EQ(ToBcd(100), 0x90);  // the tens digit stops at 9
+}
+
+class ExportTest : public TempDirTest {
+protected:
+    CMessageTable imageRows()
+    {
+        CMessageTable t;
+        t.m_nPixelHeight = 16;
+        t.m_nBrightness = 5;
+        t.m_bRowEnabled[0] = t.m_bRowEnabled[3] = 1;
+        t.m_nContentType[0] = t.m_nContentType[3] = kContentImage;
+        t.m_strContent[0] = SaveFile(path("a.bmp"), MakeFilledBmp(10, 16, true));  // L 2
+        t.m_strContent[3] = SaveFile(path("b.bmp"), MakeFilledBmp(3, 16, false));  // L 1
+        t.m_nEffect[0] = 2;
+        t.m_nSpeed[0] = 1;
+        t.m_bAttrFlag2[3] = 1;
+        return t;
+    }
+};
+
+TEST_F(ExportTest, TwoRowsWithoutLogo)
+{
+    SignImage image;
+    ASSERT_TRUE(BuildSignImage(imageRows(), LogoImages(), image, nullptr));
+    const QByteArray bytes = BuildExportFile(image, kJan14);
+    ASSERT_EQ(bytes.size(), 175 + 16 * 3);
+    QByteArray want;
+    want += Hex("12 00 00 80 00 00 00 00");        // attributes: row 0 effect 2 speed 1; row 3 flag 2
+    want += Hex("00 00 00 00 00 00 00 00");        // overlays
+    want += Hex("00 00 10 05 00 00 00 00");        // W 0, pixel height 16, brightness 5, zeros
+    want += Hex("0002 0000 0000 0001 0000 0000 0000 0000");
+    want += QByteArray(128, char(0xFF));           // logo area: all fill
+    want += Hex("20 13 01 14 09 05 07");
+    for (int line = 0; line < 16; ++line) want += Hex("00 3F FF");  // 10 lit columns, then dark
+    EXPECT_EQ(bytes.toHex(' '), want.toHex(' '));
+}
+
+TEST_F(ExportTest, LogoAreaWithAndWithoutFill)
+{
+    const struct {
+        int logoWidth, height;
+        const char* w;
+        int logoBytes;
+    } cases[] = {{64, 16, "0008", 128}, {40, 12, "0005", 60}};
+    for (const auto& c : cases) {
+        CMessageTable t = imageRows();
+        t.m_nPixelHeight = c.height;
+        t.m_nOverlay[0] = 14;
+        LogoSettings logo;
+        logo.isImage = 1;
+        logo.content = SaveFile(path("logo.bmp"), MakeFilledBmp(c.logoWidth, c.height, true));
+        SignImage image;
+        ASSERT_TRUE(BuildSignImage(t, RebuildLogoImages(logo), image, nullptr));
+        const QByteArray bytes = BuildExportFile(image, kJan14);
+        EXPECT_EQ(bytes.mid(16, 2).toHex(), c.w);
+        EXPECT_EQ(bytes.mid(8, 1).toHex(), "0e");
+        EXPECT_EQ(bytes.mid(40, c.logoBytes), QByteArray(c.logoBytes, '\0'));
+        EXPECT_EQ(bytes.mid(40 + c.logoBytes, 128 - c.logoBytes), QByteArray(128 - c.logoBytes, char(0xFF)));
+        EXPECT_EQ(bytes.mid(168, 7).toHex(), "20130114090507");
+        EXPECT_EQ(bytes.size(), 175 + c.height * 3);
+    }
+}
+
+TEST_F(ExportTest, EmptySetIs175BytesAndRewritesTheFile)
+{
+    SignImage image;
+    ASSERT_TRUE(BuildSignImage(CMessageTable(), LogoImages(), image, nullptr));
+    EXPECT_TRUE(image.isEmpty());
+    UserMessage error;
+    WriteAll(path("code.bin"), QByteArray(4000, 'x'));
+    ASSERT_TRUE(WriteExportFile(m_dir.path(), BuildExportFile(image, kJan14), &error));
+    EXPECT_EQ(ReadAll(path("code.bin")).size(), 175);
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"code.bin"});
+    EXPECT_EQ(ExportFilePath("/"), "/code.bin");
+    EXPECT_EQ(ExportFilePath("/tmp/out/"), "/tmp/out/code.bin");
+}
+
+TEST_F(ExportTest, AnUnwritableFolderIsReported)
+{
+    UserMessage error;
+    EXPECT_FALSE(WriteExportFile(path("no/such/folder"), QByteArray(175, '\0'), &error));
+    EXPECT_EQ(error.key, "EXPORT_FAILED");
+    EXPECT_EQ(error.argument, path("no/such/folder"));
+    EXPECT_FALSE(error.detail.isEmpty());
+}
+
+}  // namespace
