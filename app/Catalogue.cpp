@@ -64,7 +64,9 @@ QString ExpandPlaceholder(const QString& format, char16_t conversion, const QStr
 char16_t PlaceholderOf(const QString& key)
 {
     if (key == QLatin1String("EXCEED_ITEM_LIMIT")) return u'd';
-    if (key == QLatin1String("OPEN_PORT_FAILED") || key == QLatin1String("EXPORT_FAILED")) return u's';
+    if (key == QLatin1String("OPEN_PORT_FAILED") || key == QLatin1String("EXPORT_FAILED") ||
+        key == QLatin1String("PORT_PERMISSION_HINT"))
+        return u's';
     return 0;
 }
 
@@ -80,6 +82,7 @@ QString BuiltinEnglishText(const QString& key)
         {QStringLiteral("EXCEED_ITEM_LIMIT"), QStringLiteral("Row %d is too long for the sign.")},
         {QStringLiteral("EXCEED_TOTAL_LIMIT"), QStringLiteral("The rows together are larger than the sign's memory.")},
         {QStringLiteral("EXPORT_FAILED"), QStringLiteral("code.bin could not be written in the folder %s.")},
+        {QStringLiteral("PORT_PERMISSION_HINT"), QStringLiteral("Your user may not use this port: it must belong to the group %s (for example: sudo usermod -aG <group> $USER), then log in again.")},
     };
     return texts.value(key);
 }

@@ -3,6 +3,7 @@
 #include "cli/CliSupport.h"
 #include "cli/ContentCommands.h"
 #include "cli/ProjectCommands.h"
+#include "cli/TransferCommands.h"
 
 #include <QGuiApplication>
 
@@ -18,6 +19,13 @@ const char kUsage[] =
     "  export PROJECT.zt4 --out FOLDER        write FOLDER/code.bin\n"
     "  render PROJECT.zt4 --out FILE.png [--row N]\n"
     "                                         the message data as the sign holds it, as dots\n"
+    "  download PROJECT.zt4 --port DEVICE [--trace]   send everything; the sign must answer\n"
+    "  send     PROJECT.zt4 --port DEVICE [--trace]   send everything without waiting for answers\n"
+    "  timesync --port DEVICE [--trace]               set the sign's clock\n"
+    "  ports                                  list the serial ports (* the remembered one)\n"
+    "\n"
+    "--port overrides SERIAL_PORT of the settings file; --trace prints every frame and reply.\n"
+    "Ctrl+C stops a transfer.\n"
     "\n"
     "Exit status: 0 success, 1 the link failed, 2 usage error, 3 input refused,\n"
     "4 no port or the port cannot be opened, 130 stopped by Ctrl+C.\n";
@@ -32,6 +40,10 @@ const Command kCommands[] = {
     {"import", RunImport},
     {"export", RunExport},
     {"render", RunRender},
+    {"download", RunDownload},
+    {"send", RunSend},
+    {"timesync", RunTimeSync},
+    {"ports", RunPorts},
 };
 
 // Qt's own warnings (a missing XDG_RUNTIME_DIR and the like) are noise on a terminal; they

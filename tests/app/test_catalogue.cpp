@@ -77,7 +77,7 @@ TEST_F(CatalogueTest, ShippedSettingsHaveEveryKeyInBothLanguages)
     for (int k = 0; k < 16; ++k) keys << QStringLiteral("EMBEDED_%1").arg(k);
     const QStringList messages = {"NO_PORT_FOUND", "OPEN_PORT_FAILED", "COMMUNICATION_FAILED", "INPUT_INVALID",
                                   "LOGO_INVALID", "MEMORY_ALLOCATION_FAILED", "EXCEED_ITEM_LIMIT",
-                                  "EXCEED_TOTAL_LIMIT", "EXPORT_FAILED"};
+                                  "EXCEED_TOTAL_LIMIT", "EXPORT_FAILED", "PORT_PERMISSION_HINT"};
     keys << messages;
 
     const int count = LookupInt("LANGUAGE", "LANGUAGE_COUNT", 0);

@@ -1,0 +1,7 @@
+#pragma once
+// Any baud rate the driver takes, standard or not, through the kernel's termios2 interface.
+#include <cstdint>
+
+// Both return 0 or an errno value.
+int SetLineSpeed(int fd, std::uint32_t baud);
+int GetLineSpeed(int fd, std::uint32_t* baud);

@@ -1,0 +1,246 @@
+#include "link/DownloadTransfer.h"
+#include "tests/TestSupport.h"
+#include "tests/encode/BmpWriter.h"
+#include "tests/link/PtyPeer.h"
+
+namespace {
+
+const QDateTime kJan14 = QDateTime(QDate(2013, 1, 14), QTime(9, 5, 7));
+
+class DownloadTest : public TempDirTest {
+protected:
+    // 12 lines; row 1: a 3 x 2 picture (white, black, white / black, white, black), effect 2,
+    // speed index 3; row 2: no content, the logo at the left; the logo: 8 x 12 white.
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        BmpSpec s;
+        s.width = 3;
+        s.height = 2;
+        s.bitsPerPixel = 24;
+        s.pixels = {{0xFFFFFFFF, 0xFF000000, 0xFFFFFFFF}, {0xFF000000, 0xFFFFFFFF, 0xFF000000}};
+        table.m_nPixelHeight = 12;
+        table.m_bRowEnabled[0] = 1;
+        table.m_nContentType[0] = kContentImage;
+        table.m_strContent[0] = SaveFile(path("row.bmp"), MakeBmp(s));
+        table.m_nEffect[0] = 2;
+        table.m_nSpeed[0] = 3;
+        table.m_bRowEnabled[1] = 1;
+        table.m_nOverlay[1] = 13;
+        LogoSettings logo;
+        logo.isImage = 1;
+        logo.content = SaveFile(path("logo.bmp"), MakeFilledBmp(8, 12, true));
+        logoImages = RebuildLogoImages(logo);
+        target.baudRate = 115200;
+        target.timeoutMs = 200;
+    }
+
+    TransferOutcome transfer(PtyPeer& peer, TransferMode mode, std::function<void(int&)> pumpAction = {})
+    {
+        target.portPath = peer.path();
+        LinkHooks hooks;
+        hooks.progress = [this](int p) { progress.push_back(p); };
+        hooks.reportFailure = [this](const QString&) { ++failures; };
+        hooks.busyChanged = [this](bool busy) { busyStates.push_back(busy); };
+        hooks.pump = [&] {
+            if (pumpAction) pumpAction(busyMark);
+        };
+        return RunTransfer(table, logoImages, mode, target, hooks, busyMark, [] { return kJan14; });
+    }
+
+public:
+    CMessageTable table;
+    LogoImages logoImages;
+    LinkTarget target;
+    int busyMark = 0;
+    std::vector<int> progress;
+    std::vector<bool> busyStates;
+    int failures = 0;
+};
+
+QByteArrayList Raw(const std::vector<PeerFrame>& frames)
+{
+    QByteArrayList list;
+    for (const PeerFrame& f : frames) list << f.raw.toHex(' ');
+    return list;
+}
+
+const QByteArrayList kDownloadFrames = {
+    "01 05 00 5a a5 c3 3c 04",
+    "02 08 32 00 00 00 00 00 00 00 3c",
+    "03 10 00 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 14",
+    "04 0d 00 5f bf ff ff ff ff ff ff ff ff ff ff 25",
+    "05 03 0c 03 00 17",
+    "06 08 00 0d 00 00 00 00 00 00 1b",
+    "07 02 00 01 0a",
+    "08 0d 00 00 00 00 00 00 00 00 00 00 00 00 00 15",
+    "09 07 20 13 01 14 09 05 07 6d",
+};
+
+TEST_F(DownloadTest, AFullDownloadFrameByFrame)
+{
+    PtyPeer peer;
+    const TransferOutcome outcome = transfer(peer, TRANSFER_DOWNLOAD);
+    ASSERT_EQ(outcome.kind, TransferOutcome::Finished) << outcome.refusal.key.toStdString();
+    EXPECT_EQ(outcome.result, LINK_OK);
+    EXPECT_EQ(Raw(peer.frames()), kDownloadFrames);
+    EXPECT_EQ(progress, (std::vector<int>{10, 15, 20, 25, 65, 70, 75, 80, 95, 100, 0}));
+    EXPECT_EQ(busyStates, (std::vector<bool>{true, false}));
+    EXPECT_EQ(busyMark, 0);
+    EXPECT_EQ(failures, 0);
+}
+
+TEST_F(DownloadTest, SendDiffersOnlyInTheFirstByteOfCommand1)
+{
+    PtyPeer peer([](int, const PeerFrame&) { return QByteArray(); });  // Send needs no replies
+    target.timeoutMs = 20;
+    const TransferOutcome outcome = transfer(peer, TRANSFER_SEND);
+    EXPECT_EQ(outcome.result, LINK_OK);
+    QByteArrayList want = kDownloadFrames;
+    want[0] = "01 05 01 5a a5 c3 3c 05";
+    EXPECT_EQ(Raw(peer.frames()), want);
+}
+
+TEST_F(DownloadTest, StopBetweenChunksEndsQuietlyAndRestores)
+{
+    // 100 bytes of message data: four chunks of command 4.
+    table.m_nPixelHeight = 16;
+    table.m_strContent[0] = SaveFile(path("wide.bmp"), MakeFilledBmp(48, 16, true));
+    table.m_nOverlay[1] = 0;
+    int frames = 0;
+    PtyPeer peer;
+    const TransferOutcome outcome = transfer(peer, TRANSFER_DOWNLOAD, [&](int& busy) {
+        if (++frames == 5) busy = 0;  // Stop clicked while the second chunk was on its way
+    });
+    EXPECT_EQ(outcome.kind, TransferOutcome::Finished);
+    EXPECT_EQ(outcome.result, LINK_STOPPED);
+    const auto sent = peer.frames();
+    ASSERT_EQ(sent.size(), 4u);
+    EXPECT_EQ(sent.back().command, 4);
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(progress.back(), 0);
+    EXPECT_EQ(busyStates, (std::vector<bool>{true, false}));
+}
+
+TEST_F(DownloadTest, ChunkProgressAndTheSkippedCommands)
+{
+    // 96 bytes of message data at 16 lines (six bytes a line): three full chunks.
+    table.m_nPixelHeight = 16;
+    table.m_strContent[0] = SaveFile(path("wide.bmp"), MakeFilledBmp(48, 16, true));
+    table.m_nOverlay[1] = 0;
+    table.m_nOverlay[2] = 1;  // a clock on a disabled row: sent as 0
+    PtyPeer peer;
+    ASSERT_EQ(transfer(peer, TRANSFER_DOWNLOAD).result, LINK_OK);
+    // 25 + 1280k / 96 after chunks 1 and 2, 65 after the last; no command 8.
+    EXPECT_EQ(progress, (std::vector<int>{10, 15, 20, 25, 38, 51, 65, 70, 75, 80, 100, 0}));
+    QList<int> commands;
+    for (const PeerFrame& f : peer.frames()) commands << f.command;
+    EXPECT_EQ(commands, (QList<int>{1, 2, 3, 4, 4, 4, 5, 6, 7, 9}));
+}
+
+TEST_F(DownloadTest, NoMessageDataButAClock)
+{
+    table.m_bRowEnabled[0] = 0;
+    table.m_nOverlay[1] = 3;
+    PtyPeer peer;
+    ASSERT_EQ(transfer(peer, TRANSFER_DOWNLOAD).result, LINK_OK);
+    QList<int> commands;
+    for (const PeerFrame& f : peer.frames()) commands << f.command;
+    EXPECT_EQ(commands, (QList<int>{1, 2, 3, 5, 6, 7, 9}));
+    EXPECT_EQ(progress, (std::vector<int>{10, 15, 20, 25, 70, 75, 80, 100, 0}));
+    EXPECT_EQ(peer.frames()[4].payload.toHex(), "0003000000000000");
+    EXPECT_EQ(peer.frames()[5].payload.toHex(), "0000");
+}
+
+TEST_F(DownloadTest, RefusalsBeforeAnythingIsSent)
+{
+    PtyPeer peer;
+    const struct {
+        const char* name;
+        std::function<void(DownloadTest&)> setup;
+        const char* key;
+    } cases[] = {
+        {"no port", [](DownloadTest& t) { t.target.portPath.clear(); }, "NO_PORT_FOUND"},
+        {"absent port", [](DownloadTest& t) { t.target.portPath = "/dev/absent-tty"; }, "OPEN_PORT_FAILED"},
+        {"nothing to send", [](DownloadTest& t) { t.table = CMessageTable(); }, "INPUT_INVALID"},
+        {"logo missing", [](DownloadTest& t) { t.logoImages = LogoImages(); }, "LOGO_INVALID"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        target.portPath = peer.path();
+        c.setup(*this);
+        LinkHooks hooks;
+        const TransferOutcome outcome =
+            RunTransfer(table, logoImages, TRANSFER_DOWNLOAD, target, hooks, busyMark, [] { return kJan14; });
+        EXPECT_EQ(outcome.kind, TransferOutcome::Refused) << c.name;
+        EXPECT_EQ(outcome.refusal.key.toStdString(), c.key) << c.name;
+    }
+    EXPECT_TRUE(peer.frames().empty());
+    CSerialPort again;
+    EXPECT_EQ(again.Open(peer.path()), 0) << "every refusal closed the port";
+}
+
+TEST_F(DownloadTest, APeerThatHangsUpMidTransferIsAnError)
+{
+    PtyPeer peer([](int index, const PeerFrame& f) {
+        return index == 3 ? PtyPeer::HangUpReply() : PtyPeer::Ack(f.command);
+    });
+    const TransferOutcome outcome = transfer(peer, TRANSFER_DOWNLOAD);
+    EXPECT_EQ(outcome.kind, TransferOutcome::Finished);
+    EXPECT_EQ(outcome.result, LINK_IO_ERROR);
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(progress.back(), 0);
+}
+
+TEST_F(DownloadTest, ClockSyncSendsOneFrame)
+{
+    PtyPeer peer;
+    target.portPath = peer.path();
+    LinkHooks hooks;
+    const TransferOutcome outcome = RunClockSync(target, hooks, busyMark, [] { return kJan14; });
+    EXPECT_EQ(outcome.result, LINK_OK);
+    ASSERT_EQ(peer.frames().size(), 1u);
+    EXPECT_EQ(peer.frames()[0].raw.toHex(' '), "09 07 20 13 01 14 09 05 07 6d");
+    EXPECT_EQ(busyMark, 0);
+}
+
+TEST_F(DownloadTest, ClockSyncAgainstASilentSignStopsOnRequest)
+{
+    PtyPeer peer([](int, const PeerFrame&) { return QByteArray(); });
+    target.portPath = peer.path();
+    target.timeoutMs = 1;
+    target.link.retryTimes = 0xFFFFFFFFu;  // RETRY_TIMES=0: no limit
+    int pumps = 0;
+    LinkHooks hooks;
+    hooks.pump = [&] {
+        if (++pumps == 10) busyMark = 0;
+    };
+    const TransferOutcome outcome = RunClockSync(target, hooks, busyMark, [] { return kJan14; });
+    EXPECT_EQ(outcome.result, LINK_STOPPED);
+    EXPECT_EQ(peer.frames().size(), 9u);
+}
+
+TEST(Chunks, SizesAndIndices)
+{
+    const struct {
+        int bytes;
+        std::vector<int> payloadLengths;
+    } cases[] = {{1, {2}}, {32, {33}}, {33, {33, 2}}, {64, {33, 33}}, {65, {33, 33, 2}}};
+    for (const auto& c : cases) {
+        QByteArray data(c.bytes, 'x');
+        const auto chunks = ChunkPayloads(data);
+        std::vector<int> lengths;
+        for (std::size_t k = 0; k < chunks.size(); ++k) {
+            lengths.push_back(int(chunks[k].size()));
+            EXPECT_EQ(int(uchar(chunks[k][0])), int(k));
+        }
+        EXPECT_EQ(lengths, c.payloadLengths) << c.bytes;
+    }
+    // The index wraps after 255: 8224 bytes need 257 chunks.
+    const auto many = ChunkPayloads(QByteArray(8224, 'y'));
+    ASSERT_EQ(many.size(), 257u);
+    EXPECT_EQ(uchar(many[255][0]), 255);
+    EXPECT_EQ(uchar(many[256][0]), 0);
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+#include "link/RetryLoop.h"
+#include "tests/link/PtyPeer.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray B(std::initializer_list<int> bytes)
+{
+    QByteArray b;
+    for (int v : bytes) b.append(char(v));
+    return b;
+}
+
+TEST(Frames, ChecksumsAndLayout)
+{
+    std::uint8_t ff[33];
+    std::fill(std::begin(ff), std::end(ff), 0xFF);
+    EXPECT_EQ(CSerialPort::ComputeChecksum(8, 33, ff), 0x08);
+    EXPECT_EQ(CSerialPort::ComputeChecksum(6, 0, nullptr), 0x06);
+
+    PtyPeer peer;
+    CSerialPort port;
+    ASSERT_EQ(port.Open(peer.path()), 0);
+    port.SetReadTimeout(1000);
+    EXPECT_EQ(port.ExchangeFrame(6, 0, nullptr), LINK_OK);
+    const std::uint8_t payload[] = {0x10, 0x20, 0xF0};
+    EXPECT_EQ(port.ExchangeFrame(2, 3, payload), LINK_OK);
+    const auto frames = peer.frames();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].raw, B({0x06, 0x00, 0x06}));
+    EXPECT_EQ(frames[1].raw, B({0x02, 0x03, 0x10, 0x20, 0xF0, 0x25}));
+}
+
+TEST(Frames, RepliesAreJudgedInOrder)
+{
+    const int c = 5;
+    const struct {
+        QByteArray reply;
+        LinkResult expected;
+    } cases[] = {
+        {B({c, 1, 0, c + 1}), LINK_OK},
+        {B({c, 0, 0, c}), LINK_OK},
+        {B({c, 1, 1, c + 2}), LINK_BAD_REPLY},      // the sign refused
+        {B({c + 1, 1, 0, c + 2}), LINK_BAD_REPLY},  // wrong echo
+        {B({c, 1, 0, c + 2}), LINK_BAD_REPLY},      // wrong checksum
+        {B({c, 1}), LINK_BAD_REPLY},                // too short
+        {QByteArray(), LINK_NO_REPLY},
+        {B({c, 3, 0, c + 3}), LINK_BAD_REPLY},      // claims bytes a reply does not have
+        {B({c, 2, 0, c + 2}), LINK_BAD_REPLY},
+        {B({c, 1, 0, c + 1, 0x55}), LINK_OK},       // a stray fifth byte is left unread
+    };
+    for (const auto& t : cases) {
+        PtyPeer peer([&](int, const PeerFrame&) { return t.reply; });
+        CSerialPort port;
+        ASSERT_EQ(port.Open(peer.path()), 0);
+        port.SetReadTimeout(100);
+        EXPECT_EQ(port.ExchangeFrame(c, 0, nullptr), t.expected) << t.reply.toHex().toStdString();
+    }
+    // Length 2 passes only for command 254, whose checksum then covers itself.
+    PtyPeer peer([](int, const PeerFrame&) { return B({254, 2, 0, 0}); });
+    CSerialPort port;
+    ASSERT_EQ(port.Open(peer.path()), 0);
+    port.SetReadTimeout(100);
+    EXPECT_EQ(port.ExchangeFrame(254, 0, nullptr), LINK_OK);
+}
+
+// Runs SendWithRetry against a peer that answers attempt k with replies[k].
+struct RetryRun {
+    LinkResult result;
+    int attempts;
+    int messages;
+};
+
+RetryRun Retry(int command, std::vector<QByteArray> replies, bool requireReply, std::uint32_t compatible = 1,
+               bool hangUpFirst = false)
+{
+    PtyPeer peer([&](int index, const PeerFrame&) {
+        return index < int(replies.size()) ? replies[index] : QByteArray();
+    });
+    CSerialPort port;
+    EXPECT_EQ(port.Open(peer.path()), 0);
+    port.SetReadTimeout(100);
+    if (hangUpFirst) peer.hangUp();
+    LinkSettings settings;
+    settings.retryTimes = 3;
+    settings.compatibleMode = compatible;
+    int messages = 0;
+    LinkHooks hooks;
+    hooks.reportFailure = [&](const QString&) { ++messages; };
+    const int busy = 1510;
+    const LinkResult r = SendWithRetry(port, settings, hooks, busy, std::uint8_t(command), 0, nullptr, requireReply);
+    return {r, int(peer.frames().size()), messages};
+}
+
+TEST(RetryLoop, TheRetryMatrix)
+{
+    const QByteArray bad = B({2, 1, 1, 4});
+    const QByteArray ok2 = PtyPeer::Ack(2);
+    struct Case {
+        const char* name;
+        RetryRun got;
+        RetryRun want;
+    };
+    const Case cases[] = {
+        {"ok at once", Retry(2, {ok2}, true), {LINK_OK, 1, 0}},
+        {"ok on the third attempt", Retry(2, {{}, bad, ok2}, true), {LINK_OK, 3, 0}},
+        {"bad, none, none", Retry(2, {bad}, true), {LINK_BAD_REPLY, 3, 1}},
+        {"none at all", Retry(2, {}, true), {LINK_NO_REPLY, 3, 1}},
+        {"write error", Retry(2, {}, true, 1, true), {LINK_IO_ERROR, 0, 1}},
+        {"send mode, no reply", Retry(2, {}, false), {LINK_OK, 1, 0}},
+        {"send mode, bad reply", Retry(2, {bad}, false), {LINK_OK, 1, 0}},
+        {"send mode, write error", Retry(2, {}, false, 1, true), {LINK_IO_ERROR, 0, 1}},
+        {"command 6 silent, compatible", Retry(6, {}, true, 1), {LINK_STOPPED, 3, 0}},
+        {"command 6 silent, not compatible", Retry(6, {}, true, 0), {LINK_NO_REPLY, 3, 1}},
+        {"command 6 with one bad reply", Retry(6, {{}, B({6, 1, 1, 8})}, true, 1), {LINK_BAD_REPLY, 3, 1}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.got.result, c.want.result) << c.name;
+        EXPECT_EQ(c.got.attempts, c.want.attempts) << c.name;
+        EXPECT_EQ(c.got.messages, c.want.messages) << c.name;
+    }
+}
+
+TEST(RetryLoop, StopIsHonouredBeforeAnythingIsWritten)
+{
+    PtyPeer peer;
+    CSerialPort port;
+    ASSERT_EQ(port.Open(peer.path()), 0);
+    port.SetReadTimeout(100);
+    int busy = 1510;
+    int pumps = 0;
+    LinkHooks hooks;
+    hooks.pump = [&] {
+        if (++pumps == 1) busy = 0;  // the click on Stop arrives with the first dispatch
+    };
+    EXPECT_EQ(SendWithRetry(port, LinkSettings(), hooks, busy, 4, 0, nullptr, true), LINK_STOPPED);
+    EXPECT_TRUE(peer.frames().empty());
+}
+
+TEST(RetryLoop, UnlimitedAttemptsGoOnUntilStop)
+{
+    PtyPeer peer([](int, const PeerFrame&) { return QByteArray(); });
+    CSerialPort port;
+    ASSERT_EQ(port.Open(peer.path()), 0);
+    port.SetReadTimeout(1);
+    LinkSettings settings;
+    settings.retryTimes = 0xFFFFFFFFu;
+    int busy = 1;
+    int pumps = 0;
+    LinkHooks hooks;
+    hooks.pump = [&] {
+        if (++pumps == 25) busy = 0;
+    };
+    EXPECT_EQ(SendWithRetry(port, settings, hooks, busy, 9, 0, nullptr, true), LINK_STOPPED);
+    EXPECT_EQ(pumps, 25);
+}
+
+}  // namespace

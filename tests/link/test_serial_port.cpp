@@ -1,0 +1,131 @@
+#include "link/SerialPort.h"
+#include "tests/link/PtyPeer.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+namespace {
+
+TEST(SerialPort, OpensOnceAndRefusesASecondOpener)
+{
+    PtyPeer peer;
+    CSerialPort first;
+    ASSERT_EQ(first.Open(peer.path()), 0) << first.lastErrorText().toStdString();
+    EXPECT_EQ(first.Open(peer.path()), CSerialPort::kErrorAlreadyInitialized);
+    EXPECT_TRUE(first.IsOpen());
+
+    CSerialPort second;
+    EXPECT_EQ(second.Open(peer.path()), EBUSY);
+    EXPECT_TRUE(second.lastErrorIsSystem());
+    EXPECT_FALSE(second.IsOpen());
+
+    first.Close();
+    EXPECT_EQ(second.Open(peer.path()), 0) << "a closed port is free again";
+}
+
+TEST(SerialPort, OperationsOnAClosedPort)
+{
+    CSerialPort port;
+    char buffer[4];
+    std::uint32_t count = 99;
+    EXPECT_EQ(port.Read(buffer, 4, &count), CSerialPort::kErrorInvalidHandle);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(port.Write("x", 1), CSerialPort::kErrorInvalidHandle);
+    EXPECT_EQ(port.Purge(), CSerialPort::kErrorInvalidHandle);
+    EXPECT_EQ(port.GetBaudRate(), -1);
+    EXPECT_EQ(port.Close(), 0);
+    EXPECT_EQ(port.Open("/nonexistent/tty"), ENOENT);
+    EXPECT_EQ(port.Open("/dev/null"), ENOTTY);
+}
+
+TEST(SerialPort, ReadReturnsWhatArrivedWhenTheTotalTimeoutPasses)
+{
+    const struct {
+        QByteArray reply;
+        std::uint32_t expected;
+    } cases[] = {{QByteArray("ab"), 2}, {QByteArray(), 0}, {QByteArray("abcd"), 4}, {QByteArray("abcdef"), 4}};
+    for (const auto& c : cases) {
+        PtyPeer peer([&](int, const PeerFrame&) { return c.reply; });
+        CSerialPort port;
+        ASSERT_EQ(port.Open(peer.path()), 0);
+        ASSERT_EQ(port.SetReadTimeout(100), 0);
+        const char frame[] = {1, 0, 1};
+        ASSERT_EQ(port.Write(frame, 3), 0);
+        char buffer[4];
+        std::uint32_t count = 0;
+        EXPECT_EQ(port.Read(buffer, 4, &count), 0);
+        EXPECT_EQ(count, c.expected) << c.reply.toStdString();
+    }
+}
+
+TEST(SerialPort, FiniteWaitsNeedAPortOpenedForThem)
+{
+    PtyPeer peer;
+    CSerialPort port;
+    ASSERT_EQ(port.Open(peer.path(), 0, 0, false), 0);
+    EXPECT_EQ(port.Write("x", 1, nullptr, 100), CSerialPort::kErrorInvalidFunction);
+    char c;
+    EXPECT_EQ(port.Read(&c, 1, nullptr, 100), CSerialPort::kErrorInvalidFunction);
+    EXPECT_EQ(port.Write("x", 1), 0);
+}
+
+TEST(SerialPort, LineSettingsRoundTrip)
+{
+    PtyPeer peer;
+    CSerialPort port;
+    ASSERT_EQ(port.Open(peer.path()), 0);
+    // A pseudo-terminal keeps 8 data bits and no parity whatever it is told; speeds, also
+    // non-standard ones, and stop bits it keeps.
+    const struct {
+        std::uint32_t baud;
+        std::uint8_t size, parity, stop;
+    } cases[] = {{9600, 8, 0, 0}, {115200, 7, 2, 2}, {12345, 8, 1, 0}, {250000, 6, 3, 2}, {300, 8, 4, 0}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(port.Configure(c.baud, c.size, c.parity, c.stop), 0) << port.lastErrorText().toStdString();
+        EXPECT_EQ(port.GetBaudRate(), int(c.baud));
+        EXPECT_EQ(port.GetStopBits(), c.stop);
+        EXPECT_EQ(port.GetByteSize(), 8);
+    }
+    EXPECT_EQ(port.Configure(9600, 9, 0, 0), CSerialPort::kErrorInvalidArg);
+    for (int kind : {CSerialPort::kFlowHardware, CSerialPort::kFlowXonXoff, CSerialPort::kFlowNone}) {
+        ASSERT_EQ(port.SetFlowControl(kind), 0);
+        EXPECT_EQ(port.GetFlowControl(), kind);
+    }
+    EXPECT_EQ(port.SetFlowControl(7), CSerialPort::kErrorInvalidArg);
+    EXPECT_EQ(port.SetReadMode(5), CSerialPort::kErrorInvalidArg);
+}
+
+TEST(SerialPort, EventsThatCanAndCannotBeWaitedFor)
+{
+    PtyPeer peer([](int, const PeerFrame&) { return QByteArray("z"); });
+    CSerialPort port;
+    ASSERT_EQ(port.Open(peer.path()), 0);
+    ASSERT_EQ(port.SetEventCharacter('\n', true), 0);
+    EXPECT_EQ(port.GetEventCharacter(), '\n');
+    EXPECT_EQ(port.GetEventMask(), CSerialPort::kEventRxFlag);
+    EXPECT_EQ(port.WaitForCommEvent(50), CSerialPort::kErrorNotSupported);
+
+    ASSERT_EQ(port.SetEventMask(CSerialPort::kEventRxChar), 0);
+    EXPECT_EQ(port.WaitForCommEvent(50), CSerialPort::kErrorTimeout);
+    const char frame[] = {1, 0, 1};
+    ASSERT_EQ(port.Write(frame, 3), 0);
+    EXPECT_EQ(port.WaitForCommEvent(5000), 0);
+    EXPECT_EQ(port.eventWord(), CSerialPort::kEventRxChar);
+}
+
+TEST(SerialPort, AHungUpLineIsAnErrorNotAWait)
+{
+    PtyPeer peer;
+    CSerialPort port;
+    ASSERT_EQ(port.Open(peer.path()), 0);
+    port.SetReadMode(CSerialPort::kInfinite);  // a read that would wait for ever
+    peer.hangUp();
+    char buffer[4];
+    std::uint32_t count = 0;
+    EXPECT_NE(port.Read(buffer, 4, &count), 0);
+    EXPECT_EQ(port.lastError(), EIO);
+    EXPECT_NE(port.Write("x", 1), 0);
+}
+
+}  // namespace
