@@ -1,4 +1,5 @@
 // lucebox-cli: the command line front end on the core library.
+#include "app/QuietMessages.h"
 #include "app/SettingsPath.h"
 #include "cli/CliSupport.h"
 #include "cli/ContentCommands.h"
@@ -46,19 +47,11 @@ const Command kCommands[] = {
     {"ports", RunPorts},
 };
 
-// Qt's own warnings (a missing XDG_RUNTIME_DIR and the like) are noise on a terminal; they
-// are shown only with LUCEBOX_DEBUG set.
-void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    if (type == QtWarningMsg || type == QtDebugMsg || type == QtInfoMsg) return;
-    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("LUCEBOX_DEBUG")) qInstallMessageHandler(QuietMessages);
+    InstallQuietQtMessages();
     // The command line never shows a window: fonts and images work without a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);

@@ -1,0 +1,88 @@
+#include "display/HeadlessView.h"
+
+#include <QDir>
+
+#include <cstdio>
+
+namespace {
+
+const char* OverlayName(int overlay)
+{
+    static const char* kinds[] = {"none", "clock hh:mm:ss", "clock hh:mm", "date y-m-d", "date d-m-y", "logo"};
+    static const char* places[] = {"left", "right", "centre"};
+    static char text[64];
+    if (overlay <= 0 || overlay > 15) return kinds[0];
+    std::snprintf(text, sizeof text, "%s %s", kinds[(overlay - 1) / 3 + 1], places[(overlay - 1) % 3]);
+    return text;
+}
+
+}  // namespace
+
+HeadlessView::HeadlessView(DisplayPeer& peer, SignAnimator animator, QString pngFolder, int effectFrames,
+                           QObject* parent)
+    : QObject(parent), m_peer(peer), m_animator(animator), m_pngFolder(std::move(pngFolder)), m_effectFrames(effectFrames)
+{
+    m_quiet.setSingleShot(true);
+    m_quiet.setInterval(300);
+    connect(&m_peer, &DisplayPeer::memoryChanged, &m_quiet, qOverload<>(&QTimer::start));
+    connect(&m_quiet, &QTimer::timeout, this, &HeadlessView::settled);
+}
+
+QString HeadlessView::Describe(const SignMemory& m)
+{
+    QString out = QStringLiteral("Sign: %1 lines, brightness %2, clock %3, %4 download(s)\n")
+                      .arg(m.pixelHeight)
+                      .arg(m.brightness)
+                      .arg(m.clockSetTo.isValid() ? m.clockSetTo.toString(Qt::ISODate) : QStringLiteral("not set"))
+                      .arg(m.downloads);
+    for (int i = 0; i < 8; ++i) {
+        if (!m.rowShown(i)) continue;
+        const std::uint8_t a = m.rowAttributes[i];
+        out += QStringLiteral("Row %1: %2 columns, %3, speed %4, overlay %5%6%7\n")
+                   .arg(i + 1)
+                   .arg(m.rowLengths[i] * 8)
+                   .arg(QLatin1String(SignAnimator::EffectName(a & 7)))
+                   .arg(((a >> 4) & 7) + 1)
+                   .arg(QLatin1String(OverlayName(m.overlays[i])))
+                   .arg(a & 0x08 ? QStringLiteral(", blinking") : QString())
+                   .arg(a & 0x80 ? QStringLiteral(", border") : QString());
+        if (m.rowLengths[i] > 0) out += UnpackMessageData(m.messageData, m.rowLengths, m.pixelHeight, i).toText();
+    }
+    return out;
+}
+
+QStringList HeadlessView::WritePictures(const SignMemory& m, const SignAnimator& animator, const QString& folder,
+                                        int frames)
+{
+    QStringList written;
+    QDir().mkpath(folder);
+    const DotStyle style = DotStyleFromSettings(4, 3);
+    for (int i = 0; i < 8; ++i) {
+        if (!m.rowShown(i)) continue;
+        if (m.rowLengths[i] > 0) {
+            const QString file = QDir(folder).filePath(QStringLiteral("row-%1.png").arg(i + 1));
+            if (PaintDotGrid(UnpackMessageData(m.messageData, m.rowLengths, m.pixelHeight, i), style).save(file))
+                written << file;
+        }
+        // Frames of the row's entry: the row alone, a step apart.
+        SignMemory single = m;
+        for (int j = 0; j < 8; ++j)
+            if (j != i) single.rowLengths[j] = 0, single.overlays[j] = 0;
+        const qint64 step = qint64(9 - (((m.rowAttributes[i] >> 4) & 7) + 1)) * 10;
+        const QDateTime clock = m.clockAt(0);
+        for (int k = 0; k < frames; ++k) {
+            const QString file = QDir(folder).filePath(QStringLiteral("row-%1-frame-%2.png").arg(i + 1).arg(k, 3, 10, QLatin1Char('0')));
+            if (PaintSignFrame(animator.frameAt(single, k * step, clock), style).save(file)) written << file;
+        }
+    }
+    return written;
+}
+
+void HeadlessView::settled()
+{
+    // The pictures first: the text on the terminal says the sign has shown everything.
+    if (!m_pngFolder.isEmpty()) WritePictures(m_peer.memory(), m_animator, m_pngFolder, m_effectFrames);
+    const QString text = Describe(m_peer.memory());
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+    std::fflush(stdout);
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The simulated sign in a window: dot for dot in the preview's colours, animating its rows
+// with their effects, overlays and flags, with the line's name and the sign's state below.
+#include "display/DisplayPeer.h"
+#include "display/SignAnimator.h"
+
+#include <QLabel>
+#include <QTimer>
+#include <QWidget>
+
+class SignWindow : public QWidget {
+    Q_OBJECT
+public:
+    SignWindow(DisplayPeer& peer, SignAnimator animator, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    QSize sizeHint() const override;
+
+private:
+    void updateStatus();
+
+    DisplayPeer& m_peer;
+    SignAnimator m_animator;
+    DotStyle m_style;
+    QLabel* m_status;
+    QTimer m_tick;
+    SignFrame m_frame;
+};

@@ -1,0 +1,154 @@
+#include "display/SignAnimator.h"
+#include "display/SignPeer.h"
+#include "link/DownloadTransfer.h"
+#include "link/SerialPort.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray Frame(int command, const QByteArray& payload)
+{
+    QByteArray f;
+    f.append(char(command));
+    f.append(char(payload.size()));
+    f.append(payload);
+    f.append(char(CSerialPort::ComputeChecksum(std::uint8_t(command), std::uint8_t(payload.size()),
+                                               reinterpret_cast<const std::uint8_t*>(payload.constData()))));
+    return f;
+}
+
+QByteArray Guard(int mode)
+{
+    QByteArray p(1, char(mode));
+    for (std::uint8_t b : kDownloadGuardPattern) p.append(char(b));
+    return p;
+}
+
+TEST(SignPeer, FramesInAnySplitAreAnswered)
+{
+    SignPeer peer;
+    const QByteArray bytes = Frame(1, Guard(0)) + Frame(5, QByteArray("\x0c\x02\x00", 3));
+    std::vector<FrameEvent> events;
+    for (char c : bytes) {
+        for (FrameEvent& e : peer.feed(QByteArrayView(&c, 1), 0)) events.push_back(e);
+    }
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].reply.toHex(), "01010002");
+    EXPECT_EQ(events[1].reply.toHex(), "05010006");
+    EXPECT_EQ(peer.memory().pixelHeight, 12);
+    EXPECT_EQ(peer.memory().brightness, 2);
+    EXPECT_EQ(peer.memory().lastMode, 0);
+}
+
+TEST(SignPeer, RefusalsCarryANonZeroStatus)
+{
+    QByteArray badChecksum = Frame(2, QByteArray(8, '\0'));
+    badChecksum[10] = char(badChecksum[10] + 1);
+    QByteArray badGuard = Guard(1);
+    badGuard[2] = 0;
+    const struct {
+        QByteArray frame;
+        int status;
+    } cases[] = {
+        {badChecksum, kStatusBadChecksum},
+        {Frame(12, QByteArray()), kStatusUnknownCommand},
+        {Frame(2, QByteArray(7, '\0')), kStatusBadLength},
+        {Frame(1, badGuard), kStatusBadGuard},
+        {Frame(4, QByteArray("\x05xyz", 4)), kStatusBadChunk},  // a chunk that is not the next
+        {Frame(9, QByteArray("\x20\x13\x13\x14\x09\x05\x07", 7)), kStatusBadLength},  // month 13
+    };
+    for (const auto& c : cases) {
+        SignPeer peer;
+        const auto events = peer.feed(c.frame, 0);
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].status, c.status) << c.frame.toHex().toStdString();
+        EXPECT_EQ(events[0].reply, SignPeer::Reply(events[0].command, c.status));
+    }
+}
+
+TEST(SignPeer, ChunksArePutTogetherByTheirWrappingIndex)
+{
+    SignPeer peer;
+    QByteArray data;
+    for (int i = 0; i < 257 * 32; ++i) data.append(char(i * 7));
+    const auto chunks = ChunkPayloads(data);
+    ASSERT_EQ(chunks.size(), 257u);
+    peer.feed(Frame(3, QByteArray(16, '\0')), 0);
+    for (std::size_t k = 0; k < chunks.size(); ++k) {
+        const auto events = peer.feed(Frame(4, chunks[k]), 0);
+        ASSERT_EQ(events[0].status, kStatusOk) << k;
+        if (k == 100) peer.feed(Frame(4, chunks[k]), 0);  // sent again after a lost reply
+    }
+    EXPECT_EQ(peer.memory().messageData, data);
+
+    // The next download starts the data anew with chunk 0.
+    peer.feed(Frame(1, Guard(0)), 0);
+    peer.feed(Frame(4, QByteArray("\x00\xAA\xBB", 3)), 0);
+    EXPECT_EQ(peer.memory().messageData, QByteArray("\xAA\xBB"));
+}
+
+TEST(SignPeer, AStaleHalfFrameIsDropped)
+{
+    SignPeer peer;
+    EXPECT_TRUE(peer.feed(QByteArray("\x02\x08\x00", 3), 0).empty());
+    const auto events = peer.feed(Frame(6, QByteArray(8, '\x01')), 2000);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].command, 6);
+    EXPECT_EQ(events[0].status, kStatusOk);
+}
+
+TEST(SignPeer, MisbehaviourOnPurpose)
+{
+    auto replies = [](Misbehaviour bad, int frames) {
+        SignPeer peer(bad);
+        QStringList out;
+        for (int i = 0; i < frames; ++i) {
+            const auto events = peer.feed(Frame(6, QByteArray(8, '\0')), 0);
+            out << (events.empty() ? QStringLiteral("-") : QString::fromLatin1(events[0].reply.toHex()) + (events[0].hangUp ? "!" : ""));
+        }
+        return out;
+    };
+    Misbehaviour drop;
+    drop.dropEvery = 2;
+    EXPECT_EQ(replies(drop, 4), (QStringList{"06010007", "", "06010007", ""}));
+    Misbehaviour corrupt;
+    corrupt.corruptEvery = 3;
+    EXPECT_EQ(replies(corrupt, 3), (QStringList{"06010007", "06010007", "060100f8"}));
+    Misbehaviour silent;
+    silent.silentCommand = 6;
+    EXPECT_EQ(replies(silent, 2), (QStringList{"", ""}));
+    Misbehaviour status;
+    status.status = 9;
+    EXPECT_EQ(replies(status, 1), (QStringList{"06010910"}));
+    Misbehaviour hang;
+    hang.hangUpAfter = 2;
+    EXPECT_EQ(replies(hang, 2), (QStringList{"06010007", "!"}));
+    Misbehaviour paced;
+    paced.paceBaud = 9600;
+    paced.delayMs = 5;
+    SignPeer peer(paced);
+    EXPECT_EQ(peer.feed(Frame(6, QByteArray(8, '\0')), 0)[0].delayMs, 5 + (11 + 4) * 10 * 1000 / 9600);
+}
+
+TEST(SignAnimator, StaticRowWithALeftClockAndABorder)
+{
+    SignMemory m;
+    m.pixelHeight = 12;
+    m.rowLengths[0] = 1;
+    m.rowAttributes[0] = 4 | 0x80;  // static, border
+    m.overlays[0] = 1;
+    m.messageData = QByteArray(12, '\0');  // 8 lit columns on every line
+    const SignAnimator animator(64);
+    const QDateTime clock(QDate(2026, 1, 2), QTime(3, 4, 5));
+    const SignFrame frame = animator.frameAt(m, 0, clock);
+    EXPECT_EQ(frame.row, 0);
+    const DotGrid clockDots = SignAnimator::OverlayDots(m, 1, clock);
+    ASSERT_GT(clockDots.columns(), 0);
+    // The content starts right of the clock, inside the border.
+    EXPECT_TRUE(frame.dots.lit(clockDots.columns() + 1, 5));
+    EXPECT_FALSE(frame.dots.lit(clockDots.columns() + 8, 5));
+    EXPECT_TRUE(frame.dots.lit(0, 0) || frame.dots.lit(1, 0));  // the border's top line
+}
+
+}  // namespace

@@ -1,0 +1,224 @@
+#include "link/PayloadEncoders.h"
+#include "link/PortDiscovery.h"
+#include "link/SignImage.h"
+#include "table/ProjectFile.h"
+#include "tests/CliRunner.h"
+#include "tests/TestSupport.h"
+#include "tests/display/SimulatorProcess.h"
+#include "tests/encode/BmpWriter.h"
+
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
+
+namespace {
+
+class SimulatorTest : public TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        // The simulators register in this test's own runtime folder.
+        m_oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", m_dir.path().toLocal8Bit());
+        writeSettings("");
+
+        // 16 lines, brightness 4. Row 1: a 20 x 16 picture, its left 10 columns white, move
+        // left at speed 5, blinking. Row 3: disabled. Row 4: no content, the logo at the right.
+        BmpSpec s;
+        s.width = 20;
+        s.height = 16;
+        s.bitsPerPixel = 8;
+        s.palette = {qRgb(0, 0, 0), qRgb(255, 255, 255)};
+        s.pixels.assign(16, std::vector<unsigned>(20, 0));
+        for (auto& line : s.pixels) std::fill(line.begin(), line.begin() + 10, 1u);
+        SaveFile(path("row.bmp"), MakeBmp(s));
+        SaveFile(path("logo.bmp"), MakeFilledBmp(16, 16, true));
+        project.m_nBrightness = 4;
+        project.m_bRowEnabled[0] = 1;
+        project.m_nContentType[0] = kContentImage;
+        project.m_strContent[0] = "row.bmp";
+        project.m_nEffect[0] = 2;
+        project.m_nSpeed[0] = 4;
+        project.m_bAttrFlag1[0] = 1;
+        project.m_strContent[2] = "not sent";
+        project.m_bRowEnabled[3] = 1;
+        project.m_nOverlay[3] = 14;
+        logo.isImage = 1;
+        logo.content = "logo.bmp";
+        WriteAll(path("p.zt4"), SaveProject(project, logo));
+    }
+    void TearDown() override
+    {
+        qputenv("XDG_RUNTIME_DIR", m_oldRuntime);
+        TempDirTest::TearDown();
+    }
+    void writeSettings(const QByteArray& configuration)
+    {
+        settings = useSettings("[CONFIGURATION]\nTIMEOUT=100\nRETRY_TIMES=3\n" + configuration +
+                               "[LANGUAGE]\nLANGUAGE_COUNT=1\nLANGUAGE_NAME1=English\n"
+                               "[English]\nCOMMUNICATION_FAILED=No answer from the sign.\n");
+    }
+    CliResult cli(const QString& command, const QString& port)
+    {
+        return RunCli({"--settings", settings, command, path("p.zt4"), "--port", port});
+    }
+    QJsonObject dump()
+    {
+        return QJsonDocument::fromJson(ReadAll(path("dump.json"))).object();
+    }
+    // What the host builds from the project, to hold the sign's memory against.
+    SignImage expectedImage()
+    {
+        CMessageTable t;
+        static_cast<ProjectState&>(t) = project;
+        t.m_strContent[0] = path("row.bmp");
+        LogoSettings l = logo;
+        l.content = path("logo.bmp");
+        SignImage image;
+        EXPECT_TRUE(BuildSignImage(t, RebuildLogoImages(l), image, nullptr));
+        return image;
+    }
+
+    ProjectState project;
+    LogoSettings logo;
+    QString settings;
+    QByteArray m_oldRuntime;
+};
+
+QJsonArray Array(const auto& values)
+{
+    QJsonArray a;
+    for (auto v : values) a.append(qint64(v));
+    return a;
+}
+
+TEST_F(SimulatorTest, ADownloadArrivesWhole)
+{
+    SimulatorProcess sim({"--dump", path("dump.json"), "--name", "Sign A"});
+    ASSERT_TRUE(sim.ok()) << sim.output().toStdString();
+    const CliResult r = cli("download", sim.device());
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+
+    const SignImage want = expectedImage();
+    const QJsonObject d = dump();
+    EXPECT_EQ(d["mode"].toString(), "download");
+    EXPECT_EQ(d["rowLengths"].toArray(), Array(want.message.rowLengths));
+    EXPECT_EQ(d["rowAttributes"].toArray(), Array(want.rowAttributes));
+    EXPECT_EQ(d["overlays"].toArray(), Array(std::array<int, 8>{0, 0, 0, 14, 0, 0, 0, 0}));
+    EXPECT_EQ(d["pixelHeight"].toInt(), 16);
+    EXPECT_EQ(d["brightness"].toInt(), 4);
+    EXPECT_EQ(d["logoBytesPerLine"].toInt(), 2);
+    EXPECT_EQ(d["logoData"].toString(), QString(64, u'0'));
+    EXPECT_EQ(d["messageData"].toString().toLatin1(), want.message.bytes.toHex());
+    EXPECT_EQ(d["messageData"].toString().left(6), "003fff");  // 10 lit columns, 6 dark, 8 dark
+    EXPECT_FALSE(d["clock"].toString().isEmpty());
+    const QJsonObject row1 = d["rows"].toArray()[0].toObject();
+    EXPECT_EQ(row1["effect"].toInt(), 2);
+    EXPECT_EQ(row1["speed"].toInt(), 5);
+    EXPECT_TRUE(row1["blink"].toBool());
+    EXPECT_FALSE(row1["border"].toBool());
+}
+
+TEST_F(SimulatorTest, SendMarksTheDownloadAsSend)
+{
+    SimulatorProcess sim({"--dump", path("dump.json"), "--no-register"});
+    ASSERT_TRUE(sim.ok());
+    ASSERT_EQ(cli("send", sim.device()).exitCode, 0);
+    EXPECT_EQ(dump()["mode"].toString(), "send");
+    EXPECT_EQ(dump()["messageData"].toString().toLatin1(), expectedImage().message.bytes.toHex());
+}
+
+TEST_F(SimulatorTest, MisbehaviourMeetsTheRetryRules)
+{
+    const struct {
+        QStringList options;
+        QByteArray configuration;
+        const char* command;
+        int exitCode;
+        const char* message;
+    } cases[] = {
+        {{"--drop-every", "3"}, "", "download", 0, ""},
+        {{"--corrupt-every", "4"}, "", "download", 0, ""},
+        {{"--drop-rate", "0.3", "--seed", "7"}, "RETRY_TIMES=12\n", "download", 0, ""},
+        {{"--pace", "9600"}, "", "download", 0, ""},
+        {{"--delay", "300"}, "", "download", 1, "No answer from the sign."},
+        {{"--status", "7", "--status-on", "5"}, "", "download", 1, "No answer from the sign."},
+        {{"--silent-on", "6"}, "", "download", 0, ""},
+        {{"--silent-on", "6"}, "COMPATIBLE_MODE=0\n", "download", 1, "No answer from the sign."},
+        {{"--silent-on", "4"}, "", "send", 0, ""},
+        {{"--hang-up-after", "5"}, "", "download", 1, "No answer from the sign."},
+    };
+    for (const auto& c : cases) {
+        writeSettings(c.configuration);
+        QFile::remove(path("dump.json"));
+        SimulatorProcess sim(QStringList{"--no-register", "--dump", path("dump.json")} + c.options);
+        ASSERT_TRUE(sim.ok());
+        const CliResult r = cli(c.command, sim.device());
+        const std::string name = c.options.join(' ').toStdString() + " " + c.configuration.toStdString();
+        EXPECT_EQ(r.exitCode, c.exitCode) << name << "\n" << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.message)) << name << "\n" << r.err.toStdString();
+        if (c.exitCode == 0 && c.options.first() != "--silent-on") {
+            EXPECT_EQ(dump()["messageData"].toString().toLatin1(), expectedImage().message.bytes.toHex()) << name;
+        }
+    }
+}
+
+TEST_F(SimulatorTest, CompatibleModeEndsAfterCommand5)
+{
+    SimulatorProcess sim({"--no-register", "--silent-on", "6", "--log", path("log.jsonl")});
+    ASSERT_TRUE(sim.ok());
+    ASSERT_EQ(cli("download", sim.device()).exitCode, 0);
+    QList<int> commands;
+    for (const QByteArray& line : ReadAll(path("log.jsonl")).split('\n'))
+        if (!line.isEmpty()) commands << QJsonDocument::fromJson(line).object()["command"].toInt();
+    EXPECT_EQ(commands, (QList<int>{1, 2, 3, 4, 4, 5, 6, 6, 6}));
+}
+
+TEST_F(SimulatorTest, RegistrationFollowsTheSimulator)
+{
+    auto listed = [] {
+        CComPortList ports;
+        ports.Enumerate();
+        QStringList names;
+        for (const ComPortEntry& e : ports.entries()) names << e.displayName;
+        return names;
+    };
+    {
+        SimulatorProcess first({"--name", "Shop window"});
+        SimulatorProcess second({"--name", "Shop window"});
+        ASSERT_TRUE(first.ok() && second.ok());
+        EXPECT_TRUE(listed().contains("Shop window"));
+        EXPECT_TRUE(listed().contains("Shop window 2"));
+        // The listed link leads to the simulator.
+        EXPECT_EQ(cli("download", first.registeredLink()).exitCode, 0);
+        second.stop();
+        EXPECT_FALSE(listed().contains("Shop window 2"));
+    }
+    EXPECT_FALSE(listed().contains("Shop window"));
+}
+
+TEST_F(SimulatorTest, HeadlessShowsTheRowAsDots)
+{
+    SimulatorProcess sim({"--no-register", "--png", path("png"), "--frames", "3"});
+    ASSERT_TRUE(sim.ok());
+    ASSERT_EQ(cli("download", sim.device()).exitCode, 0);
+    QByteArray out;
+    for (int i = 0; i < 50 && !out.contains("Row 4"); ++i) {
+        QThread::msleep(50);
+        out = sim.output();
+    }
+    const QByteArray line = QByteArray(10, '#') + QByteArray(14, '.') + '\n';
+    EXPECT_TRUE(out.contains("Row 1: 24 columns, move left, speed 5, overlay none, blinking\n" + line)) << out.toStdString();
+    EXPECT_TRUE(out.contains("Row 4: 0 columns, move up, speed 1, overlay logo right")) << out.toStdString();
+    const QImage row1(path("png/row-1.png"));
+    ASSERT_FALSE(row1.isNull());
+    EXPECT_EQ(row1.size(), QSize(24 * 4 - 1, 16 * 4 - 1));
+    EXPECT_EQ(row1.pixel(0, 0), qRgb(0, 255, 0));
+    EXPECT_EQ(row1.pixel(12 * 4, 0), qRgb(0, 64, 0));
+    EXPECT_TRUE(QFile::exists(path("png/row-1-frame-002.png")));
+}
+
+}  // namespace
