@@ -62,7 +62,7 @@ int main(int argc, char** argv)
         "A simulated LED sign on a pseudo-terminal. It registers itself as a port that lucebox and\n"
         "lucebox-cli list, answers every frame as the sign does, and shows what it was sent."));
     parser.addHelpOption();
-    const QCommandLineOption name(QStringLiteral("name"), "Display name the port lists show (default: Lucebox Display).", "NAME",
+    const QCommandLineOption name(QStringLiteral("display-name"), "Display name the port lists show (default: Lucebox Display).", "NAME",
                                   "Lucebox Display");
     const QCommandLineOption headlessOpt(QStringLiteral("headless"), "No window: print the rows on the terminal (also without a display).");
     const QCommandLineOption width(QStringLiteral("width"), "Width of the sign in dots (default 96).", "DOTS", "96");

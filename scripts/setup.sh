@@ -12,6 +12,11 @@ PACKAGES=(
   xvfb xauth
 )
 
+# Taking the screenshots of docs/ needs a few more (scripts/screenshots.sh asks for them).
+if [ "${1:-}" = "--docs" ]; then
+  PACKAGES+=(imagemagick x11-apps xdotool)
+fi
+
 missing=()
 for p in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -97,7 +97,7 @@ QJsonArray Array(const auto& values)
 
 TEST_F(SimulatorTest, ADownloadArrivesWhole)
 {
-    SimulatorProcess sim({"--dump", path("dump.json"), "--name", "Sign A"});
+    SimulatorProcess sim({"--dump", path("dump.json"), "--display-name", "Sign A"});
     ASSERT_TRUE(sim.ok()) << sim.output().toStdString();
     const CliResult r = cli("download", sim.device());
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
@@ -187,8 +187,8 @@ TEST_F(SimulatorTest, RegistrationFollowsTheSimulator)
         return names;
     };
     {
-        SimulatorProcess first({"--name", "Shop window"});
-        SimulatorProcess second({"--name", "Shop window"});
+        SimulatorProcess first({"--display-name", "Shop window"});
+        SimulatorProcess second({"--display-name", "Shop window"});
         ASSERT_TRUE(first.ok() && second.ok());
         EXPECT_TRUE(listed().contains("Shop window"));
         EXPECT_TRUE(listed().contains("Shop window 2"));
