@@ -244,3 +244,24 @@ TEST(Chunks, SizesAndIndices)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DownloadTest, ChangesDuringATransferDoNotReachTheSign)
+{
+    // The form stays live during a transfer; what it changes meanwhile waits for the next one.
+    PtyPeer peer;
+    int pumps = 0;
+    const TransferOutcome outcome = transfer(peer, TRANSFER_DOWNLOAD, [&](int&) {
+        if (++pumps == 2) {
+            table.m_nPixelHeight = 16;
+            table.m_nBrightness = 1;
+            table.m_nOverlay[1] = 0;
+            table.m_nEffect[0] = 7;
+        }
+    });
+    ASSERT_EQ(outcome.result, LINK_OK);
+    EXPECT_EQ(Raw(peer.frames()), kDownloadFrames);
+}
+
+}  // namespace
