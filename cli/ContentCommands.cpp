@@ -4,8 +4,39 @@
 #include "cli/ProjectInput.h"
 #include "encode/DotPicture.h"
 #include "link/ExportFile.h"
+#include "preview/PreviewRender.h"
 
 #include <QDateTime>
+
+namespace {
+
+// Row `row` through the preview's rendering, as wide as its content and overlay need.
+DotGrid RenderRowAsPreview(const ProjectInput& input, int row)
+{
+    const CMessageTable& t = input.table;
+    PreviewContent content;
+    content.pixelHeight = EffectivePixelHeight(t.m_nPixelHeight);
+    content.contentType = t.m_nContentType[row] == kContentText ? kContentText : kContentImage;
+    content.rotation = t.m_nRotation;
+    content.overlay = t.m_nOverlay[row];
+    content.content = t.m_strContent[row];
+    content.faceName = t.m_strFontFace[row];
+    content.weight = t.m_wFontWeight[row];
+
+    CMessageTable enabled = t;
+    enabled.m_bRowEnabled[row] = 1;
+    const int width = int(MeasureRow(enabled, row));
+    bool phase = false;
+    QImage scratch(512, content.pixelHeight, QImage::Format_RGB32);
+    const int ow = DrawOverlay(scratch, content.overlay, content.pixelHeight, input.logoImages,
+                               QDateTime::currentDateTime(), phase).width();
+    const int cols = OverlayPlacement(content.overlay) == 0 ? ow + width : std::max(width, ow);
+    phase = false;
+    return RenderPreviewRow(content, cols, input.logoImages, QDateTime::currentDateTime(), t.m_byBrightnessThreshold,
+                            phase);
+}
+
+}  // namespace
 
 int RunExport(const QStringList& args)
 {
@@ -52,18 +83,24 @@ int RunRender(const QStringList& args)
     }
     ProjectInput input;
     if (!LoadProjectInput(a.positionals()[0], input)) return kExitInputRefused;
-    MessageData data;
-    UserMessage message;
-    if (!BuildMessageData(input.table, data, &message)) {
-        PrintMessage(message);
-        return kExitInputRefused;
+    QImage picture;
+    if (row >= 0) {
+        // The row as the preview shows it: content and overlay, at the current local time.
+        picture = PaintDotGrid(RenderRowAsPreview(input, row), DotStyleFromSettings());
+    } else {
+        MessageData data;
+        UserMessage message;
+        if (!BuildMessageData(input.table, data, &message)) {
+            PrintMessage(message);
+            return kExitInputRefused;
+        }
+        if (data.bytes.isEmpty()) {
+            PrintMessage({QStringLiteral("INPUT_INVALID"), {}, {}});
+            return kExitInputRefused;
+        }
+        const int h = EffectivePixelHeight(input.table.m_nPixelHeight);
+        picture = PaintDotGrid(UnpackMessageData(data.bytes, data.rowLengths, h), DotStyleFromSettings());
     }
-    if (data.bytes.isEmpty() || (row >= 0 && data.rowLengths[row] == 0)) {
-        PrintMessage({QStringLiteral("INPUT_INVALID"), {}, {}});
-        return kExitInputRefused;
-    }
-    const int h = EffectivePixelHeight(input.table.m_nPixelHeight);
-    const QImage picture = PaintDotGrid(UnpackMessageData(data.bytes, data.rowLengths, h, row), DotStyleFromSettings(4, 3));
     const QString out = *a.value(QStringLiteral("--out"));
     if (!picture.save(out, "PNG")) {
         PrintError(QStringLiteral("%1: the picture cannot be written").arg(out));

@@ -70,6 +70,7 @@ TEST_F(CliContentTest, RefusalsCarryTheCatalogueText)
         {twoPictureRows(), {"export", "--out", path("missing")}, 3, "code.bin could not be written in the folder"},
         {ProjectState(), {"render", "--out", path("x.png")}, 3, "There is nothing to send"},
         {twoPictureRows(), {"render", "--out", path("x.png"), "--row", "9"}, 2, "--row"},
+        {twoPictureRows(), {"render", "--out", path("no/such/dir/x.png")}, 3, "cannot be written"},
     };
     for (const auto& c : cases) {
         QStringList args = {c.extra[0], project(c.state)};
@@ -86,15 +87,15 @@ TEST_F(CliContentTest, RenderPaintsTheDotsOfOneRowOrAll)
     const QString p = project(twoPictureRows());
     CliResult r = run({"render", p, "--out", path("all.png")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    // 32 dot columns by 16 lines, at 4 pixels a dot with 1-pixel gaps.
-    EXPECT_EQ(QImage(path("all.png")).size(), QSize(32 * 4 - 1, 16 * 4 - 1));
+    // 32 dot columns by 16 lines, dot for dot with one-pixel gaps as in the preview.
+    EXPECT_EQ(QImage(path("all.png")).size(), QSize(32 * 2 - 1, 16 * 2 - 1));
 
     r = run({"render", p, "--out", path("row3.png"), "--row", "3"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QImage row3(path("row3.png"));
-    EXPECT_EQ(row3.size(), QSize(8 * 4 - 1, 16 * 4 - 1));
+    EXPECT_EQ(row3.size(), QSize(8 * 2 - 1, 16 * 2 - 1));
     EXPECT_EQ(row3.pixel(0, 0), qRgb(0, 255, 0));   // a lit dot
-    EXPECT_EQ(row3.pixel(3, 3), qRgb(16, 16, 16));  // the gap
+    EXPECT_EQ(row3.pixel(1, 1), qRgb(16, 16, 16));  // the gap
 }
 
 }  // namespace
