@@ -82,6 +82,7 @@ QString BuiltinEnglishText(const QString& key)
         {QStringLiteral("EXCEED_ITEM_LIMIT"), QStringLiteral("Row %d is too long for the sign.")},
         {QStringLiteral("EXCEED_TOTAL_LIMIT"), QStringLiteral("The rows together are larger than the sign's memory.")},
         {QStringLiteral("EXPORT_FAILED"), QStringLiteral("code.bin could not be written in the folder %s.")},
+        {QStringLiteral("TRANSFER_RUNNING"), QStringLiteral("The sign is being programmed. Press Stop and wait until it ends.")},
         {QStringLiteral("PORT_PERMISSION_HINT"), QStringLiteral("Your user may not use this port: it must belong to the group %s (for example: sudo usermod -aG <group> $USER), then log in again.")},
     };
     return texts.value(key);

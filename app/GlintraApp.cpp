@@ -1,0 +1,79 @@
+#include "app/GlintraApp.h"
+
+#include "app/MainFrame.h"
+#include "table/GlintraDoc.h"
+#include "table/GlintraView.h"
+
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QSettings>
+#include <QTimer>
+
+namespace {
+
+QSettings UserSettings() { return QSettings(QStringLiteral("Torvanix"), QStringLiteral("Lucebox 4.0")); }
+
+}  // namespace
+
+CGlintraApp::CGlintraApp()
+{
+    showError = [](const QString& text) { QMessageBox::warning(nullptr, QStringLiteral("Lucebox 4.0"), text); };
+}
+
+CGlintraApp::~CGlintraApp()
+{
+    if (m_frame) SaveRecentFiles(m_frame->recentFiles());
+    m_frame.reset();
+}
+
+QStringList CGlintraApp::LoadRecentFiles()
+{
+    QSettings settings = UserSettings();
+    settings.beginGroup(QStringLiteral("Recent File List"));
+    QStringList files;
+    for (int k = 1; k <= 4; ++k) {
+        const QString f = settings.value(QStringLiteral("File%1").arg(k)).toString();
+        if (!f.isEmpty()) files << f;
+    }
+    return files;
+}
+
+void CGlintraApp::SaveRecentFiles(const QStringList& files)
+{
+    QSettings settings = UserSettings();
+    settings.beginGroup(QStringLiteral("Recent File List"));
+    for (int k = 1; k <= 4; ++k) {
+        if (k <= files.size()) settings.setValue(QStringLiteral("File%1").arg(k), files[k - 1]);
+        else settings.remove(QStringLiteral("File%1").arg(k));
+    }
+}
+
+bool CGlintraApp::InitInstance(const QStringList& arguments)
+{
+    const QStringList recent = LoadRecentFiles();
+    m_doc = std::make_unique<CGlintraDoc>();
+    m_frame = std::make_unique<CMainFrame>(m_doc.get());
+    if (!m_frame->OnCreate()) {
+        if (showError) showError(QStringLiteral("Failed to create empty document."));
+        m_frame.reset();
+        return false;
+    }
+    m_frame->SetRecentFiles(recent);
+
+    const QString named = arguments.value(0);
+    if (!named.isEmpty()) {
+        if (!m_frame->OpenProject(named)) return false;
+    } else {
+        m_doc->OnNewDocument();
+        m_frame->view()->OnInitialUpdate();
+        m_doc->SetModifiedFlag(false);
+        // Reopen the most recent project, after the first language application.
+        if (!recent.isEmpty() && QFileInfo::exists(recent.first())) {
+            CMainFrame* frame = m_frame.get();
+            QTimer::singleShot(0, frame, [frame] {
+                if (!frame->recentFiles().isEmpty()) frame->OpenProject(frame->recentFiles().first());
+            });
+        }
+    }
+    return true;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// CGlintraApp: start-up. The recent-file list, the one document with its frame and view, the
+// project named on the command line, and the reopening of the most recent project once the
+// first language has been applied.
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class CGlintraDoc;
+class CMainFrame;
+
+class CGlintraApp {
+public:
+    CGlintraApp();
+    ~CGlintraApp();
+
+    // Returns false when the program must end at once (no valid language list, or the project
+    // named on the command line cannot be opened).
+    bool InitInstance(const QStringList& arguments);
+
+    CMainFrame* frame() const { return m_frame.get(); }
+    CGlintraDoc* document() const { return m_doc.get(); }
+
+    // The four recent files, most recent first, as kept in the user's settings.
+    static QStringList LoadRecentFiles();
+    static void SaveRecentFiles(const QStringList& files);
+
+    // Where a failure at start-up is shown (tests record it).
+    std::function<void(const QString& text)> showError;
+
+private:
+    std::unique_ptr<CGlintraDoc> m_doc;
+    std::unique_ptr<CMainFrame> m_frame;
+};

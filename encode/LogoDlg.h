@@ -1,0 +1,46 @@
+#pragma once
+// CLogoDlg: the logo editor. Text or picture, the text or the BMP path, the font of a text logo
+// (face, bold, italic at the sign's pixel height) or a file chooser, and a live sample in the
+// sign's dark and highlight colours. OK stores the trimmed choice in g_logo; Cancel leaves it.
+#include <QDialog>
+
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+class CLogoDlg : public QDialog {
+    Q_OBJECT
+public:
+    CLogoDlg(int pixelHeight, const QString& language, QWidget* parent);
+
+    QLineEdit* textEdit() const { return m_edit; }
+    QPushButton* fontButton() const { return m_button; }
+    QRadioButton* textRadio() const { return m_textRadio; }
+    QRadioButton* imageRadio() const { return m_imageRadio; }
+    int contentType() const { return m_contentType; }
+    // The sample as drawn (for tests): 4 h wide, the edit's height.
+    QImage sample();
+
+    void accept() override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void setContentType(int type);
+    void onButton();
+    QRect sampleRect() const;
+
+    int m_pixelHeight;
+    int m_contentType;
+    QString m_language;
+    QString m_faceName;
+    int m_bold;
+    int m_italic;
+    QRgb m_dark;
+    QRgb m_light;
+    QLineEdit* m_edit;
+    QPushButton* m_button;
+    QRadioButton* m_textRadio;
+    QRadioButton* m_imageRadio;
+};

@@ -1,0 +1,445 @@
+// The form: building it, the exchange with the record, and the handlers of the row controls.
+#include "table/GlintraView.h"
+
+#include "app/Catalogue.h"
+#include "encode/MessageDataBuilder.h"
+#include "preview/DotMatrixPreview.h"
+#include "table/GlintraDoc.h"
+#include "table/FontChooser.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+// The form's own texts before a language is applied.
+const char* const kTemplateTypes[] = {"文本", "图形"};
+const char* const kTemplateEffects[] = {"向上移动", "向下移动", "向左移动", "向右移动", "静止", "预留", "雪花", "中分"};
+
+// The controls a language relabels, by number.
+const int kRelabelled[] = {1002, 1001, 1500, 1501, 1502, 1503, 1505, 1506, 1504, 1507, 1513, 1514, 1512, 1509, 1510, 1511};
+
+bool UserFocus(Qt::FocusReason reason)
+{
+    return reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+           reason == Qt::ShortcutFocusReason;
+}
+
+}  // namespace
+
+CGlintraView::CGlintraView(CGlintraDoc* document, QWidget* parent) : QWidget(parent), m_doc(document)
+{
+    m_table.ReadConfiguration();
+    showWarning = [this](const QString& message) {
+        QMessageBox::warning(window(), QStringLiteral("Lucebox 4.0"), message);
+    };
+    chooseFont = [this](QString& face, std::uint16_t& weight, int pixelHeight) {
+        bool italic = false;
+        return CFontChooser::Choose(this, m_table.m_strLanguage, pixelHeight, false, face, weight, italic);
+    };
+    buildForm();
+    m_preview->SetLogoImages(&m_logoImages);
+    m_portWatcher = new CPortWatcher(this);
+    connect(m_portWatcher, &CPortWatcher::portsChanged, this, &CGlintraView::RefreshPortList);
+    // The port list is filled once the event loop runs.
+    QTimer::singleShot(0, this, &CGlintraView::RefreshPortList);
+}
+
+CGlintraView::~CGlintraView() = default;
+
+QString CGlintraView::text(const QString& key) const { return LookupText(m_table.m_strLanguage, key); }
+
+void CGlintraView::warn(const UserMessage& message)
+{
+    if (showWarning) showWarning(MessageText(m_table.m_strLanguage, message, false));
+}
+
+void CGlintraView::bind(QWidget* widget, int id)
+{
+    widget->setProperty("controlId", id);
+    widget->setObjectName(QStringLiteral("c%1").arg(id));
+    m_controls.insert(id, widget);
+}
+
+void CGlintraView::buildForm()
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(6, 6, 6, 6);
+
+    m_tableBox = new QGroupBox(this);
+    bind(m_tableBox, 1000);
+    auto* grid = new QGridLayout(m_tableBox);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(3);
+    const int headingColumns[8] = {0, 1, 2, 4, 5, 6, 7, 8};
+    for (int k = 0; k < 8; ++k) {
+        m_headings[k] = new QLabel(m_tableBox);
+        m_headings[k]->setAlignment(Qt::AlignCenter);
+        m_headings[k]->setFrameShape(QFrame::StyledPanel);
+        bind(m_headings[k], 1500 + k);
+        grid->addWidget(m_headings[k], 0, headingColumns[k], 1, k == 2 ? 2 : 1);
+    }
+    for (int i = 0; i < kRowCount; ++i) buildRow(i);
+    for (int i = 0; i < kRowCount; ++i) {
+        grid->addWidget(m_enable[i], i + 1, 0, Qt::AlignCenter);
+        grid->addWidget(m_cbContentType[i], i + 1, 1);
+        grid->addWidget(m_content[i], i + 1, 2);
+        grid->addWidget(m_btnFont[i], i + 1, 3);
+        grid->addWidget(m_cbSpeed[i], i + 1, 4);
+        grid->addWidget(m_cbEffect[i], i + 1, 5);
+        grid->addWidget(m_cbOverlay[i], i + 1, 6);
+        grid->addWidget(m_flag1[i], i + 1, 7, Qt::AlignCenter);
+        grid->addWidget(m_flag2[i], i + 1, 8, Qt::AlignCenter);
+    }
+    grid->setColumnStretch(2, 1);
+    outer->addWidget(m_tableBox);
+
+    m_previewBox = new QGroupBox(this);
+    bind(m_previewBox, 1002);
+    auto* previewLayout = new QVBoxLayout(m_previewBox);
+    m_preview = new CDotMatrixPreview(m_previewBox);
+    bind(m_preview, IDC_PREVIEW);
+    m_preview->setMinimumWidth(1000);
+    previewLayout->addWidget(m_preview);
+    outer->addWidget(m_previewBox);
+
+    m_barBox = new QGroupBox(this);
+    bind(m_barBox, 1001);
+    m_barLayout = new QHBoxLayout(m_barBox);
+    struct Button {
+        int id;
+        const char* caption;
+        void (CGlintraView::*handler)();
+    };
+    const Button buttons[] = {
+        {IDC_LOGO, "L&OGO", &CGlintraView::OnLogo},
+        {IDC_TIME_SYNC, "校时 (&I)", &CGlintraView::OnTimeSync},
+        {IDC_SEND, "发送 (&S)", nullptr},
+        {IDC_DOWNLOAD, "下载 (&D)", nullptr},
+        {IDC_EXPORT, "导出 (&E)", &CGlintraView::OnExport},
+    };
+    for (const Button& b : buttons) {
+        auto* button = new QPushButton(QString::fromUtf8(b.caption), m_barBox);
+        bind(button, b.id);
+        m_barLayout->addWidget(button);
+        if (b.handler) connect(button, &QPushButton::clicked, this, b.handler);
+    }
+    connect(static_cast<QPushButton*>(control(IDC_SEND)), &QPushButton::clicked, this, [this] { StartTransfer(0); });
+    connect(static_cast<QPushButton*>(control(IDC_DOWNLOAD)), &QPushButton::clicked, this, [this] { StartTransfer(1); });
+    m_stop = new QPushButton(QString::fromUtf8("停止 (&T)"), m_barBox);
+    bind(m_stop, IDC_STOP);
+    m_stop->hide();
+    connect(m_stop, &QPushButton::clicked, this, &CGlintraView::OnStop);
+
+    m_progress = new QProgressBar(m_barBox);
+    bind(m_progress, IDC_PROGRESS);
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
+    m_progress->setTextVisible(false);
+    m_progress->setEnabled(false);
+    m_barLayout->addWidget(m_progress, 1);
+    m_cbPort = new QComboBox(m_barBox);
+    bind(m_cbPort, IDC_PORT_LIST);
+    m_cbPort->setMinimumWidth(260);
+    m_barLayout->addWidget(m_cbPort);
+    connect(m_cbPort, &QComboBox::activated, this, &CGlintraView::OnPortSelChange);
+    outer->addWidget(m_barBox);
+
+    fillLists();
+    updateAccessibleNames();
+}
+
+QWidget* CGlintraView::buildRow(int i)
+{
+    m_enable[i] = new QCheckBox(m_tableBox);
+    m_cbContentType[i] = new QComboBox(m_tableBox);
+    m_content[i] = new QLineEdit(m_tableBox);
+    m_btnFont[i] = new QPushButton(QStringLiteral("A"), m_tableBox);
+    m_btnFont[i]->setFixedWidth(m_btnFont[i]->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 16);
+    m_cbSpeed[i] = new QComboBox(m_tableBox);
+    m_cbEffect[i] = new QComboBox(m_tableBox);
+    m_cbOverlay[i] = new QComboBox(m_tableBox);
+    m_flag1[i] = new QCheckBox(m_tableBox);
+    m_flag2[i] = new QCheckBox(m_tableBox);
+    QWidget* widgets[9] = {m_enable[i], m_cbContentType[i], m_content[i], m_btnFont[i], m_cbSpeed[i],
+                           m_cbEffect[i], m_cbOverlay[i], m_flag1[i], m_flag2[i]};
+    for (int k = 0; k < 9; ++k) {
+        bind(widgets[k], kIdRowEnable + 10 * k + i);
+        if (k > 0) widgets[k]->setEnabled(false);
+    }
+    for (int s = 1; s <= 8; ++s) m_cbSpeed[i]->addItem(QString::number(s));
+    m_cbOverlay[i]->setMinimumContentsLength(14);
+    m_cbEffect[i]->setMinimumContentsLength(9);
+
+    // Every notification the user causes in a row marks the project modified.
+    for (QCheckBox* box : {m_enable[i], m_flag1[i], m_flag2[i]})
+        connect(box, &QCheckBox::clicked, this, &CGlintraView::markModified);
+    for (QComboBox* list : {m_cbContentType[i], m_cbSpeed[i], m_cbEffect[i], m_cbOverlay[i]})
+        connect(list, &QComboBox::activated, this, &CGlintraView::markModified);
+    connect(m_content[i], &QLineEdit::textEdited, this, &CGlintraView::markModified);
+    connect(m_btnFont[i], &QPushButton::clicked, this, &CGlintraView::markModified);
+    m_content[i]->installEventFilter(this);
+
+    const int row = i;
+    connect(m_enable[i], &QCheckBox::clicked, this, [this, row] { OnRowEnableClicked(kIdRowEnable + row); });
+    connect(m_cbContentType[i], &QComboBox::currentIndexChanged, this, [this, row] {
+        if (!m_exchanging) OnContentTypeChanged(kIdContentType + row);
+    });
+    connect(m_content[i], &QLineEdit::textChanged, this, [this, row] {
+        if (!m_exchanging) OnContentChanged(kIdContent + row);
+    });
+    connect(m_cbOverlay[i], &QComboBox::currentIndexChanged, this, [this, row] {
+        if (!m_exchanging) OnOverlayChanged(kIdOverlay + row);
+    });
+    connect(m_btnFont[i], &QPushButton::clicked, this, [this, row] { OnFontButton(kIdFontButton + row); });
+    return m_enable[i];
+}
+
+void CGlintraView::fillLists()
+{
+    for (int i = 0; i < kRowCount; ++i) {
+        m_cbContentType[i]->clear();
+        m_cbEffect[i]->clear();
+        m_cbOverlay[i]->clear();
+        const bool applied = !m_table.m_strLanguage.isEmpty();
+        m_cbContentType[i]->addItem(applied ? text(QStringLiteral("CONTENT_TYPE_TEXT")) : QString::fromUtf8(kTemplateTypes[0]));
+        m_cbContentType[i]->addItem(applied ? text(QStringLiteral("CONTENT_TYPE_IMAGE")) : QString::fromUtf8(kTemplateTypes[1]));
+        for (int k = 0; k < 8; ++k)
+            m_cbEffect[i]->addItem(applied ? text(QStringLiteral("ACTION_%1").arg(k)) : QString::fromUtf8(kTemplateEffects[k]));
+        for (int k = 0; k < 16; ++k) m_cbOverlay[i]->addItem(text(QStringLiteral("EMBEDED_%1").arg(k)));
+    }
+}
+
+void CGlintraView::markModified()
+{
+    if (m_doc) m_doc->SetModifiedFlag(true);
+}
+
+bool CGlintraView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        const int id = watched->property("controlId").toInt();
+        if (id >= kIdContent && id < kIdContent + kRowCount) {
+            if (UserFocus(static_cast<QFocusEvent*>(event)->reason())) markModified();
+            OnContentFocus(id);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CGlintraView::UpdateData(bool save)
+{
+    ++m_exchanging;
+    auto exchangeCheck = [save](QCheckBox* box, int& value) {
+        if (save) {
+            value = box->checkState() == Qt::Checked ? 1 : box->checkState() == Qt::PartiallyChecked ? 2 : 0;
+            return;
+        }
+        if (value < 0 || value > 2) value = 0;  // anything else unchecks the box
+        box->setTristate(value == 2);
+        box->setCheckState(value == 1 ? Qt::Checked : value == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
+    };
+    auto exchangeList = [save](QComboBox* list, int& value) {
+        if (save) {
+            value = list->currentIndex();
+            return;
+        }
+        list->setCurrentIndex(value >= 0 && value < list->count() ? value : -1);
+    };
+    for (int i = 0; i < kRowCount; ++i) {
+        exchangeCheck(m_flag2[i], m_table.m_bAttrFlag2[i]);
+        exchangeCheck(m_enable[i], m_table.m_bRowEnabled[i]);
+        exchangeCheck(m_flag1[i], m_table.m_bAttrFlag1[i]);
+    }
+    for (int i = 0; i < kRowCount; ++i) {
+        exchangeList(m_cbEffect[i], m_table.m_nEffect[i]);
+        exchangeList(m_cbSpeed[i], m_table.m_nSpeed[i]);
+        exchangeList(m_cbContentType[i], m_table.m_nContentType[i]);
+    }
+    for (int i = 0; i < kRowCount; ++i) {
+        if (save) m_table.m_strContent[i] = m_content[i]->text();
+        else if (m_content[i]->text() != m_table.m_strContent[i]) m_content[i]->setText(m_table.m_strContent[i]);
+    }
+    for (int i = 0; i < kRowCount; ++i) exchangeList(m_cbOverlay[i], m_table.m_nOverlay[i]);
+    --m_exchanging;
+}
+
+CMessageTable CGlintraView::controlSnapshot() const
+{
+    CMessageTable t = m_table;
+    for (int i = 0; i < kRowCount; ++i) {
+        t.m_bRowEnabled[i] = m_enable[i]->isChecked() ? 1 : 0;
+        t.m_nContentType[i] = m_cbContentType[i]->currentIndex();
+        t.m_strContent[i] = m_content[i]->text();
+        t.m_nOverlay[i] = m_cbOverlay[i]->currentIndex();
+    }
+    return t;
+}
+
+void CGlintraView::OnInitialUpdate()
+{
+    UpdateData(false);
+    // Values a file may hold but the program cannot show become usable ones.
+    if (m_table.m_nPixelHeight == -1) m_table.m_nPixelHeight = 16;
+    const int height = EffectivePixelHeight(m_table.m_nPixelHeight);
+    const int rotation = EffectiveRotation(m_table.m_nRotation);
+    m_table.m_nBrightness = EffectiveBrightness(m_table.m_nBrightness);
+    // Applied in a way that always takes effect, also when the value is unchanged.
+    m_table.m_nPixelHeight = -1;
+    ApplyPixelHeight(height);
+    m_table.m_nRotation = rotation == 0 ? 90 : 0;
+    ApplyRotation(rotation);
+    for (int i = 0; i < kRowCount; ++i) OnRowEnableClicked(kIdRowEnable + i);
+    for (int i = 0; i < kRowCount; ++i) OnContentTypeChanged(kIdContentType + i);
+    for (int i = 0; i < kRowCount; ++i) m_content[i]->setMaxLength(int(std::min<std::uint32_t>(m_table.m_nItemLimit / 2, 32767)));
+    if (window()) window()->adjustSize();
+    FillDefaultLogoFace(g_logo);
+    m_logoImages = RebuildLogoImages(g_logo);
+    m_preview->update();
+}
+
+void CGlintraView::focusContent(int row)
+{
+    QLineEdit* edit = m_content[row];
+    edit->selectAll();
+    if (!edit->isEnabled()) return;  // a disabled box takes no focus
+    edit->setFocus(Qt::OtherFocusReason);
+    // A window that is not active yet delivers no focus event; the preview follows all the same.
+    if (!edit->hasFocus()) OnContentFocus(kIdContent + row);
+}
+
+void CGlintraView::OnRowEnableClicked(int id)
+{
+    const int i = rowOf(id);
+    const bool on = m_enable[i]->isChecked();
+    for (int k = 1; k <= 8; ++k) control(id + 10 * k)->setEnabled(on);
+    if (on) focusContent(i);
+    UpdateUsageCounter();
+}
+
+void CGlintraView::OnContentTypeChanged(int id)
+{
+    const int i = rowOf(id);
+    focusContent(i);
+    m_btnFont[i]->setText(m_cbContentType[i]->currentIndex() == kContentText ? QStringLiteral("A") : QStringLiteral("..."));
+    updateAccessibleNames();
+    UpdateUsageCounter();
+}
+
+void CGlintraView::OnContentFocus(int id)
+{
+    const int i = rowOf(id);
+    m_preview->SetFontSpec(m_table.m_strFontFace[i], m_table.m_wFontWeight[i]);
+    RefreshPreviewRow(id);
+}
+
+void CGlintraView::OnContentChanged(int id)
+{
+    RefreshPreviewRow(id);
+    UpdateUsageCounter();
+}
+
+void CGlintraView::OnOverlayChanged(int id) { RefreshPreviewRow(id); }
+
+void CGlintraView::RefreshPreviewRow(int id)
+{
+    const int i = rowOf(id);
+    m_preview->SetContent(m_cbContentType[i]->currentIndex(), m_content[i]->text());
+    m_preview->SetOverlay(m_cbOverlay[i]->currentIndex());
+}
+
+void CGlintraView::OnFontButton(int id)
+{
+    const int i = rowOf(id);
+    if (m_cbContentType[i]->currentIndex() == kContentText) {
+        if (!ChooseRowFont(m_table.m_strFontFace[i], m_table.m_wFontWeight[i])) return;
+        // The focus hands the new font to the preview.
+        m_content[i]->setFocus(Qt::OtherFocusReason);
+        OnContentFocus(kIdContent + i);
+        UpdateUsageCounter();
+        return;
+    }
+    const QString file = QFileDialog::getOpenFileName(this, QString(), QString(),
+                                                      QStringLiteral("位图文件 (*.BMP *.DIB *.bmp *.dib)"));
+    if (!file.isEmpty()) m_content[i]->setText(file);
+}
+
+bool CGlintraView::ChooseRowFont(QString& face, std::uint16_t& weight)
+{
+    QString chosenFace = face;
+    std::uint16_t chosenWeight = face.isEmpty() ? 400 : weight;
+    if (!chooseFont || !chooseFont(chosenFace, chosenWeight, EffectivePixelHeight(m_table.m_nPixelHeight))) return false;
+    if (!chosenFace.isEmpty()) face = chosenFace;
+    weight = chosenWeight;
+    return true;
+}
+
+void CGlintraView::UpdateUsageCounter()
+{
+    m_table.m_nUsedColumns = CountUsedColumns(controlSnapshot());
+    ShowUsageTitle();
+}
+
+void CGlintraView::ShowUsageTitle()
+{
+    const QString title = text(QStringLiteral("1000_TITLE"));
+    m_tableBox->setTitle(QStringLiteral("%1 %2 / %3").arg(title).arg(m_table.m_nUsedColumns).arg(m_table.CapacityColumns()));
+}
+
+void CGlintraView::relabel()
+{
+    for (int id : kRelabelled)
+        if (QWidget* w = control(id)) {
+            const QString caption = text(QStringLiteral("%1_TITLE").arg(id));
+            if (auto* box = qobject_cast<QGroupBox*>(w)) box->setTitle(caption);
+            else if (auto* label = qobject_cast<QLabel*>(w)) label->setText(caption);
+            else if (auto* button = qobject_cast<QPushButton*>(w)) button->setText(caption);
+        }
+}
+
+void CGlintraView::updateAccessibleNames()
+{
+    auto heading = [this](int id) {
+        QString t = static_cast<QLabel*>(control(id))->text();
+        return t.remove(u'&');
+    };
+    for (int i = 0; i < kRowCount; ++i) {
+        const QString n = QString::number(i + 1);
+        m_enable[i]->setAccessibleName(heading(1500) + u' ' + n);
+        m_cbContentType[i]->setAccessibleName(heading(1501) + u' ' + n);
+        m_content[i]->setAccessibleName(heading(1502) + u' ' + n);
+        m_btnFont[i]->setAccessibleName(heading(1502) + u' ' + n + u' ' + m_btnFont[i]->text());
+        m_cbSpeed[i]->setAccessibleName(heading(1503) + u' ' + n);
+        m_cbEffect[i]->setAccessibleName(heading(1504) + u' ' + n);
+        m_cbOverlay[i]->setAccessibleName(heading(1505) + u' ' + n);
+        m_flag1[i]->setAccessibleName(heading(1506) + u' ' + n);
+        m_flag2[i]->setAccessibleName(heading(1507) + u' ' + n);
+    }
+    m_preview->setAccessibleName(m_previewBox->title());
+    m_progress->setAccessibleName(m_barBox->title());
+    m_cbPort->setAccessibleName(m_barBox->title() + QStringLiteral(" port"));
+}
+
+void CGlintraView::OnLanguageChanged(const QString& section)
+{
+    m_table.m_strLanguage = section;
+    UpdateData(true);
+    ++m_exchanging;
+    fillLists();
+    --m_exchanging;
+    UpdateData(false);
+    relabel();
+    ShowUsageTitle();
+    updateAccessibleNames();
+}
