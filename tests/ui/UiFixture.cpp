@@ -1,0 +1,49 @@
+#include "tests/ui/UiFixture.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QSettings>
+#include <QTest>
+
+void UiTest::SetUp()
+{
+    TempDirTest::SetUp();
+    m_oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", m_dir.path().toLocal8Bit());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.filePath("user-settings"));
+}
+
+void UiTest::TearDown()
+{
+    m_app.reset();
+    qputenv("XDG_RUNTIME_DIR", m_oldRuntime);
+    TempDirTest::TearDown();
+}
+
+bool UiTest::start(const QByteArray& settings, const QStringList& arguments, const QStringList& recentFiles)
+{
+    if (settings.isEmpty()) {
+        QFile shipped(QStringLiteral(LUCEBOX_SOURCE_DIR "/res/Settings.ini"));
+        EXPECT_TRUE(shipped.open(QIODevice::ReadOnly));
+        useSettings(shipped.readAll());
+    } else {
+        useSettings(settings);
+    }
+    CGlintraApp::SaveRecentFiles(recentFiles);
+    m_app = std::make_unique<CGlintraApp>();
+    m_app->showError = [this](const QString& text) { startErrors << text; };
+    if (!m_app->InitInstance(arguments)) return false;
+    frame()->showWarning = [this](const QString& text) { warnings << text; };
+    view()->showWarning = [this](const QString& text) { warnings << text; };
+    settle();
+    frame()->activateWindow();
+    QApplication::setActiveWindow(frame());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(frame()));
+    return true;
+}
+
+void UiTest::settle(int ms)
+{
+    QTest::qWait(ms);
+    QCoreApplication::processEvents();
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The desktop program started for a test as a user starts it: its own settings file (the shipped
+// one unless the test gives another), its own recent-file store and runtime folder, the main
+// window shown and active on the offscreen platform. Warnings are recorded instead of shown.
+#include "app/GlintraApp.h"
+#include "app/MainFrame.h"
+#include "table/GlintraDoc.h"
+#include "table/GlintraView.h"
+#include "tests/TestSupport.h"
+
+#include <QStringList>
+
+class UiTest : public TempDirTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts the program; false when start-up ended it.
+    bool start(const QByteArray& settings = QByteArray(), const QStringList& arguments = {},
+               const QStringList& recentFiles = {});
+    // Lets posted work run (the language application, the port list, a reopening).
+    static void settle(int ms = 50);
+
+    CMainFrame* frame() const { return m_app->frame(); }
+    CGlintraView* view() const { return frame()->view(); }
+    CGlintraDoc* doc() const { return m_app->document(); }
+    template <typename T>
+    T* control(int id) const { return qobject_cast<T*>(view()->control(id)); }
+
+    std::unique_ptr<CGlintraApp> m_app;
+    QStringList warnings;
+    QStringList startErrors;
+    QByteArray m_oldRuntime;
+};
