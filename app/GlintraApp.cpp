@@ -59,6 +59,8 @@ bool CGlintraApp::InitInstance(const QStringList& arguments)
         return false;
     }
     m_frame->SetRecentFiles(recent);
+    m_frame->showWarning = showError;
+    m_frame->view()->showWarning = showError;
 
     const QString named = arguments.value(0);
     if (!named.isEmpty()) {

@@ -29,14 +29,13 @@ void CGlintraDoc::OnNewDocument()
 
 bool CGlintraDoc::OnOpenDocument(const QString& path)
 {
-    QWidget* owner = m_view ? m_view->window() : nullptr;
     CMessageTable& record = m_view->record();
     QString error;
     // The project is read whole into fresh values; only a complete file reaches the form.
     ProjectState state = record;
     LogoSettings logo = g_logo;
     if (!ReadProjectFile(path, state, logo, &error)) {
-        QMessageBox::warning(owner, QStringLiteral("Lucebox 4.0"), error);
+        if (m_view->showWarning) m_view->showWarning(error);
         OnNewDocument();
         return false;
     }
@@ -58,7 +57,7 @@ bool CGlintraDoc::OnSaveDocument(const QString& path)
     m_view->UpdateData(true);
     QString error;
     if (!WriteProjectFile(path, m_view->record(), g_logo, &error)) {
-        QMessageBox::warning(m_view->window(), QStringLiteral("Lucebox 4.0"), error);
+        if (m_view->showWarning) m_view->showWarning(error);
         return false;
     }
     m_path = QFileInfo(path).absoluteFilePath();
