@@ -8,6 +8,11 @@ void PrintError(const QString& text)
     std::fprintf(stderr, "%s\n", bytes.constData());
 }
 
+void PrintFileError(const QString& path, const QString& error)
+{
+    PrintError(error.contains(path) ? error : QStringLiteral("%1: %2").arg(path, error));
+}
+
 void PrintMessage(const UserMessage& message)
 {
     PrintError(MessageText(CurrentLanguageSection(), message, true));

@@ -19,6 +19,8 @@ enum ExitStatus {
 
 // Prints a line on stderr.
 void PrintError(const QString& text);
+// Prints why a file could not be used, naming the file once.
+void PrintFileError(const QString& path, const QString& error);
 // Prints a catalogue message on stderr in the language in force.
 void PrintMessage(const UserMessage& message);
 

@@ -19,7 +19,7 @@ int RunInfo(const QStringList& args)
     ProjectState state;
     LogoSettings logo;
     if (!ReadProjectFile(a.positionals()[0], state, logo, &error)) {
-        PrintError(QStringLiteral("%1: %2").arg(a.positionals()[0], error));
+        PrintFileError(a.positionals()[0], error);
         return kExitInputRefused;
     }
     const QByteArray json = ProjectToJson(state, logo);

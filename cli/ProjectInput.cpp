@@ -12,7 +12,7 @@ bool LoadProjectInput(const QString& path, ProjectInput& input)
     input.table.m_strLanguage = CurrentLanguageSection();
     QString error;
     if (!ReadProjectFile(path, input.table, input.logo, &error)) {
-        PrintError(QStringLiteral("%1: %2").arg(path, error));
+        PrintFileError(path, error);
         return false;
     }
     NormalizeDisplayOptions(input.table);

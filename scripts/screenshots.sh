@@ -21,3 +21,22 @@ sleep 2.5
 WINDOW=$(xdotool search --name "Demo sign" | head -n 1)
 import -window "$WINDOW" docs/simulator-window.png
 echo "wrote docs/simulator-window.png"
+
+# The main window with the example project, the simulated sign in its port list; in English and
+# in Chinese (each with a settings file of its own).
+for lang in en zh; do
+  SETTINGS="$XDG_RUNTIME_DIR/Settings-$lang.ini"
+  cp res/Settings.ini "$SETTINGS"
+  if [ "$lang" = zh ]; then sed -i 's/^LANGUAGE_INDEX=0/LANGUAGE_INDEX=1/' "$SETTINGS"; fi
+  sed -i "s|^SERIAL_PORT=0|SERIAL_PORT=$XDG_RUNTIME_DIR/lucebox/ports/Demo sign|" "$SETTINGS"
+  build/bin/lucebox --settings "$SETTINGS" examples/welcome.zt4 &
+  APP=$!
+  sleep 3
+  WINDOW=$(xdotool search --name "Lucebox v4.0.0.1" | head -n 1)
+  OUT=docs/main-window.png
+  if [ "$lang" = zh ]; then OUT=docs/main-window.zh.png; fi
+  import -window "$WINDOW" "$OUT"
+  kill $APP
+  wait $APP 2>/dev/null || true
+  echo "wrote $OUT"
+done
