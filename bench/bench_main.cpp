@@ -1,12 +1,12 @@
-// Runs the benchmarks inside a Qt application (offscreen), as fonts and images need one.
-#include <QGuiApplication>
+// Runs the benchmarks inside a Qt widget application (offscreen): fonts, images and windows need one.
+#include <QApplication>
 
 #include <benchmark/benchmark.h>
 
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

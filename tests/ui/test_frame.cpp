@@ -18,6 +18,11 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolTip>
+#include <QMimeData>
+#include <QHelpEvent>
+#include <QUrl>
 
 namespace {
 
@@ -99,6 +104,49 @@ TEST_F(FrameTest, PromptsOfAToolbarButtonAndOfALanguage)
     // Hovering the Open item puts its prompt in the status bar.
     emit frame()->action(57601)->hovered();
     EXPECT_EQ(frame()->statusBar()->currentMessage(), "Open a project");
+}
+
+TEST_F(FrameTest, ToolbarTooltipsAreCutAt79Characters)
+{
+    const QString hundred = QString(100, u'x');
+    ASSERT_TRUE(start("[LANGUAGE]\nLANGUAGE_COUNT=1\nLANGUAGE_NAME1=English\n[English]\n57603_INFO=" + hundred.toUtf8() + "\n"));
+    QToolBar* toolbar = frame()->findChild<QToolBar*>("toolbar128");
+    ASSERT_NE(toolbar, nullptr);
+    QWidget* save = toolbar->widgetForAction(frame()->action(57603));
+    ASSERT_NE(save, nullptr);
+    QHelpEvent tip(QEvent::ToolTip, QPoint(2, 2), save->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(save, &tip);
+    EXPECT_EQ(QToolTip::text(), hundred.left(79));
+    EXPECT_EQ(frame()->statusBar()->currentMessage(), hundred) << "the status bar shows the whole prompt";
+}
+
+TEST_F(FrameTest, ADroppedProjectOpensLikeOpen)
+{
+    ProjectState s;
+    s.m_bRowEnabled[0] = 1;
+    s.m_strContent[0] = "dropped";
+    WriteAll(path("dropped.zt4"), SaveProject(s, LogoSettings()));
+    ASSERT_TRUE(start());
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path("dropped.zt4"))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(frame(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(frame(), &drop);
+    EXPECT_EQ(control<QLineEdit>(1030)->text(), "dropped");
+    EXPECT_EQ(frame()->windowTitle(), "Lucebox v4.0.0.1 - dropped.zt4");
+    EXPECT_EQ(frame()->recentFiles().value(0), QFileInfo(path("dropped.zt4")).absoluteFilePath());
+}
+
+TEST_F(FrameTest, ControlsAreNamedForScreenReadersInTheLanguageInForce)
+{
+    ASSERT_TRUE(start());
+    EXPECT_EQ(control<QLineEdit>(1032)->accessibleName(), "Text or picture 3");
+    EXPECT_EQ(control<QComboBox>(1075)->accessibleName(), "Overlay 6");
+    EXPECT_EQ(control<QPushButton>(IDC_SEND)->text(), "&Send");
+    frame()->menu(2)->actions()[1]->trigger();
+    EXPECT_EQ(control<QLineEdit>(1032)->accessibleName(), QString::fromUtf8("文字或图片 3"));
 }
 
 TEST_F(FrameTest, AnInvalidLanguageListEndsStartUp)
