@@ -62,18 +62,13 @@ void TraceFrame(bool outgoing, QByteArrayView bytes)
 // The port to use: --port, else SERIAL_PORT; its display name as the port list shows it.
 LinkTarget TargetFor(const CommandArgs& a, const CMessageTable& table)
 {
-    LinkTarget target;
-    target.portPath = a.value(QStringLiteral("--port")).value_or(table.m_strSerialPort);
-    target.baudRate = table.m_nBaudRate;
-    target.timeoutMs = table.m_nTimeout;
-    target.link.retryTimes = table.m_nRetryTimes;
-    target.link.compatibleMode = table.m_nCompatibleMode;
-    target.link.languageSection = table.m_strLanguage;
+    const QString path = a.value(QStringLiteral("--port")).value_or(table.m_strSerialPort);
+    QString name;
     CComPortList ports;
     ports.Enumerate();
     for (const ComPortEntry& e : ports.entries())
-        if (e.path == target.portPath) target.portDisplayName = e.displayName;
-    return target;
+        if (e.path == path) name = e.displayName;
+    return LinkTargetFor(table, path, name);
 }
 
 int ExitStatusOf(const TransferOutcome& outcome)

@@ -54,6 +54,19 @@ LinkResult SendChunked(CSerialPort& port, const LinkSettings& s, const LinkHooks
 
 }  // namespace
 
+LinkTarget LinkTargetFor(const CMessageTable& table, const QString& portPath, const QString& portDisplayName)
+{
+    LinkTarget target;
+    target.portPath = portPath;
+    target.portDisplayName = portDisplayName;
+    target.baudRate = table.m_nBaudRate;
+    target.timeoutMs = table.m_nTimeout;
+    target.link.retryTimes = table.m_nRetryTimes;
+    target.link.compatibleMode = table.m_nCompatibleMode;
+    target.link.languageSection = table.m_strLanguage;
+    return target;
+}
+
 bool OpenPort(CSerialPort& port, const LinkTarget& target, UserMessage* error)
 {
     if (target.portPath.isEmpty()) {

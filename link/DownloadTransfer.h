@@ -29,6 +29,10 @@ struct LinkTarget {
     LinkSettings link;
 };
 
+// The target of the record's configuration (BAUDRATE, TIMEOUT, RETRY_TIMES, COMPATIBLE_MODE, the
+// language for the failure text) on the given port.
+LinkTarget LinkTargetFor(const CMessageTable& table, const QString& portPath, const QString& portDisplayName);
+
 // Opens and configures the port (8 data bits, no parity, one stop bit, read time-out TIMEOUT).
 // Fails with NO_PORT_FOUND, or OPEN_PORT_FAILED with the port's name and the system's reason.
 bool OpenPort(CSerialPort& port, const LinkTarget& target, UserMessage* error);

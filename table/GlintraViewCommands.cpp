@@ -82,15 +82,7 @@ namespace {
 
 LinkTarget TargetOf(const CMessageTable& t, const QComboBox* ports)
 {
-    LinkTarget target;
-    target.portPath = t.m_strSerialPort;
-    target.portDisplayName = ports->currentIndex() >= 0 ? ports->currentText() : QString();
-    target.baudRate = t.m_nBaudRate;
-    target.timeoutMs = t.m_nTimeout;
-    target.link.retryTimes = t.m_nRetryTimes;
-    target.link.compatibleMode = t.m_nCompatibleMode;
-    target.link.languageSection = t.m_strLanguage;
-    return target;
+    return LinkTargetFor(t, t.m_strSerialPort, ports->currentIndex() >= 0 ? ports->currentText() : QString());
 }
 
 }  // namespace
