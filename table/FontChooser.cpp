@@ -37,6 +37,7 @@ CFontChooser::CFontChooser(QWidget* parent, const QString& language, int pixelHe
     size->setEnabled(false);
     size->setAccessibleName(text("FONTDIALOG_SIZE"));
     form->addRow(text("FONTDIALOG_SIZE"), size);
+    m_sampleText = text("FONTDIALOG_SAMPLE");
     m_sample = new QLabel(this);
     m_sample->setMinimumHeight(48);
     m_sample->setAlignment(Qt::AlignCenter);
@@ -78,7 +79,7 @@ void CFontChooser::updateSample()
     QFont f = MakeCellFont(face(), weight(), m_pixelHeight, italic());
     f.setPixelSize(std::max(m_pixelHeight * 2, 24));
     m_sample->setFont(f);
-    m_sample->setText(QStringLiteral("AaBbYyZz 0123 中文"));
+    m_sample->setText(m_sampleText);
 }
 
 bool CFontChooser::Choose(QWidget* parent, const QString& language, int pixelHeight, bool offerItalic, QString& face,

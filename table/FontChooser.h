@@ -38,4 +38,5 @@ private:
     QComboBox* m_style;
     QCheckBox* m_italic = nullptr;
     QLabel* m_sample;
+    QString m_sampleText;
 };

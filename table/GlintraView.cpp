@@ -427,8 +427,8 @@ void CGlintraView::updateAccessibleNames()
         m_flag2[i]->setAccessibleName(heading(1507) + u' ' + n);
     }
     m_preview->setAccessibleName(m_previewBox->title());
-    m_progress->setAccessibleName(m_barBox->title());
-    m_cbPort->setAccessibleName(m_barBox->title() + QStringLiteral(" port"));
+    m_progress->setAccessibleName(text(QStringLiteral("PROGRESS_TITLE")));
+    m_cbPort->setAccessibleName(text(QStringLiteral("PORTLIST_TITLE")));
 }
 
 void CGlintraView::OnLanguageChanged(const QString& section)

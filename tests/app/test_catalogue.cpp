@@ -72,7 +72,8 @@ TEST_F(CatalogueTest, ShippedSettingsHaveEveryKeyInBothLanguages)
     for (int id : {1000, 1001, 1002, 1500, 1501, 1502, 1503, 1504, 1505, 1506, 1507, 1509, 1510, 1511, 1512, 1513, 1514})
         keys << QStringLiteral("%1_TITLE").arg(id);
     keys << "TRANSFER_RUNNING" << "FONTDIALOG_TITLE" << "FONTDIALOG_FACE" << "FONTDIALOG_STYLE" << "FONTDIALOG_SIZE"
-         << "FONTDIALOG_REGULAR" << "FONTDIALOG_BOLD" << "FONTDIALOG_ITALIC";
+         << "FONTDIALOG_REGULAR" << "FONTDIALOG_BOLD" << "FONTDIALOG_ITALIC" << "FONTDIALOG_SAMPLE"
+         << "PORTLIST_TITLE" << "PROGRESS_TITLE";
     keys << "57345_INFO" << "CONTENT_TYPE_TEXT" << "CONTENT_TYPE_IMAGE" << "LOGOEDITOR_TITLE" << "BUTTONOK_TITLE"
          << "BUTTONCANCEL_TITLE";
     for (int k = 0; k < 8; ++k) keys << QStringLiteral("ACTION_%1").arg(k);
