@@ -19,6 +19,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "lucebox: %s\n", qPrintable(error));
         return 2;
     }
+    if (!args.isEmpty() && args[0].startsWith(QLatin1String("-"))) {
+        std::fputs("usage: lucebox [--settings FILE] [PROJECT.zt4]\n", args[0] == QLatin1String("--help") ? stdout : stderr);
+        return args[0] == QLatin1String("--help") ? 0 : 2;
+    }
     CGlintraApp lucebox;
     if (!lucebox.InitInstance(args)) return 1;
     return app.exec();

@@ -7,6 +7,8 @@
 #include "tests/ui/UiFixture.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileDialog>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -290,6 +292,49 @@ TEST_F(FormTest, ClosingOrOpeningDuringATransferIsRefused)
     EXPECT_EQ(warnings.size(), 2);
     EXPECT_TRUE(warnings.value(0).contains("Stop")) << warnings.join('\n').toStdString();
     EXPECT_EQ(control<QLineEdit>(1030)->text(), path("wide.bmp")) << "the project stayed";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FormTest, ExportFromTheWindowWritesCodeBinIntoTheChosenFolder)
+{
+    ASSERT_TRUE(start());
+    QDir(m_dir.path()).mkpath("out");
+    QTest::mouseClick(control<QCheckBox>(1010), Qt::LeftButton);
+    control<QComboBox>(1020)->setCurrentIndex(1);
+    control<QLineEdit>(1030)->setText(SaveFile(path("row.bmp"), MakeFilledBmp(16, 16, true)));
+    QString title;
+    QTimer::singleShot(200, [&] {
+        auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(chooser, nullptr);
+        title = chooser->windowTitle();
+        chooser->setDirectory(path("out"));
+        QMetaObject::invokeMethod(chooser, "accept");
+    });
+    QTest::mouseClick(control<QPushButton>(IDC_EXPORT), Qt::LeftButton);
+    EXPECT_EQ(title, QString::fromUtf8("选择导出文件夹"));
+    const QByteArray bin = ReadAll(path("out/code.bin"));
+    ASSERT_EQ(bin.size(), 175 + 16 * 2);
+    EXPECT_EQ(bin.mid(175, 2), QByteArray(2, '\0'));
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+
+    // A logo overlay without a logo is refused before any folder is asked for.
+    control<QComboBox>(1070)->setCurrentIndex(13);
+    QTest::mouseClick(control<QPushButton>(IDC_EXPORT), Qt::LeftButton);
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].contains("logo")) << warnings[0].toStdString();
+}
+
+TEST_F(FormTest, TimeSyncWithoutAPortSaysSo)
+{
+    ASSERT_TRUE(start());
+    control<QComboBox>(IDC_PORT_LIST)->clear();
+    view()->record().m_strSerialPort.clear();
+    QTest::mouseClick(control<QPushButton>(IDC_TIME_SYNC), Qt::LeftButton);
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].startsWith("No serial port is selected")) << warnings[0].toStdString();
 }
 
 }  // namespace
