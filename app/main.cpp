@@ -6,9 +6,28 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char kUsage[] = "usage: lucebox [--settings FILE] [PROJECT.zt4]\n";
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    // Without a screen there is no window to show; say what to use instead of failing obscurely.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        std::fputs("lucebox: no graphical display is available. On a machine without a screen use "
+                   "lucebox-cli (and lucebox-display --headless for a simulated sign).\n",
+                   stderr);
+        return 1;
+    }
     InstallQuietQtMessages();
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Torvanix"));
@@ -19,9 +38,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "lucebox: %s\n", qPrintable(error));
         return 2;
     }
-    if (!args.isEmpty() && args[0].startsWith(QLatin1String("-"))) {
-        std::fputs("usage: lucebox [--settings FILE] [PROJECT.zt4]\n", args[0] == QLatin1String("--help") ? stdout : stderr);
-        return args[0] == QLatin1String("--help") ? 0 : 2;
+    if (!args.isEmpty() && args[0].startsWith(QLatin1Char('-'))) {
+        std::fputs(kUsage, stderr);
+        return 2;
     }
     CGlintraApp lucebox;
     if (!lucebox.InitInstance(args)) return 1;

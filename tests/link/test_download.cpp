@@ -3,6 +3,8 @@
 #include "tests/encode/BmpWriter.h"
 #include "tests/link/PtyPeer.h"
 
+#include <QThread>
+
 namespace {
 
 const QDateTime kJan14 = QDateTime(QDate(2013, 1, 14), QTime(9, 5, 7));
@@ -217,6 +219,9 @@ TEST_F(DownloadTest, ClockSyncAgainstASilentSignStopsOnRequest)
     };
     const TransferOutcome outcome = RunClockSync(target, hooks, busyMark, [] { return kJan14; });
     EXPECT_EQ(outcome.result, LINK_STOPPED);
+    // Nine attempts went out before the stop (the peer may still be reading the last one).
+    for (int i = 0; i < 100 && peer.frames().size() < 9; ++i) QThread::msleep(10);
+    QThread::msleep(50);
     EXPECT_EQ(peer.frames().size(), 9u);
 }
 
