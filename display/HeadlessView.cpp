@@ -66,8 +66,11 @@ QStringList HeadlessView::WritePictures(const SignMemory& m, const SignAnimator&
         }
         // Frames of the row's entry: the row alone, a step apart.
         SignMemory single = m;
-        for (int j = 0; j < 8; ++j)
-            if (j != i) single.rowLengths[j] = 0, single.overlays[j] = 0;
+        for (int j = 0; j < 8; ++j) {
+            if (j == i) continue;
+            single.rowLengths[j] = 0;
+            single.overlays[j] = 0;
+        }
         const qint64 step = qint64(9 - (((m.rowAttributes[i] >> 4) & 7) + 1)) * 10;
         const QDateTime clock = m.clockAt(0);
         for (int k = 0; k < frames; ++k) {

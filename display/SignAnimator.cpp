@@ -155,8 +155,8 @@ SignFrame SignAnimator::rowFrame(const SignMemory& m, int row, qint64 ms, const 
             for (int x = 0; x < area; ++x) {
                 for (int y = 0; y < h; ++y) {
                     switch (effect) {
-                    case 0: put(x, y, base + x, y + int(std::max<qint64>(0, h - s))); break;
-                    case 1: put(x, y, base + x, y - int(std::max<qint64>(0, h - s))); break;
+                    case 0: put(x, y, base + x, y - int(std::max<qint64>(0, h - s))); break;  // rises from below
+                    case 1: put(x, y, base + x, y + int(std::max<qint64>(0, h - s))); break;  // drops from above
                     case 6:
                         if (SnowStep(x, y) < s) put(x, y, base + x, y);
                         break;

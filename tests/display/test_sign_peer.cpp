@@ -151,4 +151,85 @@ TEST(SignAnimator, StaticRowWithALeftClockAndABorder)
     EXPECT_TRUE(frame.dots.lit(0, 0) || frame.dots.lit(1, 0));  // the border's top line
 }
 
+// One row of 8 lit columns at 12 lines with the given attribute byte, on a 32-dot sign.
+SignMemory OneRow(std::uint8_t attributes)
+{
+    SignMemory m;
+    m.pixelHeight = 12;
+    m.rowLengths[0] = 1;
+    m.rowAttributes[0] = attributes;
+    m.messageData = QByteArray(12, '\0');
+    return m;
+}
+
+int LitColumns(const DotGrid& g, int line)
+{
+    int n = 0;
+    for (int x = 0; x < g.columns(); ++x) n += g.lit(x, line);
+    return n;
+}
+
+TEST(SignAnimator, EffectsStepAtTheirSpeed)
+{
+    const SignAnimator animator(32);
+    const QDateTime clock(QDate(2026, 1, 2), QTime(3, 4, 5));
+    // Move left at speed 8 (10 ms a step): enters from the right edge, a column a step.
+    const SignMemory left = OneRow(2 | (7 << 4));
+    EXPECT_EQ(LitColumns(animator.frameAt(left, 0, clock).dots, 5), 0);
+    EXPECT_TRUE(animator.frameAt(left, 10, clock).dots.lit(31, 5));
+    EXPECT_EQ(LitColumns(animator.frameAt(left, 40, clock).dots, 5), 4);
+    EXPECT_TRUE(animator.frameAt(left, 320, clock).dots.lit(0, 5)) << "after 32 steps it stands at the left";
+    // The same at speed 1 (80 ms a step) is eight times slower.
+    const SignMemory slow = OneRow(2);
+    EXPECT_EQ(LitColumns(animator.frameAt(slow, 320, clock).dots, 5), 4);
+    // Move up rises a line a step.
+    const SignMemory up = OneRow(0 | (7 << 4));
+    EXPECT_FALSE(animator.frameAt(up, 0, clock).dots.lit(0, 0));
+    EXPECT_TRUE(animator.frameAt(up, 110, clock).dots.lit(0, 11));
+    EXPECT_FALSE(animator.frameAt(up, 110, clock).dots.lit(0, 0));
+    EXPECT_TRUE(animator.frameAt(up, 120, clock).dots.lit(0, 0));
+    // Move down drops a line a step.
+    const SignMemory down = OneRow(1 | (7 << 4));
+    EXPECT_TRUE(animator.frameAt(down, 110, clock).dots.lit(0, 0));
+    EXPECT_FALSE(animator.frameAt(down, 110, clock).dots.lit(0, 11));
+    // Static appears at once; snow is complete after 24 steps; split opens from the middle.
+    EXPECT_EQ(LitColumns(animator.frameAt(OneRow(4), 0, clock).dots, 5), 8);
+    const SignMemory snow = OneRow(6 | (7 << 4));
+    EXPECT_LT(LitColumns(animator.frameAt(snow, 50, clock).dots, 5) + LitColumns(animator.frameAt(snow, 50, clock).dots, 6), 16);
+    EXPECT_EQ(LitColumns(animator.frameAt(snow, 240, clock).dots, 5), 8);
+    SignMemory split = OneRow(7 | (7 << 4));
+    split.rowLengths[0] = 4;  // 32 columns
+    split.messageData = QByteArray(48, '\0');
+    const DotGrid opening = animator.frameAt(split, 30, clock).dots;
+    EXPECT_TRUE(opening.lit(16, 5));
+    EXPECT_FALSE(opening.lit(0, 5));
+    EXPECT_EQ(LitColumns(animator.frameAt(split, 170, clock).dots, 5), 32);
+}
+
+TEST(SignAnimator, BlinkingHidesTheRowEveryOtherHalfSecond)
+{
+    const SignAnimator animator(32);
+    const QDateTime clock(QDate(2026, 1, 2), QTime(3, 4, 5));
+    const SignMemory blink = OneRow(4 | 0x08);
+    EXPECT_EQ(LitColumns(animator.frameAt(blink, 100, clock).dots, 5), 8);
+    EXPECT_EQ(LitColumns(animator.frameAt(blink, 700, clock).dots, 5), 0);
+    EXPECT_EQ(LitColumns(animator.frameAt(blink, 1100, clock).dots, 5), 8);
+}
+
+TEST(SignAnimator, RowsTakeTurnsAndBrightnessDims)
+{
+    const SignAnimator animator(32);
+    SignMemory m = OneRow(4);
+    m.rowLengths[3] = 1;
+    m.rowAttributes[3] = 4;
+    m.messageData = QByteArray(24, '\0');
+    m.brightness = 2;
+    const QDateTime clock;
+    EXPECT_EQ(animator.frameAt(m, 100, clock).row, 0);
+    EXPECT_EQ(animator.frameAt(m, 2100, clock).row, 3);
+    EXPECT_EQ(animator.frameAt(m, 4100, clock).row, 0);
+    EXPECT_DOUBLE_EQ(animator.frameAt(m, 100, clock).strength, 0.4);
+    EXPECT_EQ(animator.frameAt(SignMemory(), 0, clock).row, -1);
+}
+
 }  // namespace
