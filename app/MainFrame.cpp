@@ -143,7 +143,6 @@ bool CMainFrame::OnCreate()
     buildToolBar();
     statusBar()->showMessage(QString());
     connect(m_view, &CGlintraView::busyChanged, this, &CMainFrame::updateCommandStates);
-    connect(m_view, &CGlintraView::statusText, this, [this](const QString& t) { statusBar()->showMessage(t); });
     if (!BuildLanguageMenu()) return false;
     rebuildRecentMenu();
     updateTitle();

@@ -77,8 +77,6 @@ public:
 signals:
     // The busy state changed (the frame greys its Close command).
     void busyChanged(bool busy);
-    // A status text for the frame's status bar.
-    void statusText(const QString& text);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
