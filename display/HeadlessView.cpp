@@ -71,7 +71,7 @@ QStringList HeadlessView::WritePictures(const SignMemory& m, const SignAnimator&
             single.rowLengths[j] = 0;
             single.overlays[j] = 0;
         }
-        const qint64 step = qint64(9 - (((m.rowAttributes[i] >> 4) & 7) + 1)) * 10;
+        const qint64 step = SignAnimator::StepMs(m, i);
         const QDateTime clock = m.clockAt(0);
         for (int k = 0; k < frames; ++k) {
             const QString file = QDir(folder).filePath(QStringLiteral("row-%1-frame-%2.png").arg(i + 1).arg(k, 3, 10, QLatin1Char('0')));

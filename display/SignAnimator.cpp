@@ -7,8 +7,6 @@ namespace {
 constexpr qint64 kHoldMs = 2000;
 constexpr int kSnowSteps = 24;
 
-qint64 StepMs(int speed) { return qint64(9 - std::clamp(speed, 1, 8)) * 10; }
-
 int Effect(const SignMemory& m, int row) { return m.rowAttributes[row] & 7; }
 int Speed(const SignMemory& m, int row) { return ((m.rowAttributes[row] >> 4) & 7) + 1; }
 
@@ -37,6 +35,8 @@ int SnowStep(int x, int y)
 }
 
 }  // namespace
+
+qint64 SignAnimator::StepMs(const SignMemory& m, int row) { return qint64(9 - Speed(m, row)) * 10; }
 
 const char* SignAnimator::EffectName(int effect)
 {
@@ -71,7 +71,7 @@ qint64 SignAnimator::rowDurationMs(const SignMemory& m, int row) const
 {
     const int content = int(m.rowLengths[row] * 8);
     const int area = std::max(1, m_width);  // a left overlay narrows it; the length stays close
-    const qint64 step = StepMs(Speed(m, row));
+    const qint64 step = StepMs(m, row);
     const int pages = std::max(1, (content + area - 1) / area);
     switch (Effect(m, row)) {
     case 2: return (area + std::max(0, content - area)) * step + kHoldMs;
@@ -120,7 +120,7 @@ SignFrame SignAnimator::rowFrame(const SignMemory& m, int row, qint64 ms, const 
     const int placement = ow > 0 ? Placement(overlay) : 0;
     const int areaStart = placement == 0 ? ow : 0;
     const int area = std::max(1, m_width - areaStart);
-    const qint64 step = StepMs(Speed(m, row));
+    const qint64 step = StepMs(m, row);
     const int cw = content.columns();
     const bool hidden = (m.rowAttributes[row] & 0x08) && (ms / 500) % 2 == 1;
 

@@ -41,6 +41,8 @@ public:
     static DotGrid OverlayDots(const SignMemory& memory, int overlay, const QDateTime& clock);
 
     static const char* EffectName(int effect);
+    // How long one step of row i's effect takes: (9 - speed) x 10 ms.
+    static qint64 StepMs(const SignMemory& memory, int row);
 
 private:
     SignFrame rowFrame(const SignMemory& memory, int row, qint64 ms, const QDateTime& clock) const;

@@ -36,13 +36,6 @@ QJsonArray ToArray(const auto& values)
 
 }  // namespace
 
-qsizetype SignMemory::expectedMessageBytes() const
-{
-    qsizetype stride = 0;
-    for (std::uint32_t l : rowLengths) stride += l;
-    return stride * pixelHeight;
-}
-
 QDateTime SignMemory::clockAt(qint64 nowMs) const
 {
     if (!clockSetTo.isValid()) return QDateTime::currentDateTime();

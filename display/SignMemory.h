@@ -28,8 +28,6 @@ struct SignMemory {
     int messageChunks = -1;
     int logoChunks = -1;
 
-    // The bytes of message data the row lengths and pixel height call for.
-    qsizetype expectedMessageBytes() const;
     // Whether row i has anything to show: data or an overlay.
     bool rowShown(int row) const { return rowLengths[row] > 0 || overlays[row] != 0; }
     // The sign's own clock now (nowMs on the same monotonic clock as clockSetAtMs); the

@@ -1,8 +1,6 @@
 #include "encode/LogoDlg.h"
 
 #include "app/Catalogue.h"
-#include "app/IniFile.h"
-#include "app/SettingsPath.h"
 #include "encode/BitmapFile.h"
 #include "encode/DotPicture.h"
 #include "encode/TextRasteriser.h"
@@ -48,9 +46,10 @@ CLogoDlg::CLogoDlg(int pixelHeight, const QString& language, QWidget* parent)
     grid->addWidget(buttons, 3, 0, 1, 3);
     setMinimumWidth(360);
 
-    const IniFile ini(GetSettingsPath());
-    m_dark = ColorFromColorref(std::uint32_t(ini.readInt(QStringLiteral("CONFIGURATION"), QStringLiteral("DARK_COLOR"), 16384)));
-    m_light = ColorFromColorref(std::uint32_t(ini.readInt(QStringLiteral("CONFIGURATION"), QStringLiteral("HILIGHT_COLOR"), 65280)));
+    // The sign's colours, read at each opening.
+    const DotStyle colours = DotStyleFromSettings();
+    m_dark = colours.dark;
+    m_light = colours.lit;
 
     connect(m_edit, &QLineEdit::textChanged, this, qOverload<>(&QWidget::update));
     connect(m_textRadio, &QRadioButton::clicked, this, [this] { setContentType(0); });

@@ -15,7 +15,6 @@ public:
 
     QLineEdit* textEdit() const { return m_edit; }
     QPushButton* fontButton() const { return m_button; }
-    QRadioButton* textRadio() const { return m_textRadio; }
     QRadioButton* imageRadio() const { return m_imageRadio; }
     int contentType() const { return m_contentType; }
     // The sample as drawn (for tests): 4 h wide, the edit's height.

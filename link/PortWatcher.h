@@ -16,8 +16,6 @@ public:
     explicit CPortWatcher(QObject* parent = nullptr);
     ~CPortWatcher() override;
 
-    bool usesUdev() const { return m_monitor != nullptr; }
-
 signals:
     // Ports arrived or went (several changes in quick succession are told once).
     void portsChanged();

@@ -15,12 +15,12 @@ bool g_colonPhase = false;
 
 CDotMatrixPreview::CDotMatrixPreview(QWidget* parent) : QWidget(parent), m_clock([] { return QDateTime::currentDateTime(); })
 {
-    const IniFile ini(GetSettingsPath());
-    const QString section = QStringLiteral("CONFIGURATION");
-    m_background = ColorFromColorref(std::uint32_t(ini.readInt(section, QStringLiteral("BK_COLOR"), 0x101010)));
-    m_dark = ColorFromColorref(std::uint32_t(ini.readInt(section, QStringLiteral("DARK_COLOR"), 0x004000)));
-    m_light = ColorFromColorref(std::uint32_t(ini.readInt(section, QStringLiteral("HILIGHT_COLOR"), 0x00FF00)));
-    m_threshold = std::uint8_t(ini.readInt(section, QStringLiteral("BRIGHTNESS_THRESHOLD"), 128) & 0xFF);
+    const DotStyle colours = DotStyleFromSettings();
+    m_background = colours.background;
+    m_dark = colours.dark;
+    m_light = colours.lit;
+    m_threshold = std::uint8_t(IniFile(GetSettingsPath()).readInt(QStringLiteral("CONFIGURATION"),
+                                                                   QStringLiteral("BRIGHTNESS_THRESHOLD"), 128) & 0xFF);
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, &CDotMatrixPreview::onTimer);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -99,11 +99,11 @@ void CDotMatrixPreview::paintEvent(QPaintEvent*)
     QImage frame(width(), height(), QImage::Format_RGB32);
     frame.fill(m_background);
     if (m_content.pixelHeight != -1) {
-        m_lastDots = renderDots();
-        for (int y = 0; y < m_lastDots.lines() && 2 * y < frame.height(); ++y) {
+        const DotGrid dots = renderDots();
+        for (int y = 0; y < dots.lines() && 2 * y < frame.height(); ++y) {
             QRgb* line = reinterpret_cast<QRgb*>(frame.scanLine(2 * y));
-            for (int x = 0; x < m_lastDots.columns() && 2 * x < frame.width(); ++x)
-                line[2 * x] = m_lastDots.lit(x, y) ? m_light : m_dark;
+            for (int x = 0; x < dots.columns() && 2 * x < frame.width(); ++x)
+                line[2 * x] = dots.lit(x, y) ? m_light : m_dark;
         }
     }
     p.drawImage(0, 0, frame);

@@ -30,8 +30,6 @@ public:
 
     int pixelHeight() const { return m_content.pixelHeight; }
     bool clockTimerRunning() const { return m_timer.isActive(); }
-    // The dots of the last paint (for tests and the accessibility description).
-    const DotGrid& lastDots() const { return m_lastDots; }
     // Renders the row as the next paint would, without painting.
     DotGrid renderDots();
 
@@ -49,5 +47,4 @@ private:
     int m_stripWidth = 0;
     const LogoImages* m_logo = nullptr;
     std::function<QDateTime()> m_clock;
-    DotGrid m_lastDots;
 };

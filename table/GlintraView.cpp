@@ -160,7 +160,7 @@ void CGlintraView::buildForm()
     updateAccessibleNames();
 }
 
-QWidget* CGlintraView::buildRow(int i)
+void CGlintraView::buildRow(int i)
 {
     m_enable[i] = new QCheckBox(m_tableBox);
     m_cbContentType[i] = new QComboBox(m_tableBox);
@@ -203,7 +203,6 @@ QWidget* CGlintraView::buildRow(int i)
         if (!m_exchanging) OnOverlayChanged(kIdOverlay + row);
     });
     connect(m_btnFont[i], &QPushButton::clicked, this, [this, row] { OnFontButton(kIdFontButton + row); });
-    return m_enable[i];
 }
 
 void CGlintraView::fillLists()

@@ -83,7 +83,7 @@ protected:
 
 private:
     void buildForm();
-    QWidget* buildRow(int row);
+    void buildRow(int row);
     void bind(QWidget* widget, int id);
     void fillLists();
     void markModified();

@@ -29,7 +29,18 @@ void TempDirTest::SetUp()
     SetSettingsPathOverride(m_dir.filePath(QStringLiteral("Settings.ini")));
 }
 
-void TempDirTest::TearDown() { SetSettingsPathOverride(QString()); }
+void TempDirTest::TearDown()
+{
+    SetSettingsPathOverride(QString());
+    if (m_runtimeChanged) qputenv("XDG_RUNTIME_DIR", m_oldRuntime);
+}
+
+void TempDirTest::useOwnRuntimeFolder()
+{
+    if (!m_runtimeChanged) m_oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    m_runtimeChanged = true;
+    qputenv("XDG_RUNTIME_DIR", m_dir.path().toLocal8Bit());
+}
 
 QString TempDirTest::useSettings(const QByteArray& contents)
 {

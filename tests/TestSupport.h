@@ -21,6 +21,13 @@ protected:
     QString path(const QString& name) const { return m_dir.filePath(name); }
     // Writes Settings.ini in the temporary folder and makes it the settings file in force.
     QString useSettings(const QByteArray& contents);
+    // Makes the temporary folder XDG_RUNTIME_DIR (where simulated displays register) until the
+    // test ends, also for the programs the test starts.
+    void useOwnRuntimeFolder();
 
     QTemporaryDir m_dir;
+
+private:
+    bool m_runtimeChanged = false;
+    QByteArray m_oldRuntime;
 };

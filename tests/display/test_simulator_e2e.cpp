@@ -21,8 +21,7 @@ protected:
     {
         TempDirTest::SetUp();
         // The simulators register in this test's own runtime folder.
-        m_oldRuntime = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", m_dir.path().toLocal8Bit());
+        useOwnRuntimeFolder();
         writeSettings("");
 
         // 16 lines, brightness 4. Row 1: a 20 x 16 picture, its left 10 columns white, move
@@ -49,11 +48,6 @@ protected:
         logo.isImage = 1;
         logo.content = "logo.bmp";
         WriteAll(path("p.zt4"), SaveProject(project, logo));
-    }
-    void TearDown() override
-    {
-        qputenv("XDG_RUNTIME_DIR", m_oldRuntime);
-        TempDirTest::TearDown();
     }
     void writeSettings(const QByteArray& configuration)
     {
@@ -85,7 +79,6 @@ protected:
     ProjectState project;
     LogoSettings logo;
     QString settings;
-    QByteArray m_oldRuntime;
 };
 
 QJsonArray Array(const auto& values)

@@ -219,10 +219,15 @@ TEST_F(DownloadTest, ClockSyncAgainstASilentSignStopsOnRequest)
     };
     const TransferOutcome outcome = RunClockSync(target, hooks, busyMark, [] { return kJan14; });
     EXPECT_EQ(outcome.result, LINK_STOPPED);
-    // Nine attempts went out before the stop (the peer may still be reading the last one).
-    for (int i = 0; i < 100 && peer.frames().size() < 9; ++i) QThread::msleep(10);
-    QThread::msleep(50);
-    EXPECT_EQ(peer.frames().size(), 9u);
+    EXPECT_EQ(pumps, 10) << "nine attempts, then the stop";
+    // Each attempt purges the line first, so a frame the peer had not read yet may be gone; none
+    // comes after the stop.
+    QThread::msleep(100);
+    const std::size_t seen = peer.frames().size();
+    EXPECT_GE(seen, 1u);
+    EXPECT_LE(seen, 9u);
+    QThread::msleep(100);
+    EXPECT_EQ(peer.frames().size(), seen);
 }
 
 TEST(Chunks, SizesAndIndices)

@@ -14,16 +14,9 @@ protected:
     void SetUp() override
     {
         TempDirTest::SetUp();
-        m_oldRuntime = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", m_dir.path().toLocal8Bit());
+        useOwnRuntimeFolder();
         useSettings("[CONFIGURATION]\nSERIAL_PORT=/dev/ttyUSB9\n");
     }
-    void TearDown() override
-    {
-        qputenv("XDG_RUNTIME_DIR", m_oldRuntime);
-        TempDirTest::TearDown();
-    }
-    QByteArray m_oldRuntime;
 };
 
 TEST_F(PortDiscoveryTest, TheSelectionRuleAndItsStoring)

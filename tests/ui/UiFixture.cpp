@@ -8,15 +8,13 @@
 void UiTest::SetUp()
 {
     TempDirTest::SetUp();
-    m_oldRuntime = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", m_dir.path().toLocal8Bit());
+    useOwnRuntimeFolder();
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.filePath("user-settings"));
 }
 
 void UiTest::TearDown()
 {
     m_app.reset();
-    qputenv("XDG_RUNTIME_DIR", m_oldRuntime);
     TempDirTest::TearDown();
 }
 

@@ -30,5 +30,4 @@ protected:
     std::unique_ptr<CGlintraApp> m_app;
     QStringList warnings;
     QStringList startErrors;
-    QByteArray m_oldRuntime;
 };
