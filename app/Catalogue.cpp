@@ -73,17 +73,25 @@ char16_t PlaceholderOf(const QString& key)
 QString BuiltinEnglishText(const QString& key)
 {
     static const QHash<QString, QString> texts = {
-        {QStringLiteral("NO_PORT_FOUND"), QStringLiteral("No serial port is selected. Connect the sign and choose its port.")},
+        {QStringLiteral("NO_PORT_FOUND"),
+         QStringLiteral("No serial port is selected. Connect the sign and choose its port.")},
         {QStringLiteral("OPEN_PORT_FAILED"), QStringLiteral("The port %s cannot be opened.")},
-        {QStringLiteral("COMMUNICATION_FAILED"), QStringLiteral("The sign did not answer correctly. Check the cable, the port and the baud rate, then try again.")},
-        {QStringLiteral("INPUT_INVALID"), QStringLiteral("There is nothing to send: no row has content or an overlay.")},
+        {QStringLiteral("COMMUNICATION_FAILED"),
+         QStringLiteral(
+             "The sign did not answer correctly. Check the cable, the port and the baud rate, then try again.")},
+        {QStringLiteral("INPUT_INVALID"),
+         QStringLiteral("There is nothing to send: no row has content or an overlay.")},
         {QStringLiteral("LOGO_INVALID"), QStringLiteral("A row shows the logo, but no logo has been made.")},
-        {QStringLiteral("MEMORY_ALLOCATION_FAILED"), QStringLiteral("There is not enough memory to build the display data.")},
+        {QStringLiteral("MEMORY_ALLOCATION_FAILED"),
+         QStringLiteral("There is not enough memory to build the display data.")},
         {QStringLiteral("EXCEED_ITEM_LIMIT"), QStringLiteral("Row %d is too long for the sign.")},
         {QStringLiteral("EXCEED_TOTAL_LIMIT"), QStringLiteral("The rows together are larger than the sign's memory.")},
         {QStringLiteral("EXPORT_FAILED"), QStringLiteral("code.bin could not be written in the folder %s.")},
-        {QStringLiteral("TRANSFER_RUNNING"), QStringLiteral("The sign is being programmed. Press Stop and wait until it ends.")},
-        {QStringLiteral("PORT_PERMISSION_HINT"), QStringLiteral("Your user may not use this port: it must belong to the group %s (for example: sudo usermod -aG <group> $USER), then log in again.")},
+        {QStringLiteral("TRANSFER_RUNNING"),
+         QStringLiteral("The sign is being programmed. Press Stop and wait until it ends.")},
+        {QStringLiteral("PORT_PERMISSION_HINT"),
+         QStringLiteral("Your user may not use this port: it must belong to the group %s (for example: sudo usermod "
+                        "-aG <group> $USER), then log in again.")},
     };
     return texts.value(key);
 }

@@ -91,8 +91,8 @@ ParsedFile parse(const QString& path)
         if (!lf) continue;
         const qsizetype end = i + unit;
         if (!eolKnown) {
-            const bool cr = i - unit >= start &&
-                            (unit == 1 ? data[i - 1] == '\r' : (data[i - 2] == '\r' && data[i - 1] == '\0'));
+            const bool cr =
+                i - unit >= start && (unit == 1 ? data[i - 1] == '\r' : (data[i - 2] == '\r' && data[i - 1] == '\0'));
             f.eol = cr ? QByteArray("\r\n") : QByteArray("\n");
             eolKnown = true;
         }
@@ -142,9 +142,9 @@ LineMeaning classify(const QString& text)
 bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 struct Location {
-    qsizetype sectionLine = -1;   // the header of the first matching section
-    qsizetype keyLine = -1;       // the first matching key inside it
-    qsizetype lastContent = -1;   // the last non-blank line of that section
+    qsizetype sectionLine = -1;  // the header of the first matching section
+    qsizetype keyLine = -1;      // the first matching key inside it
+    qsizetype lastContent = -1;  // the last non-blank line of that section
     QString keyAsWritten;
     QString value;
 };
@@ -182,8 +182,7 @@ std::optional<QString> lookup(const QString& path, const QString& section, const
     const Location loc = locate(f, section, key);
     if (loc.keyLine < 0) return std::nullopt;
     QString v = loc.value;
-    if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
-        v = v.mid(1, v.size() - 2);
+    if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front()) v = v.mid(1, v.size() - 2);
     return v;
 }
 
@@ -273,7 +272,8 @@ bool IniFile::writeString(const QString& section, const QString& key, const QStr
         else if (l.raw.endsWith(lf)) terminator = lf;
         QByteArray prefix;
         if (loc.keyLine == 0 && f.encoding == Encoding::Utf16Le && l.raw.startsWith("\xFF\xFE")) prefix = "\xFF\xFE";
-        if (loc.keyLine == 0 && f.encoding == Encoding::Utf8Bom && l.raw.startsWith("\xEF\xBB\xBF")) prefix = "\xEF\xBB\xBF";
+        if (loc.keyLine == 0 && f.encoding == Encoding::Utf8Bom && l.raw.startsWith("\xEF\xBB\xBF"))
+            prefix = "\xEF\xBB\xBF";
         const QString text = loc.keyAsWritten + u'=' + value;
         l = Line{prefix + encodeText(text, f.encoding) + terminator, text};
     } else if (loc.sectionLine >= 0) {

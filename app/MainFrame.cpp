@@ -28,7 +28,8 @@
 
 namespace {
 
-const char* const kTemplateMenuTitles[] = {"文件(&F)", "查看(&V)", "语言(&L)", "亮度(&B)", "像素(&P)", "旋转(&R)", "帮助(&H)"};
+const char* const kTemplateMenuTitles[] = {"文件(&F)", "查看(&V)", "语言(&L)", "亮度(&B)",
+                                           "像素(&P)", "旋转(&R)", "帮助(&H)"};
 
 // A path shortened to at most 30 characters for the File menu, keeping the file name.
 QString AbbreviatePath(const QString& path)
@@ -66,10 +67,7 @@ QAction* CMainFrame::addCommand(QMenu* menu, int command, const QString& text)
     return a;
 }
 
-QAction* CMainFrame::action(int command) const
-{
-    return findChild<QAction*>(QStringLiteral("cmd%1").arg(command));
-}
+QAction* CMainFrame::action(int command) const { return findChild<QAction*>(QStringLiteral("cmd%1").arg(command)); }
 
 QMenu* CMainFrame::menu(int position) const { return m_menus.value(position); }
 
@@ -100,12 +98,14 @@ void CMainFrame::buildMenus()
     addCommand(m_menus[1], ID_VIEW_STATUS_BAR, QString::fromUtf8("状态栏(&S)"))->setCheckable(true);
     addCommand(m_menus[2], ID_LANGUAGE_FIRST, QString());  // the placeholder BuildLanguageMenu replaces
     for (int level = 1; level <= 5; ++level)
-        addCommand(m_menus[3], ID_BRIGHTNESS_1 + level - 1, QStringLiteral("&%1").arg(level) + QString::fromUtf8("级亮度"))
+        addCommand(m_menus[3], ID_BRIGHTNESS_1 + level - 1,
+                   QStringLiteral("&%1").arg(level) + QString::fromUtf8("级亮度"))
             ->setCheckable(true);
     addCommand(m_menus[4], ID_PIXEL_12, QString::fromUtf8("1&2 像素"))->setCheckable(true);
     addCommand(m_menus[4], ID_PIXEL_16, QString::fromUtf8("1&6 像素"))->setCheckable(true);
     const char* const rotations[] = {"不旋转(&0)", "旋转&90度", "旋转&180度", "旋转&270度"};
-    for (int k = 0; k < 4; ++k) addCommand(m_menus[5], ID_ROTATE_0 + k, QString::fromUtf8(rotations[k]))->setCheckable(true);
+    for (int k = 0; k < 4; ++k)
+        addCommand(m_menus[5], ID_ROTATE_0 + k, QString::fromUtf8(rotations[k]))->setCheckable(true);
     addCommand(m_menus[6], ID_HELP_MANUAL, QString::fromUtf8("用户手册(&U)"));
 }
 
@@ -115,7 +115,8 @@ void CMainFrame::buildToolBar()
     m_toolBar->setObjectName(QStringLiteral("toolbar128"));
     m_toolBar->setMovable(false);
     m_toolBar->setIconSize(QSize(16, 15));
-    const int buttons[] = {ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_SAVE_AS, 0, ID_ROTATE_0, ID_ROTATE_90, ID_ROTATE_180, ID_ROTATE_270, 0, ID_HELP_MANUAL};
+    const int buttons[] = {ID_FILE_OPEN, ID_FILE_SAVE,  ID_FILE_SAVE_AS, 0, ID_ROTATE_0,
+                           ID_ROTATE_90, ID_ROTATE_180, ID_ROTATE_270,   0, ID_HELP_MANUAL};
     for (int command : buttons) {
         if (command == 0) {
             m_toolBar->addSeparator();
@@ -203,7 +204,8 @@ void CMainFrame::OnLanguage(int command)
 QString CMainFrame::GetMessageString(int command) const
 {
     if (command >= ID_LANGUAGE_FIRST && command <= ID_LANGUAGE_FIRST + kMaxLanguages - 1)
-        return LookupText(QStringLiteral("LANGUAGE"), QStringLiteral("LANGUAGE_INFO%1").arg(command - ID_LANGUAGE_FIRST + 1));
+        return LookupText(QStringLiteral("LANGUAGE"),
+                          QStringLiteral("LANGUAGE_INFO%1").arg(command - ID_LANGUAGE_FIRST + 1));
     return LookupText(m_language, QStringLiteral("%1_INFO").arg(command));
 }
 
@@ -221,10 +223,7 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-void CMainFrame::updateTitle()
-{
-    setWindowTitle(QStringLiteral("Lucebox v4.0.0.1 - %1").arg(m_doc->Title()));
-}
+void CMainFrame::updateTitle() { setWindowTitle(QStringLiteral("Lucebox v4.0.0.1 - %1").arg(m_doc->Title())); }
 
 void CMainFrame::updateCommandStates()
 {
@@ -344,7 +343,8 @@ void CMainFrame::onUserManual()
 {
     // The manual lies beside the program; an installed one lies in the documentation folder.
     const QString dir = QCoreApplication::applicationDirPath();
-    for (const QString& candidate : {dir + QStringLiteral("/readme.pdf"), dir + QStringLiteral("/../share/doc/lucebox/readme.pdf")}) {
+    for (const QString& candidate :
+         {dir + QStringLiteral("/readme.pdf"), dir + QStringLiteral("/../share/doc/lucebox/readme.pdf")}) {
         if (QFileInfo::exists(candidate)) {
             QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(candidate).absoluteFilePath()));
             return;

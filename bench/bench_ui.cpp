@@ -20,7 +20,8 @@ struct Window {
         view.OnLanguageChanged(QStringLiteral("English"));
         for (int i = 0; i < kRowCount; ++i) {
             view.record().m_bRowEnabled[i] = 1;
-            view.record().m_strContent[i] = QStringLiteral("Row %1: The quick brown fox jumps over the lazy dog").arg(i + 1);
+            view.record().m_strContent[i] =
+                QStringLiteral("Row %1: The quick brown fox jumps over the lazy dog").arg(i + 1);
             view.record().m_strFontFace[i] = QStringLiteral("DejaVu Sans");
             view.record().m_wFontWeight[i] = 400;
         }

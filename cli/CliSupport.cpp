@@ -13,10 +13,7 @@ void PrintFileError(const QString& path, const QString& error)
     PrintError(error.contains(path) ? error : QStringLiteral("%1: %2").arg(path, error));
 }
 
-void PrintMessage(const UserMessage& message)
-{
-    PrintError(MessageText(CurrentLanguageSection(), message, true));
-}
+void PrintMessage(const UserMessage& message) { PrintError(MessageText(CurrentLanguageSection(), message, true)); }
 
 bool CommandArgs::parse(const QStringList& args, const QStringList& valueOptions, const QStringList& flagOptions,
                         QString* error)

@@ -29,7 +29,8 @@ class CommandArgs {
 public:
     // Splits args; options listed in valueOptions take a value, those in flagOptions do not.
     // Anything else starting with "--" is an error.
-    bool parse(const QStringList& args, const QStringList& valueOptions, const QStringList& flagOptions, QString* error);
+    bool parse(const QStringList& args, const QStringList& valueOptions, const QStringList& flagOptions,
+               QString* error);
 
     const QStringList& positionals() const { return m_positionals; }
     std::optional<QString> value(const QString& option) const;

@@ -29,7 +29,8 @@ DotGrid RenderRowAsPreview(const ProjectInput& input, int row)
     bool phase = false;
     QImage scratch(512, content.pixelHeight, QImage::Format_RGB32);
     const int ow = DrawOverlay(scratch, content.overlay, content.pixelHeight, input.logoImages,
-                               QDateTime::currentDateTime(), phase).width();
+                               QDateTime::currentDateTime(), phase)
+                       .width();
     const int cols = OverlayPlacement(content.overlay) == 0 ? ow + width : std::max(width, ow);
     phase = false;
     return RenderPreviewRow(content, cols, input.logoImages, QDateTime::currentDateTime(), t.m_byBrightnessThreshold,
@@ -42,7 +43,8 @@ int RunExport(const QStringList& args)
 {
     CommandArgs a;
     QString error;
-    if (!a.parse(args, {QStringLiteral("--out")}, {}, &error) || a.positionals().size() != 1 || !a.value(QStringLiteral("--out"))) {
+    if (!a.parse(args, {QStringLiteral("--out")}, {}, &error) || a.positionals().size() != 1 ||
+        !a.value(QStringLiteral("--out"))) {
         PrintError(error.isEmpty() ? QStringLiteral("usage: lucebox-cli export PROJECT.zt4 --out FOLDER") : error);
         return kExitUsage;
     }

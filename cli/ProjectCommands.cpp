@@ -31,8 +31,10 @@ int RunImport(const QStringList& args)
 {
     CommandArgs a;
     QString error;
-    if (!a.parse(args, {QStringLiteral("--out")}, {}, &error) || a.positionals().size() != 1 || !a.value(QStringLiteral("--out"))) {
-        PrintError(error.isEmpty() ? QStringLiteral("usage: lucebox-cli import PROJECT.json --out PROJECT.zt4") : error);
+    if (!a.parse(args, {QStringLiteral("--out")}, {}, &error) || a.positionals().size() != 1 ||
+        !a.value(QStringLiteral("--out"))) {
+        PrintError(error.isEmpty() ? QStringLiteral("usage: lucebox-cli import PROJECT.json --out PROJECT.zt4")
+                                   : error);
         return kExitUsage;
     }
     const QString source = a.positionals()[0];

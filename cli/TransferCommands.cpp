@@ -37,8 +37,8 @@ public:
         if (!m_enabled || position == m_last) return;
         m_last = position;
         const int filled = position * 30 / 100;
-        std::fprintf(stderr, "\r[%s%s] %3d%%", QByteArray(filled, '#').constData(), QByteArray(30 - filled, '-').constData(),
-                     position);
+        std::fprintf(stderr, "\r[%s%s] %3d%%", QByteArray(filled, '#').constData(),
+                     QByteArray(30 - filled, '-').constData(), position);
         std::fflush(stderr);
         m_shown = true;
     }
@@ -77,7 +77,7 @@ int ExitStatusOf(const TransferOutcome& outcome)
         PrintMessage(outcome.refusal);
         const QString& key = outcome.refusal.key;
         return key == QLatin1String("NO_PORT_FOUND") || key == QLatin1String("OPEN_PORT_FAILED") ? kExitNoPort
-                                                                                                  : kExitInputRefused;
+                                                                                                 : kExitInputRefused;
     }
     switch (outcome.result) {
     case LINK_OK: return kExitOk;
@@ -112,9 +112,12 @@ int RunTransferCommand(const QStringList& args, TransferMode mode, const char* n
 {
     CommandArgs a;
     QString error;
-    if (!a.parse(args, {QStringLiteral("--port")}, {QStringLiteral("--trace")}, &error) || a.positionals().size() != 1) {
-        PrintError(error.isEmpty() ? QStringLiteral("usage: lucebox-cli %1 PROJECT.zt4 --port DEVICE [--trace]").arg(QLatin1String(name))
-                                   : error);
+    if (!a.parse(args, {QStringLiteral("--port")}, {QStringLiteral("--trace")}, &error) ||
+        a.positionals().size() != 1) {
+        PrintError(
+            error.isEmpty()
+                ? QStringLiteral("usage: lucebox-cli %1 PROJECT.zt4 --port DEVICE [--trace]").arg(QLatin1String(name))
+                : error);
         return kExitUsage;
     }
     ProjectInput input;

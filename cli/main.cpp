@@ -12,24 +12,23 @@
 
 namespace {
 
-const char kUsage[] =
-    "usage: lucebox-cli [--settings FILE] COMMAND ...\n"
-    "\n"
-    "  info   PROJECT.zt4                     print the project as JSON\n"
-    "  import PROJECT.json --out PROJECT.zt4  write a project from JSON\n"
-    "  export PROJECT.zt4 --out FOLDER        write FOLDER/code.bin\n"
-    "  render PROJECT.zt4 --out FILE.png [--row N]\n"
-    "                                         the message data as the sign holds it, as dots\n"
-    "  download PROJECT.zt4 --port DEVICE [--trace]   send everything; the sign must answer\n"
-    "  send     PROJECT.zt4 --port DEVICE [--trace]   send everything without waiting for answers\n"
-    "  timesync --port DEVICE [--trace]               set the sign's clock\n"
-    "  ports                                  list the serial ports (* the remembered one)\n"
-    "\n"
-    "--port overrides SERIAL_PORT of the settings file; --trace prints every frame and reply.\n"
-    "Ctrl+C stops a transfer.\n"
-    "\n"
-    "Exit status: 0 success, 1 the link failed, 2 usage error, 3 input refused,\n"
-    "4 no port or the port cannot be opened, 130 stopped by Ctrl+C.\n";
+const char kUsage[] = "usage: lucebox-cli [--settings FILE] COMMAND ...\n"
+                      "\n"
+                      "  info   PROJECT.zt4                     print the project as JSON\n"
+                      "  import PROJECT.json --out PROJECT.zt4  write a project from JSON\n"
+                      "  export PROJECT.zt4 --out FOLDER        write FOLDER/code.bin\n"
+                      "  render PROJECT.zt4 --out FILE.png [--row N]\n"
+                      "                                         the message data as the sign holds it, as dots\n"
+                      "  download PROJECT.zt4 --port DEVICE [--trace]   send everything; the sign must answer\n"
+                      "  send     PROJECT.zt4 --port DEVICE [--trace]   send everything without waiting for answers\n"
+                      "  timesync --port DEVICE [--trace]               set the sign's clock\n"
+                      "  ports                                  list the serial ports (* the remembered one)\n"
+                      "\n"
+                      "--port overrides SERIAL_PORT of the settings file; --trace prints every frame and reply.\n"
+                      "Ctrl+C stops a transfer.\n"
+                      "\n"
+                      "Exit status: 0 success, 1 the link failed, 2 usage error, 3 input refused,\n"
+                      "4 no port or the port cannot be opened, 130 stopped by Ctrl+C.\n";
 
 struct Command {
     const char* name;
@@ -37,14 +36,8 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"info", RunInfo},
-    {"import", RunImport},
-    {"export", RunExport},
-    {"render", RunRender},
-    {"download", RunDownload},
-    {"send", RunSend},
-    {"timesync", RunTimeSync},
-    {"ports", RunPorts},
+    {"info", RunInfo},         {"import", RunImport}, {"export", RunExport},     {"render", RunRender},
+    {"download", RunDownload}, {"send", RunSend},     {"timesync", RunTimeSync}, {"ports", RunPorts},
 };
 
 }  // namespace

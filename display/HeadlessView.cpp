@@ -20,7 +20,8 @@ const char* OverlayName(int overlay)
 
 HeadlessView::HeadlessView(DisplayPeer& peer, SignAnimator animator, QString pngFolder, int effectFrames,
                            QObject* parent)
-    : QObject(parent), m_peer(peer), m_animator(animator), m_pngFolder(std::move(pngFolder)), m_effectFrames(effectFrames)
+    : QObject(parent), m_peer(peer), m_animator(animator), m_pngFolder(std::move(pngFolder)),
+      m_effectFrames(effectFrames)
 {
     m_quiet.setSingleShot(true);
     m_quiet.setInterval(300);
@@ -74,7 +75,8 @@ QStringList HeadlessView::WritePictures(const SignMemory& m, const SignAnimator&
         const qint64 step = SignAnimator::StepMs(m, i);
         const QDateTime clock = m.clockAt(0);
         for (int k = 0; k < frames; ++k) {
-            const QString file = QDir(folder).filePath(QStringLiteral("row-%1-frame-%2.png").arg(i + 1).arg(k, 3, 10, QLatin1Char('0')));
+            const QString file =
+                QDir(folder).filePath(QStringLiteral("row-%1-frame-%2.png").arg(i + 1).arg(k, 3, 10, QLatin1Char('0')));
             if (PaintSignFrame(animator.frameAt(single, k * step, clock), style).save(file)) written << file;
         }
     }

@@ -144,9 +144,9 @@ SignFrame SignAnimator::rowFrame(const SignMemory& m, int row, qint64 ms, const 
                 for (int y = 0; y < h; ++y) put(x, y, x - offset, y);
         } else {
             const qint64 entry = effect == 0 || effect == 1 ? h * step
-                                 : effect == 6            ? kSnowSteps * step
-                                 : effect == 7            ? (area / 2 + 1) * step
-                                                          : 0;
+                                 : effect == 6              ? kSnowSteps * step
+                                 : effect == 7              ? (area / 2 + 1) * step
+                                                            : 0;
             const qint64 pageMs = entry + kHoldMs;
             const int pages = std::max(1, (cw + area - 1) / area);
             const int page = int(std::min<qint64>(ms / pageMs, pages - 1));

@@ -21,8 +21,8 @@
 
 struct SignFrame {
     DotGrid dots;
-    int row = -1;        // the row on show; -1 when nothing is to be shown
-    double strength = 1; // brightness, 0.2 to 1
+    int row = -1;         // the row on show; -1 when nothing is to be shown
+    double strength = 1;  // brightness, 0.2 to 1
 };
 
 class SignAnimator {

@@ -102,8 +102,9 @@ int ApplyFrame(SignMemory& m, int command, const QByteArray& payload, qint64 now
 QJsonObject SignMemory::toJson() const
 {
     QJsonObject o;
-    o[QStringLiteral("mode")] = lastMode == 1 ? QStringLiteral("send") : lastMode == 0 ? QStringLiteral("download")
-                                                                                         : QStringLiteral("none");
+    o[QStringLiteral("mode")] = lastMode == 1   ? QStringLiteral("send")
+                                : lastMode == 0 ? QStringLiteral("download")
+                                                : QStringLiteral("none");
     o[QStringLiteral("downloads")] = downloads;
     o[QStringLiteral("rowAttributes")] = ToArray(rowAttributes);
     o[QStringLiteral("rowLengths")] = ToArray(rowLengths);

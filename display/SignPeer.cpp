@@ -45,7 +45,7 @@ FrameEvent SignPeer::judge(int command, const QByteArray& payload, int checksum,
     e.payload = payload;
     const int n = ++m_frames;
     e.checksumOk = checksum == CSerialPort::ComputeChecksum(std::uint8_t(command), std::uint8_t(payload.size()),
-                                                             reinterpret_cast<const std::uint8_t*>(payload.constData()));
+                                                            reinterpret_cast<const std::uint8_t*>(payload.constData()));
     if (!e.checksumOk) {
         e.status = kStatusBadChecksum;
     } else if (m_bad.status && (m_bad.statusCommand == 0 || m_bad.statusCommand == command)) {

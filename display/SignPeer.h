@@ -13,16 +13,16 @@
 
 // Misbehaviour on purpose; every field 0 is a well-behaved sign.
 struct Misbehaviour {
-    int dropEvery = 0;        // no reply to every n-th frame
-    double dropRate = 0;      // no reply to a frame with this probability (0 to 1)
-    quint32 seed = 1;         // for dropRate
-    int corruptEvery = 0;     // every n-th reply gets a wrong checksum byte
-    int delayMs = 0;          // every reply waits this long
-    int status = 0;           // answer with this status instead of applying the frame ...
-    int statusCommand = 0;    // ... for this command only (0: every command)
-    int silentCommand = 0;    // never answer this command
-    int hangUpAfter = 0;      // close the line after the n-th frame
-    int paceBaud = 0;         // replies take as long as frame and reply need on a wire this fast
+    int dropEvery = 0;      // no reply to every n-th frame
+    double dropRate = 0;    // no reply to a frame with this probability (0 to 1)
+    quint32 seed = 1;       // for dropRate
+    int corruptEvery = 0;   // every n-th reply gets a wrong checksum byte
+    int delayMs = 0;        // every reply waits this long
+    int status = 0;         // answer with this status instead of applying the frame ...
+    int statusCommand = 0;  // ... for this command only (0: every command)
+    int silentCommand = 0;  // never answer this command
+    int hangUpAfter = 0;    // close the line after the n-th frame
+    int paceBaud = 0;       // replies take as long as frame and reply need on a wire this fast
 };
 
 struct FrameEvent {

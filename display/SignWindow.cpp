@@ -12,9 +12,8 @@ constexpr int kMargin = 12;
 SignWindow::SignWindow(DisplayPeer& peer, SignAnimator animator, QWidget* parent)
     : QWidget(parent), m_peer(peer), m_animator(animator), m_style(DotStyleFromSettings(kPitch, kDot))
 {
-    setWindowTitle(QStringLiteral("%1 - %2").arg(peer.displayName().isEmpty() ? QStringLiteral("Lucebox Display")
-                                                                               : peer.displayName(),
-                                                 peer.devicePath()));
+    setWindowTitle(QStringLiteral("%1 - %2").arg(
+        peer.displayName().isEmpty() ? QStringLiteral("Lucebox Display") : peer.displayName(), peer.devicePath()));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(kMargin, kMargin + 16 * kPitch + kMargin, kMargin, kMargin);
     m_status = new QLabel(this);

@@ -58,32 +58,46 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("lucebox-display"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "A simulated LED sign on a pseudo-terminal. It registers itself as a port that lucebox and\n"
-        "lucebox-cli list, answers every frame as the sign does, and shows what it was sent."));
+    parser.setApplicationDescription(
+        QStringLiteral("A simulated LED sign on a pseudo-terminal. It registers itself as a port that lucebox and\n"
+                       "lucebox-cli list, answers every frame as the sign does, and shows what it was sent."));
     parser.addHelpOption();
-    const QCommandLineOption name(QStringLiteral("display-name"), "Display name the port lists show (default: Lucebox Display).", "NAME",
+    const QCommandLineOption name(QStringLiteral("display-name"),
+                                  "Display name the port lists show (default: Lucebox Display).", "NAME",
                                   "Lucebox Display");
-    const QCommandLineOption headlessOpt(QStringLiteral("headless"), "No window: print the rows on the terminal (also without a display).");
+    const QCommandLineOption headlessOpt(QStringLiteral("headless"),
+                                         "No window: print the rows on the terminal (also without a display).");
     const QCommandLineOption width(QStringLiteral("width"), "Width of the sign in dots (default 96).", "DOTS", "96");
-    const QCommandLineOption png(QStringLiteral("png"), "Headless: write a PNG per row into DIR after each download.", "DIR");
-    const QCommandLineOption frames(QStringLiteral("frames"), "With --png: also N pictures of each row's entry effect, a step apart.", "N", "0");
-    const QCommandLineOption log(QStringLiteral("log"), "Write every frame and reply as one JSON line to FILE.", "FILE");
-    const QCommandLineOption dump(QStringLiteral("dump"), "Keep what the sign holds as JSON in FILE (rewritten after every frame).", "FILE");
+    const QCommandLineOption png(QStringLiteral("png"), "Headless: write a PNG per row into DIR after each download.",
+                                 "DIR");
+    const QCommandLineOption frames(QStringLiteral("frames"),
+                                    "With --png: also N pictures of each row's entry effect, a step apart.", "N", "0");
+    const QCommandLineOption log(QStringLiteral("log"), "Write every frame and reply as one JSON line to FILE.",
+                                 "FILE");
+    const QCommandLineOption dump(QStringLiteral("dump"),
+                                  "Keep what the sign holds as JSON in FILE (rewritten after every frame).", "FILE");
     const QCommandLineOption settings(QStringLiteral("settings"), "The settings file (for the colours).", "FILE");
     const QCommandLineOption noRegister(QStringLiteral("no-register"), "Do not list this display among the ports.");
-    const QCommandLineOption dropEvery(QStringLiteral("drop-every"), "Misbehave: no reply to every N-th frame.", "N", "0");
-    const QCommandLineOption dropRate(QStringLiteral("drop-rate"), "Misbehave: no reply to a frame with probability P (0 to 1).", "P", "0");
+    const QCommandLineOption dropEvery(QStringLiteral("drop-every"), "Misbehave: no reply to every N-th frame.", "N",
+                                       "0");
+    const QCommandLineOption dropRate(QStringLiteral("drop-rate"),
+                                      "Misbehave: no reply to a frame with probability P (0 to 1).", "P", "0");
     const QCommandLineOption seed(QStringLiteral("seed"), "Seed for --drop-rate (default 1).", "N", "1");
-    const QCommandLineOption corruptEvery(QStringLiteral("corrupt-every"), "Misbehave: a wrong checksum byte in every N-th reply.", "N", "0");
-    const QCommandLineOption delay(QStringLiteral("delay"), "Misbehave: delay every reply by MS milliseconds.", "MS", "0");
-    const QCommandLineOption status(QStringLiteral("status"), "Misbehave: answer with status N (non-zero) instead of accepting.", "N", "0");
+    const QCommandLineOption corruptEvery(QStringLiteral("corrupt-every"),
+                                          "Misbehave: a wrong checksum byte in every N-th reply.", "N", "0");
+    const QCommandLineOption delay(QStringLiteral("delay"), "Misbehave: delay every reply by MS milliseconds.", "MS",
+                                   "0");
+    const QCommandLineOption status(QStringLiteral("status"),
+                                    "Misbehave: answer with status N (non-zero) instead of accepting.", "N", "0");
     const QCommandLineOption statusOn(QStringLiteral("status-on"), "With --status: only for command C.", "C", "0");
-    const QCommandLineOption silentOn(QStringLiteral("silent-on"), "Misbehave: never answer command C (6 shows the compatible mode).", "C", "0");
-    const QCommandLineOption hangUp(QStringLiteral("hang-up-after"), "Misbehave: leave the N-th frame unanswered, close the line and end.", "N", "0");
-    const QCommandLineOption pace(QStringLiteral("pace"), "Reply as late as a wire at BAUD would carry frame and reply.", "BAUD", "0");
-    parser.addOptions({name, headlessOpt, width, png, frames, log, dump, settings, noRegister, dropEvery, dropRate, seed,
-                       corruptEvery, delay, status, statusOn, silentOn, hangUp, pace});
+    const QCommandLineOption silentOn(QStringLiteral("silent-on"),
+                                      "Misbehave: never answer command C (6 shows the compatible mode).", "C", "0");
+    const QCommandLineOption hangUp(QStringLiteral("hang-up-after"),
+                                    "Misbehave: leave the N-th frame unanswered, close the line and end.", "N", "0");
+    const QCommandLineOption pace(QStringLiteral("pace"),
+                                  "Reply as late as a wire at BAUD would carry frame and reply.", "BAUD", "0");
+    parser.addOptions({name, headlessOpt, width, png, frames, log, dump, settings, noRegister, dropEvery, dropRate,
+                       seed, corruptEvery, delay, status, statusOn, silentOn, hangUp, pace});
     parser.process(app);
     if (parser.isSet(settings)) SetSettingsPathOverride(parser.value(settings));
 

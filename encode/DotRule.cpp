@@ -27,7 +27,8 @@ void PackDotMatrix(const QImage& canvas, int width, int height, std::uint8_t thr
         std::uint8_t* out = buffer + std::size_t(y) * std::size_t(stride);
         for (int x = 0; x < w; ++x) {
             const QRgb p = line[x];
-            if (IsLitDot(qRed(p), qGreen(p), qBlue(p), threshold, order)) out[x >> 3] &= std::uint8_t(~(0x80u >> (x & 7)));
+            if (IsLitDot(qRed(p), qGreen(p), qBlue(p), threshold, order))
+                out[x >> 3] &= std::uint8_t(~(0x80u >> (x & 7)));
         }
     }
     // Pixels outside the canvas have nothing drawn: they count as black, which is lit only

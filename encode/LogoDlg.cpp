@@ -16,13 +16,8 @@
 #include <QRadioButton>
 
 CLogoDlg::CLogoDlg(int pixelHeight, const QString& language, QWidget* parent)
-    : QDialog(parent),
-      m_pixelHeight(pixelHeight == 12 ? 12 : 16),
-      m_contentType(g_logo.isImage ? 1 : 0),
-      m_language(language),
-      m_faceName(g_logo.faceName),
-      m_bold(g_logo.bold),
-      m_italic(g_logo.italic)
+    : QDialog(parent), m_pixelHeight(pixelHeight == 12 ? 12 : 16), m_contentType(g_logo.isImage ? 1 : 0),
+      m_language(language), m_faceName(g_logo.faceName), m_bold(g_logo.bold), m_italic(g_logo.italic)
 {
     auto text = [this](const char* key) { return LookupText(m_language, QLatin1String(key)); };
     setWindowTitle(text("LOGOEDITOR_TITLE"));
@@ -80,8 +75,8 @@ void CLogoDlg::onButton()
         update();
         return;
     }
-    const QString file = QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                      QStringLiteral("位图文件 (*.BMP *.DIB *.bmp *.dib)"));
+    const QString file =
+        QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("位图文件 (*.BMP *.DIB *.bmp *.dib)"));
     if (!file.isEmpty()) m_edit->setText(file);
 }
 
@@ -102,7 +97,8 @@ QImage CLogoDlg::sample()
         QPainter p(&image);
         p.setFont(font);
         const QRect box = QRect(QPoint(0, 0), r.size());
-        const QRect ink = p.boundingRect(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextShowMnemonic, text);
+        const QRect ink =
+            p.boundingRect(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextShowMnemonic, text);
         p.setClipRect(box);
         p.fillRect(ink, QColor(m_dark));
         p.setPen(QColor(m_light));
@@ -110,7 +106,10 @@ QImage CLogoDlg::sample()
     } else {
         const QImage picture = LoadBitmapFile(text);
         if (!picture.isNull())
-            CopyPixels(image, picture.copy(0, 0, std::min(picture.width(), 4 * m_pixelHeight), std::min(picture.height(), m_pixelHeight)), 0, 0);
+            CopyPixels(image,
+                       picture.copy(0, 0, std::min(picture.width(), 4 * m_pixelHeight),
+                                    std::min(picture.height(), m_pixelHeight)),
+                       0, 0);
     }
     return image;
 }

@@ -17,15 +17,15 @@
 using RowLengths = std::array<std::uint32_t, kRowCount>;
 
 struct RowLayout {
-    RowLengths rowLengths{};                  // L(i): bytes per pixel line of row i
+    RowLengths rowLengths{};                              // L(i): bytes per pixel line of row i
     std::array<std::uint32_t, kRowCount> paddedWidths{};  // P(i) = 8 L(i), in columns
-    std::uint32_t stride = 0;                 // S: bytes per pixel line of the whole image
-    std::uint32_t canvasWidth = 0;            // 8 S columns
-    std::uint32_t total = 0;                  // T = h S bytes
+    std::uint32_t stride = 0;                             // S: bytes per pixel line of the whole image
+    std::uint32_t canvasWidth = 0;                        // 8 S columns
+    std::uint32_t total = 0;                              // T = h S bytes
 };
 
 struct MessageData {
-    QByteArray bytes;       // T bytes; empty when T is 0
+    QByteArray bytes;  // T bytes; empty when T is 0
     RowLengths rowLengths{};
 };
 

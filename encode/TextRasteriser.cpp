@@ -158,13 +158,14 @@ int DrawTextLine(QImage* surface, const QString* text, const QString& faceName, 
 
     if (stacked) {
         for (int i = 0; i < lines.size(); ++i)
-            p.drawText(QRect(0, i * height, height, height),
-                       flags | Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip, lines[i]);
+            p.drawText(QRect(0, i * height, height, height), flags | Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip,
+                       lines[i]);
     } else {
         const QRect box(0, 0, size, height);
         const bool clip = rotation != 180;
         if (clip) p.setClipRect(box);
-        p.drawText(box, flags | Qt::TextSingleLine | Qt::AlignLeft | Qt::AlignTop | (clip ? 0 : Qt::TextDontClip), *text);
+        p.drawText(box, flags | Qt::TextSingleLine | Qt::AlignLeft | Qt::AlignTop | (clip ? 0 : Qt::TextDontClip),
+                   *text);
     }
     return 1;
 }

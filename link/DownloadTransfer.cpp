@@ -40,7 +40,8 @@ LinkResult Send(CSerialPort& port, const LinkSettings& s, const LinkHooks& h, co
 
 // Commands 4 and 8: the data in chunks, the progress moving from `base` by span * k / n.
 LinkResult SendChunked(CSerialPort& port, const LinkSettings& s, const LinkHooks& h, const int& busy,
-                       std::uint8_t command, const QByteArray& data, bool requireReply, int base, unsigned span, int done)
+                       std::uint8_t command, const QByteArray& data, bool requireReply, int base, unsigned span,
+                       int done)
 {
     const std::vector<QByteArray> chunks = ChunkPayloads(data);
     const unsigned n = unsigned(data.size());

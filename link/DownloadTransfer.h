@@ -42,13 +42,14 @@ using Clock = std::function<QDateTime()>;
 
 // Commands 1 to 9 for the sign image. Returns LINK_OK after command 9, or the first other
 // result (the remaining commands are not sent).
-LinkResult RunDownloadSequence(CSerialPort& port, const SignImage& image, TransferMode mode, const LinkSettings& settings,
-                               const LinkHooks& hooks, const int& busyMark, const Clock& clock);
+LinkResult RunDownloadSequence(CSerialPort& port, const SignImage& image, TransferMode mode,
+                               const LinkSettings& settings, const LinkHooks& hooks, const int& busyMark,
+                               const Clock& clock);
 
 // How a transfer or clock sync ended.
 struct TransferOutcome {
     enum Kind { Refused, Finished } kind = Refused;
-    UserMessage refusal;        // Refused: what to tell the user (port, builders, INPUT_INVALID)
+    UserMessage refusal;          // Refused: what to tell the user (port, builders, INPUT_INVALID)
     LinkResult result = LINK_OK;  // Finished: the link's result
 };
 

@@ -40,6 +40,6 @@ std::array<std::uint8_t, 7> EncodeDateTime(const QDateTime& t)
 {
     const QDate d = t.date();
     const QTime tm = t.time();
-    return {ToBcd(d.year() / 100), ToBcd(d.year() % 100), ToBcd(d.month()), ToBcd(d.day()),
+    return {ToBcd(d.year() / 100), ToBcd(d.year() % 100), ToBcd(d.month()),  ToBcd(d.day()),
             ToBcd(tm.hour()),      ToBcd(tm.minute()),    ToBcd(tm.second())};
 }

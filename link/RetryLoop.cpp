@@ -24,8 +24,8 @@ LinkResult SendWithRetry(CSerialPort& port, const LinkSettings& settings, const 
         const LinkResult r = port.ExchangeFrame(command, length, payload);
         if (r == LINK_OK) return LINK_OK;
         if (!requireReply && r != LINK_IO_ERROR) return LINK_OK;  // Send mode: written is enough
-        if (r != LINK_NO_REPLY) result = r;  // no reply never hides an earlier bad reply
-        if (r == LINK_IO_ERROR) break;       // a failed write or read is not retried
+        if (r != LINK_NO_REPLY) result = r;                       // no reply never hides an earlier bad reply
+        if (r == LINK_IO_ERROR) break;                            // a failed write or read is not retried
         ++attempts;
     } while (attempts < settings.retryTimes);
 

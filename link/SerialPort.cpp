@@ -188,7 +188,8 @@ int CSerialPort::WaitForCommEvent(std::uint32_t waitMs)
         int queued = 0;
         if ((waitable & kEventTxEmpty) && ::ioctl(m_fd, TIOCOUTQ, &queued) == 0 && queued == 0) events |= kEventTxEmpty;
         int available = 0;
-        if ((waitable & kEventRxChar) && ::ioctl(m_fd, FIONREAD, &available) == 0 && available > 0) events |= kEventRxChar;
+        if ((waitable & kEventRxChar) && ::ioctl(m_fd, FIONREAD, &available) == 0 && available > 0)
+            events |= kEventRxChar;
         if (events) {
             m_eventWord = events;
             return 0;

@@ -18,11 +18,11 @@ public:
     static constexpr std::uint32_t kInfinite = 0xFFFFFFFFu;
 
     // The class's own error codes.
-    static constexpr int kErrorInvalidFunction = 1;       // a finite wait on a port opened without it
-    static constexpr int kErrorInvalidHandle = 6;         // the port is closed
-    static constexpr int kErrorNotSupported = 50;         // no counterpart on this platform
-    static constexpr int kErrorAlreadyInitialized = 1247; // Open on an open port
-    static constexpr int kErrorTimeout = 1460;            // a wait ran out; the I/O was given up
+    static constexpr int kErrorInvalidFunction = 1;        // a finite wait on a port opened without it
+    static constexpr int kErrorInvalidHandle = 6;          // the port is closed
+    static constexpr int kErrorNotSupported = 50;          // no counterpart on this platform
+    static constexpr int kErrorAlreadyInitialized = 1247;  // Open on an open port
+    static constexpr int kErrorTimeout = 1460;             // a wait ran out; the I/O was given up
     static constexpr int kErrorInvalidArg = int(0x80070057u);
 
     // Parity and stop bit codes of Configure.
@@ -70,7 +70,8 @@ public:
     virtual int Write(const void* data, std::uint32_t count, std::uint32_t* written = nullptr,
                       std::uint32_t waitMs = kInfinite);
     // Reads up to count bytes by the read time-out rules; read receives how many arrived.
-    virtual int Read(void* buffer, std::uint32_t count, std::uint32_t* read = nullptr, std::uint32_t waitMs = kInfinite);
+    virtual int Read(void* buffer, std::uint32_t count, std::uint32_t* read = nullptr,
+                     std::uint32_t waitMs = kInfinite);
     // Throws away what waits in the driver's receive and transmit buffers.
     int Purge();
 
@@ -83,7 +84,8 @@ public:
 
     // Frames: command, length, payload, checksum; the reply is always 4 bytes.
     static std::uint8_t ComputeChecksum(std::uint8_t command, std::uint8_t length, const std::uint8_t* payload);
-    LinkResult WriteFrame(std::uint8_t command, std::uint8_t length, const std::uint8_t* payload, std::uint8_t checksum);
+    LinkResult WriteFrame(std::uint8_t command, std::uint8_t length, const std::uint8_t* payload,
+                          std::uint8_t checksum);
     LinkResult ReadReply(std::uint8_t command);
     // Purge, write the frame, read and judge the reply.
     LinkResult ExchangeFrame(std::uint8_t command, std::uint8_t length, const std::uint8_t* payload);

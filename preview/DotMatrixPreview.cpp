@@ -3,8 +3,8 @@
 #include "app/IniFile.h"
 #include "app/SettingsPath.h"
 
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 
 namespace {
 
@@ -13,14 +13,17 @@ bool g_colonPhase = false;
 
 }  // namespace
 
-CDotMatrixPreview::CDotMatrixPreview(QWidget* parent) : QWidget(parent), m_clock([] { return QDateTime::currentDateTime(); })
+CDotMatrixPreview::CDotMatrixPreview(QWidget* parent)
+    : QWidget(parent), m_clock([] { return QDateTime::currentDateTime(); })
 {
     const DotStyle colours = DotStyleFromSettings();
     m_background = colours.background;
     m_dark = colours.dark;
     m_light = colours.lit;
-    m_threshold = std::uint8_t(IniFile(GetSettingsPath()).readInt(QStringLiteral("CONFIGURATION"),
-                                                                   QStringLiteral("BRIGHTNESS_THRESHOLD"), 128) & 0xFF);
+    m_threshold =
+        std::uint8_t(IniFile(GetSettingsPath())
+                         .readInt(QStringLiteral("CONFIGURATION"), QStringLiteral("BRIGHTNESS_THRESHOLD"), 128) &
+                     0xFF);
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, &CDotMatrixPreview::onTimer);
     setAttribute(Qt::WA_OpaquePaintEvent);

@@ -9,8 +9,16 @@
 int OverlayPlacement(int overlay)
 {
     switch (overlay) {
-    case 2: case 5: case 8: case 11: case 14: return 1;
-    case 3: case 6: case 9: case 12: case 15: return 2;
+    case 2:
+    case 5:
+    case 8:
+    case 11:
+    case 14: return 1;
+    case 3:
+    case 6:
+    case 9:
+    case 12:
+    case 15: return 2;
     default: return 0;
     }
 }
@@ -19,7 +27,7 @@ QSize DrawOverlay(QImage& surface, int overlay, int pixelHeight, const LogoImage
                   bool& colonPhase)
 {
     if (overlay >= 1 && overlay <= 12) {
-        const QString placeholder = overlay <= 3 ? QStringLiteral("88:88:88")
+        const QString placeholder = overlay <= 3   ? QStringLiteral("88:88:88")
                                     : overlay <= 6 ? QStringLiteral("88:88")
                                                    : QStringLiteral("8888-88-88");
         QString text;

@@ -14,8 +14,8 @@ struct PreviewContent {
     int pixelHeight = -1;  // 12 or 16; -1 while not set
     int contentType = -1;  // 0 text, 1 picture, -1 nothing
     int rotation = 0;
-    int overlay = 0;       // 0 to 15; -1 no selection
-    QString content;       // the text, or the BMP path
+    int overlay = 0;  // 0 to 15; -1 no selection
+    QString content;  // the text, or the BMP path
     QString faceName;
     std::uint16_t weight = 0;
 };

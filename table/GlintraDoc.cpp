@@ -70,9 +70,9 @@ bool CGlintraDoc::OnSaveDocument(const QString& path)
 bool CGlintraDoc::SaveModified()
 {
     if (!m_modified) return true;
-    const auto answer = QMessageBox::question(m_view->window(), QStringLiteral("Lucebox 4.0"),
-                                              QStringLiteral("Save changes to %1?").arg(Title()),
-                                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    const auto answer = QMessageBox::question(
+        m_view->window(), QStringLiteral("Lucebox 4.0"), QStringLiteral("Save changes to %1?").arg(Title()),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
     if (answer == QMessageBox::Cancel) return false;
     if (answer == QMessageBox::No) return true;
     QString path = m_path;

@@ -4,8 +4,8 @@
 #include "app/Catalogue.h"
 #include "encode/MessageDataBuilder.h"
 #include "preview/DotMatrixPreview.h"
-#include "table/GlintraDoc.h"
 #include "table/FontChooser.h"
+#include "table/GlintraDoc.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,7 +28,8 @@ const char* const kTemplateTypes[] = {"文本", "图形"};
 const char* const kTemplateEffects[] = {"向上移动", "向下移动", "向左移动", "向右移动", "静止", "预留", "雪花", "中分"};
 
 // The controls a language relabels, by number.
-const int kRelabelled[] = {1002, 1001, 1500, 1501, 1502, 1503, 1505, 1506, 1504, 1507, 1513, 1514, 1512, 1509, 1510, 1511};
+const int kRelabelled[] = {1002, 1001, 1500, 1501, 1502, 1503, 1505, 1506,
+                           1504, 1507, 1513, 1514, 1512, 1509, 1510, 1511};
 
 bool UserFocus(Qt::FocusReason reason)
 {
@@ -136,7 +137,8 @@ void CGlintraView::buildForm()
         if (b.handler) connect(button, &QPushButton::clicked, this, b.handler);
     }
     connect(static_cast<QPushButton*>(control(IDC_SEND)), &QPushButton::clicked, this, [this] { StartTransfer(0); });
-    connect(static_cast<QPushButton*>(control(IDC_DOWNLOAD)), &QPushButton::clicked, this, [this] { StartTransfer(1); });
+    connect(static_cast<QPushButton*>(control(IDC_DOWNLOAD)), &QPushButton::clicked, this,
+            [this] { StartTransfer(1); });
     m_stop = new QPushButton(QString::fromUtf8("停止 (&T)"), m_barBox);
     bind(m_stop, IDC_STOP);
     m_stop->hide();
@@ -172,8 +174,8 @@ void CGlintraView::buildRow(int i)
     m_cbOverlay[i] = new QComboBox(m_tableBox);
     m_flag1[i] = new QCheckBox(m_tableBox);
     m_flag2[i] = new QCheckBox(m_tableBox);
-    QWidget* widgets[9] = {m_enable[i], m_cbContentType[i], m_content[i], m_btnFont[i], m_cbSpeed[i],
-                           m_cbEffect[i], m_cbOverlay[i], m_flag1[i], m_flag2[i]};
+    QWidget* widgets[9] = {m_enable[i],   m_cbContentType[i], m_content[i], m_btnFont[i], m_cbSpeed[i],
+                           m_cbEffect[i], m_cbOverlay[i],     m_flag1[i],   m_flag2[i]};
     for (int k = 0; k < 9; ++k) {
         bind(widgets[k], kIdRowEnable + 10 * k + i);
         if (k > 0) widgets[k]->setEnabled(false);
@@ -212,10 +214,13 @@ void CGlintraView::fillLists()
         m_cbEffect[i]->clear();
         m_cbOverlay[i]->clear();
         const bool applied = !m_table.m_strLanguage.isEmpty();
-        m_cbContentType[i]->addItem(applied ? text(QStringLiteral("CONTENT_TYPE_TEXT")) : QString::fromUtf8(kTemplateTypes[0]));
-        m_cbContentType[i]->addItem(applied ? text(QStringLiteral("CONTENT_TYPE_IMAGE")) : QString::fromUtf8(kTemplateTypes[1]));
+        m_cbContentType[i]->addItem(applied ? text(QStringLiteral("CONTENT_TYPE_TEXT"))
+                                            : QString::fromUtf8(kTemplateTypes[0]));
+        m_cbContentType[i]->addItem(applied ? text(QStringLiteral("CONTENT_TYPE_IMAGE"))
+                                            : QString::fromUtf8(kTemplateTypes[1]));
         for (int k = 0; k < 8; ++k)
-            m_cbEffect[i]->addItem(applied ? text(QStringLiteral("ACTION_%1").arg(k)) : QString::fromUtf8(kTemplateEffects[k]));
+            m_cbEffect[i]->addItem(applied ? text(QStringLiteral("ACTION_%1").arg(k))
+                                           : QString::fromUtf8(kTemplateEffects[k]));
         for (int k = 0; k < 16; ++k) m_cbOverlay[i]->addItem(text(QStringLiteral("EMBEDED_%1").arg(k)));
     }
 }
@@ -301,7 +306,8 @@ void CGlintraView::OnInitialUpdate()
     ApplyRotation(rotation);
     for (int i = 0; i < kRowCount; ++i) OnRowEnableClicked(kIdRowEnable + i);
     for (int i = 0; i < kRowCount; ++i) OnContentTypeChanged(kIdContentType + i);
-    for (int i = 0; i < kRowCount; ++i) m_content[i]->setMaxLength(int(std::min<std::uint32_t>(m_table.m_nItemLimit / 2, 32767)));
+    for (int i = 0; i < kRowCount; ++i)
+        m_content[i]->setMaxLength(int(std::min<std::uint32_t>(m_table.m_nItemLimit / 2, 32767)));
     if (window()) window()->adjustSize();
     FillDefaultLogoFace(g_logo);
     m_logoImages = RebuildLogoImages(g_logo);
@@ -331,7 +337,8 @@ void CGlintraView::OnContentTypeChanged(int id)
 {
     const int i = rowOf(id);
     focusContent(i);
-    m_btnFont[i]->setText(m_cbContentType[i]->currentIndex() == kContentText ? QStringLiteral("A") : QStringLiteral("..."));
+    m_btnFont[i]->setText(m_cbContentType[i]->currentIndex() == kContentText ? QStringLiteral("A")
+                                                                             : QStringLiteral("..."));
     updateAccessibleNames();
     UpdateUsageCounter();
 }
@@ -369,8 +376,8 @@ void CGlintraView::OnFontButton(int id)
         UpdateUsageCounter();
         return;
     }
-    const QString file = QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                      QStringLiteral("位图文件 (*.BMP *.DIB *.bmp *.dib)"));
+    const QString file =
+        QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("位图文件 (*.BMP *.DIB *.bmp *.dib)"));
     if (!file.isEmpty()) m_content[i]->setText(file);
 }
 
@@ -378,7 +385,8 @@ bool CGlintraView::ChooseRowFont(QString& face, std::uint16_t& weight)
 {
     QString chosenFace = face;
     std::uint16_t chosenWeight = face.isEmpty() ? 400 : weight;
-    if (!chooseFont || !chooseFont(chosenFace, chosenWeight, EffectivePixelHeight(m_table.m_nPixelHeight))) return false;
+    if (!chooseFont || !chooseFont(chosenFace, chosenWeight, EffectivePixelHeight(m_table.m_nPixelHeight)))
+        return false;
     if (!chosenFace.isEmpty()) face = chosenFace;
     weight = chosenWeight;
     return true;
@@ -393,7 +401,8 @@ void CGlintraView::UpdateUsageCounter()
 void CGlintraView::ShowUsageTitle()
 {
     const QString title = text(QStringLiteral("1000_TITLE"));
-    m_tableBox->setTitle(QStringLiteral("%1 %2 / %3").arg(title).arg(m_table.m_nUsedColumns).arg(m_table.CapacityColumns()));
+    m_tableBox->setTitle(
+        QStringLiteral("%1 %2 / %3").arg(title).arg(m_table.m_nUsedColumns).arg(m_table.CapacityColumns()));
 }
 
 void CGlintraView::relabel()

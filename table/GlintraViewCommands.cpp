@@ -101,8 +101,9 @@ void CGlintraView::StartTransfer(int mode)
     hooks.reportFailure = [this](const QString& text) {
         if (showWarning) showWarning(text);
     };
-    const TransferOutcome outcome = RunTransfer(snapshot, m_logoImages, TransferMode(mode), TargetOf(m_table, m_cbPort),
-                                                hooks, m_table.m_nBusyMark, [] { return QDateTime::currentDateTime(); });
+    const TransferOutcome outcome =
+        RunTransfer(snapshot, m_logoImages, TransferMode(mode), TargetOf(m_table, m_cbPort), hooks, m_table.m_nBusyMark,
+                    [] { return QDateTime::currentDateTime(); });
     if (outcome.kind == TransferOutcome::Refused) warn(outcome.refusal);
 }
 
@@ -156,6 +157,7 @@ void CGlintraView::RefreshPortList()
 void CGlintraView::OnPortSelChange()
 {
     QList<ComPortEntry> entries;
-    for (int i = 0; i < m_cbPort->count(); ++i) entries.append({m_cbPort->itemText(i), m_cbPort->itemData(i).toString()});
+    for (int i = 0; i < m_cbPort->count(); ++i)
+        entries.append({m_cbPort->itemText(i), m_cbPort->itemData(i).toString()});
     m_table.m_strSerialPort = StorePortChoice(entries, m_cbPort->currentIndex());
 }

@@ -4,9 +4,9 @@
 #include <QString>
 
 struct LogoSettings {
-    int isImage = 0;     // 0: a text logo; non-zero: content is a BMP path
-    QString content;     // the logo text or the BMP path; empty means no logo
-    QString faceName;    // font of a text logo
+    int isImage = 0;   // 0: a text logo; non-zero: content is a BMP path
+    QString content;   // the logo text or the BMP path; empty means no logo
+    QString faceName;  // font of a text logo
     int bold = 0;
     int italic = 0;
 

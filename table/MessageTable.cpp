@@ -7,10 +7,7 @@
 
 int EffectivePixelHeight(int pixelHeight) { return pixelHeight == 12 ? 12 : 16; }
 
-int EffectiveRotation(int rotation)
-{
-    return (rotation == 90 || rotation == 180 || rotation == 270) ? rotation : 0;
-}
+int EffectiveRotation(int rotation) { return (rotation == 90 || rotation == 180 || rotation == 270) ? rotation : 0; }
 
 int EffectiveBrightness(int brightness) { return std::clamp(brightness, 1, 5); }
 

@@ -59,7 +59,7 @@ struct CMessageTable : ProjectState {
     int m_nBusyMark = 0;
     std::uint32_t m_nCompatibleMode = 1;
     std::uint32_t m_nRetryTimes = 3;
-    QString m_strSerialPort;            // device path of the chosen port; empty: none
+    QString m_strSerialPort;  // device path of the chosen port; empty: none
     std::uint32_t m_nBaudRate = 9600;
     std::uint32_t m_nTimeout = 100;
     std::uint8_t m_byBrightnessThreshold = 128;

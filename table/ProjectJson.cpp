@@ -14,12 +14,9 @@ struct RowField {
 };
 
 const RowField kIntRowFields[] = {
-    {"enabled", &ProjectState::m_bRowEnabled},
-    {"contentType", &ProjectState::m_nContentType},
-    {"speed", &ProjectState::m_nSpeed},
-    {"effect", &ProjectState::m_nEffect},
-    {"overlay", &ProjectState::m_nOverlay},
-    {"attrFlag1", &ProjectState::m_bAttrFlag1},
+    {"enabled", &ProjectState::m_bRowEnabled},  {"contentType", &ProjectState::m_nContentType},
+    {"speed", &ProjectState::m_nSpeed},         {"effect", &ProjectState::m_nEffect},
+    {"overlay", &ProjectState::m_nOverlay},     {"attrFlag1", &ProjectState::m_bAttrFlag1},
     {"attrFlag2", &ProjectState::m_bAttrFlag2},
 };
 
@@ -33,7 +30,10 @@ public:
         if (v.isUndefined()) return true;
         const double d = v.toDouble(std::nan(""));
         if (!v.isDouble() || std::floor(d) != d || d < double(lo) || d > double(hi))
-            return fail(QStringLiteral("%1%2 must be a whole number from %3 to %4").arg(where, QLatin1String(name)).arg(lo).arg(hi));
+            return fail(QStringLiteral("%1%2 must be a whole number from %3 to %4")
+                            .arg(where, QLatin1String(name))
+                            .arg(lo)
+                            .arg(hi));
         out = qint64(d);
         return true;
     }
@@ -99,7 +99,8 @@ bool ProjectFromJson(const QByteArray& json, ProjectState& state, LogoSettings& 
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
     if (doc.isNull())
-        return rd.fail(QStringLiteral("not valid JSON at offset %1: %2").arg(parseError.offset).arg(parseError.errorString()));
+        return rd.fail(
+            QStringLiteral("not valid JSON at offset %1: %2").arg(parseError.offset).arg(parseError.errorString()));
     if (!doc.isObject()) return rd.fail(QStringLiteral("the project must be a JSON object"));
     const QJsonObject root = doc.object();
 
@@ -133,7 +134,8 @@ bool ProjectFromJson(const QByteArray& json, ProjectState& state, LogoSettings& 
             for (const RowField& f : kIntRowFields)
                 if (!rd.dword(r, f.name, where, (s.*f.member)[i])) return false;
             qint64 weight = s.m_wFontWeight[i];
-            if (!rd.text(r, "content", where, s.m_strContent[i]) || !rd.text(r, "fontFace", where, s.m_strFontFace[i]) ||
+            if (!rd.text(r, "content", where, s.m_strContent[i]) ||
+                !rd.text(r, "fontFace", where, s.m_strFontFace[i]) ||
                 !rd.number(r, "fontWeight", where, 0, 65535, weight))
                 return false;
             s.m_wFontWeight[i] = std::uint16_t(weight);

@@ -8,9 +8,9 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
-#include <QTextCursor>
 #include <QTextImageFormat>
 #include <QUrl>
 

@@ -31,10 +31,9 @@ class CatalogueTest : public TempDirTest {};
 
 TEST_F(CatalogueTest, MessagesComeFromTheLanguageSection)
 {
-    useSettings(
-        "[LANGUAGE]\nLANGUAGE_COUNT=2\nLANGUAGE_INDEX=1\nLANGUAGE_NAME1=English\nLANGUAGE_NAME2=Deutsch\n"
-        "[english]\nEXCEED_ITEM_LIMIT=Row %d is too long\nEXCEED_TOTAL_LIMIT=100% full\n"
-        "[Deutsch]\nEXCEED_ITEM_LIMIT=Zeile %d ist zu lang\n");
+    useSettings("[LANGUAGE]\nLANGUAGE_COUNT=2\nLANGUAGE_INDEX=1\nLANGUAGE_NAME1=English\nLANGUAGE_NAME2=Deutsch\n"
+                "[english]\nEXCEED_ITEM_LIMIT=Row %d is too long\nEXCEED_TOTAL_LIMIT=100% full\n"
+                "[Deutsch]\nEXCEED_ITEM_LIMIT=Zeile %d ist zu lang\n");
     EXPECT_EQ(CurrentLanguageSection(), "Deutsch");
     EXPECT_EQ(MessageText("English", {"EXCEED_ITEM_LIMIT", "3", {}}, false), "Row 3 is too long");
     EXPECT_EQ(MessageText("English", {"EXCEED_TOTAL_LIMIT", {}, {}}, false), "100% full");
@@ -54,7 +53,8 @@ TEST_F(CatalogueTest, NoLanguageAppliedGivesEmptyTexts)
 
 TEST_F(CatalogueTest, InvalidLanguageListGivesNoSection)
 {
-    for (const char* list : {"LANGUAGE_COUNT=0\n", "LANGUAGE_COUNT=2\nLANGUAGE_INDEX=2\n", "LANGUAGE_COUNT=2\nLANGUAGE_INDEX=-1\n"}) {
+    for (const char* list :
+         {"LANGUAGE_COUNT=0\n", "LANGUAGE_COUNT=2\nLANGUAGE_INDEX=2\n", "LANGUAGE_COUNT=2\nLANGUAGE_INDEX=-1\n"}) {
         useSettings(QByteArray("[LANGUAGE]\nLANGUAGE_NAME1=A\nLANGUAGE_NAME2=B\n") + list);
         EXPECT_EQ(CurrentLanguageSection(), QString()) << list;
     }
@@ -65,22 +65,36 @@ TEST_F(CatalogueTest, ShippedSettingsHaveEveryKeyInBothLanguages)
     SetSettingsPathOverride(QStringLiteral(LUCEBOX_SOURCE_DIR "/res/Settings.ini"));
     QStringList keys;
     for (int i = 1; i <= 7; ++i) keys << QStringLiteral("MENU%1_TITLE").arg(i);
-    for (int id : {57601, 57603, 57604, 57665, 59392, 59393, 32901, 32902, 32903, 32904, 32905, 32982, 32983,
-                   33000, 33001, 33002, 33003, 57670}) {
+    for (int id : {57601, 57603, 57604, 57665, 59392, 59393, 32901, 32902, 32903, 32904, 32905, 32982, 32983, 33000,
+                   33001, 33002, 33003, 57670}) {
         keys << QStringLiteral("%1_TITLE").arg(id) << QStringLiteral("%1_INFO").arg(id);
     }
-    for (int id : {1000, 1001, 1002, 1500, 1501, 1502, 1503, 1504, 1505, 1506, 1507, 1509, 1510, 1511, 1512, 1513, 1514})
+    for (int id :
+         {1000, 1001, 1002, 1500, 1501, 1502, 1503, 1504, 1505, 1506, 1507, 1509, 1510, 1511, 1512, 1513, 1514})
         keys << QStringLiteral("%1_TITLE").arg(id);
-    keys << "TRANSFER_RUNNING" << "FONTDIALOG_TITLE" << "FONTDIALOG_FACE" << "FONTDIALOG_STYLE" << "FONTDIALOG_SIZE"
-         << "FONTDIALOG_REGULAR" << "FONTDIALOG_BOLD" << "FONTDIALOG_ITALIC" << "FONTDIALOG_SAMPLE"
-         << "PORTLIST_TITLE" << "PROGRESS_TITLE";
-    keys << "57345_INFO" << "CONTENT_TYPE_TEXT" << "CONTENT_TYPE_IMAGE" << "LOGOEDITOR_TITLE" << "BUTTONOK_TITLE"
+    keys << "TRANSFER_RUNNING"
+         << "FONTDIALOG_TITLE"
+         << "FONTDIALOG_FACE"
+         << "FONTDIALOG_STYLE"
+         << "FONTDIALOG_SIZE"
+         << "FONTDIALOG_REGULAR"
+         << "FONTDIALOG_BOLD"
+         << "FONTDIALOG_ITALIC"
+         << "FONTDIALOG_SAMPLE"
+         << "PORTLIST_TITLE"
+         << "PROGRESS_TITLE";
+    keys << "57345_INFO"
+         << "CONTENT_TYPE_TEXT"
+         << "CONTENT_TYPE_IMAGE"
+         << "LOGOEDITOR_TITLE"
+         << "BUTTONOK_TITLE"
          << "BUTTONCANCEL_TITLE";
     for (int k = 0; k < 8; ++k) keys << QStringLiteral("ACTION_%1").arg(k);
     for (int k = 0; k < 16; ++k) keys << QStringLiteral("EMBEDED_%1").arg(k);
-    const QStringList messages = {"NO_PORT_FOUND", "OPEN_PORT_FAILED", "COMMUNICATION_FAILED", "INPUT_INVALID",
-                                  "LOGO_INVALID", "MEMORY_ALLOCATION_FAILED", "EXCEED_ITEM_LIMIT",
-                                  "EXCEED_TOTAL_LIMIT", "EXPORT_FAILED", "PORT_PERMISSION_HINT"};
+    const QStringList messages = {"NO_PORT_FOUND",       "OPEN_PORT_FAILED",   "COMMUNICATION_FAILED",
+                                  "INPUT_INVALID",       "LOGO_INVALID",       "MEMORY_ALLOCATION_FAILED",
+                                  "EXCEED_ITEM_LIMIT",   "EXCEED_TOTAL_LIMIT", "EXPORT_FAILED",
+                                  "PORT_PERMISSION_HINT"};
     keys << messages;
 
     const int count = LookupInt("LANGUAGE", "LANGUAGE_COUNT", 0);

@@ -70,8 +70,8 @@ TEST_F(IniFileTest, IntegersReadLikeThePlatformReader)
         const char* text;
         int expected;
     } cases[] = {
-        {"12", 12},       {"  42", 42},        {"12abc", 12}, {"abc", 0},         {"-5", -5},
-        {"+7", 7},        {"0x1F", 31},        {"0b101", 5},  {"0o17", 15},       {"300", 300},
+        {"12", 12},         {"  42", 42},      {"12abc", 12}, {"abc", 0},         {"-5", -5},
+        {"+7", 7},          {"0x1F", 31},      {"0b101", 5},  {"0o17", 15},       {"300", 300},
         {"4294967295", -1}, {"4294967296", 0}, {"1 000", 1},  {"\"9600\"", 9600},
     };
     for (const auto& c : cases) {
@@ -92,24 +92,22 @@ TEST_F(IniFileTest, EveryLookupSeesTheFileAsItIsNow)
 
 TEST_F(IniFileTest, WritingAValueKeepsEveryOtherByte)
 {
-    const QByteArray before =
-        "; a comment\r\n"
-        "[CONFIGURATION]\r\n"
-        "serial_port = 3   \r\n"
-        "BAUDRATE=9600\r\n"
-        "\r\n"
-        "[English]\r\n"
-        "1509_TITLE=&Send\r\n";
+    const QByteArray before = "; a comment\r\n"
+                              "[CONFIGURATION]\r\n"
+                              "serial_port = 3   \r\n"
+                              "BAUDRATE=9600\r\n"
+                              "\r\n"
+                              "[English]\r\n"
+                              "1509_TITLE=&Send\r\n";
     IniFile ini = write(before);
     ASSERT_TRUE(ini.writeString("Configuration", "SERIAL_PORT", "/dev/ttyUSB0"));
-    EXPECT_EQ(ReadAll(path("t.ini")),
-              "; a comment\r\n"
-              "[CONFIGURATION]\r\n"
-              "serial_port=/dev/ttyUSB0\r\n"
-              "BAUDRATE=9600\r\n"
-              "\r\n"
-              "[English]\r\n"
-              "1509_TITLE=&Send\r\n");
+    EXPECT_EQ(ReadAll(path("t.ini")), "; a comment\r\n"
+                                      "[CONFIGURATION]\r\n"
+                                      "serial_port=/dev/ttyUSB0\r\n"
+                                      "BAUDRATE=9600\r\n"
+                                      "\r\n"
+                                      "[English]\r\n"
+                                      "1509_TITLE=&Send\r\n");
 }
 
 TEST_F(IniFileTest, NewKeyGoesAtTheEndOfItsSectionBeforeBlankLines)
@@ -136,7 +134,8 @@ TEST_F(IniFileTest, Utf16FilesAreReadAndStayUtf16)
     IniFile ini = write(utf16le(QStringLiteral("[LANGUAGE]\r\nLANGUAGE_NAME1=简体中文\r\nLANGUAGE_INDEX=0\r\n")));
     EXPECT_EQ(ini.readString("language", "LANGUAGE_NAME1"), QStringLiteral("简体中文"));
     ASSERT_TRUE(ini.writeString("LANGUAGE", "LANGUAGE_INDEX", "1"));
-    EXPECT_EQ(ReadAll(path("t.ini")), utf16le(QStringLiteral("[LANGUAGE]\r\nLANGUAGE_NAME1=简体中文\r\nLANGUAGE_INDEX=1\r\n")));
+    EXPECT_EQ(ReadAll(path("t.ini")),
+              utf16le(QStringLiteral("[LANGUAGE]\r\nLANGUAGE_NAME1=简体中文\r\nLANGUAGE_INDEX=1\r\n")));
 }
 
 TEST_F(IniFileTest, Utf8WithByteOrderMarkKeepsTheMark)

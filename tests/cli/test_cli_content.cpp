@@ -12,9 +12,8 @@ protected:
     void SetUp() override
     {
         TempDirTest::SetUp();
-        settings = useSettings(
-            "[LANGUAGE]\nLANGUAGE_COUNT=1\nLANGUAGE_INDEX=0\nLANGUAGE_NAME1=Test\n"
-            "[Test]\nLOGO_INVALID=No logo here!\nEXCEED_ITEM_LIMIT=Row %d %s is 100%% too long\n");
+        settings = useSettings("[LANGUAGE]\nLANGUAGE_COUNT=1\nLANGUAGE_INDEX=0\nLANGUAGE_NAME1=Test\n"
+                               "[Test]\nLOGO_INVALID=No logo here!\nEXCEED_ITEM_LIMIT=Row %d %s is 100%% too long\n");
         // Pictures beside the project, named relative to it.
         SaveFile(path("wide.bmp"), MakeFilledBmp(24, 16, true));
         SaveFile(path("tall.bmp"), MakeFilledBmp(8, 16, true));

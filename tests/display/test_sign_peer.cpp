@@ -55,7 +55,7 @@ TEST(SignPeer, RefusalsCarryANonZeroStatus)
         {Frame(12, QByteArray()), kStatusUnknownCommand},
         {Frame(2, QByteArray(7, '\0')), kStatusBadLength},
         {Frame(1, badGuard), kStatusBadGuard},
-        {Frame(4, QByteArray("\x05xyz", 4)), kStatusBadChunk},  // a chunk that is not the next
+        {Frame(4, QByteArray("\x05xyz", 4)), kStatusBadChunk},                        // a chunk that is not the next
         {Frame(9, QByteArray("\x20\x13\x13\x14\x09\x05\x07", 7)), kStatusBadLength},  // month 13
     };
     for (const auto& c : cases) {
@@ -105,7 +105,8 @@ TEST(SignPeer, MisbehaviourOnPurpose)
         QStringList out;
         for (int i = 0; i < frames; ++i) {
             const auto events = peer.feed(Frame(6, QByteArray(8, '\0')), 0);
-            out << (events.empty() ? QStringLiteral("-") : QString::fromLatin1(events[0].reply.toHex()) + (events[0].hangUp ? "!" : ""));
+            out << (events.empty() ? QStringLiteral("-")
+                                   : QString::fromLatin1(events[0].reply.toHex()) + (events[0].hangUp ? "!" : ""));
         }
         return out;
     };
@@ -195,7 +196,9 @@ TEST(SignAnimator, EffectsStepAtTheirSpeed)
     // Static appears at once; snow is complete after 24 steps; split opens from the middle.
     EXPECT_EQ(LitColumns(animator.frameAt(OneRow(4), 0, clock).dots, 5), 8);
     const SignMemory snow = OneRow(6 | (7 << 4));
-    EXPECT_LT(LitColumns(animator.frameAt(snow, 50, clock).dots, 5) + LitColumns(animator.frameAt(snow, 50, clock).dots, 6), 16);
+    EXPECT_LT(LitColumns(animator.frameAt(snow, 50, clock).dots, 5) +
+                  LitColumns(animator.frameAt(snow, 50, clock).dots, 6),
+              16);
     EXPECT_EQ(LitColumns(animator.frameAt(snow, 240, clock).dots, 5), 8);
     SignMemory split = OneRow(7 | (7 << 4));
     split.rowLengths[0] = 4;  // 32 columns

@@ -59,10 +59,7 @@ protected:
     {
         return RunCli({"--settings", settings, command, path("p.zt4"), "--port", port});
     }
-    QJsonObject dump()
-    {
-        return QJsonDocument::fromJson(ReadAll(path("dump.json"))).object();
-    }
+    QJsonObject dump() { return QJsonDocument::fromJson(ReadAll(path("dump.json"))).object(); }
     // What the host builds from the project, to hold the sign's memory against.
     SignImage expectedImage()
     {
@@ -204,7 +201,8 @@ TEST_F(SimulatorTest, HeadlessShowsTheRowAsDots)
         out = sim.output();
     }
     const QByteArray line = QByteArray(10, '#') + QByteArray(14, '.') + '\n';
-    EXPECT_TRUE(out.contains("Row 1: 24 columns, move left, speed 5, overlay none, blinking\n" + line)) << out.toStdString();
+    EXPECT_TRUE(out.contains("Row 1: 24 columns, move left, speed 5, overlay none, blinking\n" + line))
+        << out.toStdString();
     EXPECT_TRUE(out.contains("Row 4: 0 columns, move up, speed 1, overlay logo right")) << out.toStdString();
     const QImage row1(path("png/row-1.png"));
     ASSERT_FALSE(row1.isNull());

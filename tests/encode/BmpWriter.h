@@ -10,9 +10,9 @@
 struct BmpSpec {
     int width = 0;
     int height = 0;
-    int bitsPerPixel = 24;        // 1, 4, 8, 24 or 32
-    bool topDown = false;         // negative height in the header
-    std::vector<QRgb> palette;    // for 1, 4 and 8 bits
+    int bitsPerPixel = 24;      // 1, 4, 8, 24 or 32
+    bool topDown = false;       // negative height in the header
+    std::vector<QRgb> palette;  // for 1, 4 and 8 bits
     // Pixels, top line first: palette indices for 1/4/8 bits, else colours (0xAARRGGBB).
     std::vector<std::vector<unsigned>> pixels;
 };

@@ -193,9 +193,8 @@ TEST(DotRule, LuminanceInBothOrders)
         int r, g, b;
         int message, logo;
     } cases[] = {
-        {255, 255, 255, 255, 255}, {254, 254, 254, 253, 254}, {127, 127, 127, 126, 127},
-        {126, 126, 126, 126, 125}, {0, 255, 0, 149, 149},     {255, 0, 0, 76, 76},
-        {0, 0, 255, 29, 29},       {0, 0, 0, 0, 0},
+        {255, 255, 255, 255, 255}, {254, 254, 254, 253, 254}, {127, 127, 127, 126, 127}, {126, 126, 126, 126, 125},
+        {0, 255, 0, 149, 149},     {255, 0, 0, 76, 76},       {0, 0, 255, 29, 29},       {0, 0, 0, 0, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Luma(c.r, c.g, c.b, LumaOrder::Message), c.message) << c.r << "," << c.g << "," << c.b;
@@ -210,8 +209,12 @@ TEST(DotRule, ThresholdsAtTheEnds)
         std::uint8_t threshold;
         char expected;
     } cases[] = {
-        {kBlack, 0, '\x00'},   {kBlack, 1, '\xFF'},   {kWhite, 1, '\x00'},
-        {kWhite, 255, '\x00'}, {qRgb(254, 254, 254), 255, '\xFF'}, {qRgb(0, 255, 0), 149, '\x00'},
+        {kBlack, 0, '\x00'},
+        {kBlack, 1, '\xFF'},
+        {kWhite, 1, '\x00'},
+        {kWhite, 255, '\x00'},
+        {qRgb(254, 254, 254), 255, '\xFF'},
+        {qRgb(0, 255, 0), 149, '\x00'},
         {qRgb(0, 255, 0), 150, '\xFF'},
     };
     for (const auto& c : cases) {

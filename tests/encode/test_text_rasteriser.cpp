@@ -18,7 +18,8 @@ int Measure(const QString& text, const QString& face, int weight, int height, un
     return extent;
 }
 
-QImage Draw(const QString& text, const QString& face, int weight, int height, unsigned rotation, int* extentOut = nullptr)
+QImage Draw(const QString& text, const QString& face, int weight, int height, unsigned rotation,
+            int* extentOut = nullptr)
 {
     const int extent = Measure(text, face, weight, height, rotation);
     QImage canvas(std::max(extent, 1), height, QImage::Format_RGB32);

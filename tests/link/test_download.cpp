@@ -184,9 +184,8 @@ TEST_F(DownloadTest, RefusalsBeforeAnythingIsSent)
 
 TEST_F(DownloadTest, APeerThatHangsUpMidTransferIsAnError)
 {
-    PtyPeer peer([](int index, const PeerFrame& f) {
-        return index == 3 ? PtyPeer::HangUpReply() : PtyPeer::Ack(f.command);
-    });
+    PtyPeer peer(
+        [](int index, const PeerFrame& f) { return index == 3 ? PtyPeer::HangUpReply() : PtyPeer::Ack(f.command); });
     const TransferOutcome outcome = transfer(peer, TRANSFER_DOWNLOAD);
     EXPECT_EQ(outcome.kind, TransferOutcome::Finished);
     EXPECT_EQ(outcome.result, LINK_IO_ERROR);

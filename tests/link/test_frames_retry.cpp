@@ -46,9 +46,9 @@ TEST(Frames, RepliesAreJudgedInOrder)
         {B({c, 1, 0, c + 2}), LINK_BAD_REPLY},      // wrong checksum
         {B({c, 1}), LINK_BAD_REPLY},                // too short
         {QByteArray(), LINK_NO_REPLY},
-        {B({c, 3, 0, c + 3}), LINK_BAD_REPLY},      // claims bytes a reply does not have
+        {B({c, 3, 0, c + 3}), LINK_BAD_REPLY},  // claims bytes a reply does not have
         {B({c, 2, 0, c + 2}), LINK_BAD_REPLY},
-        {B({c, 1, 0, c + 1, 0x55}), LINK_OK},       // a stray fifth byte is left unread
+        {B({c, 1, 0, c + 1, 0x55}), LINK_OK},  // a stray fifth byte is left unread
     };
     for (const auto& t : cases) {
         PtyPeer peer([&](int, const PeerFrame&) { return t.reply; });
@@ -75,9 +75,8 @@ struct RetryRun {
 RetryRun Retry(int command, std::vector<QByteArray> replies, bool requireReply, std::uint32_t compatible = 1,
                bool hangUpFirst = false)
 {
-    PtyPeer peer([&](int index, const PeerFrame&) {
-        return index < int(replies.size()) ? replies[index] : QByteArray();
-    });
+    PtyPeer peer(
+        [&](int index, const PeerFrame&) { return index < int(replies.size()) ? replies[index] : QByteArray(); });
     CSerialPort port;
     EXPECT_EQ(port.Open(peer.path()), 0);
     port.SetReadTimeout(100);

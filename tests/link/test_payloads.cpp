@@ -70,11 +70,11 @@ TEST_F(ExportTest, TwoRowsWithoutLogo)
     const QByteArray bytes = BuildExportFile(image, kJan14);
     ASSERT_EQ(bytes.size(), 175 + 16 * 3);
     QByteArray want;
-    want += Hex("12 00 00 80 00 00 00 00");        // attributes: row 0 effect 2 speed 1; row 3 flag 2
-    want += Hex("00 00 00 00 00 00 00 00");        // overlays
-    want += Hex("00 00 10 05 00 00 00 00");        // W 0, pixel height 16, brightness 5, zeros
+    want += Hex("12 00 00 80 00 00 00 00");  // attributes: row 0 effect 2 speed 1; row 3 flag 2
+    want += Hex("00 00 00 00 00 00 00 00");  // overlays
+    want += Hex("00 00 10 05 00 00 00 00");  // W 0, pixel height 16, brightness 5, zeros
     want += Hex("0002 0000 0000 0001 0000 0000 0000 0000");
-    want += QByteArray(128, char(0xFF));           // logo area: all fill
+    want += QByteArray(128, char(0xFF));  // logo area: all fill
     want += Hex("20 13 01 14 09 05 07");
     for (int line = 0; line < 16; ++line) want += Hex("00 3F FF");  // 10 lit columns, then dark
     EXPECT_EQ(bytes.toHex(' '), want.toHex(' '));

@@ -73,8 +73,8 @@ TEST(DisplayOptions, OutOfRangeValuesBecomeUsableOnes)
         int height, rotation, brightness;
         int wantHeight, wantRotation, wantBrightness;
     } cases[] = {
-        {16, 0, 3, 16, 0, 3},     {12, 270, 5, 12, 270, 5}, {-1, 45, 0, 16, 0, 1},
-        {0, -90, 9, 16, 0, 5},    {13, 360, -7, 16, 0, 1},  {12, 180, 1, 12, 180, 1},
+        {16, 0, 3, 16, 0, 3},  {12, 270, 5, 12, 270, 5}, {-1, 45, 0, 16, 0, 1},
+        {0, -90, 9, 16, 0, 5}, {13, 360, -7, 16, 0, 1},  {12, 180, 1, 12, 180, 1},
     };
     for (const auto& c : cases) {
         ProjectState s;

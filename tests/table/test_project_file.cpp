@@ -10,16 +10,16 @@ namespace {
 QByteArray NewProjectBytes()
 {
     QByteArray b;
-    b += Hex("03000000 10000000");                    // brightness 3, pixel height 16
-    b += Hex("00000000 00000000 00000000 00000000");  // rotation, logo isImage, bold, italic
-    b += Hex("FFFEFF00");                             // logo content ""
+    b += Hex("03000000 10000000");                       // brightness 3, pixel height 16
+    b += Hex("00000000 00000000 00000000 00000000");     // rotation, logo isImage, bold, italic
+    b += Hex("FFFEFF00");                                // logo content ""
     b += Hex("FFFEFF06 5400 6100 6800 6F00 6D00 6100");  // logo face "Tahoma"
     for (int i = 0; i < 8; ++i) b += Hex("FFFEFF00");    // row faces
-    b += QByteArray(16, '\0');                            // row weights
-    b += QByteArray(32, '\0');                            // enabled
-    b += QByteArray(32, '\0');                            // content types
+    b += QByteArray(16, '\0');                           // row weights
+    b += QByteArray(32, '\0');                           // enabled
+    b += QByteArray(32, '\0');                           // content types
     for (int i = 0; i < 8; ++i) b += Hex("FFFEFF00");    // row texts
-    b += QByteArray(160, '\0');  // speed, effect, overlay, flag 1, flag 2
+    b += QByteArray(160, '\0');                          // speed, effect, overlay, flag 1, flag 2
     return b;
 }
 
@@ -85,12 +85,8 @@ TEST(Archive, StringLengthForms)
         int length;
         const char* prefix;
     } cases[] = {
-        {0, "FFFEFF00"},
-        {254, "FFFEFFFE"},
-        {255, "FFFEFFFFFF00"},
-        {300, "FFFEFFFF2C01"},
-        {65533, "FFFEFFFFFDFF"},
-        {65534, "FFFEFFFFFFFFFEFF0000"},
+        {0, "FFFEFF00"},       {254, "FFFEFFFE"},       {255, "FFFEFFFFFF00"},
+        {300, "FFFEFFFF2C01"}, {65533, "FFFEFFFFFDFF"}, {65534, "FFFEFFFFFFFFFEFF0000"},
     };
     for (const auto& c : cases) {
         ArchiveWriter w;
@@ -123,7 +119,7 @@ TEST(Archive, NarrowStringsAreReadInTheNarrowCodePage)
 TEST(Archive, MalformedStringsFailWithoutAllocating)
 {
     const char* cases[] = {
-        "FFFEFF FFFEFF",          // a second marker
+        "FFFEFF FFFEFF",           // a second marker
         "FFFEFF FFFFFF FFFFFF7F",  // a wide length of two billion characters in a short file
         "FFFFFF FFFFFFFF",         // a narrow DWORD length of four billion bytes
         "FFFEFF 05 4100",          // five characters announced, one present

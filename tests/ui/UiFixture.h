@@ -25,7 +25,10 @@ protected:
     CGlintraView* view() const { return frame()->view(); }
     CGlintraDoc* doc() const { return m_app->document(); }
     template <typename T>
-    T* control(int id) const { return qobject_cast<T*>(view()->control(id)); }
+    T* control(int id) const
+    {
+        return qobject_cast<T*>(view()->control(id));
+    }
 
     std::unique_ptr<CGlintraApp> m_app;
     QStringList warnings;

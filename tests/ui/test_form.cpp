@@ -7,11 +7,11 @@
 #include "tests/ui/UiFixture.h"
 
 #include <QAction>
-#include <QDir>
-#include <QFileDialog>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QFontComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -73,7 +73,8 @@ TEST_F(FormTest, SwitchingARowToPictureChangesItsButtonAndRecounts)
     control<QComboBox>(1023)->setCurrentIndex(1);
     EXPECT_EQ(control<QPushButton>(1043)->text(), "...");
     EXPECT_EQ(control<QLineEdit>(1033)->text(), picture);
-    EXPECT_TRUE(control<QGroupBox>(1000)->title().endsWith(" 40 / 4096")) << control<QGroupBox>(1000)->title().toStdString();
+    EXPECT_TRUE(control<QGroupBox>(1000)->title().endsWith(" 40 / 4096"))
+        << control<QGroupBox>(1000)->title().toStdString();
     EXPECT_NE(control<QGroupBox>(1000)->title(), before);
     control<QComboBox>(1023)->setCurrentIndex(0);
     EXPECT_EQ(control<QPushButton>(1043)->text(), "A");

@@ -10,9 +10,11 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
@@ -20,8 +22,6 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolTip>
-#include <QMimeData>
-#include <QHelpEvent>
 #include <QUrl>
 
 namespace {
@@ -109,7 +109,8 @@ TEST_F(FrameTest, PromptsOfAToolbarButtonAndOfALanguage)
 TEST_F(FrameTest, ToolbarTooltipsAreCutAt79Characters)
 {
     const QString hundred = QString(100, u'x');
-    ASSERT_TRUE(start("[LANGUAGE]\nLANGUAGE_COUNT=1\nLANGUAGE_NAME1=English\n[English]\n57603_INFO=" + hundred.toUtf8() + "\n"));
+    ASSERT_TRUE(start(
+        "[LANGUAGE]\nLANGUAGE_COUNT=1\nLANGUAGE_NAME1=English\n[English]\n57603_INFO=" + hundred.toUtf8() + "\n"));
     QToolBar* toolbar = frame()->findChild<QToolBar*>("toolbar128");
     ASSERT_NE(toolbar, nullptr);
     QWidget* save = toolbar->widgetForAction(frame()->action(57603));
@@ -168,7 +169,8 @@ TEST_F(FrameTest, AnInvalidLanguageListEndsStartUp)
 TEST_F(FrameTest, MoreThan129LanguagesShowTheFirst129)
 {
     QByteArray list = "[LANGUAGE]\nLANGUAGE_COUNT=140\nLANGUAGE_INDEX=128\n";
-    for (int p = 1; p <= 140; ++p) list += "LANGUAGE_NAME" + QByteArray::number(p) + "=L" + QByteArray::number(p) + "\n";
+    for (int p = 1; p <= 140; ++p)
+        list += "LANGUAGE_NAME" + QByteArray::number(p) + "=L" + QByteArray::number(p) + "\n";
     ASSERT_TRUE(start(list));
     EXPECT_EQ(frame()->menu(2)->actions().size(), 129);
     EXPECT_TRUE(frame()->menu(2)->actions().last()->isChecked());
