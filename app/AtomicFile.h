@@ -1,8 +1,19 @@
 #pragma once
 // Writing a whole file so that a failure never destroys what was there: the bytes go to a
-// temporary file beside the target, which is then renamed over it.
+// temporary file beside the target, every write and the flush are checked, the data is synced to
+// the disk, and only then is the temporary file renamed over the target. Any failure leaves the
+// old file byte for byte as it was and says why, in the system's words.
+//
+// A target that is a symbolic link is written through (the link stays, its file is replaced),
+// except where following it would hand the write to another user: a link in a sticky,
+// world-writable folder (/tmp) that belongs neither to this user nor to the folder's owner is
+// refused, as the kernel's protected_symlinks rule refuses it to other programs.
 #include <QByteArray>
 #include <QString>
 
 // Returns true when the file now holds exactly data; otherwise false with the system's reason.
 bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* reason = nullptr);
+
+// Why following the link at path would be unsafe (the rule above), or "" when it is not a link or
+// may be followed.
+QString RefuseUnsafeLink(const QString& path);

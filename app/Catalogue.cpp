@@ -3,7 +3,92 @@
 #include "app/IniFile.h"
 #include "app/SettingsPath.h"
 
-#include <QHash>
+namespace {
+
+struct KeyDefinition {
+    MessageKey key;
+    const char* name;
+    char16_t placeholder;
+    bool catalogueOwn;  // one of the catalogue's own messages: no fallback in the window
+    const char* english;
+};
+
+// Every message of the program: its catalogue name, its placeholder, its English text.
+const KeyDefinition kKeys[] = {
+    {MessageKey::NoPortFound, "NO_PORT_FOUND", 0, true,
+     "No serial port is selected. Connect the sign and choose its port."},
+    {MessageKey::OpenPortFailed, "OPEN_PORT_FAILED", u's', true, "The port %s cannot be opened."},
+    {MessageKey::CommunicationFailed, "COMMUNICATION_FAILED", 0, true,
+     "The sign did not answer correctly. Check the cable, the port and the baud rate, then try again."},
+    {MessageKey::InputInvalid, "INPUT_INVALID", 0, true,
+     "There is nothing to send: no row has content or an overlay."},
+    {MessageKey::LogoInvalid, "LOGO_INVALID", 0, true, "A row shows the logo, but no logo has been made."},
+    {MessageKey::MemoryAllocationFailed, "MEMORY_ALLOCATION_FAILED", 0, true,
+     "There is not enough memory to build the display data."},
+    {MessageKey::ExceedItemLimit, "EXCEED_ITEM_LIMIT", u'd', true, "Row %d is too long for the sign."},
+    {MessageKey::ExceedTotalLimit, "EXCEED_TOTAL_LIMIT", 0, true,
+     "The rows together are larger than the sign's memory."},
+    {MessageKey::ExportFailed, "EXPORT_FAILED", u's', false, "code.bin could not be written in the folder %s."},
+    {MessageKey::TransferRunning, "TRANSFER_RUNNING", 0, false,
+     "The sign is being programmed. Press Stop and wait until it ends."},
+    {MessageKey::PortPermissionHint, "PORT_PERMISSION_HINT", u's', false,
+     "Your user may not use this port: it must belong to the group %s (for example: sudo usermod -aG <group> "
+     "$USER), then log in again."},
+    {MessageKey::FileNotWritten, "FILE_NOT_WRITTEN", u's', false, "%s could not be written; the old file is kept."},
+    {MessageKey::FileNotRead, "FILE_NOT_READ", u's', false, "%s could not be read."},
+    {MessageKey::ProjectUnreadable, "FILE_FORMAT_UNEXPECTED", 0, false, "Unexpected file format."},
+    {MessageKey::ProjectNotSaved, "SAVE_FAILED", 0, false, "Failed to save document."},
+    {MessageKey::StartUpFailed, "CREATE_DOCUMENT_FAILED", 0, false, "Failed to create empty document."},
+    {MessageKey::SettingNotStored, "SETTING_NOT_STORED", u's', false,
+     "The setting could not be stored in %s; it holds for this run only."},
+    {MessageKey::Untitled, "UNTITLED", 0, false, "Untitled"},
+    {MessageKey::SaveChanges, "SAVE_CHANGES", u's', false, "Save changes to %s?"},
+    {MessageKey::RecentFiles, "RECENT_FILES", 0, false, "Recent Files"},
+    {MessageKey::BitmapFilter, "BITMAP_FILTER", 0, false, "Bitmap files"},
+    {MessageKey::ExportFolderTitle, "EXPORT_FOLDER_TITLE", 0, false, "Choose the export folder"},
+    {MessageKey::DownloadFinished, "DOWNLOAD_FINISHED", u'1', false, "Download finished: %1 frames, %2 s."},
+    {MessageKey::SendFinished, "SEND_FINISHED", u'1', false, "Send finished: %1 frames, %2 s."},
+    {MessageKey::TransferStopped, "TRANSFER_STOPPED", 0, false, "Stopped; the sign keeps what it had taken."},
+    {MessageKey::TransferFailed, "TRANSFER_FAILED", 0, false, "The sign did not take the messages."},
+    {MessageKey::ClockSet, "CLOCK_SET", 0, false, "The sign's clock is set."},
+    {MessageKey::Exported, "EXPORTED", u's', false, "Exported to %s."},
+    {MessageKey::ManualMissing, "MANUAL_MISSING", u's', false, "The user manual cannot be shown: %s is missing."},
+    {MessageKey::ManualTitle, "MANUAL_TITLE", 0, false, "User Manual"},
+    {MessageKey::RowControlName, "ROW_CONTROL_NAME", u'1', false, "%1, row %2"},
+    {MessageKey::FontForRow, "FONT_FOR_ROW", u'1', false, "Font for row %1"},
+    {MessageKey::PictureForRow, "PICTURE_FOR_ROW", u'1', false, "Picture for row %1"},
+    {MessageKey::UsageOverCapacity, "USAGE_OVER_CAPACITY", 0, false,
+     "The rows use more columns than the sign holds."},
+    {MessageKey::PortAbsent, "PORT_ABSENT", u's', false, "%s (not connected)"},
+    {MessageKey::AddNetworkSign, "ADD_NETWORK_SIGN", 0, false, "Add a network sign..."},
+    {MessageKey::NetworkSignTitle, "NETWORK_SIGN_TITLE", 0, false, "Network sign"},
+    {MessageKey::NetworkSignPrompt, "NETWORK_SIGN_PROMPT", 0, false,
+     "Address of the sign's serial server (tcp://HOST:PORT or rfc2217://HOST:PORT):"},
+    {MessageKey::NetworkAddressInvalid, "NETWORK_ADDRESS_INVALID", u's', false, "This is not a sign's address: %s"},
+    {MessageKey::ProjectFilter, "PROJECT_FILTER", 0, false, "ZT4 Files"},
+};
+
+const KeyDefinition& Definition(MessageKey key)
+{
+    for (const KeyDefinition& d : kKeys)
+        if (d.key == key) return d;
+    return kKeys[0];
+}
+
+}  // namespace
+
+QString KeyName(MessageKey key) { return QString::fromLatin1(Definition(key).name); }
+
+QString BuiltinEnglishText(MessageKey key) { return QString::fromUtf8(Definition(key).english); }
+
+char16_t PlaceholderOf(MessageKey key) { return Definition(key).placeholder; }
+
+QList<MessageKey> AllMessageKeys()
+{
+    QList<MessageKey> keys;
+    for (const KeyDefinition& d : kKeys) keys << d.key;
+    return keys;
+}
 
 QString LookupText(const QString& section, const QString& key)
 {
@@ -61,47 +146,38 @@ QString ExpandPlaceholder(const QString& format, char16_t conversion, const QStr
     return out;
 }
 
-char16_t PlaceholderOf(const QString& key)
+QString ExpandNumbered(const QString& format, const QStringList& values)
 {
-    if (key == QLatin1String("EXCEED_ITEM_LIMIT")) return u'd';
-    if (key == QLatin1String("OPEN_PORT_FAILED") || key == QLatin1String("EXPORT_FAILED") ||
-        key == QLatin1String("PORT_PERMISSION_HINT"))
-        return u's';
-    return 0;
+    QString out;
+    out.reserve(format.size());
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format[i];
+        if (c == u'%' && i + 1 < format.size()) {
+            const QChar next = format[i + 1];
+            if (next == u'%') {
+                out += u'%';
+                ++i;
+                continue;
+            }
+            const int n = next.unicode() - u'1';
+            if (n >= 0 && n < 9 && n < values.size()) {
+                out += values[n];
+                ++i;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
 }
 
-QString BuiltinEnglishText(const QString& key)
+QString MessageText(const QString& section, const UserMessage& message, Fallback fallback)
 {
-    static const QHash<QString, QString> texts = {
-        {QStringLiteral("NO_PORT_FOUND"),
-         QStringLiteral("No serial port is selected. Connect the sign and choose its port.")},
-        {QStringLiteral("OPEN_PORT_FAILED"), QStringLiteral("The port %s cannot be opened.")},
-        {QStringLiteral("COMMUNICATION_FAILED"),
-         QStringLiteral(
-             "The sign did not answer correctly. Check the cable, the port and the baud rate, then try again.")},
-        {QStringLiteral("INPUT_INVALID"),
-         QStringLiteral("There is nothing to send: no row has content or an overlay.")},
-        {QStringLiteral("LOGO_INVALID"), QStringLiteral("A row shows the logo, but no logo has been made.")},
-        {QStringLiteral("MEMORY_ALLOCATION_FAILED"),
-         QStringLiteral("There is not enough memory to build the display data.")},
-        {QStringLiteral("EXCEED_ITEM_LIMIT"), QStringLiteral("Row %d is too long for the sign.")},
-        {QStringLiteral("EXCEED_TOTAL_LIMIT"), QStringLiteral("The rows together are larger than the sign's memory.")},
-        {QStringLiteral("EXPORT_FAILED"), QStringLiteral("code.bin could not be written in the folder %s.")},
-        {QStringLiteral("TRANSFER_RUNNING"),
-         QStringLiteral("The sign is being programmed. Press Stop and wait until it ends.")},
-        {QStringLiteral("PORT_PERMISSION_HINT"),
-         QStringLiteral("Your user may not use this port: it must belong to the group %s (for example: sudo usermod "
-                        "-aG <group> $USER), then log in again.")},
-    };
-    return texts.value(key);
-}
-
-QString MessageText(const QString& section, const UserMessage& message, bool englishFallback)
-{
-    QString text = LookupText(section, message.key);
-    if (text.isEmpty() && englishFallback) text = BuiltinEnglishText(message.key);
-    const char16_t conversion = PlaceholderOf(message.key);
-    if (conversion) text = ExpandPlaceholder(text, conversion, message.argument);
+    const KeyDefinition& d = Definition(message.key);
+    QString text = LookupText(section, QString::fromLatin1(d.name));
+    if (text.isEmpty() && (fallback == Fallback::Always || !d.catalogueOwn)) text = QString::fromUtf8(d.english);
+    if (d.placeholder == u'1') text = ExpandNumbered(text, message.arguments);
+    else if (d.placeholder) text = ExpandPlaceholder(text, d.placeholder, message.arguments.value(0));
     if (!message.detail.isEmpty()) text += (text.isEmpty() ? QString() : QStringLiteral("\n\n")) + message.detail;
     return text;
 }

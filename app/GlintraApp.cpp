@@ -1,5 +1,6 @@
 #include "app/GlintraApp.h"
 
+#include "app/Catalogue.h"
 #include "app/MainFrame.h"
 #include "table/GlintraDoc.h"
 #include "table/GlintraView.h"
@@ -54,8 +55,11 @@ bool CGlintraApp::InitInstance(const QStringList& arguments)
     m_doc = std::make_unique<CGlintraDoc>();
     m_frame = std::make_unique<CMainFrame>(m_doc.get());
     if (!m_frame->OnCreate()) {
-        if (showError) showError(QStringLiteral("Failed to create empty document."));
+        // Nothing of the window stays behind; the message stands on its own on the screen, and
+        // the program ends when it is dismissed.
         m_frame.reset();
+        m_doc.reset();
+        if (showError) showError(MessageText(CurrentLanguageSection(), UserMessage(MessageKey::StartUpFailed)));
         return false;
     }
     m_frame->SetRecentFiles(recent);

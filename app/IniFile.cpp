@@ -1,9 +1,14 @@
 #include "app/IniFile.h"
 
-#include <QFile>
-#include <QSaveFile>
+#include "app/AtomicFile.h"
 
+#include <QFile>
+#include <QHash>
+#include <QMutex>
+
+#include <memory>
 #include <optional>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -61,7 +66,31 @@ QByteArray encodeText(const QString& text, Encoding enc)
     return text.toUtf8();
 }
 
-ParsedFile parse(const QString& path)
+// What tells one version of a file from another: a write by this program replaces the file (a
+// new inode); an edit by another program changes its size or modification time.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    struct timespec modified = {};
+    struct timespec changed = {};
+
+    bool operator==(const FileStamp& o) const
+    {
+        return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
+               modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
+               changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+std::optional<FileStamp> StampOf(const QString& path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
+    return FileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+ParsedFile readAndParse(const QString& path)
 {
     ParsedFile f;
     QFile file(path);
@@ -109,6 +138,28 @@ ParsedFile parse(const QString& path)
         f.lines.front().raw.prepend(bom);
     }
     return f;
+}
+
+// The parsed files, kept while they stay as they were: every lookup sees the file's current
+// contents, but an unchanged file is not read and parsed again.
+std::shared_ptr<const ParsedFile> parse(const QString& path)
+{
+    static QMutex mutex;
+    static QHash<QString, std::pair<FileStamp, std::shared_ptr<const ParsedFile>>> cache;
+    const std::optional<FileStamp> before = StampOf(path);
+    if (!before) return std::make_shared<const ParsedFile>();
+    {
+        QMutexLocker lock(&mutex);
+        const auto it = cache.constFind(path);
+        if (it != cache.constEnd() && it->first == *before) return it->second;
+    }
+    auto parsed = std::make_shared<const ParsedFile>(readAndParse(path));
+    // A file that changed while it was read is not kept: the next lookup reads it again.
+    if (StampOf(path) == before) {
+        QMutexLocker lock(&mutex);
+        cache.insert(path, {*before, parsed});
+    }
+    return parsed;
 }
 
 // What one line means for lookups.
@@ -177,7 +228,8 @@ Location locate(const ParsedFile& f, const QString& section, const QString& key)
 
 std::optional<QString> lookup(const QString& path, const QString& section, const QString& key)
 {
-    const ParsedFile f = parse(path);
+    const std::shared_ptr<const ParsedFile> parsed = parse(path);
+    const ParsedFile& f = *parsed;
     if (!f.existed) return std::nullopt;
     const Location loc = locate(f, section, key);
     if (loc.keyLine < 0) return std::nullopt;
@@ -243,9 +295,9 @@ int IniFile::parseProfileInt(const QString& text)
     return int(value);
 }
 
-bool IniFile::writeString(const QString& section, const QString& key, const QString& value) const
+bool IniFile::writeString(const QString& section, const QString& key, const QString& value, QString* error) const
 {
-    ParsedFile f = parse(m_path);
+    ParsedFile f = *parse(m_path);
     const Location loc = locate(f, section, key);
     auto makeLine = [&](const QString& text) {
         QByteArray raw = encodeText(text, f.encoding);
@@ -288,12 +340,6 @@ bool IniFile::writeString(const QString& section, const QString& key, const QStr
     QByteArray out;
     for (const Line& l : f.lines) out += l.raw;
 
-    QSaveFile file(m_path);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (file.write(out) != out.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    // Never in place: a failure keeps the file as it was.
+    return WriteFileAtomically(m_path, out, error);
 }

@@ -3,7 +3,8 @@
 // section and key names match without regard to case, a text lookup gives at most 1023
 // characters, an integer lookup parses like the platform reader, and a write changes only the
 // one line it must (or adds a key or section), keeping every other byte of the file.
-// Each call reads the file as it is at that moment; nothing is cached.
+// Each call sees the file as it is at that moment: a parsed file is kept only as long as its
+// size, modification time and inode stay as they were.
 #include <QString>
 
 class IniFile {
@@ -24,9 +25,11 @@ public:
     // character that is not one ("12abc" is 12, "abc" is 0). Wraps like a 32-bit register.
     int readInt(const QString& section, const QString& key, int defaultValue) const;
 
-    // Sets [section] key=value, creating the file, the section or the key when missing.
-    // Returns false when the file could not be written; the file is then unchanged.
-    bool writeString(const QString& section, const QString& key, const QString& value) const;
+    // Sets [section] key=value, creating the file, the section or the key when missing. The file
+    // is replaced whole, never changed in place. Returns false with the system's reason when it
+    // could not be written; the file is then unchanged.
+    bool writeString(const QString& section, const QString& key, const QString& value,
+                     QString* error = nullptr) const;
 
     // Parses a profile integer text by the rules of readInt (exposed for tests and fuzzing).
     static int parseProfileInt(const QString& text);

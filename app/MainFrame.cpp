@@ -1,19 +1,21 @@
 #include "app/MainFrame.h"
 
 #include "app/Catalogue.h"
+#include "app/IniFile.h"
+#include "app/ManualWindow.h"
+#include "app/SettingsPath.h"
 #include "app/ToolbarIcons.h"
 #include "table/GlintraDoc.h"
 #include "table/GlintraView.h"
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
-#include <QCoreApplication>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHelpEvent>
-#include <QLayout>
+#include <QLibraryInfo>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
@@ -22,6 +24,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolTip>
+#include <QTranslator>
 #include <QUrl>
 
 #include <climits>
@@ -41,20 +44,33 @@ QString AbbreviatePath(const QString& path)
     return name.left(kMax - 3) + QStringLiteral("...");
 }
 
-bool IsRecentCommand(int command) { return command >= 57616 && command <= 57631; }
+bool IsRecentCommand(int command) { return command >= ID_FILE_MRU_FIRST && command <= ID_FILE_MRU_LAST; }
+
+// A menu text as a screen reader should say it: no access key, no shortcut, no ellipsis.
+QString SpokenName(QString text)
+{
+    const qsizetype tab = text.indexOf(u'\t');
+    if (tab >= 0) text.truncate(tab);
+    text.remove(u'&');
+    if (text.endsWith(QLatin1String("..."))) text.chop(3);
+    return text.trimmed();
+}
 
 }  // namespace
 
 CMainFrame::CMainFrame(CGlintraDoc* document) : QMainWindow(nullptr), m_doc(document)
 {
-    // A title bar, a system menu and minimise; no maximise and no sizing border.
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
     setWindowIcon(ApplicationIcon());
     setAcceptDrops(true);
     showWarning = [this](const QString& text) { QMessageBox::warning(this, QStringLiteral("Lucebox 4.0"), text); };
+    showManual = [this] { onUserManual(); };
     connect(m_doc, &CGlintraDoc::titleChanged, this, &CMainFrame::updateTitle);
     connect(m_doc, &CGlintraDoc::pathUsed, this, &CMainFrame::rememberFile);
+}
+
+CMainFrame::~CMainFrame()
+{
+    if (m_qtTranslator) QCoreApplication::removeTranslator(m_qtTranslator);
 }
 
 QAction* CMainFrame::addCommand(QMenu* menu, int command, const QString& text)
@@ -115,6 +131,8 @@ void CMainFrame::buildToolBar()
     m_toolBar->setObjectName(QStringLiteral("toolbar128"));
     m_toolBar->setMovable(false);
     m_toolBar->setIconSize(QSize(16, 15));
+    // The toolbar's own show/hide switch is the View menu's command.
+    m_toolBar->toggleViewAction()->setVisible(false);
     const int buttons[] = {ID_FILE_OPEN, ID_FILE_SAVE,  ID_FILE_SAVE_AS, 0, ID_ROTATE_0,
                            ID_ROTATE_90, ID_ROTATE_180, ID_ROTATE_270,   0, ID_HELP_MANUAL};
     for (int command : buttons) {
@@ -123,7 +141,6 @@ void CMainFrame::buildToolBar()
             continue;
         }
         QAction* a = action(command);
-        a->setIcon(ToolbarIcon(command));
         m_toolBar->addAction(a);
         // Tooltips are looked up when asked for, in the language in force.
         if (QWidget* button = m_toolBar->widgetForAction(a)) {
@@ -131,20 +148,44 @@ void CMainFrame::buildToolBar()
             button->installEventFilter(this);
         }
     }
+    updateToolBarIcons();
+}
+
+void CMainFrame::updateToolBarIcons()
+{
+    if (!m_toolBar) return;
+    for (QAction* a : m_toolBar->actions()) {
+        const int command = a->property("commandId").toInt();
+        if (command) a->setIcon(ToolbarIcon(command, palette()));
+    }
+}
+
+void CMainFrame::updateToolBarNames()
+{
+    // A screen reader hears a button by its command and reads its tooltip as the description.
+    for (QAction* a : m_toolBar->actions()) {
+        const int command = a->property("commandId").toInt();
+        QWidget* button = command ? m_toolBar->widgetForAction(a) : nullptr;
+        if (!button) continue;
+        button->setAccessibleName(SpokenName(a->text()));
+        button->setAccessibleDescription(GetMessageString(command).left(79));
+    }
 }
 
 bool CMainFrame::OnCreate()
 {
+    buildMenus();
+    // The language list is checked before anything else is made: a start-up that fails leaves
+    // no window behind and writes nothing.
+    if (!BuildLanguageMenu()) return false;
     m_view = new CGlintraView(m_doc, this);
     m_doc->SetView(m_view);
     setCentralWidget(m_view);
-    // The window is fitted to the form and cannot be resized.
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
-    buildMenus();
     buildToolBar();
     statusBar()->showMessage(QString());
     connect(m_view, &CGlintraView::busyChanged, this, &CMainFrame::updateCommandStates);
-    if (!BuildLanguageMenu()) return false;
+    connect(m_view, &CGlintraView::statusMessage, this, [this](const QString& text) { statusBar()->showMessage(text); });
+    connect(m_view, &CGlintraView::settingNotStored, this, &CMainFrame::onSettingNotStored);
     rebuildRecentMenu();
     updateTitle();
     // The stored language is applied once the event loop runs, after the view's port refresh.
@@ -186,6 +227,7 @@ void CMainFrame::OnLanguage(int command)
     if (command - ID_LANGUAGE_FIRST == m_languageIndex) return;
     m_languageIndex = command - ID_LANGUAGE_FIRST;
     m_language = m_languageIndex < m_languageActions.size() ? m_languageActions[m_languageIndex]->text() : QString();
+    applyQtTranslations();
     for (int pos = 0; pos < m_menus.size(); ++pos) {
         m_menus[pos]->setTitle(LookupText(m_language, QStringLiteral("MENU%1_TITLE").arg(pos + 1)));
         if (pos == 2) continue;  // the Language menu keeps its items
@@ -195,15 +237,45 @@ void CMainFrame::OnLanguage(int command)
             a->setText(LookupText(m_language, QStringLiteral("%1_TITLE").arg(id)));
         }
     }
-    WriteProfileInt(QStringLiteral("LANGUAGE"), QStringLiteral("LANGUAGE_INDEX"), m_languageIndex);
+    // The recent-file placeholder speaks the language too.
+    m_recentPlaceholder->setText(MessageText(m_language, UserMessage(MessageKey::RecentFiles)));
+    QString reason;
+    if (!IniFile(GetSettingsPath())
+             .writeString(QStringLiteral("LANGUAGE"), QStringLiteral("LANGUAGE_INDEX"),
+                          QString::number(m_languageIndex), &reason))
+        onSettingNotStored(reason);
     updateCommandStates();
     statusBar()->showMessage(m_language);
     m_view->OnLanguageChanged(m_language);
+    updateToolBarNames();
+    updateTitle();
+}
+
+void CMainFrame::applyQtTranslations()
+{
+    // Qt's own dialogs and buttons (file chooser, Yes/No/Cancel) follow the language: its section
+    // names its locale (LOCALE=zh_CN), and Qt's translations for it are loaded.
+    if (m_qtTranslator) {
+        QCoreApplication::removeTranslator(m_qtTranslator);
+        delete m_qtTranslator;
+        m_qtTranslator = nullptr;
+    }
+    const QString locale = LookupText(m_language, QStringLiteral("LOCALE"));
+    if (locale.isEmpty()) return;
+    QLocale::setDefault(QLocale(locale));
+    auto* translator = new QTranslator(this);
+    if (translator->load(QLocale(locale), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(translator);
+        m_qtTranslator = translator;
+    } else {
+        delete translator;
+    }
 }
 
 QString CMainFrame::GetMessageString(int command) const
 {
-    if (command >= ID_LANGUAGE_FIRST && command <= ID_LANGUAGE_FIRST + kMaxLanguages - 1)
+    if (command >= ID_LANGUAGE_FIRST && command <= ID_LANGUAGE_LAST)
         return LookupText(QStringLiteral("LANGUAGE"),
                           QStringLiteral("LANGUAGE_INFO%1").arg(command - ID_LANGUAGE_FIRST + 1));
     return LookupText(m_language, QStringLiteral("%1_INFO").arg(command));
@@ -223,7 +295,17 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-void CMainFrame::updateTitle() { setWindowTitle(QStringLiteral("Lucebox v4.0.0.1 - %1").arg(m_doc->Title())); }
+void CMainFrame::changeEvent(QEvent* event)
+{
+    // A new colour scheme (a dark theme) redraws the program's own icons in its colours.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) updateToolBarIcons();
+    QMainWindow::changeEvent(event);
+}
+
+void CMainFrame::updateTitle()
+{
+    setWindowTitle(QStringLiteral("Lucebox v%1 - %2").arg(QStringLiteral(LUCEBOX_VERSION), m_doc->Title(m_language)));
+}
 
 void CMainFrame::updateCommandStates()
 {
@@ -275,15 +357,23 @@ bool CMainFrame::refuseWhileBusy()
 {
     if (!m_view->IsBusy()) return false;
     // The transfer works on this project and this window: they stay until it ends.
-    QString text = LookupText(m_language, QStringLiteral("TRANSFER_RUNNING"));
-    if (text.isEmpty()) text = BuiltinEnglishText(QStringLiteral("TRANSFER_RUNNING"));
-    if (showWarning) showWarning(text);
+    if (showWarning) showWarning(MessageText(m_language, UserMessage(MessageKey::TransferRunning)));
     return true;
+}
+
+void CMainFrame::onSettingNotStored(const QString& detail)
+{
+    // The choice holds for this run; the file keeps what it had. Said once in a box, then in the
+    // status bar.
+    const QString text = MessageText(m_language, UserMessage(MessageKey::SettingNotStored, {GetSettingsPath()}, detail));
+    if (!m_settingWarned && showWarning) showWarning(text);
+    m_settingWarned = true;
+    statusBar()->showMessage(text.section(u'\n', 0, 0));
 }
 
 void CMainFrame::onCommand(int command)
 {
-    if (command >= ID_LANGUAGE_FIRST && command < ID_LANGUAGE_FIRST + kMaxLanguages) {
+    if (command >= ID_LANGUAGE_FIRST && command <= ID_LANGUAGE_LAST) {
         OnLanguage(command);
     } else if (command >= ID_BRIGHTNESS_1 && command <= ID_ROTATE_270) {
         m_view->OnOptionCommand(command);
@@ -305,7 +395,9 @@ void CMainFrame::onCommand(int command)
         case ID_APP_EXIT: close(); break;
         case ID_VIEW_TOOLBAR: m_toolBar->setVisible(!m_toolBar->isVisible()); break;
         case ID_VIEW_STATUS_BAR: statusBar()->setVisible(!statusBar()->isVisible()); break;
-        case ID_HELP_MANUAL: onUserManual(); break;
+        case ID_HELP_MANUAL:
+            if (showManual) showManual();
+            break;
         default: break;
         }
         updateCommandStates();
@@ -321,7 +413,7 @@ bool CMainFrame::OpenProject(const QString& path)
 void CMainFrame::onFileOpen()
 {
     if (refuseWhileBusy() || !m_doc->SaveModified()) return;
-    const QString path = QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("ZT4 Files (*.zt4)"));
+    const QString path = QFileDialog::getOpenFileName(this, QString(), QString(), m_doc->FileFilter(m_language));
     if (!path.isEmpty()) OpenProject(path);
 }
 
@@ -333,7 +425,8 @@ bool CMainFrame::onFileSave()
 
 bool CMainFrame::onFileSaveAs()
 {
-    QString path = QFileDialog::getSaveFileName(this, QString(), m_doc->Title(), QStringLiteral("ZT4 Files (*.zt4)"));
+    QString path =
+        QFileDialog::getSaveFileName(this, QString(), m_doc->Title(m_language), m_doc->FileFilter(m_language));
     if (path.isEmpty()) return false;
     if (!path.endsWith(QLatin1String(".zt4"), Qt::CaseInsensitive)) path += QStringLiteral(".zt4");
     return m_doc->OnSaveDocument(path);
@@ -341,15 +434,18 @@ bool CMainFrame::onFileSaveAs()
 
 void CMainFrame::onUserManual()
 {
-    // The manual lies beside the program; an installed one lies in the documentation folder.
-    const QString dir = QCoreApplication::applicationDirPath();
-    for (const QString& candidate :
-         {dir + QStringLiteral("/readme.pdf"), dir + QStringLiteral("/../share/doc/lucebox/readme.pdf")}) {
-        if (QFileInfo::exists(candidate)) {
-            QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(candidate).absoluteFilePath()));
-            return;
-        }
+    // The manual in a window of the program's own, in the language in force; it works without a
+    // PDF viewer, and offers the PDF when there is one.
+    const QString locale = LookupText(m_language, QStringLiteral("LOCALE"));
+    CManualWindow::Manual manual = CManualWindow::Find(locale);
+    if (manual.markdown.isEmpty()) {
+        if (showWarning)
+            showWarning(MessageText(m_language, UserMessage(MessageKey::ManualMissing, {manual.lookedFor})));
+        return;
     }
+    auto* window = new CManualWindow(manual, MessageText(m_language, UserMessage(MessageKey::ManualTitle)), this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)
@@ -363,7 +459,8 @@ void CMainFrame::closeEvent(QCloseEvent* event)
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasUrls() && event->mimeData()->urls().value(0).isLocalFile()) event->acceptProposedAction();
+    if (event->mimeData()->hasUrls() && event->mimeData()->urls().value(0).isLocalFile())
+        event->acceptProposedAction();
 }
 
 void CMainFrame::dropEvent(QDropEvent* event)

@@ -2,7 +2,10 @@
 // CMainFrame: the program's one window. Menu bar (seven menus by position), toolbar, a status
 // bar with one message pane, the form view as its client. Its own work is the interface
 // language: the Language menu built from Settings.ini, the stored language applied once the
-// event loop runs, and every later choice applied to menus, prompts and the form.
+// event loop runs, and every later choice applied to menus, prompts, the form and Qt's own
+// dialogs. The window can be resized and maximised; the form stretches with it.
+#include "app/CommandIds.h"
+
 #include <QMainWindow>
 #include <QStringList>
 
@@ -13,30 +16,16 @@ class CGlintraView;
 class QAction;
 class QMenu;
 class QToolBar;
-
-enum FrameCommand {
-    ID_FILE_OPEN = 57601,
-    ID_FILE_SAVE = 57603,
-    ID_FILE_SAVE_AS = 57604,
-    ID_FILE_MRU_FIRST = 57616,
-    ID_APP_EXIT = 57665,
-    ID_VIEW_TOOLBAR = 59392,
-    ID_VIEW_STATUS_BAR = 59393,
-    ID_HELP_MANUAL = 57670,
-    ID_LANGUAGE_FIRST = 32771,
-    ID_IDLE_PROMPT = 57345,
-};
-
-// The most languages the menu holds: commands 32771 to 32899.
-constexpr int kMaxLanguages = 129;
+class QTranslator;
 
 class CMainFrame : public QMainWindow {
     Q_OBJECT
 public:
     explicit CMainFrame(CGlintraDoc* document);
+    ~CMainFrame() override;
 
-    // Creates the view, toolbar and status bar and builds the Language menu. False when the
-    // language list is missing or invalid: the window must not be used.
+    // Builds the Language menu, then the view, toolbar and status bar. False when the language
+    // list is missing or invalid: then nothing else is made and the window must not be used.
     bool OnCreate();
     bool BuildLanguageMenu();
     void OnApplyLanguage();
@@ -47,8 +36,8 @@ public:
     CGlintraView* view() const { return m_view; }
     QAction* action(int command) const;
     QMenu* menu(int position) const;
+    QToolBar* toolBar() const { return m_toolBar; }
     const QString& languageSection() const { return m_language; }
-    int languageIndex() const { return m_languageIndex; }
 
     // Opening and saving, as the File menu does them (asking to save a modified project first).
     bool OpenProject(const QString& path);
@@ -57,8 +46,12 @@ public:
 
     // Where error and warning boxes go (tests record them).
     std::function<void(const QString& text)> showWarning;
+    // Shows the user manual (tests record where it was looked for); by default the PDF in the
+    // system's viewer, or the manual's text in a window of the program's own.
+    std::function<void()> showManual;
 
 protected:
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -68,11 +61,15 @@ private:
     QAction* addCommand(QMenu* menu, int command, const QString& text);
     void buildMenus();
     void buildToolBar();
+    void updateToolBarIcons();
+    void updateToolBarNames();
     void updateTitle();
     void updateCommandStates();
     void rebuildRecentMenu();
     void rememberFile(const QString& path);
     bool refuseWhileBusy();
+    void applyQtTranslations();
+    void onSettingNotStored(const QString& detail);
     void onCommand(int command);
     void onFileOpen();
     bool onFileSave();
@@ -90,4 +87,6 @@ private:
     QStringList m_recent;
     int m_languageIndex = 0;
     QString m_language;
+    QTranslator* m_qtTranslator = nullptr;
+    bool m_settingWarned = false;
 };

@@ -1,11 +1,12 @@
 #pragma once
-// The toolbar's pictures, drawn by the program: 16 x 15 pixels, and twice that for screens of
-// high density, so they stay sharp at both.
+// The toolbar's pictures: the desktop icon theme's where it has one, else the program's own,
+// drawn at 16 x 15 pixels and twice that for screens of high density, in the palette's colours.
 #include <QIcon>
+#include <QPalette>
 
-// The icon of a toolbar command: 57601 Open, 57603 Save, 57604 Save As, 33000 to 33003 the
-// rotations, 57670 the user manual. An unknown command gets an empty icon.
-QIcon ToolbarIcon(int command);
+// The icon of a toolbar command: Open, Save, Save As, the four rotations, the user manual. An
+// unknown command gets an empty icon.
+QIcon ToolbarIcon(int command, const QPalette& palette);
 
 // The program's own icon (window, desktop entry).
 QIcon ApplicationIcon();

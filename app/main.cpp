@@ -1,10 +1,12 @@
 // lucebox: the desktop program that composes messages and programs the sign.
+#include "app/AccessibleComboBox.h"
 #include "app/GlintraApp.h"
 #include "app/QuietMessages.h"
 #include "app/SettingsPath.h"
 
 #include <QApplication>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -29,7 +31,10 @@ int main(int argc, char** argv)
         return 1;
     }
     InstallQuietQtMessages();
+    // A file that outgrows a size limit is a failed write to report, not a reason to die.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
+    InstallAccessibleComboBoxes();
     QApplication::setOrganizationName(QStringLiteral("Torvanix"));
     QApplication::setApplicationName(QStringLiteral("Lucebox 4.0"));
     QStringList args = app.arguments().mid(1);

@@ -1,6 +1,7 @@
 // The link's own costs against a peer on a pseudo-terminal that answers at once: one exchange,
 // and a whole download of the largest message set beside the time its bytes need on the wire.
 #include "link/DownloadTransfer.h"
+#include "link/SerialPort.h"
 #include "tests/link/PtyPeer.h"
 
 #include <benchmark/benchmark.h>
@@ -51,7 +52,7 @@ void BM_FullDownloadLargest(benchmark::State& state)
     const SignImage image = LargestImage();
     LinkSettings settings;
     LinkHooks hooks;
-    const int busy = 1510;
+    const BusyMark busy{1510};
     for (auto _ : state) {
         CSerialPort port;
         port.Open(peer.path());

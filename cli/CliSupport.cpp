@@ -2,56 +2,52 @@
 
 #include <cstdio>
 
+ExitStatus ExitStatusFor(MessageKey key)
+{
+    return key == MessageKey::NoPortFound || key == MessageKey::OpenPortFailed ? kExitNoPort : kExitInputRefused;
+}
+
 void PrintError(const QString& text)
 {
     const QByteArray bytes = text.toLocal8Bit();
     std::fprintf(stderr, "%s\n", bytes.constData());
 }
 
-void PrintFileError(const QString& path, const QString& error)
+QString MessageInForce(const UserMessage& message)
 {
-    PrintError(error.contains(path) ? error : QStringLiteral("%1: %2").arg(path, error));
+    return MessageText(CurrentLanguageSection(), message, Fallback::Always);
 }
 
-void PrintMessage(const UserMessage& message) { PrintError(MessageText(CurrentLanguageSection(), message, true)); }
+void PrintMessage(const UserMessage& message) { PrintError(MessageInForce(message)); }
 
-bool CommandArgs::parse(const QStringList& args, const QStringList& valueOptions, const QStringList& flagOptions,
-                        QString* error)
+CommandLine::CommandLine(QString usage) : m_usage(std::move(usage))
 {
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (!a.startsWith(QLatin1String("--")) || a == QLatin1String("--")) {
-            m_positionals << a;
-            continue;
-        }
-        QString name = a, inlineValue;
-        const qsizetype eq = a.indexOf(u'=');
-        if (eq > 0) {
-            name = a.left(eq);
-            inlineValue = a.mid(eq + 1);
-        }
-        if (valueOptions.contains(name)) {
-            if (eq > 0) {
-                m_values.append({name, inlineValue});
-            } else if (i + 1 < args.size()) {
-                m_values.append({name, args[++i]});
-            } else {
-                *error = QStringLiteral("%1 needs a value").arg(name);
-                return false;
-            }
-        } else if (flagOptions.contains(name) && eq < 0) {
-            m_flags << name;
-        } else {
-            *error = QStringLiteral("unknown option %1").arg(a);
-            return false;
-        }
+    m_parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
+    m_parser.addOption(QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")}));
+}
+
+bool CommandLine::parse(const QStringList& args, int positionalCount)
+{
+    if (!m_parser.parse(QStringList{QStringLiteral("lucebox-cli")} + args)) {
+        usageError(m_parser.errorText());
+        return false;
+    }
+    if (m_parser.isSet(QStringLiteral("help"))) {
+        std::fprintf(stdout, "usage: %s\n", m_usage.toLocal8Bit().constData());
+        m_helped = true;
+        return false;
+    }
+    m_positionals = m_parser.positionalArguments();
+    if (m_positionals.size() != positionalCount) {
+        usageError(QString());
+        return false;
     }
     return true;
 }
 
-std::optional<QString> CommandArgs::value(const QString& option) const
+int CommandLine::usageError(const QString& why) const
 {
-    for (auto it = m_values.crbegin(); it != m_values.crend(); ++it)
-        if (it->first == option) return it->second;
-    return std::nullopt;
+    if (!why.isEmpty()) PrintError(why);
+    PrintError(QStringLiteral("usage: ") + m_usage);
+    return kExitUsage;
 }

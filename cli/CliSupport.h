@@ -1,12 +1,12 @@
 #pragma once
-// What every command of lucebox-cli shares: exit statuses, messages in the language in
-// force (with the built-in English text where the catalogue has none), argument helpers.
+// What every command of lucebox-cli shares: exit statuses, messages in the language in force
+// (with the built-in English text where the catalogue has none), and one way to read a command's
+// arguments (QCommandLineParser, as the other programs).
 #include "app/Catalogue.h"
 
+#include <QCommandLineParser>
 #include <QString>
 #include <QStringList>
-
-#include <optional>
 
 enum ExitStatus {
     kExitOk = 0,
@@ -17,27 +17,34 @@ enum ExitStatus {
     kExitStopped = 130,
 };
 
+// The exit status of a message that ends a command: the port messages give 4, every other
+// refusal 3.
+ExitStatus ExitStatusFor(MessageKey key);
+
 // Prints a line on stderr.
 void PrintError(const QString& text);
-// Prints why a file could not be used, naming the file once.
-void PrintFileError(const QString& path, const QString& error);
-// Prints a catalogue message on stderr in the language in force.
+// Prints a message on stderr in the language in force.
 void PrintMessage(const UserMessage& message);
+// The text of a message in the language in force.
+QString MessageInForce(const UserMessage& message);
 
-// The arguments of one command: positionals in order and --name value options.
-class CommandArgs {
+// The arguments of one command. The usage line names the command's form; an error prints why
+// and the usage line on stderr.
+class CommandLine {
 public:
-    // Splits args; options listed in valueOptions take a value, those in flagOptions do not.
-    // Anything else starting with "--" is an error.
-    bool parse(const QStringList& args, const QStringList& valueOptions, const QStringList& flagOptions,
-               QString* error);
-
+    explicit CommandLine(QString usage);
+    QCommandLineParser& parser() { return m_parser; }
+    // Parses args (the words after the command's name). False after printing the error; with
+    // --help, prints the usage on stdout and sets helped().
+    bool parse(const QStringList& args, int positionalCount);
+    bool helped() const { return m_helped; }
     const QStringList& positionals() const { return m_positionals; }
-    std::optional<QString> value(const QString& option) const;
-    bool flag(const QString& option) const { return m_flags.contains(option); }
+    // Prints the usage line on stderr and returns kExitUsage.
+    int usageError(const QString& why) const;
 
 private:
+    QString m_usage;
+    QCommandLineParser m_parser;
     QStringList m_positionals;
-    QList<QPair<QString, QString>> m_values;
-    QStringList m_flags;
+    bool m_helped = false;
 };

@@ -1,11 +1,13 @@
 #include "cli/ContentCommands.h"
 
+#include "app/AtomicFile.h"
 #include "cli/CliSupport.h"
 #include "cli/ProjectInput.h"
 #include "encode/DotPicture.h"
 #include "link/ExportFile.h"
 #include "preview/PreviewRender.h"
 
+#include <QBuffer>
 #include <QDateTime>
 
 namespace {
@@ -22,6 +24,7 @@ DotGrid RenderRowAsPreview(const ProjectInput& input, int row)
     content.content = t.m_strContent[row];
     content.faceName = t.m_strFontFace[row];
     content.weight = t.m_wFontWeight[row];
+    content.pictureFolder = t.m_strPictureFolder;
 
     CMessageTable enabled = t;
     enabled.m_bRowEnabled[row] = 1;
@@ -31,7 +34,7 @@ DotGrid RenderRowAsPreview(const ProjectInput& input, int row)
     const int ow = DrawOverlay(scratch, content.overlay, content.pixelHeight, input.logoImages,
                                QDateTime::currentDateTime(), phase)
                        .width();
-    const int cols = OverlayPlacement(content.overlay) == 0 ? ow + width : std::max(width, ow);
+    const int cols = DecodeOverlay(content.overlay).place == OverlayPlace::Left ? ow + width : std::max(width, ow);
     phase = false;
     return RenderPreviewRow(content, cols, input.logoImages, QDateTime::currentDateTime(), t.m_byBrightnessThreshold,
                             phase);
@@ -41,22 +44,23 @@ DotGrid RenderRowAsPreview(const ProjectInput& input, int row)
 
 int RunExport(const QStringList& args)
 {
-    CommandArgs a;
-    QString error;
-    if (!a.parse(args, {QStringLiteral("--out")}, {}, &error) || a.positionals().size() != 1 ||
-        !a.value(QStringLiteral("--out"))) {
-        PrintError(error.isEmpty() ? QStringLiteral("usage: lucebox-cli export PROJECT.zt4 --out FOLDER") : error);
-        return kExitUsage;
-    }
+    CommandLine cl(QStringLiteral("lucebox-cli export PROJECT.zt4 --out FOLDER"));
+    const QCommandLineOption out(QStringLiteral("out"), QString(), QStringLiteral("FOLDER"));
+    cl.parser().addOption(out);
+    if (!cl.parse(args, 1)) return cl.helped() ? kExitOk : kExitUsage;
+    const QString folder = cl.parser().value(out);
+    // An empty folder would be taken as the root folder: it is no choice of the user's.
+    if (folder.isEmpty()) return cl.usageError(QStringLiteral("--out names the folder to write code.bin into"));
+
+    const Configuration configuration = Configuration::Read();
     ProjectInput input;
-    if (!LoadProjectInput(a.positionals()[0], input)) return kExitInputRefused;
+    if (!LoadProjectInput(cl.positionals()[0], configuration, input)) return kExitInputRefused;
     SignImage image;
     UserMessage message;
     if (!BuildSignImage(input.table, input.logoImages, image, &message)) {
         PrintMessage(message);
-        return kExitInputRefused;
+        return ExitStatusFor(message.key);
     }
-    const QString folder = *a.value(QStringLiteral("--out"));
     if (!WriteExportFile(folder, BuildExportFile(image, QDateTime::currentDateTime()), &message)) {
         PrintMessage(message);
         return kExitInputRefused;
@@ -66,46 +70,47 @@ int RunExport(const QStringList& args)
 
 int RunRender(const QStringList& args)
 {
-    CommandArgs a;
-    QString error;
-    const QString usage = QStringLiteral("usage: lucebox-cli render PROJECT.zt4 --out FILE.png [--row N]");
-    if (!a.parse(args, {QStringLiteral("--out"), QStringLiteral("--row")}, {}, &error) || a.positionals().size() != 1 ||
-        !a.value(QStringLiteral("--out"))) {
-        PrintError(error.isEmpty() ? usage : error);
-        return kExitUsage;
-    }
+    CommandLine cl(QStringLiteral("lucebox-cli render PROJECT.zt4 --out FILE.png [--row N]"));
+    const QCommandLineOption out(QStringLiteral("out"), QString(), QStringLiteral("FILE.png"));
+    const QCommandLineOption rowOption(QStringLiteral("row"), QString(), QStringLiteral("N"));
+    cl.parser().addOptions({out, rowOption});
+    if (!cl.parse(args, 1)) return cl.helped() ? kExitOk : kExitUsage;
+    const QString target = cl.parser().value(out);
+    if (target.isEmpty()) return cl.usageError(QStringLiteral("--out names the picture to write"));
     int row = -1;
-    if (const auto r = a.value(QStringLiteral("--row"))) {
+    if (cl.parser().isSet(rowOption)) {
         bool ok = false;
-        row = r->toInt(&ok) - 1;
-        if (!ok || row < 0 || row >= kRowCount) {
-            PrintError(QStringLiteral("--row takes a row number from 1 to 8"));
-            return kExitUsage;
-        }
+        row = cl.parser().value(rowOption).toInt(&ok) - 1;
+        if (!ok || row < 0 || row >= kRowCount) return cl.usageError(QStringLiteral("--row takes a row number from 1 to 8"));
     }
+    const Configuration configuration = Configuration::Read();
     ProjectInput input;
-    if (!LoadProjectInput(a.positionals()[0], input)) return kExitInputRefused;
+    if (!LoadProjectInput(cl.positionals()[0], configuration, input)) return kExitInputRefused;
     QImage picture;
     if (row >= 0) {
         // The row as the preview shows it: content and overlay, at the current local time.
-        picture = PaintDotGrid(RenderRowAsPreview(input, row), DotStyleFromSettings());
+        picture = PaintDotGrid(RenderRowAsPreview(input, row), DotStyleFor(configuration));
     } else {
         MessageData data;
         UserMessage message;
         if (!BuildMessageData(input.table, data, &message)) {
             PrintMessage(message);
-            return kExitInputRefused;
+            return ExitStatusFor(message.key);
         }
         if (data.bytes.isEmpty()) {
-            PrintMessage({QStringLiteral("INPUT_INVALID"), {}, {}});
+            PrintMessage(UserMessage(MessageKey::InputInvalid));
             return kExitInputRefused;
         }
         const int h = EffectivePixelHeight(input.table.m_nPixelHeight);
-        picture = PaintDotGrid(UnpackMessageData(data.bytes, data.rowLengths, h), DotStyleFromSettings());
+        picture = PaintDotGrid(UnpackMessageData(data.bytes, data.rowLengths, h), DotStyleFor(configuration));
     }
-    const QString out = *a.value(QStringLiteral("--out"));
-    if (!picture.save(out, "PNG")) {
-        PrintError(QStringLiteral("%1: the picture cannot be written").arg(out));
+    // The picture is made in memory and written whole, so a failure keeps the old one.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QString reason;
+    if (!picture.save(&buffer, "PNG") || !WriteFileAtomically(target, png, &reason)) {
+        PrintMessage(UserMessage(MessageKey::FileNotWritten, {target}, reason));
         return kExitInputRefused;
     }
     return kExitOk;

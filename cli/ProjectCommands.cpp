@@ -1,5 +1,6 @@
 #include "cli/ProjectCommands.h"
 
+#include "app/AtomicFile.h"
 #include "cli/CliSupport.h"
 #include "table/ProjectFile.h"
 #include "table/ProjectJson.h"
@@ -8,19 +9,25 @@
 
 #include <cstdio>
 
+namespace {
+
+// A project's JSON is at most a few times the project's size (escapes); larger input is refused
+// before it is read whole.
+constexpr qint64 kLargestJson = 4 * kLargestProjectBytes;
+
+}  // namespace
+
 int RunInfo(const QStringList& args)
 {
-    CommandArgs a;
-    QString error;
-    if (!a.parse(args, {}, {}, &error) || a.positionals().size() != 1) {
-        PrintError(error.isEmpty() ? QStringLiteral("usage: lucebox-cli info PROJECT.zt4") : error);
-        return kExitUsage;
-    }
+    CommandLine cl(QStringLiteral("lucebox-cli info PROJECT.zt4"));
+    if (!cl.parse(args, 1)) return cl.helped() ? kExitOk : kExitUsage;
+    const QString path = cl.positionals()[0];
     ProjectState state;
     LogoSettings logo;
-    if (!ReadProjectFile(a.positionals()[0], state, logo, &error)) {
-        PrintFileError(a.positionals()[0], error);
-        return kExitInputRefused;
+    UserMessage error;
+    if (!ReadProjectFile(path, state, logo, &error)) {
+        PrintMessage(error);
+        return ExitStatusFor(error.key);
     }
     const QByteArray json = ProjectToJson(state, logo);
     std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
@@ -29,28 +36,43 @@ int RunInfo(const QStringList& args)
 
 int RunImport(const QStringList& args)
 {
-    CommandArgs a;
-    QString error;
-    if (!a.parse(args, {QStringLiteral("--out")}, {}, &error) || a.positionals().size() != 1 ||
-        !a.value(QStringLiteral("--out"))) {
-        PrintError(error.isEmpty() ? QStringLiteral("usage: lucebox-cli import PROJECT.json --out PROJECT.zt4")
-                                   : error);
-        return kExitUsage;
-    }
-    const QString source = a.positionals()[0];
+    CommandLine cl(QStringLiteral("lucebox-cli import PROJECT.json --out PROJECT.zt4"));
+    const QCommandLineOption out(QStringLiteral("out"), QString(), QStringLiteral("PROJECT.zt4"));
+    cl.parser().addOption(out);
+    if (!cl.parse(args, 1)) return cl.helped() ? kExitOk : kExitUsage;
+    if (cl.parser().value(out).isEmpty()) return cl.usageError(QStringLiteral("--out names the project to write"));
+    const QString source = cl.positionals()[0];
+    const QString target = cl.parser().value(out);
+
     QFile file(source);
     if (!file.open(QIODevice::ReadOnly)) {
-        PrintError(QStringLiteral("%1: %2").arg(source, file.errorString()));
+        PrintMessage(UserMessage(MessageKey::FileNotRead, {source}, file.errorString()));
+        return kExitInputRefused;
+    }
+    const QByteArray json = file.read(kLargestJson + 1);
+    if (json.size() > kLargestJson) {
+        PrintMessage(UserMessage(MessageKey::FileNotRead, {source},
+                                 QStringLiteral("larger than any project the program reads")));
         return kExitInputRefused;
     }
     ProjectState state;
     LogoSettings logo;
-    if (!ProjectFromJson(file.readAll(), state, logo, &error)) {
-        PrintError(QStringLiteral("%1: %2").arg(source, error));
+    QString why;
+    if (!ProjectFromJson(json, state, logo, &why)) {
+        PrintError(QStringLiteral("%1: %2").arg(source, why));
         return kExitInputRefused;
     }
-    if (!WriteProjectFile(*a.value(QStringLiteral("--out")), state, logo, &error)) {
-        PrintError(QStringLiteral("%1: %2").arg(*a.value(QStringLiteral("--out")), error));
+    // What the reader would refuse is not written.
+    const QByteArray bytes = SaveProject(state, logo);
+    if (bytes.size() > kLargestProjectBytes) {
+        PrintMessage(UserMessage(MessageKey::FileNotWritten, {target},
+                                 QStringLiteral("the project would be larger than the program reads (%1 MiB)")
+                                     .arg(kLargestProjectBytes >> 20)));
+        return kExitInputRefused;
+    }
+    UserMessage error;
+    if (!WriteProjectFile(target, state, logo, &error)) {
+        PrintMessage(error);
         return kExitInputRefused;
     }
     return kExitOk;

@@ -2,22 +2,22 @@
 
 #include "cli/CliSupport.h"
 #include "table/ProjectFile.h"
+#include "table/ProjectRecord.h"
 
-#include <QFileInfo>
-
-bool LoadProjectInput(const QString& path, ProjectInput& input)
+bool LoadProjectInput(const QString& path, const Configuration& configuration, ProjectInput& input)
 {
     input = ProjectInput();
-    input.table.ReadConfiguration();
-    input.table.m_strLanguage = CurrentLanguageSection();
-    QString error;
-    if (!ReadProjectFile(path, input.table, input.logo, &error)) {
-        PrintFileError(path, error);
+    ProjectState project;
+    UserMessage error;
+    if (!ReadProjectFile(path, project, input.logo, &error)) {
+        PrintMessage(error);
         return false;
     }
-    NormalizeDisplayOptions(input.table);
-    ResolvePicturePaths(input.table, input.logo, QFileInfo(path).absolutePath());
+    input.table = RecordFromProject(project, path, configuration, CurrentLanguageSection());
     FillDefaultLogoFace(input.logo);
-    input.logoImages = RebuildLogoImages(input.logo);
+    // The logo's picture is read only when a row has a logo overlay.
+    bool logoUsed = false;
+    for (int overlay : input.table.m_nOverlay) logoUsed = logoUsed || IsLogoOverlay(overlay);
+    if (logoUsed) input.logoImages = RebuildLogoImages(input.logo, input.table.m_strPictureFolder);
     return true;
 }

@@ -1,7 +1,6 @@
 #pragma once
-// Loading a project for the commands that build sign data: the configuration of Settings.ini,
-// the project's values with its display options made usable, picture paths resolved against
-// the project's folder, and the logo pictures rendered.
+// Loading a project for the commands that build sign data: the record the window would work
+// from for the same file (RecordFromProject), and the logo pictures rendered.
 #include "encode/LogoDataBuilder.h"
 #include "table/MessageTable.h"
 
@@ -14,4 +13,4 @@ struct ProjectInput {
 };
 
 // Prints the reason and returns false when the project cannot be read.
-bool LoadProjectInput(const QString& path, ProjectInput& input);
+bool LoadProjectInput(const QString& path, const Configuration& configuration, ProjectInput& input);

@@ -2,131 +2,85 @@
 
 #include "cli/CliSupport.h"
 #include "cli/ProjectInput.h"
+#include "cli/SignRuns.h"
 #include "link/DownloadTransfer.h"
 #include "link/PortDiscovery.h"
 
-#include <QDateTime>
+#include <QFile>
 
-#include <csignal>
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
 
-volatile std::sig_atomic_t g_interrupted = 0;
+// The options every command that talks to signs takes.
+struct LinkOptions {
+    QCommandLineOption port{QStringLiteral("port"), QString(), QStringLiteral("DEVICE")};
+    QCommandLineOption portsFile{QStringLiteral("ports-file"), QString(), QStringLiteral("FILE")};
+    QCommandLineOption trace{QStringLiteral("trace")};
+    QCommandLineOption json{QStringLiteral("json")};
 
-void OnInterrupt(int) { g_interrupted = 1; }
-
-// Ctrl+C acts as Stop: the flag is looked at where the transfer dispatches events.
-void CatchInterrupt()
-{
-    struct sigaction action = {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
-
-// A progress bar on a terminal; nothing when stderr goes elsewhere.
-class ProgressBar {
-public:
-    ProgressBar() : m_enabled(isatty(STDERR_FILENO)) {}
-    ~ProgressBar() { finish(); }
-    void show(int position)
-    {
-        if (!m_enabled || position == m_last) return;
-        m_last = position;
-        const int filled = position * 30 / 100;
-        std::fprintf(stderr, "\r[%s%s] %3d%%", QByteArray(filled, '#').constData(),
-                     QByteArray(30 - filled, '-').constData(), position);
-        std::fflush(stderr);
-        m_shown = true;
-    }
-    void finish()
-    {
-        if (m_shown) std::fputc('\n', stderr);
-        m_shown = false;
-    }
-
-private:
-    bool m_enabled;
-    bool m_shown = false;
-    int m_last = -1;
+    void addTo(CommandLine& cl) { cl.parser().addOptions({port, portsFile, trace, json}); }
 };
 
-void TraceFrame(bool outgoing, QByteArrayView bytes)
+// The signs to talk to: every --port, then the lines of --ports-file (blank lines and lines
+// starting with # are skipped); with neither, SERIAL_PORT. False after printing why.
+bool PortsOf(CommandLine& cl, const LinkOptions& o, const Configuration& configuration, QStringList& ports)
 {
-    std::fprintf(stderr, "%s %s\n", outgoing ? ">" : "<", bytes.toByteArray().toHex(' ').toUpper().constData());
-}
-
-// The port to use: --port, else SERIAL_PORT; its display name as the port list shows it.
-LinkTarget TargetFor(const CommandArgs& a, const CMessageTable& table)
-{
-    const QString path = a.value(QStringLiteral("--port")).value_or(table.m_strSerialPort);
-    QString name;
-    CComPortList ports;
-    ports.Enumerate();
-    for (const ComPortEntry& e : ports.entries())
-        if (e.path == path) name = e.displayName;
-    return LinkTargetFor(table, path, name);
-}
-
-int ExitStatusOf(const TransferOutcome& outcome)
-{
-    if (outcome.kind == TransferOutcome::Refused) {
-        PrintMessage(outcome.refusal);
-        const QString& key = outcome.refusal.key;
-        return key == QLatin1String("NO_PORT_FOUND") || key == QLatin1String("OPEN_PORT_FAILED") ? kExitNoPort
-                                                                                                 : kExitInputRefused;
+    ports = cl.parser().values(o.port);
+    if (cl.parser().isSet(o.portsFile)) {
+        const QString path = cl.parser().value(o.portsFile);
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            PrintMessage(UserMessage(MessageKey::FileNotRead, {path}, file.errorString()));
+            return false;
+        }
+        for (const QByteArray& raw : file.readAll().split('\n')) {
+            const QString line = QString::fromUtf8(raw).trimmed();
+            if (!line.isEmpty() && !line.startsWith(u'#')) ports << line;
+        }
     }
-    switch (outcome.result) {
-    case LINK_OK: return kExitOk;
-    case LINK_STOPPED: return g_interrupted ? kExitStopped : kExitOk;  // else the compatible-mode end
-    default: return kExitLinkFailed;
-    }
-}
-
-// Runs a link operation with the command line's hooks.
-template <typename Operation>
-int WithHooks(const CommandArgs& a, Operation operation)
-{
-    CatchInterrupt();
-    ProgressBar bar;
-    int busyMark = 0;
-    LinkHooks hooks;
-    hooks.pump = [&busyMark] {
-        if (g_interrupted) busyMark = 0;
-    };
-    hooks.reportFailure = [&bar](const QString& text) {
-        bar.finish();
-        PrintError(text.isEmpty() ? BuiltinEnglishText(QStringLiteral("COMMUNICATION_FAILED")) : text);
-    };
-    hooks.progress = [&bar](int position) { bar.show(position); };
-    if (a.flag(QStringLiteral("--trace"))) hooks.trace = TraceFrame;
-    const TransferOutcome outcome = operation(hooks, busyMark);
-    bar.finish();
-    return ExitStatusOf(outcome);
+    if (ports.isEmpty()) ports << configuration.serialPort;  // may be "": no port chosen
+    ports.removeDuplicates();
+    return true;
 }
 
 int RunTransferCommand(const QStringList& args, TransferMode mode, const char* name)
 {
-    CommandArgs a;
-    QString error;
-    if (!a.parse(args, {QStringLiteral("--port")}, {QStringLiteral("--trace")}, &error) ||
-        a.positionals().size() != 1) {
-        PrintError(
-            error.isEmpty()
-                ? QStringLiteral("usage: lucebox-cli %1 PROJECT.zt4 --port DEVICE [--trace]").arg(QLatin1String(name))
-                : error);
-        return kExitUsage;
-    }
+    CommandLine cl(QStringLiteral("lucebox-cli %1 PROJECT.zt4 [--port DEVICE]... [--ports-file FILE] [--trace] [--json]")
+                       .arg(QLatin1String(name)));
+    LinkOptions o;
+    o.addTo(cl);
+    if (!cl.parse(args, 1)) return cl.helped() ? kExitOk : kExitUsage;
+    const Configuration configuration = Configuration::Read();
+    QStringList ports;
+    if (!PortsOf(cl, o, configuration, ports)) return kExitInputRefused;
     ProjectInput input;
-    if (!LoadProjectInput(a.positionals()[0], input)) return kExitInputRefused;
-    const LinkTarget target = TargetFor(a, input.table);
-    return WithHooks(a, [&](const LinkHooks& hooks, int& busyMark) {
-        return RunTransfer(input.table, input.logoImages, mode, target, hooks, busyMark,
-                           [] { return QDateTime::currentDateTime(); });
-    });
+    if (!LoadProjectInput(cl.positionals()[0], configuration, input)) return kExitInputRefused;
+
+    SignRunOptions options;
+    options.trace = cl.parser().isSet(o.trace);
+    options.json = cl.parser().isSet(o.json);
+    if (ports.size() == 1) {
+        // One sign: the port is opened before anything is built, as the window does it.
+        return RunOnSigns(ports, options, [&](const LinkTarget& target, const LinkHooks& hooks, BusyMark& busy) {
+            return RunTransfer(input.table, input.logoImages, mode, target, hooks, busy,
+                               [] { return QDateTime::currentDateTime(); });
+        }, input.table);
+    }
+    // Many signs: the image is built and checked once, then every sign gets its own transfer.
+    SignImage image;
+    UserMessage message;
+    if (!BuildSignImage(input.table, input.logoImages, image, &message)) {
+        PrintMessage(message);
+        return ExitStatusFor(message.key);
+    }
+    if (image.isEmpty()) {
+        PrintMessage(UserMessage(MessageKey::InputInvalid));
+        return kExitInputRefused;
+    }
+    return RunOnSigns(ports, options, [&](const LinkTarget& target, const LinkHooks& hooks, BusyMark& busy) {
+        return RunTransfer(image, mode, target, hooks, busy, [] { return QDateTime::currentDateTime(); });
+    }, input.table);
 }
 
 }  // namespace
@@ -137,38 +91,48 @@ int RunSend(const QStringList& args) { return RunTransferCommand(args, TRANSFER_
 
 int RunTimeSync(const QStringList& args)
 {
-    CommandArgs a;
-    QString error;
-    if (!a.parse(args, {QStringLiteral("--port")}, {QStringLiteral("--trace")}, &error) || !a.positionals().isEmpty()) {
-        PrintError(error.isEmpty() ? QStringLiteral("usage: lucebox-cli timesync --port DEVICE [--trace]") : error);
-        return kExitUsage;
-    }
+    CommandLine cl(QStringLiteral("lucebox-cli timesync [--port DEVICE]... [--ports-file FILE] [--trace] [--json]"));
+    LinkOptions o;
+    o.addTo(cl);
+    if (!cl.parse(args, 0)) return cl.helped() ? kExitOk : kExitUsage;
+    const Configuration configuration = Configuration::Read();
+    QStringList ports;
+    if (!PortsOf(cl, o, configuration, ports)) return kExitInputRefused;
     CMessageTable table;
-    table.ReadConfiguration();
+    table.ApplyConfiguration(configuration);
     table.m_strLanguage = CurrentLanguageSection();
-    const LinkTarget target = TargetFor(a, table);
-    return WithHooks(a, [&](const LinkHooks& hooks, int& busyMark) {
-        return RunClockSync(target, hooks, busyMark, [] { return QDateTime::currentDateTime(); });
-    });
+    SignRunOptions options;
+    options.trace = cl.parser().isSet(o.trace);
+    options.json = cl.parser().isSet(o.json);
+    options.showProgress = false;
+    return RunOnSigns(ports, options, [&](const LinkTarget& target, const LinkHooks& hooks, BusyMark& busy) {
+        return RunClockSync(target, hooks, busy, [] { return QDateTime::currentDateTime(); });
+    }, table);
 }
 
 int RunPorts(const QStringList& args)
 {
-    CommandArgs a;
-    QString error;
-    if (!a.parse(args, {}, {}, &error) || !a.positionals().isEmpty()) {
-        PrintError(error.isEmpty() ? QStringLiteral("usage: lucebox-cli ports") : error);
-        return kExitUsage;
-    }
-    CMessageTable table;
-    table.ReadConfiguration();
+    CommandLine cl(QStringLiteral("lucebox-cli ports"));
+    if (!cl.parse(args, 0)) return cl.helped() ? kExitOk : kExitUsage;
+    const Configuration configuration = Configuration::Read();
     CComPortList ports;
+    ports.SetNetworkSigns(configuration.networkSigns);
     ports.Enumerate();
-    const int selected = SelectPortIndex(ports.entries(), table.m_strSerialPort);
-    for (int i = 0; i < ports.entries().size(); ++i) {
-        const ComPortEntry& e = ports.entries()[i];
-        std::printf("%s %s\t%s\n", i == selected ? "*" : " ", e.path.toLocal8Bit().constData(),
+    // The mark is on the port a transfer without --port would use: the remembered one.
+    const QString remembered = configuration.serialPort;
+    bool present = false;
+    for (const ComPortEntry& e : ports.entries()) {
+        const bool chosen = !remembered.isEmpty() && e.path == remembered;
+        present = present || chosen;
+        std::printf("%s %s\t%s\n", chosen ? "*" : " ", e.path.toLocal8Bit().constData(),
                     e.displayName.toLocal8Bit().constData());
     }
+    if (!remembered.isEmpty() && !present) {
+        std::printf("* %s\t%s (not present)\n", remembered.toLocal8Bit().constData(),
+                    PortNameWithoutScan(remembered).toLocal8Bit().constData());
+    }
+    if (remembered.isEmpty()) PrintError(QStringLiteral("no port is chosen (SERIAL_PORT is 0): name one with --port"));
+    if (const QString why = CheckRegistrationFolder(); !why.isEmpty() && !why.endsWith(QLatin1String("does not exist")))
+        PrintError(QStringLiteral("simulated displays are not listed: %1").arg(why));
     return kExitOk;
 }

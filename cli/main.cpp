@@ -6,38 +6,47 @@
 #include "cli/ProjectCommands.h"
 #include "cli/TransferCommands.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 
+#include <csignal>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
-const char kUsage[] = "usage: lucebox-cli [--settings FILE] COMMAND ...\n"
-                      "\n"
-                      "  info   PROJECT.zt4                     print the project as JSON\n"
-                      "  import PROJECT.json --out PROJECT.zt4  write a project from JSON\n"
-                      "  export PROJECT.zt4 --out FOLDER        write FOLDER/code.bin\n"
-                      "  render PROJECT.zt4 --out FILE.png [--row N]\n"
-                      "                                         the message data as the sign holds it, as dots\n"
-                      "  download PROJECT.zt4 --port DEVICE [--trace]   send everything; the sign must answer\n"
-                      "  send     PROJECT.zt4 --port DEVICE [--trace]   send everything without waiting for answers\n"
-                      "  timesync --port DEVICE [--trace]               set the sign's clock\n"
-                      "  ports                                  list the serial ports (* the remembered one)\n"
-                      "\n"
-                      "--port overrides SERIAL_PORT of the settings file; --trace prints every frame and reply.\n"
-                      "Ctrl+C stops a transfer.\n"
-                      "\n"
-                      "Exit status: 0 success, 1 the link failed, 2 usage error, 3 input refused,\n"
-                      "4 no port or the port cannot be opened, 130 stopped by Ctrl+C.\n";
+const char kUsage[] =
+    "usage: lucebox-cli [--settings FILE] COMMAND ...\n"
+    "\n"
+    "  info   PROJECT.zt4                     print the project as JSON\n"
+    "  import PROJECT.json --out PROJECT.zt4  write a project from JSON\n"
+    "  export PROJECT.zt4 --out FOLDER        write FOLDER/code.bin\n"
+    "  render PROJECT.zt4 --out FILE.png [--row N]\n"
+    "                                         the message data as the sign holds it, as dots\n"
+    "  download PROJECT.zt4 --port PORT...    send everything; the sign must answer\n"
+    "  send     PROJECT.zt4 --port PORT...    send everything without waiting for answers\n"
+    "  timesync --port PORT...                set the sign's clock\n"
+    "  ports                                  list the ports (* the one a transfer uses)\n"
+    "\n"
+    "PORT is a device (/dev/ttyUSB0, a simulated display's link) or a serial server on the\n"
+    "network: tcp://HOST:PORT or rfc2217://HOST:PORT. --port may be given more than once, and\n"
+    "--ports-file FILE names a file of ports, one a line: the signs are programmed at the same\n"
+    "time and a table says how each went (--json: as JSON). Without --port, SERIAL_PORT of the\n"
+    "settings file is used. --trace prints every frame and reply. Ctrl+C stops every transfer.\n"
+    "\n"
+    "Exit status: 0 success, 1 the link failed, 2 usage error, 3 input refused,\n"
+    "4 no port or the port cannot be opened, 130 stopped by Ctrl+C.\n";
 
 struct Command {
     const char* name;
     int (*run)(const QStringList&);
+    bool draws;  // needs fonts and pictures: a GUI application (without a window)
 };
 
 const Command kCommands[] = {
-    {"info", RunInfo},         {"import", RunImport}, {"export", RunExport},     {"render", RunRender},
-    {"download", RunDownload}, {"send", RunSend},     {"timesync", RunTimeSync}, {"ports", RunPorts},
+    {"info", RunInfo, false},       {"import", RunImport, false}, {"export", RunExport, true},
+    {"render", RunRender, true},    {"download", RunDownload, true}, {"send", RunSend, true},
+    {"timesync", RunTimeSync, false}, {"ports", RunPorts, false},
 };
 
 }  // namespace
@@ -45,11 +54,11 @@ const Command kCommands[] = {
 int main(int argc, char** argv)
 {
     InstallQuietQtMessages();
-    // The command line never shows a window: fonts and images work without a display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    // A file that outgrows a size limit is a failed write to report, not a reason to die.
+    std::signal(SIGXFSZ, SIG_IGN);
 
-    QStringList args = app.arguments().mid(1);
+    QStringList args;
+    for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
     QString error;
     if (!TakeSettingsOption(args, &error)) {
         PrintError(error);
@@ -60,9 +69,21 @@ int main(int argc, char** argv)
         std::fputs(kUsage, args.isEmpty() ? stderr : stdout);
         return args.isEmpty() ? kExitUsage : kExitOk;
     }
+    const Command* command = nullptr;
     for (const Command& c : kCommands)
-        if (args[0] == QLatin1String(c.name)) return c.run(args.mid(1));
-    PrintError(QStringLiteral("unknown command %1").arg(args[0]));
-    std::fputs(kUsage, stderr);
-    return kExitUsage;
+        if (args[0] == QLatin1String(c.name)) command = &c;
+    if (!command) {
+        PrintError(QStringLiteral("unknown command %1").arg(args[0]));
+        std::fputs(kUsage, stderr);
+        return kExitUsage;
+    }
+    // Only the commands that draw pay for a GUI application; it never shows a window.
+    std::unique_ptr<QCoreApplication> app;
+    if (command->draws) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    return command->run(args.mid(1));
 }

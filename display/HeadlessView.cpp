@@ -1,19 +1,23 @@
 #include "display/HeadlessView.h"
 
+#include "table/SignVocabulary.h"
+
+#include "app/AtomicFile.h"
+
+#include <QBuffer>
 #include <QDir>
 
 #include <cstdio>
 
 namespace {
 
-const char* OverlayName(int overlay)
+// A picture written whole or not at all.
+bool SavePicture(const QImage& picture, const QString& file)
 {
-    static const char* kinds[] = {"none", "clock hh:mm:ss", "clock hh:mm", "date y-m-d", "date d-m-y", "logo"};
-    static const char* places[] = {"left", "right", "centre"};
-    static char text[64];
-    if (overlay <= 0 || overlay > 15) return kinds[0];
-    std::snprintf(text, sizeof text, "%s %s", kinds[(overlay - 1) / 3 + 1], places[(overlay - 1) % 3]);
-    return text;
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    return picture.save(&buffer, "PNG") && WriteFileAtomically(file, png);
 }
 
 }  // namespace
@@ -29,7 +33,7 @@ HeadlessView::HeadlessView(DisplayPeer& peer, SignAnimator animator, QString png
     connect(&m_quiet, &QTimer::timeout, this, &HeadlessView::settled);
 }
 
-QString HeadlessView::Describe(const SignMemory& m)
+QString HeadlessView::Describe(const SignMemory& m, int widthDots)
 {
     QString out = QStringLiteral("Sign: %1 lines, brightness %2, clock %3, %4 download(s)\n")
                       .arg(m.pixelHeight)
@@ -38,16 +42,21 @@ QString HeadlessView::Describe(const SignMemory& m)
                       .arg(m.downloads);
     for (int i = 0; i < 8; ++i) {
         if (!m.rowShown(i)) continue;
-        const std::uint8_t a = m.rowAttributes[i];
+        const RowAttributes a = UnpackRowAttributes(m.rowAttributes[i]);
         out += QStringLiteral("Row %1: %2 columns, %3, speed %4, overlay %5%6%7\n")
                    .arg(i + 1)
                    .arg(m.rowLengths[i] * 8)
-                   .arg(QLatin1String(SignAnimator::EffectName(a & 7)))
-                   .arg(((a >> 4) & 7) + 1)
-                   .arg(QLatin1String(OverlayName(m.overlays[i])))
-                   .arg(a & 0x08 ? QStringLiteral(", blinking") : QString())
-                   .arg(a & 0x80 ? QStringLiteral(", border") : QString());
-        if (m.rowLengths[i] > 0) out += UnpackMessageData(m.messageData, m.rowLengths, m.pixelHeight, i).toText();
+                   .arg(QLatin1String(EffectName(a.effect)))
+                   .arg(a.speed())
+                   .arg(OverlayName(m.overlays[i]))
+                   .arg(a.flag1 ? QStringLiteral(", blinking") : QString())
+                   .arg(a.flag2 ? QStringLiteral(", border") : QString());
+        // At most the sign's width is printed: the rest would scroll by on the sign.
+        if (m.rowLengths[i] > 0) {
+            out += UnpackMessageData(m.messageData, m.rowLengths, m.pixelHeight, i, widthDots).toText();
+            if (m.rowLengths[i] * 8 > std::uint32_t(widthDots))
+                out += QStringLiteral("(%1 more columns)\n").arg(m.rowLengths[i] * 8 - std::uint32_t(widthDots));
+        }
     }
     return out;
 }
@@ -57,12 +66,13 @@ QStringList HeadlessView::WritePictures(const SignMemory& m, const SignAnimator&
 {
     QStringList written;
     QDir().mkpath(folder);
-    const DotStyle style = DotStyleFromSettings(4, 3);
+    const DotStyle style = DotStyleFor(Configuration::Read(), 4, 3);
     for (int i = 0; i < 8; ++i) {
         if (!m.rowShown(i)) continue;
         if (m.rowLengths[i] > 0) {
             const QString file = QDir(folder).filePath(QStringLiteral("row-%1.png").arg(i + 1));
-            if (PaintDotGrid(UnpackMessageData(m.messageData, m.rowLengths, m.pixelHeight, i), style).save(file))
+            const DotGrid dots = UnpackMessageData(m.messageData, m.rowLengths, m.pixelHeight, i, kSignMaxRowColumns);
+            if (SavePicture(PaintDotGrid(dots, style), file))
                 written << file;
         }
         // Frames of the row's entry: the row alone, a step apart.
@@ -77,7 +87,7 @@ QStringList HeadlessView::WritePictures(const SignMemory& m, const SignAnimator&
         for (int k = 0; k < frames; ++k) {
             const QString file =
                 QDir(folder).filePath(QStringLiteral("row-%1-frame-%2.png").arg(i + 1).arg(k, 3, 10, QLatin1Char('0')));
-            if (PaintSignFrame(animator.frameAt(single, k * step, clock), style).save(file)) written << file;
+            if (SavePicture(PaintSignFrame(animator.frameAt(single, k * step, clock), style), file)) written << file;
         }
     }
     return written;
@@ -87,7 +97,7 @@ void HeadlessView::settled()
 {
     // The pictures first: the text on the terminal says the sign has shown everything.
     if (!m_pngFolder.isEmpty()) WritePictures(m_peer.memory(), m_animator, m_pngFolder, m_effectFrames);
-    const QString text = Describe(m_peer.memory());
+    const QString text = Describe(m_peer.memory(), m_animator.width());
     std::fputs(text.toLocal8Bit().constData(), stdout);
     std::fflush(stdout);
 }

@@ -14,8 +14,8 @@ public:
     HeadlessView(DisplayPeer& peer, SignAnimator animator, QString pngFolder, int effectFrames,
                  QObject* parent = nullptr);
 
-    // The text the terminal gets for the memory as it is.
-    static QString Describe(const SignMemory& memory);
+    // The text the terminal gets for the memory as it is: each row at most widthDots wide.
+    static QString Describe(const SignMemory& memory, int widthDots = 96);
 
     // Writes row-N.png for every shown row and, when frames > 0, row-N-frame-KKK.png for the
     // first frames steps of each row's entry. Returns the files written.

@@ -7,11 +7,20 @@ namespace {
 constexpr qint64 kHoldMs = 2000;
 constexpr int kSnowSteps = 24;
 
-int Effect(const SignMemory& m, int row) { return m.rowAttributes[row] & 7; }
-int Speed(const SignMemory& m, int row) { return ((m.rowAttributes[row] >> 4) & 7) + 1; }
+RowAttributes Attributes(const SignMemory& m, int row) { return UnpackRowAttributes(m.rowAttributes[row]); }
 
-// Where an overlay stands: 0 left, 1 right, 2 centre.
-int Placement(int overlay) { return (overlay - 1) % 3; }
+// How long the entry of one page takes, in steps, for the effects that enter page by page (move
+// up and down, static, reserved, snow, split); area is the width the row has on the sign.
+qint64 PageEntrySteps(int effect, int pixelHeight, int area)
+{
+    switch (effect) {
+    case kEffectMoveUp:
+    case kEffectMoveDown: return pixelHeight;
+    case kEffectSnow: return kSnowSteps;
+    case kEffectSplit: return area / 2 + 1;
+    default: return 0;  // static and reserved: at once
+    }
+}
 
 DotGrid TextDots(const QString& text, int height)
 {
@@ -36,35 +45,26 @@ int SnowStep(int x, int y)
 
 }  // namespace
 
-qint64 SignAnimator::StepMs(const SignMemory& m, int row) { return qint64(9 - Speed(m, row)) * 10; }
-
-const char* SignAnimator::EffectName(int effect)
-{
-    static const char* names[] = {"move up", "move down", "move left", "move right",
-                                  "static",  "reserved",  "snow",      "split"};
-    return names[effect & 7];
-}
+qint64 SignAnimator::StepMs(const SignMemory& m, int row) { return qint64(9 - Attributes(m, row).speed()) * 10; }
 
 DotGrid SignAnimator::OverlayDots(const SignMemory& m, int overlay, const QDateTime& clock)
 {
-    if (overlay < 1 || overlay > 15) return DotGrid();
+    const Overlay o = DecodeOverlay(overlay);
     const int h = m.pixelHeight;
-    if (overlay <= 3) return TextDots(clock.toString(QStringLiteral("HH:mm:ss")), h);
-    if (overlay <= 6) {
-        // The colon shows in even seconds and is dark in odd ones.
-        DotGrid dots = TextDots(clock.toString(QStringLiteral("HH:mm")), h);
-        if (clock.time().second() % 2 == 1) {
-            const int from = TextDots(clock.toString(QStringLiteral("HH")), h).columns();
-            const int to = TextDots(clock.toString(QStringLiteral("HH:")), h).columns();
-            for (int x = from; x < to && x < dots.columns(); ++x)
-                for (int y = 0; y < dots.lines(); ++y) dots.set(x, y, false);
-        }
-        return dots;
+    if (o.isLogo()) {
+        if (m.logoBytesPerLine == 0 || m.logoData.isEmpty()) return DotGrid();
+        return UnpackLogoData(m.logoData, m.logoBytesPerLine, h);
     }
-    if (overlay <= 9) return TextDots(clock.toString(QStringLiteral("yyyy-MM-dd")), h);
-    if (overlay <= 12) return TextDots(clock.toString(QStringLiteral("dd-MM-yyyy")), h);
-    if (m.logoBytesPerLine == 0 || m.logoData.isEmpty()) return DotGrid();
-    return UnpackLogoData(m.logoData, m.logoBytesPerLine, h);
+    if (!o.isText()) return DotGrid();
+    DotGrid dots = TextDots(clock.toString(OverlayTimeFormat(o.kind)), h);
+    if (o.kind == OverlayKind::ClockMinutes && clock.time().second() % 2 == 1) {
+        // The colon shows in even seconds and is dark in odd ones.
+        const int from = TextDots(clock.toString(QStringLiteral("HH")), h).columns();
+        const int to = TextDots(clock.toString(QStringLiteral("HH:")), h).columns();
+        for (int x = from; x < to && x < dots.columns(); ++x)
+            for (int y = 0; y < dots.lines(); ++y) dots.set(x, y, false);
+    }
+    return dots;
 }
 
 qint64 SignAnimator::rowDurationMs(const SignMemory& m, int row) const
@@ -73,14 +73,10 @@ qint64 SignAnimator::rowDurationMs(const SignMemory& m, int row) const
     const int area = std::max(1, m_width);  // a left overlay narrows it; the length stays close
     const qint64 step = StepMs(m, row);
     const int pages = std::max(1, (content + area - 1) / area);
-    switch (Effect(m, row)) {
-    case 2: return (area + std::max(0, content - area)) * step + kHoldMs;
-    case 3: return std::min(content, area) * step + kHoldMs;
-    case 0:
-    case 1: return pages * (m.pixelHeight * step + kHoldMs);
-    case 6: return pages * (kSnowSteps * step + kHoldMs);
-    case 7: return pages * ((area / 2 + 1) * step + kHoldMs);
-    default: return pages * kHoldMs;
+    switch (const int effect = Attributes(m, row).effect) {
+    case kEffectMoveLeft: return (area + std::max(0, content - area)) * step + kHoldMs;
+    case kEffectMoveRight: return std::min(content, area) * step + kHoldMs;
+    default: return pages * (PageEntrySteps(effect, m.pixelHeight, area) * step + kHoldMs);
     }
 }
 
@@ -107,22 +103,60 @@ SignFrame SignAnimator::frameAt(const SignMemory& m, qint64 elapsedMs, const QDa
     return frame;
 }
 
+qint64 SignAnimator::nextChangeMs(const SignMemory& m, qint64 elapsedMs, const QDateTime& clock) const
+{
+    qint64 cycle = 0;
+    for (int i = 0; i < 8; ++i)
+        if (m.rowShown(i)) cycle += rowDurationMs(m, i);
+    if (cycle == 0) return -1;  // nothing to show: nothing changes
+    qint64 t = elapsedMs % cycle;
+    int row = 0;
+    for (; row < 8; ++row) {
+        if (!m.rowShown(row)) continue;
+        if (t < rowDurationMs(m, row)) break;
+        t -= rowDurationMs(m, row);
+    }
+    if (row == 8) return 1;
+    auto untilNext = [](qint64 now, qint64 period) { return period - now % period; };
+    qint64 next = rowDurationMs(m, row) - t;  // the next row takes over
+    const RowAttributes a = Attributes(m, row);
+    const qint64 step = std::max<qint64>(StepMs(m, row), 1);
+    const int content = int(m.rowLengths[row] * 8);
+    const int area = std::max(1, m_width);
+    // While the row enters, every step changes it.
+    qint64 entry = 0, pageMs = 0;
+    if (a.effect == kEffectMoveLeft) entry = (area + std::max(0, content - area)) * step;
+    else if (a.effect == kEffectMoveRight) entry = std::min(content, area) * step;
+    else {
+        entry = PageEntrySteps(a.effect, m.pixelHeight, area) * step;
+        pageMs = entry + kHoldMs;
+    }
+    const qint64 inPage = pageMs > 0 ? t % pageMs : t;
+    if (content > 0 && inPage < entry) next = std::min(next, untilNext(inPage, step));
+    else if (pageMs > 0) next = std::min(next, pageMs - inPage);  // the next page enters
+    if (a.flag1) next = std::min(next, untilNext(t, 500));
+    if (a.flag2) next = std::min(next, untilNext(t, 100));
+    if (DecodeOverlay(m.overlays[row]).isText()) next = std::min<qint64>(next, 1000 - clock.time().msec());
+    return std::max<qint64>(next, 1);
+}
+
 SignFrame SignAnimator::rowFrame(const SignMemory& m, int row, qint64 ms, const QDateTime& clock) const
 {
     const int h = m.pixelHeight;
     SignFrame frame;
     frame.row = row;
     frame.dots = DotGrid(m_width, h);
-    const DotGrid content = UnpackMessageData(m.messageData, m.rowLengths, h, row);
+    const DotGrid content = UnpackMessageData(m.messageData, m.rowLengths, h, row, kSignMaxRowColumns);
     const int overlay = m.overlays[row];
     const DotGrid over = OverlayDots(m, overlay, clock);
     const int ow = std::min(over.columns(), m_width);
-    const int placement = ow > 0 ? Placement(overlay) : 0;
-    const int areaStart = placement == 0 ? ow : 0;
+    const OverlayPlace place = ow > 0 ? DecodeOverlay(overlay).place : OverlayPlace::Left;
+    const int areaStart = place == OverlayPlace::Left ? ow : 0;
     const int area = std::max(1, m_width - areaStart);
     const qint64 step = StepMs(m, row);
     const int cw = content.columns();
-    const bool hidden = (m.rowAttributes[row] & 0x08) && (ms / 500) % 2 == 1;
+    const RowAttributes attributes = Attributes(m, row);
+    const bool hidden = attributes.flag1 && (ms / 500) % 2 == 1;
 
     // put(x, y) of the area from content column cx, line cy
     auto put = [&](int x, int y, int cx, int cy) {
@@ -131,13 +165,13 @@ SignFrame SignAnimator::rowFrame(const SignMemory& m, int row, qint64 ms, const 
     };
 
     if (!hidden && cw > 0) {
-        const int effect = Effect(m, row);
-        if (effect == 2) {  // scroll in from the right
+        const int effect = attributes.effect;
+        if (effect == kEffectMoveLeft) {  // scroll in from the right
             const qint64 steps = ms / step;
             const int offset = int(area - std::min<qint64>(steps, area + std::max(0, cw - area)));
             for (int x = 0; x < area; ++x)
                 for (int y = 0; y < h; ++y) put(x, y, x - offset, y);
-        } else if (effect == 3) {  // slide in from the left
+        } else if (effect == kEffectMoveRight) {  // slide in from the left
             const int visible = std::min(cw, area);
             const int offset = int(std::min<qint64>(ms / step, visible)) - visible;
             for (int x = 0; x < area; ++x)
@@ -155,12 +189,12 @@ SignFrame SignAnimator::rowFrame(const SignMemory& m, int row, qint64 ms, const 
             for (int x = 0; x < area; ++x) {
                 for (int y = 0; y < h; ++y) {
                     switch (effect) {
-                    case 0: put(x, y, base + x, y - int(std::max<qint64>(0, h - s))); break;  // rises from below
-                    case 1: put(x, y, base + x, y + int(std::max<qint64>(0, h - s))); break;  // drops from above
-                    case 6:
+                    case kEffectMoveUp: put(x, y, base + x, y - int(std::max<qint64>(0, h - s))); break;  // rises from below
+                    case kEffectMoveDown: put(x, y, base + x, y + int(std::max<qint64>(0, h - s))); break;  // drops from above
+                    case kEffectSnow:
                         if (SnowStep(x, y) < s) put(x, y, base + x, y);
                         break;
-                    case 7:
+                    case kEffectSplit:
                         if (std::abs(2 * x - area) <= 2 * s) put(x, y, base + x, y);
                         break;
                     default: put(x, y, base + x, y); break;
@@ -172,12 +206,14 @@ SignFrame SignAnimator::rowFrame(const SignMemory& m, int row, qint64 ms, const 
 
     // The overlay replaces what lies under it.
     if (ow > 0) {
-        const int ox = placement == 0 ? 0 : placement == 1 ? m_width - ow : (m_width - ow) / 2;
+        const int ox = place == OverlayPlace::Left    ? 0
+                       : place == OverlayPlace::Right ? m_width - ow
+                                                      : (m_width - ow) / 2;
         for (int x = 0; x < ow; ++x)
             for (int y = 0; y < h && y < over.lines(); ++y) frame.dots.set(ox + x, y, over.lit(x, y));
     }
 
-    if (m.rowAttributes[row] & 0x80) {  // the marching border
+    if (attributes.flag2) {  // the marching border
         const int phase = int(ms / 100);
         for (int x = 0; x < m_width; ++x) {
             const bool on = (x + phase) % 4 < 2;

@@ -18,6 +18,10 @@
 // 100 ms. Brightness level n shows lit dots at n/5 of full strength.
 #include "display/SignMemory.h"
 #include "encode/DotPicture.h"
+#include "table/SignVocabulary.h"
+
+// The longest row the simulated sign shows, in columns (a sign's memory holds no longer one).
+constexpr int kSignMaxRowColumns = 8192;
 
 struct SignFrame {
     DotGrid dots;
@@ -34,13 +38,16 @@ public:
     // The sign at elapsedMs after the memory was last changed; clock is the sign's time then.
     SignFrame frameAt(const SignMemory& memory, qint64 elapsedMs, const QDateTime& clock) const;
 
+    // How long from elapsedMs until the sign's picture may change (a step of an effect, a blink,
+    // the border, a clock's second, the next page or row); -1 when nothing is shown.
+    qint64 nextChangeMs(const SignMemory& memory, qint64 elapsedMs, const QDateTime& clock) const;
+
     // How long row i shows before the next one (entry and holds), in ms.
     qint64 rowDurationMs(const SignMemory& memory, int row) const;
 
     // The dots of an overlay at the given time (clock, date or logo); empty for none.
     static DotGrid OverlayDots(const SignMemory& memory, int overlay, const QDateTime& clock);
 
-    static const char* EffectName(int effect);
     // How long one step of row i's effect takes: (9 - speed) x 10 ms.
     static qint64 StepMs(const SignMemory& memory, int row);
 

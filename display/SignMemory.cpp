@@ -1,6 +1,7 @@
 #include "display/SignMemory.h"
 
-#include "link/DownloadTransfer.h"
+#include "link/SignCommands.h"
+#include "table/SignVocabulary.h"
 
 #include <QJsonArray>
 
@@ -20,6 +21,8 @@ bool PlaceChunk(QByteArray& data, int& chunksSeen, const QByteArray& payload)
     if (chunksSeen > 0 && index == ((chunksSeen - 1) & 0xFF)) --chunksSeen;
     if (index != (chunksSeen & 0xFF)) return false;
     const qsizetype offset = qsizetype(chunksSeen) * 32;
+    // A sign has a memory of its own size: a host that goes on sending chunks is refused.
+    if (offset + payload.size() - 1 > kSignMemoryBytes) return false;
     if (data.size() < offset) data.resize(offset, char(0xFF));
     data.truncate(offset);
     data.append(payload.mid(1));
@@ -44,49 +47,49 @@ QDateTime SignMemory::clockAt(qint64 nowMs) const
 
 int ApplyFrame(SignMemory& m, int command, const QByteArray& payload, qint64 nowMs)
 {
-    static const int kLength[10] = {-1, 5, 8, 16, -1, 3, 8, 2, -1, 7};
-    if (command < 1 || command > 9) return kStatusUnknownCommand;
-    const bool chunked = command == 4 || command == 8;
-    if (chunked ? (payload.size() < 2 || payload.size() > 33) : payload.size() != kLength[command])
+    if (command < kFirstCommand || command > kLastCommand) return kStatusUnknownCommand;
+    const bool chunked = IsChunkedCommand(command);
+    if (chunked ? (payload.size() < 2 || payload.size() > kChunkPayloadMax)
+                : payload.size() != CommandPayloadLength(command))
         return kStatusBadLength;
     // A chunked command ends when another command comes.
-    if (command != 4) m.messageChunks = -1;
-    if (command != 8) m.logoChunks = -1;
+    if (command != kCmdMessageData) m.messageChunks = -1;
+    if (command != kCmdLogoData) m.logoChunks = -1;
 
     auto byte = [&payload](int i) { return std::uint8_t(payload[i]); };
     switch (command) {
-    case 1:
+    case kCmdStart:
         if (!std::equal(kDownloadGuardPattern.begin(), kDownloadGuardPattern.end(), payload.begin() + 1,
                         [](std::uint8_t a, char b) { return a == std::uint8_t(b); }))
             return kStatusBadGuard;
         m.lastMode = byte(0);
         ++m.downloads;
         break;
-    case 2:
+    case kCmdRowAttributes:
         for (int i = 0; i < 8; ++i) m.rowAttributes[i] = byte(i);
         break;
-    case 3:
+    case kCmdRowLengths:
         for (int i = 0; i < 8; ++i) m.rowLengths[i] = std::uint32_t(byte(2 * i)) << 8 | byte(2 * i + 1);
         break;
-    case 4:
+    case kCmdMessageData:
         if (!PlaceChunk(m.messageData, m.messageChunks, payload)) return kStatusBadChunk;
         break;
-    case 5:
+    case kCmdDisplayOptions:
         if (byte(0) != 12 && byte(0) != 16) return kStatusBadLength;
         m.pixelHeight = byte(0);
         m.brightness = std::clamp(int(byte(1)), 1, 5);
         break;
-    case 6:
+    case kCmdOverlays:
         for (int i = 0; i < 8; ++i) m.overlays[i] = byte(i);
         break;
-    case 7:
+    case kCmdLogoWidth:
         m.logoBytesPerLine = std::uint32_t(byte(0)) << 8 | byte(1);
         if (m.logoBytesPerLine == 0) m.logoData.clear();
         break;
-    case 8:
+    case kCmdLogoData:
         if (!PlaceChunk(m.logoData, m.logoChunks, payload)) return kStatusBadChunk;
         break;
-    case 9: {
+    case kCmdDateTime: {
         auto bcd = [&](int i) { return (byte(i) >> 4) * 10 + (byte(i) & 0x0F); };
         const QDate date(bcd(0) * 100 + bcd(1), bcd(2), bcd(3));
         const QTime time(bcd(4), bcd(5), bcd(6));
@@ -118,13 +121,13 @@ QJsonObject SignMemory::toJson() const
     QJsonArray rows;
     for (int i = 0; i < 8; ++i) {
         QJsonObject r;
-        const std::uint8_t a = rowAttributes[i];
+        const RowAttributes a = UnpackRowAttributes(rowAttributes[i]);
         r[QStringLiteral("shown")] = rowShown(i);
         r[QStringLiteral("bytesPerLine")] = qint64(rowLengths[i]);
-        r[QStringLiteral("effect")] = a & 7;
-        r[QStringLiteral("speed")] = ((a >> 4) & 7) + 1;
-        r[QStringLiteral("blink")] = bool(a & 0x08);
-        r[QStringLiteral("border")] = bool(a & 0x80);
+        r[QStringLiteral("effect")] = a.effect;
+        r[QStringLiteral("speed")] = a.speed();
+        r[QStringLiteral("blink")] = a.flag1;
+        r[QStringLiteral("border")] = a.flag2;
         r[QStringLiteral("overlay")] = overlays[i];
         rows.append(r);
     }

@@ -10,6 +10,9 @@
 #include <array>
 #include <cstdint>
 
+// The most message or logo data the simulated sign keeps.
+constexpr qsizetype kSignMemoryBytes = 1 << 20;
+
 struct SignMemory {
     int lastMode = -1;  // command 1's first byte: 1 Send, 0 Download; -1 before any download
     std::array<std::uint8_t, 8> rowAttributes{};

@@ -1,8 +1,29 @@
 #include "display/SignPeer.h"
 
-#include "link/SerialPort.h"
 
-SignPeer::SignPeer(const Misbehaviour& misbehaviour) : m_bad(misbehaviour), m_random(misbehaviour.seed) {}
+namespace {
+
+// The sign's own checksum: the low 8 bits of command, length and every payload byte. Written
+// here again on purpose, so that a fault in the host's checksum cannot hide in both ends.
+int SignChecksum(int command, const QByteArray& payload)
+{
+    unsigned sum = unsigned(command) + unsigned(payload.size());
+    for (char c : payload) sum += std::uint8_t(c);
+    return int(sum & 0xFF);
+}
+
+}  // namespace
+
+SignPeer::SignPeer(const Misbehaviour& misbehaviour, qint64 gapUs)
+    : m_bad(misbehaviour), m_gapUs(gapUs), m_random(misbehaviour.seed)
+{
+}
+
+qint64 SignPeer::GapForBaud(int baud)
+{
+    if (baud <= 0) return kDefaultGapUs;
+    return std::max<qint64>(kDefaultGapUs, 5 * 10 * 1000000LL / baud);
+}
 
 QByteArray SignPeer::Reply(int command, int status)
 {
@@ -14,12 +35,11 @@ QByteArray SignPeer::Reply(int command, int status)
     return reply;
 }
 
-std::vector<FrameEvent> SignPeer::feed(QByteArrayView bytes, qint64 nowMs)
+std::vector<FrameEvent> SignPeer::feed(QByteArrayView bytes, qint64 nowUs)
 {
-    constexpr qint64 kStaleMs = 500;
-    if (!m_pending.isEmpty() && nowMs - m_lastByteMs > kStaleMs) m_pending.clear();
+    if (!m_pending.isEmpty() && nowUs - m_lastByteUs > m_gapUs) m_pending.clear();
     m_pending.append(bytes);
-    m_lastByteMs = nowMs;
+    m_lastByteUs = nowUs;
 
     std::vector<FrameEvent> events;
     while (m_pending.size() >= 2) {
@@ -29,7 +49,7 @@ std::vector<FrameEvent> SignPeer::feed(QByteArrayView bytes, qint64 nowMs)
         const QByteArray payload = m_pending.mid(2, length);
         const int checksum = std::uint8_t(m_pending[2 + length]);
         m_pending.remove(0, length + 3);
-        events.push_back(judge(command, payload, checksum, nowMs));
+        events.push_back(judge(command, payload, checksum, nowUs));
         if (events.back().hangUp) {
             m_pending.clear();
             break;
@@ -38,21 +58,20 @@ std::vector<FrameEvent> SignPeer::feed(QByteArrayView bytes, qint64 nowMs)
     return events;
 }
 
-FrameEvent SignPeer::judge(int command, const QByteArray& payload, int checksum, qint64 nowMs)
+FrameEvent SignPeer::judge(int command, const QByteArray& payload, int checksum, qint64 nowUs)
 {
     FrameEvent e;
     e.command = command;
     e.payload = payload;
     const int n = ++m_frames;
-    e.checksumOk = checksum == CSerialPort::ComputeChecksum(std::uint8_t(command), std::uint8_t(payload.size()),
-                                                            reinterpret_cast<const std::uint8_t*>(payload.constData()));
+    e.checksumOk = checksum == SignChecksum(command, payload);
     if (!e.checksumOk) {
         e.status = kStatusBadChecksum;
     } else if (m_bad.status && (m_bad.statusCommand == 0 || m_bad.statusCommand == command)) {
         e.status = m_bad.status;
         e.note = QStringLiteral("forced status");
     } else {
-        e.status = ApplyFrame(m_memory, command, payload, nowMs);
+        e.status = ApplyFrame(m_memory, command, payload, nowUs / 1000);
     }
     e.reply = Reply(command, e.status);
 
@@ -68,7 +87,7 @@ FrameEvent SignPeer::judge(int command, const QByteArray& payload, int checksum,
         e.note = QStringLiteral("corrupted");
     }
     e.delayMs = m_bad.delayMs;
-    if (m_bad.paceBaud > 0) e.delayMs += int((payload.size() + 3 + 4) * 10 * 1000LL / m_bad.paceBaud);
+    e.atUs = nowUs;
     e.hangUp = m_bad.hangUpAfter > 0 && n >= m_bad.hangUpAfter;
     if (e.hangUp) e.reply.clear();
     return e;

@@ -1,8 +1,8 @@
 #pragma once
 // The sign's side of the line, without the line: bytes in, frames out, each frame judged
 // (length, checksum, command), applied to the sign's memory and answered, or misanswered on
-// purpose for the tests. Bytes may come at any pace and in any split; a frame left unfinished
-// for half a second is dropped so the next one starts clean.
+// purpose for the tests. Bytes may come in any split; as a sign's firmware does, a frame whose
+// bytes stop for longer than a few byte times is dropped, so the next one starts clean.
 #include "display/SignMemory.h"
 
 #include <QByteArray>
@@ -22,7 +22,6 @@ struct Misbehaviour {
     int statusCommand = 0;  // ... for this command only (0: every command)
     int silentCommand = 0;  // never answer this command
     int hangUpAfter = 0;    // close the line after the n-th frame
-    int paceBaud = 0;       // replies take as long as frame and reply need on a wire this fast
 };
 
 struct FrameEvent {
@@ -32,30 +31,40 @@ struct FrameEvent {
     int status = 0;
     QByteArray reply;  // empty: no reply
     QString note;      // "dropped", "silent", "corrupted", "forced status"
-    int delayMs = 0;   // wait this long before the reply goes out
+    int delayMs = 0;   // wait this long before the reply goes out (--delay)
+    qint64 atUs = 0;   // when the frame's last byte arrived
     bool hangUp = false;
 };
 
 class SignPeer {
 public:
-    explicit SignPeer(const Misbehaviour& misbehaviour = Misbehaviour());
+    // A few byte times at 9600 baud (a byte takes 1.04 ms there), and never less than 5 ms.
+    static constexpr qint64 kDefaultGapUs = 5000;
+    // The gap for a line of baud: five byte times, at least kDefaultGapUs.
+    static qint64 GapForBaud(int baud);
 
-    // The frames the bytes complete, each with its reply.
-    std::vector<FrameEvent> feed(QByteArrayView bytes, qint64 nowMs);
+    // gapUs: the pause between two bytes after which a frame left unfinished is dropped.
+    explicit SignPeer(const Misbehaviour& misbehaviour = Misbehaviour(), qint64 gapUs = kDefaultGapUs);
+
+    // The frames the bytes complete, each with its reply; nowUs is when the bytes arrived.
+    std::vector<FrameEvent> feed(QByteArrayView bytes, qint64 nowUs);
 
     const SignMemory& memory() const { return m_memory; }
     int framesSeen() const { return m_frames; }
+    // Forgets a frame left unfinished (a new connection starts clean).
+    void dropPending() { m_pending.clear(); }
 
     // The reply to command c with a status: c, 1, status, checksum.
     static QByteArray Reply(int command, int status);
 
 private:
-    FrameEvent judge(int command, const QByteArray& payload, int checksum, qint64 nowMs);
+    FrameEvent judge(int command, const QByteArray& payload, int checksum, qint64 nowUs);
 
     Misbehaviour m_bad;
+    qint64 m_gapUs;
     QRandomGenerator m_random;
     SignMemory m_memory;
     QByteArray m_pending;
-    qint64 m_lastByteMs = 0;
+    qint64 m_lastByteUs = 0;
     int m_frames = 0;
 };

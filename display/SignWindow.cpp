@@ -10,7 +10,7 @@ constexpr int kMargin = 12;
 }  // namespace
 
 SignWindow::SignWindow(DisplayPeer& peer, SignAnimator animator, QWidget* parent)
-    : QWidget(parent), m_peer(peer), m_animator(animator), m_style(DotStyleFromSettings(kPitch, kDot))
+    : QWidget(parent), m_peer(peer), m_animator(animator), m_style(DotStyleFor(Configuration::Read(), kPitch, kDot))
 {
     setWindowTitle(QStringLiteral("%1 - %2").arg(
         peer.displayName().isEmpty() ? QStringLiteral("Lucebox Display") : peer.displayName(), peer.devicePath()));
@@ -21,14 +21,18 @@ SignWindow::SignWindow(DisplayPeer& peer, SignAnimator animator, QWidget* parent
     m_status->setStyleSheet(QStringLiteral("color: #a0d0a0;"));
     layout->addWidget(m_status);
     setAccessibleName(QStringLiteral("Simulated sign"));
-    connect(&m_tick, &QTimer::timeout, this, [this] {
-        const qint64 now = m_peer.nowMs();
-        m_frame = m_animator.frameAt(m_peer.memory(), now - m_peer.lastChangeMs(), m_peer.memory().clockAt(now));
-        update();
+    // The picture is worked out when it can change, and drawn only when it did.
+    m_tick.setSingleShot(true);
+    m_tick.setTimerType(Qt::PreciseTimer);
+    connect(&m_tick, &QTimer::timeout, this, &SignWindow::advance);
+    connect(&m_peer, &DisplayPeer::memoryChanged, this, [this] {
+        m_memory = m_peer.memory();
+        updateStatus();
+        advance();
     });
-    connect(&m_peer, &DisplayPeer::memoryChanged, this, &SignWindow::updateStatus);
-    m_tick.start(33);
+    m_memory = m_peer.memory();
     updateStatus();
+    advance();
 }
 
 QSize SignWindow::sizeHint() const
@@ -36,20 +40,34 @@ QSize SignWindow::sizeHint() const
     return QSize(m_animator.width() * kPitch + 2 * kMargin, 16 * kPitch + 3 * kMargin + 40);
 }
 
+void SignWindow::advance()
+{
+    const qint64 now = m_peer.nowMs();
+    const qint64 elapsed = now - m_peer.lastChangeMs();
+    const QDateTime clock = m_memory.clockAt(now);
+    SignFrame frame = m_animator.frameAt(m_memory, elapsed, clock);
+    if (!(frame.dots == m_frame.dots) || frame.strength != m_frame.strength) {
+        m_frame = std::move(frame);
+        ++m_paints;
+        update();
+    }
+    const qint64 next = m_animator.nextChangeMs(m_memory, elapsed, clock);
+    if (next >= 0) m_tick.start(int(std::min<qint64>(next, 60000)));
+}
+
 void SignWindow::updateStatus()
 {
-    const SignMemory& m = m_peer.memory();
     m_status->setText(QStringLiteral("%1    %2 lines, brightness %3    downloads: %4")
                           .arg(m_peer.devicePath())
-                          .arg(m.pixelHeight)
-                          .arg(m.brightness)
-                          .arg(m.downloads));
+                          .arg(m_memory.pixelHeight)
+                          .arg(m_memory.brightness)
+                          .arg(m_memory.downloads));
 }
 
 void SignWindow::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), QColor(m_style.background));
-    if (m_frame.dots.columns() == 0) m_frame.dots = DotGrid(m_animator.width(), m_peer.memory().pixelHeight);
+    if (m_frame.dots.columns() == 0) m_frame.dots = DotGrid(m_animator.width(), m_memory.pixelHeight);
     p.drawImage(kMargin, kMargin, PaintSignFrame(m_frame, m_style));
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The simulated sign in a window: dot for dot in the preview's colours, animating its rows
-// with their effects, overlays and flags, with the line's name and the sign's state below.
+// The simulated sign in a window: dot for dot in the preview's colours, animating its rows with
+// their effects, overlays and flags, with the line's name and the sign's state below. It redraws
+// only when the picture changes: nothing moves, nothing is drawn.
 #include "display/DisplayPeer.h"
 #include "display/SignAnimator.h"
 
@@ -13,11 +14,15 @@ class SignWindow : public QWidget {
 public:
     SignWindow(DisplayPeer& peer, SignAnimator animator, QWidget* parent = nullptr);
 
+    // How many times the picture changed (and was drawn); for tests.
+    int pictureChanges() const { return m_paints; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     QSize sizeHint() const override;
 
 private:
+    void advance();
     void updateStatus();
 
     DisplayPeer& m_peer;
@@ -25,5 +30,7 @@ private:
     DotStyle m_style;
     QLabel* m_status;
     QTimer m_tick;
+    SignMemory m_memory;
     SignFrame m_frame;
+    int m_paints = 0;
 };

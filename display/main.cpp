@@ -54,13 +54,16 @@ int main(int argc, char** argv)
     InstallQuietQtMessages();
     const bool headless = WantsHeadless(argc, argv);
     if (headless) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A dump or picture that outgrows a size limit is a failed write, not a reason to die.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("lucebox-display"));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("A simulated LED sign on a pseudo-terminal. It registers itself as a port that lucebox and\n"
-                       "lucebox-cli list, answers every frame as the sign does, and shows what it was sent."));
+        QStringLiteral("A simulated LED sign on a pseudo-terminal (or, with --listen, on the network). It registers\n"
+                       "itself as a port that lucebox and lucebox-cli list, answers every frame as the sign does,\n"
+                       "and shows what it was sent."));
     parser.addHelpOption();
     const QCommandLineOption name(QStringLiteral("display-name"),
                                   "Display name the port lists show (default: Lucebox Display).", "NAME",
@@ -75,7 +78,7 @@ int main(int argc, char** argv)
     const QCommandLineOption log(QStringLiteral("log"), "Write every frame and reply as one JSON line to FILE.",
                                  "FILE");
     const QCommandLineOption dump(QStringLiteral("dump"),
-                                  "Keep what the sign holds as JSON in FILE (rewritten after every frame).", "FILE");
+                                  "Keep what the sign holds as JSON in FILE (rewritten when the line goes quiet).", "FILE");
     const QCommandLineOption settings(QStringLiteral("settings"), "The settings file (for the colours).", "FILE");
     const QCommandLineOption noRegister(QStringLiteral("no-register"), "Do not list this display among the ports.");
     const QCommandLineOption dropEvery(QStringLiteral("drop-every"), "Misbehave: no reply to every N-th frame.", "N",
@@ -95,9 +98,13 @@ int main(int argc, char** argv)
     const QCommandLineOption hangUp(QStringLiteral("hang-up-after"),
                                     "Misbehave: leave the N-th frame unanswered, close the line and end.", "N", "0");
     const QCommandLineOption pace(QStringLiteral("pace"),
-                                  "Reply as late as a wire at BAUD would carry frame and reply.", "BAUD", "0");
+                                  "Model a line of BAUD exactly: each byte takes 10/BAUD s both ways.", "BAUD", "0");
+    const QCommandLineOption listen(QStringLiteral("listen"),
+                                    "A network sign: serve raw TCP on HOST:PORT (port 0: any free one) instead of a "
+                                    "pseudo-terminal.",
+                                    "HOST:PORT");
     parser.addOptions({name, headlessOpt, width, png, frames, log, dump, settings, noRegister, dropEvery, dropRate,
-                       seed, corruptEvery, delay, status, statusOn, silentOn, hangUp, pace});
+                       seed, corruptEvery, delay, status, statusOn, silentOn, hangUp, pace, listen});
     parser.process(app);
     if (parser.isSet(settings)) SetSettingsPathOverride(parser.value(settings));
 
@@ -116,7 +123,8 @@ int main(int argc, char** argv)
     bad.statusCommand = parser.value(statusOn).toInt();
     bad.silentCommand = parser.value(silentOn).toInt();
     bad.hangUpAfter = parser.value(hangUp).toInt();
-    bad.paceBaud = parser.value(pace).toInt();
+    options.paceBaud = parser.value(pace).toInt();
+    options.listen = parser.value(listen);
 
     DisplayPeer peer(options);
     QString error;

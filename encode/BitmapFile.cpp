@@ -1,9 +1,13 @@
 #include "encode/BitmapFile.h"
 
+#include "app/Catalogue.h"
+#include "table/ProjectRecord.h"
+
 #include <QImageReader>
 
-QImage LoadBitmapFile(const QString& path)
+QImage LoadBitmapFile(const QString& relativePath, const QString& folder)
 {
+    const QString path = ResolvePicturePath(relativePath, folder);
     if (path.isEmpty()) return QImage();
     QImageReader reader(path, "bmp");
     reader.setDecideFormatFromContent(false);
@@ -16,6 +20,12 @@ QImage LoadBitmapFile(const QString& path)
         for (int x = 0; x < image.width(); ++x) line[x] |= 0xFF000000u;
     }
     return image.convertToFormat(QImage::Format_RGB32);
+}
+
+QString PictureFileFilter(const QString& languageSection)
+{
+    return MessageText(languageSection, UserMessage(MessageKey::BitmapFilter)) +
+           QStringLiteral(" (*.BMP *.DIB *.bmp *.dib)");
 }
 
 void CopyPixels(QImage& target, const QImage& source, int x, int y)

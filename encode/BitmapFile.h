@@ -5,8 +5,13 @@
 #include <QString>
 
 // The picture, or a null image when the file is missing or is not a readable BMP/DIB file.
-// The result is 32-bit RGB; an alpha channel in the file is ignored, as the sign has none.
-QImage LoadBitmapFile(const QString& path);
+// The result is 32-bit RGB; an alpha channel in the file is ignored, as the sign has none. A
+// relative path is taken relative to folder (the project's) when one is given.
+QImage LoadBitmapFile(const QString& path, const QString& folder = QString());
+
+// The file chooser's filter for pictures: the language's label (BITMAP_FILTER) and *.BMP, *.DIB in
+// both letter cases (Linux file names are case-sensitive).
+QString PictureFileFilter(const QString& languageSection);
 
 // Copies the whole source, pixel for pixel, into target with its top-left corner at (x, y);
 // what falls outside target is lost.

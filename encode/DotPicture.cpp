@@ -1,7 +1,5 @@
 #include "encode/DotPicture.h"
 
-#include "app/IniFile.h"
-#include "app/SettingsPath.h"
 
 #include <QPainter>
 
@@ -19,8 +17,9 @@ QString DotGrid::toText(QChar litChar, QChar darkChar) const
 namespace {
 
 DotGrid UnpackBand(const QByteArray& data, std::uint64_t stride, std::uint64_t firstByte, std::uint64_t bandBytes,
-                   int pixelHeight)
+                   int pixelHeight, int maxColumns = 1 << 20)
 {
+    bandBytes = std::min<std::uint64_t>(bandBytes, std::uint64_t(std::max(maxColumns, 0) + 7) / 8);
     DotGrid grid(int(bandBytes * 8), pixelHeight);
     for (int y = 0; y < pixelHeight; ++y) {
         for (std::uint64_t b = 0; b < bandBytes; ++b) {
@@ -37,7 +36,7 @@ DotGrid UnpackBand(const QByteArray& data, std::uint64_t stride, std::uint64_t f
 }  // namespace
 
 DotGrid UnpackMessageData(const QByteArray& data, const std::array<std::uint32_t, 8>& rowLengths, int pixelHeight,
-                          int row)
+                          int row, int maxColumns)
 {
     std::uint64_t stride = 0, offset = 0;
     for (int i = 0; i < 8; ++i) {
@@ -45,7 +44,7 @@ DotGrid UnpackMessageData(const QByteArray& data, const std::array<std::uint32_t
         stride += rowLengths[i];
     }
     const std::uint64_t band = row < 0 ? stride : rowLengths[row];
-    return UnpackBand(data, stride, row < 0 ? 0 : offset, band, pixelHeight);
+    return UnpackBand(data, stride, row < 0 ? 0 : offset, band, pixelHeight, maxColumns);
 }
 
 DotGrid UnpackLogoData(const QByteArray& data, std::uint32_t bytesPerLine, int pixelHeight)
@@ -67,16 +66,14 @@ DotGrid DotsFromImage(const QImage& image, std::uint8_t threshold)
 
 QRgb ColorFromColorref(std::uint32_t c) { return qRgb(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
-DotStyle DotStyleFromSettings(int pitch, int dotSize)
+DotStyle DotStyleFor(const Configuration& configuration, int pitch, int dotSize)
 {
-    const IniFile ini(GetSettingsPath());
-    const QString section = QStringLiteral("CONFIGURATION");
     DotStyle style;
     style.pitch = pitch;
     style.dotSize = dotSize;
-    style.background = ColorFromColorref(std::uint32_t(ini.readInt(section, QStringLiteral("BK_COLOR"), 0x101010)));
-    style.dark = ColorFromColorref(std::uint32_t(ini.readInt(section, QStringLiteral("DARK_COLOR"), 0x004000)));
-    style.lit = ColorFromColorref(std::uint32_t(ini.readInt(section, QStringLiteral("HILIGHT_COLOR"), 0x00FF00)));
+    style.background = ColorFromColorref(configuration.backgroundColor);
+    style.dark = ColorFromColorref(configuration.darkColor);
+    style.lit = ColorFromColorref(configuration.hilightColor);
     return style;
 }
 

@@ -2,6 +2,7 @@
 // Pictures of dots: message data (or any drawn row) turned back into a grid of lit and dark
 // dots, and that grid painted as the sign shows it. The simulator, the command line's render
 // and the preview all paint through here.
+#include "app/Configuration.h"
 #include "encode/DotRule.h"
 
 #include <QByteArray>
@@ -21,6 +22,7 @@ public:
     int lines() const { return m_lines; }
     bool lit(int column, int line) const { return m_lit[std::size_t(line) * m_columns + column]; }
     void set(int column, int line, bool lit) { m_lit[std::size_t(line) * m_columns + column] = lit; }
+    bool operator==(const DotGrid&) const = default;
 
     // The grid as text, one character per dot ('#' lit, '.' dark), one line per dot line.
     QString toText(QChar litChar = u'#', QChar darkChar = u'.') const;
@@ -32,9 +34,10 @@ private:
 };
 
 // The dots of message data: all rows side by side (row -1), or row `row`'s band alone
-// (its L(row) x 8 columns, padding included). Data shorter than the table says reads as dark.
+// (its L(row) x 8 columns, padding included), at most maxColumns of them. Data shorter than the
+// table says reads as dark.
 DotGrid UnpackMessageData(const QByteArray& data, const std::array<std::uint32_t, 8>& rowLengths, int pixelHeight,
-                          int row = -1);
+                          int row = -1, int maxColumns = 1 << 20);
 
 // The dots of logo data: bytesPerLine x 8 columns by pixelHeight lines.
 DotGrid UnpackLogoData(const QByteArray& data, std::uint32_t bytesPerLine, int pixelHeight);
@@ -55,8 +58,8 @@ struct DotStyle {
 // A settings colour (0x00BBGGRR) as a Qt colour.
 QRgb ColorFromColorref(std::uint32_t colorref);
 
-// The preview colours of Settings.ini (BK_COLOR, DARK_COLOR, HILIGHT_COLOR), at the given pitch.
-DotStyle DotStyleFromSettings(int pitch = 2, int dotSize = 1);
+// The preview colours of the configuration (BK_COLOR, DARK_COLOR, HILIGHT_COLOR), at the given pitch.
+DotStyle DotStyleFor(const Configuration& configuration, int pitch = 2, int dotSize = 1);
 
 // The grid painted: columns x pitch - (pitch - dotSize) wide, likewise high.
 QImage PaintDotGrid(const DotGrid& grid, const DotStyle& style);

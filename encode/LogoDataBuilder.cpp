@@ -33,12 +33,12 @@ QImage RenderTextLogo(const LogoSettings& logo, int maxWidth, int cellHeight, in
 
 }  // namespace
 
-LogoImages RebuildLogoImages(const LogoSettings& logo)
+LogoImages RebuildLogoImages(const LogoSettings& logo, const QString& pictureFolder)
 {
     LogoImages images;
     if (logo.content.isEmpty()) return images;
     if (logo.isImage) {
-        const QImage picture = LoadBitmapFile(logo.content);
+        const QImage picture = LoadBitmapFile(logo.content, pictureFolder);
         if (picture.isNull()) return images;
         images.image12 = images.image16 = picture;
         images.width12 = std::min(picture.width(), kWidth12);
@@ -77,7 +77,7 @@ bool BuildLogoData(const ProjectState& snapshot, const LogoImages& images, std::
     out = LogoData();
     if (!AnyRowShowsLogo(snapshot)) return true;
     if (!images.exists()) {
-        if (error) *error = {QStringLiteral("LOGO_INVALID"), {}, {}};
+        if (error) *error = UserMessage(MessageKey::LogoInvalid);
         return false;
     }
     const int h = EffectivePixelHeight(snapshot.m_nPixelHeight);

@@ -25,7 +25,8 @@ struct LogoImages {
 
 // Renders the logo pictures from the settings: none for an empty content or a picture that
 // cannot be loaded; a text logo in its face, bold and italic, one line, cut to 48 or 64 columns.
-LogoImages RebuildLogoImages(const LogoSettings& logo);
+// A relative picture path is taken relative to pictureFolder (the project's).
+LogoImages RebuildLogoImages(const LogoSettings& logo, const QString& pictureFolder = QString());
 
 // As every load of a project does: a logo without a face takes the face, boldness and slant
 // of the system's default interface font.

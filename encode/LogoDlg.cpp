@@ -42,7 +42,7 @@ CLogoDlg::CLogoDlg(int pixelHeight, const QString& language, QWidget* parent)
     setMinimumWidth(360);
 
     // The sign's colours, read at each opening.
-    const DotStyle colours = DotStyleFromSettings();
+    const DotStyle colours = DotStyleFor(Configuration::Read());
     m_dark = colours.dark;
     m_light = colours.lit;
 
@@ -75,8 +75,7 @@ void CLogoDlg::onButton()
         update();
         return;
     }
-    const QString file =
-        QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("位图文件 (*.BMP *.DIB *.bmp *.dib)"));
+    const QString file = QFileDialog::getOpenFileName(this, QString(), m_pictureFolder, PictureFileFilter(m_language));
     if (!file.isEmpty()) m_edit->setText(file);
 }
 
@@ -104,7 +103,7 @@ QImage CLogoDlg::sample()
         p.setPen(QColor(m_light));
         p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextShowMnemonic, text);
     } else {
-        const QImage picture = LoadBitmapFile(text);
+        const QImage picture = LoadBitmapFile(text, m_pictureFolder);
         if (!picture.isNull())
             CopyPixels(image,
                        picture.copy(0, 0, std::min(picture.width(), 4 * m_pixelHeight),

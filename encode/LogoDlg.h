@@ -17,6 +17,8 @@ public:
     QPushButton* fontButton() const { return m_button; }
     QRadioButton* imageRadio() const { return m_imageRadio; }
     int contentType() const { return m_contentType; }
+    // Where a relative picture path of the logo is taken from (the project's folder).
+    void setPictureFolder(const QString& folder) { m_pictureFolder = folder; }
     // The sample as drawn (for tests): 4 h wide, the edit's height.
     QImage sample();
 
@@ -34,6 +36,7 @@ private:
     int m_contentType;
     QString m_language;
     QString m_faceName;
+    QString m_pictureFolder;
     int m_bold;
     int m_italic;
     QRgb m_dark;

@@ -26,7 +26,7 @@ std::uint32_t MeasureRow(const CMessageTable& t, int row)
     const QString& text = t.m_strContent[row];
     if (text.isEmpty()) return 0;
     if (!IsTextRow(t, row)) {
-        const QImage image = LoadBitmapFile(text);
+        const QImage image = LoadBitmapFile(text, t.m_strPictureFolder);
         return image.isNull() ? 0 : std::uint32_t(image.width());
     }
     int extent = 0;
@@ -51,7 +51,7 @@ bool CheckLimits(const CMessageTable& t, RowLayout& layout, UserMessage* error)
         const std::uint32_t L = std::uint32_t((w + 7) >> 3);
         const std::uint64_t P = std::uint64_t(L) << 3;
         if (P > t.m_nItemLimit) {
-            if (error) *error = {QStringLiteral("EXCEED_ITEM_LIMIT"), QString::number(i + 1), {}};
+            if (error) *error = UserMessage(MessageKey::ExceedItemLimit, {QString::number(i + 1)});
             layout = RowLayout();
             return false;
         }
@@ -62,7 +62,7 @@ bool CheckLimits(const CMessageTable& t, RowLayout& layout, UserMessage* error)
     }
     const std::uint64_t total = std::uint64_t(EffectivePixelHeight(t.m_nPixelHeight)) * layout.stride;
     if (total > t.m_nBufferLimit) {
-        if (error) *error = {QStringLiteral("EXCEED_TOTAL_LIMIT"), {}, {}};
+        if (error) *error = UserMessage(MessageKey::ExceedTotalLimit);
         layout = RowLayout();
         return false;
     }
@@ -75,7 +75,7 @@ void DrawRow(QImage& canvas, const CMessageTable& t, int row, int x)
     const QString& text = t.m_strContent[row];
     if (text.isEmpty()) return;
     if (!IsTextRow(t, row)) {
-        const QImage image = LoadBitmapFile(text);
+        const QImage image = LoadBitmapFile(text, t.m_strPictureFolder);
         if (!image.isNull()) CopyPixels(canvas, image, x, 0);
         return;
     }
@@ -102,7 +102,7 @@ bool BuildMessageData(const CMessageTable& t, MessageData& out, UserMessage* err
         if (canvas.isNull()) throw std::bad_alloc();
     } catch (const std::bad_alloc&) {
         out = MessageData();
-        if (error) *error = {QStringLiteral("MEMORY_ALLOCATION_FAILED"), {}, {}};
+        if (error) *error = UserMessage(MessageKey::MemoryAllocationFailed);
         return false;
     }
     canvas.fill(Qt::black);

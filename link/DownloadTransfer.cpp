@@ -1,8 +1,11 @@
 #include "link/DownloadTransfer.h"
 
+#include "app/CommandIds.h"
 #include "link/PayloadEncoders.h"
+#include "link/PortDiscovery.h"
 
-#include <QFileInfo>
+#include <QElapsedTimer>
+#include <QFile>
 
 #include <cerrno>
 #include <grp.h>
@@ -19,38 +22,60 @@ QString OwningGroup(const QString& path)
     return g ? QString::fromLocal8Bit(g->gr_name) : QStringLiteral("dialout");
 }
 
-// One command with its progress position after success.
-struct Step {
-    std::uint8_t command;
-    QByteArray payload;
-};
-
 template <std::size_t N>
 QByteArray Bytes(const std::array<std::uint8_t, N>& a)
 {
     return QByteArray(reinterpret_cast<const char*>(a.data()), qsizetype(N));
 }
 
-LinkResult Send(CSerialPort& port, const LinkSettings& s, const LinkHooks& h, const int& busy, std::uint8_t command,
-                const QByteArray& payload, bool requireReply)
+LinkResult Send(CLinkPort& port, const LinkSettings& s, const LinkHooks& h, const BusyMark& busy,
+                std::uint8_t command, const QByteArray& payload, bool requireReply)
 {
     return SendWithRetry(port, s, h, busy, command, std::uint8_t(payload.size()),
                          reinterpret_cast<const std::uint8_t*>(payload.constData()), requireReply);
 }
 
-// Commands 4 and 8: the data in chunks, the progress moving from `base` by span * k / n.
-LinkResult SendChunked(CSerialPort& port, const LinkSettings& s, const LinkHooks& h, const int& busy,
-                       std::uint8_t command, const QByteArray& data, bool requireReply, int base, unsigned span,
-                       int done)
+// The payload of a command that is not chunked, from the image (command 9: the clock, now).
+QByteArray PayloadOf(SignCommand command, const SignImage& image, TransferMode mode, const Clock& clock)
 {
-    const std::vector<QByteArray> chunks = ChunkPayloads(data);
-    const unsigned n = unsigned(data.size());
-    for (std::size_t k = 0; k < chunks.size(); ++k) {
-        const LinkResult r = Send(port, s, h, busy, command, chunks[k], requireReply);
-        if (r != LINK_OK) return r;
-        if (h.progress) h.progress(k + 1 < chunks.size() ? base + int(span * unsigned(k + 1) / n) : done);
+    switch (command) {
+    case kCmdStart: return QByteArray(1, char(mode == TRANSFER_SEND ? 1 : 0)) + Bytes(kDownloadGuardPattern);
+    case kCmdRowAttributes: return Bytes(image.rowAttributes);
+    case kCmdRowLengths: return Bytes(EncodeRowLengths(image.message.rowLengths));
+    case kCmdDisplayOptions: return QByteArray(1, char(image.pixelHeight)) + char(image.brightness) + char(0);
+    case kCmdOverlays: return Bytes(image.overlays);
+    case kCmdLogoWidth: {
+        const std::uint32_t w = image.logo.bytesPerLine;
+        return QByteArray(1, char(w >> 8)) + char(w);
     }
-    return LINK_OK;
+    case kCmdDateTime: return Bytes(EncodeDateTime(clock()));  // the moment command 9 is built
+    default: return QByteArray();
+    }
+}
+
+const QByteArray& ChunkedDataOf(SignCommand command, const SignImage& image)
+{
+    return command == kCmdMessageData ? image.message.bytes : image.logo.bytes;
+}
+
+// Counts what the hooks see, for the outcome's figures, and passes it on.
+LinkHooks CountingHooks(const LinkHooks& hooks, TransferOutcome& outcome)
+{
+    LinkHooks counted = hooks;
+    auto lastCommand = std::make_shared<int>(-1);
+    counted.exchanged = [&outcome, lastCommand, forward = hooks.exchanged](std::uint8_t command, LinkResult r) {
+        ++outcome.framesWritten;
+        if (command == *lastCommand) ++outcome.retries;
+        *lastCommand = r == LINK_OK ? -1 : command;
+        if (forward) forward(command, r);
+    };
+    return counted;
+}
+
+TransferOutcome Finish(TransferOutcome outcome, const QElapsedTimer& clock)
+{
+    outcome.elapsedMs = clock.elapsed();
+    return outcome;
 }
 
 }  // namespace
@@ -68,26 +93,27 @@ LinkTarget LinkTargetFor(const CMessageTable& table, const QString& portPath, co
     return target;
 }
 
-bool OpenPort(CSerialPort& port, const LinkTarget& target, UserMessage* error)
+bool OpenPort(CLinkPort& port, const LinkTarget& target, UserMessage* error)
 {
     if (target.portPath.isEmpty()) {
-        if (error) *error = {QStringLiteral("NO_PORT_FOUND"), {}, {}};
+        if (error) *error = UserMessage(MessageKey::NoPortFound);
         return false;
     }
     if (port.Open(target.portPath, 0, 0, true) != 0) {
         if (error) {
             QString detail = port.lastErrorText();
             if (port.lastErrorIsSystem() && (port.lastError() == EACCES || port.lastError() == EPERM)) {
-                QString hint = LookupText(target.link.languageSection, QStringLiteral("PORT_PERMISSION_HINT"));
-                if (hint.isEmpty()) hint = BuiltinEnglishText(QStringLiteral("PORT_PERMISSION_HINT"));
-                detail += u'\n' + ExpandPlaceholder(hint, u's', OwningGroup(target.portPath));
+                const UserMessage hint(MessageKey::PortPermissionHint, {OwningGroup(target.portPath)});
+                detail += u'\n' + MessageText(target.link.languageSection, hint);
             }
-            const QString name = target.portDisplayName.isEmpty() ? target.portPath : target.portDisplayName;
-            *error = {QStringLiteral("OPEN_PORT_FAILED"), name, detail};
+            // The port's name as the lists show it; looked up only now, when a message needs it.
+            const QString name =
+                target.portDisplayName.isEmpty() ? DescribePort(target.portPath) : target.portDisplayName;
+            *error = UserMessage(MessageKey::OpenPortFailed, {name}, detail);
         }
         return false;
     }
-    port.Configure(target.baudRate, 8, CSerialPort::kNoParity, CSerialPort::kOneStopBit);
+    port.Configure(target.baudRate, 8, CLinkPort::kNoParity, CLinkPort::kOneStopBit);
     port.SetReadTimeout(target.timeoutMs);
     return true;
 }
@@ -98,87 +124,114 @@ std::vector<QByteArray> ChunkPayloads(const QByteArray& data)
     const qsizetype n = data.size();
     if (n == 0) return chunks;
     qsizetype offset = 0;
-    while (offset < n - 32) {
-        chunks.push_back(char(std::uint8_t(offset / 32)) + data.mid(offset, 32));
-        offset += 32;
+    while (offset < n - kChunkDataBytes) {
+        chunks.push_back(char(std::uint8_t(offset / kChunkDataBytes)) + data.mid(offset, kChunkDataBytes));
+        offset += kChunkDataBytes;
     }
-    chunks.push_back(char(std::uint8_t(offset / 32)) + data.mid(offset));
+    chunks.push_back(char(std::uint8_t(offset / kChunkDataBytes)) + data.mid(offset));
     return chunks;
 }
 
-LinkResult RunDownloadSequence(CSerialPort& port, const SignImage& image, TransferMode mode, const LinkSettings& s,
-                               const LinkHooks& h, const int& busy, const Clock& clock)
+LinkResult RunDownloadSequence(CLinkPort& port, const SignImage& image, TransferMode mode, const LinkSettings& s,
+                               const LinkHooks& h, const BusyMark& busy, const Clock& clock)
 {
     const bool requireReply = mode == TRANSFER_DOWNLOAD;
     auto progress = [&h](int position) {
         if (h.progress) h.progress(position);
     };
-    auto step = [&](std::uint8_t command, const QByteArray& payload, int position) {
-        const LinkResult r = Send(port, s, h, busy, command, payload, requireReply);
-        if (r == LINK_OK) progress(position);
-        return r;
-    };
-
-    progress(10);
-    const QByteArray first = QByteArray(1, char(mode == TRANSFER_SEND ? 1 : 0)) + Bytes(kDownloadGuardPattern);
-    LinkResult r;
-    if ((r = step(1, first, 15)) != LINK_OK) return r;
-    if ((r = step(2, Bytes(image.rowAttributes), 20)) != LINK_OK) return r;
-    if ((r = step(3, Bytes(EncodeRowLengths(image.message.rowLengths)), 25)) != LINK_OK) return r;
-    if (!image.message.bytes.isEmpty() &&
-        (r = SendChunked(port, s, h, busy, 4, image.message.bytes, requireReply, 25, 1280, 65)) != LINK_OK)
-        return r;
-    const QByteArray options = QByteArray(1, char(image.pixelHeight)) + char(image.brightness) + char(0);
-    if ((r = step(5, options, 70)) != LINK_OK) return r;
-    if ((r = step(6, Bytes(image.overlays), 75)) != LINK_OK) return r;
-    const std::uint32_t w = image.logo.bytesPerLine;
-    if ((r = step(7, QByteArray(1, char(w >> 8)) + char(w), 80)) != LINK_OK) return r;
-    if (!image.logo.bytes.isEmpty() &&
-        (r = SendChunked(port, s, h, busy, 8, image.logo.bytes, requireReply, 80, 480, 95)) != LINK_OK)
-        return r;
-    // The date and time are those of the moment command 9 is built.
-    return step(9, Bytes(EncodeDateTime(clock())), 100);
+    progress(kDownloadStartProgress);
+    for (const DownloadStep& step : kDownloadSteps) {
+        if (!IsChunkedCommand(step.command)) {
+            const LinkResult r = Send(port, s, h, busy, step.command, PayloadOf(step.command, image, mode, clock),
+                                      requireReply);
+            if (r != LINK_OK) return r;
+            progress(step.progressAfter);
+            continue;
+        }
+        const QByteArray& data = ChunkedDataOf(step.command, image);
+        if (data.isEmpty()) continue;  // no data: the command is left out
+        const std::vector<QByteArray> chunks = ChunkPayloads(data);
+        const unsigned n = unsigned(data.size());
+        for (std::size_t k = 0; k < chunks.size(); ++k) {
+            const LinkResult r = Send(port, s, h, busy, step.command, chunks[k], requireReply);
+            if (r != LINK_OK) return r;
+            const bool last = k + 1 == chunks.size();
+            progress(last ? step.progressAfter : step.chunkBase + int(step.chunkSpan * unsigned(k + 1) / n));
+        }
+    }
+    return LINK_OK;
 }
 
-TransferOutcome RunTransfer(const CMessageTable& snapshot, const LogoImages& logoImages, TransferMode mode,
-                            const LinkTarget& target, const LinkHooks& hooks, int& busyMark, const Clock& clock)
+namespace {
+
+// Steps 6 to 11 of a transfer on a port that is open: the busy mark, the sequence, and the
+// clean-up that follows on every path.
+TransferOutcome SendImage(CLinkPort& port, const SignImage& image, TransferMode mode, const LinkTarget& target,
+                          const LinkHooks& hooks, BusyMark& busyMark, const Clock& clock, const QElapsedTimer& elapsed)
 {
     TransferOutcome outcome;
-    CSerialPort port;
-    port.trace = hooks.trace;
-    if (!OpenPort(port, target, &outcome.refusal)) return outcome;
-    SignImage image;
-    if (!BuildSignImage(snapshot, logoImages, image, &outcome.refusal)) return outcome;
     if (image.isEmpty()) {
-        outcome.refusal = {QStringLiteral("INPUT_INVALID"), {}, {}};
-        return outcome;
+        outcome.refusal = UserMessage(MessageKey::InputInvalid);
+        return Finish(outcome, elapsed);
     }
-
-    busyMark = 1509 + mode;
+    busyMark = int(IDC_SEND) + int(mode);
     if (hooks.busyChanged) hooks.busyChanged(true);
     outcome.kind = TransferOutcome::Finished;
-    outcome.result = RunDownloadSequence(port, image, mode, target.link, hooks, busyMark, clock);
+    outcome.result =
+        RunDownloadSequence(port, image, mode, target.link, CountingHooks(hooks, outcome), busyMark, clock);
     busyMark = 0;
     if (hooks.busyChanged) hooks.busyChanged(false);
     if (hooks.progress) hooks.progress(0);
     port.Close();
-    return outcome;
+    return Finish(outcome, elapsed);
 }
 
-TransferOutcome RunClockSync(const LinkTarget& target, const LinkHooks& hooks, int& busyMark, const Clock& clock)
+}  // namespace
+
+TransferOutcome RunTransfer(const CMessageTable& snapshot, const LogoImages& logoImages, TransferMode mode,
+                            const LinkTarget& target, const LinkHooks& hooks, BusyMark& busyMark, const Clock& clock)
 {
+    QElapsedTimer elapsed;
+    elapsed.start();
     TransferOutcome outcome;
-    CSerialPort port;
-    port.trace = hooks.trace;
-    if (!OpenPort(port, target, &outcome.refusal)) return outcome;
+    const std::unique_ptr<CLinkPort> port = MakeLinkPort(target.portPath);
+    port->trace = hooks.trace;
+    if (!OpenPort(*port, target, &outcome.refusal)) return Finish(outcome, elapsed);
+    SignImage image;
+    if (!BuildSignImage(snapshot, logoImages, image, &outcome.refusal)) return Finish(outcome, elapsed);
+    return SendImage(*port, image, mode, target, hooks, busyMark, clock, elapsed);
+}
+
+TransferOutcome RunTransfer(const SignImage& image, TransferMode mode, const LinkTarget& target,
+                            const LinkHooks& hooks, BusyMark& busyMark, const Clock& clock)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    TransferOutcome outcome;
+    const std::unique_ptr<CLinkPort> port = MakeLinkPort(target.portPath);
+    port->trace = hooks.trace;
+    if (!OpenPort(*port, target, &outcome.refusal)) return Finish(outcome, elapsed);
+    return SendImage(*port, image, mode, target, hooks, busyMark, clock, elapsed);
+}
+
+TransferOutcome RunClockSync(const LinkTarget& target, const LinkHooks& hooks, BusyMark& busyMark,
+                             const Clock& clock)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    TransferOutcome outcome;
+    const std::unique_ptr<CLinkPort> port = MakeLinkPort(target.portPath);
+    port->trace = hooks.trace;
+    if (!OpenPort(*port, target, &outcome.refusal)) return Finish(outcome, elapsed);
     // Every attempt sends the time of this moment.
     const auto payload = EncodeDateTime(clock());
-    busyMark = 1;
+    busyMark = kClockSyncBusyMark;
     if (hooks.busyChanged) hooks.busyChanged(true);
     outcome.kind = TransferOutcome::Finished;
-    outcome.result = SendWithRetry(port, target.link, hooks, busyMark, 9, 7, payload.data(), true);
+    outcome.result = SendWithRetry(*port, target.link, CountingHooks(hooks, outcome), busyMark, kCmdDateTime,
+                                   std::uint8_t(payload.size()), payload.data(), true);
     busyMark = 0;
     if (hooks.busyChanged) hooks.busyChanged(false);
-    port.Close();
-    return outcome;
+    port->Close();
+    return Finish(outcome, elapsed);
 }

@@ -39,6 +39,6 @@ bool WriteExportFile(const QString& folder, const QByteArray& bytes, UserMessage
 {
     QString reason;
     if (WriteFileAtomically(ExportFilePath(folder), bytes, &reason)) return true;
-    if (error) *error = {QStringLiteral("EXPORT_FAILED"), QDir::toNativeSeparators(folder), reason};
+    if (error) *error = UserMessage(MessageKey::ExportFailed, {QDir::toNativeSeparators(folder)}, reason);
     return false;
 }

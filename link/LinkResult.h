@@ -8,4 +8,3 @@ enum LinkResult {
     LINK_IO_ERROR = 4,   // the write failed or was short, or the read failed
 };
 
-const char* LinkResultName(int result);

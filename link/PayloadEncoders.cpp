@@ -3,13 +3,8 @@
 std::array<std::uint8_t, 8> EncodeRowAttributes(const ProjectState& s)
 {
     std::array<std::uint8_t, 8> out{};
-    for (int i = 0; i < kRowCount; ++i) {
-        std::uint8_t b = std::uint8_t(s.m_nEffect[i]);
-        b |= std::uint8_t(s.m_nSpeed[i] << 4);
-        if (s.m_bAttrFlag1[i]) b |= 0x08;
-        if (s.m_bAttrFlag2[i]) b |= 0x80;
-        out[i] = b;
-    }
+    for (int i = 0; i < kRowCount; ++i)
+        out[i] = PackRowAttributes(s.m_nEffect[i], s.m_nSpeed[i], s.m_bAttrFlag1[i] != 0, s.m_bAttrFlag2[i] != 0);
     return out;
 }
 

@@ -1,49 +1,95 @@
 #include "link/PortDiscovery.h"
 
-#include "app/Catalogue.h"
+#include "app/IniFile.h"
+#include "app/SettingsPath.h"
+#include "app/Configuration.h"
+#include "link/NetworkAddress.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QSerialPortInfo>
 
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
-QString SimulatedDisplaysFolder()
+namespace {
+
+// The kernel's UART type of a serial device, or -1 when it cannot be asked.
+int UartTypeOf(const QString& devicePath)
 {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty()) return runtime + QStringLiteral("/lucebox/ports");
-    return QStringLiteral("/tmp/lucebox-%1/ports").arg(::getuid());
+    const int fd = ::open(QFile::encodeName(devicePath).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct serial_struct serial = {};
+    const int type = ::ioctl(fd, TIOCGSERIAL, &serial) == 0 ? serial.type : -1;
+    ::close(fd);
+    return type;
+}
+
+ComPortEntry EntryOf(const QSerialPortInfo& info)
+{
+    const QString description = info.description().trimmed();
+    const QString name = description.isEmpty() ? QStringLiteral("[%1]").arg(info.portName())
+                                               : QStringLiteral("%1 (%2)").arg(description, info.portName());
+    return {name, info.systemLocation(), info.hasVendorIdentifier() ? ComPortEntry::Usb : ComPortEntry::Serial};
+}
+
+}  // namespace
+
+bool IsPlaceholderUart(const QString& portName, int uartType)
+{
+    return portName.startsWith(QLatin1String("ttyS")) && uartType == PORT_UNKNOWN;
 }
 
 int CComPortList::Enumerate()
 {
     m_entries.clear();
+    for (const RegisteredDisplay& d : RegisteredDisplays())
+        m_entries.append({d.name, d.linkPath, ComPortEntry::Simulated});
+    QList<ComPortEntry> usb, serial;
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-        const QString description = info.description().trimmed();
-        const QString name = description.isEmpty() ? QStringLiteral("[%1]").arg(info.portName())
-                                                   : QStringLiteral("%1 (%2)").arg(description, info.portName());
-        m_entries.append({name, info.systemLocation()});
+        if (info.portName().startsWith(QLatin1String("ttyS")) &&
+            IsPlaceholderUart(info.portName(), UartTypeOf(info.systemLocation())))
+            continue;
+        const ComPortEntry e = EntryOf(info);
+        (e.kind == ComPortEntry::Usb ? usb : serial).append(e);
     }
-    const QDir folder(SimulatedDisplaysFolder());
-    for (const QFileInfo& link : folder.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
-        if (!link.isSymLink() || !QFileInfo::exists(link.symLinkTarget())) continue;
-        m_entries.append({link.fileName(), link.absoluteFilePath()});
-    }
+    m_entries += usb;
+    for (const QString& address : m_networkSigns)
+        if (IsNetworkAddress(address)) m_entries.append({address, address, ComPortEntry::Network});
+    m_entries += serial;
     return int(m_entries.size());
 }
 
 int SelectPortIndex(const QList<ComPortEntry>& entries, const QString& rememberedPath)
 {
     if (entries.isEmpty()) return -1;
+    if (rememberedPath.isEmpty()) return 0;
     for (int i = 0; i < entries.size(); ++i)
-        if (!rememberedPath.isEmpty() && entries[i].path == rememberedPath) return i;
-    return 0;
+        if (entries[i].path == rememberedPath) return i;
+    return -1;
 }
 
-QString StorePortChoice(const QList<ComPortEntry>& entries, int index)
+bool StorePortChoice(const QString& path, QString* error)
 {
-    const QString path = index >= 0 && index < entries.size() ? entries[index].path : QString();
-    WriteProfileText(QStringLiteral("CONFIGURATION"), QStringLiteral("SERIAL_PORT"),
-                     path.isEmpty() ? QStringLiteral("0") : path);
+    return IniFile(GetSettingsPath())
+        .writeString(QString::fromLatin1(kConfigurationSection), QString::fromLatin1(kSerialPortKey),
+                     path.isEmpty() ? QString::fromLatin1(kNoPort) : path, error);
+}
+
+QString PortNameWithoutScan(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!path.isEmpty() && info.isSymLink() && info.absolutePath() == SimulatedDisplaysFolder()) return info.fileName();
+    return path;
+}
+
+QString DescribePort(const QString& path)
+{
+    if (path.isEmpty() || IsNetworkAddress(path)) return path;
+    const QFileInfo info(path);
+    if (info.isSymLink() && info.absolutePath() == SimulatedDisplaysFolder()) return info.fileName();
+    for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts())
+        if (port.systemLocation() == path) return EntryOf(port).displayName;
     return path;
 }

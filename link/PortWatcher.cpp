@@ -29,9 +29,8 @@ CPortWatcher::CPortWatcher(QObject* parent) : QObject(parent)
         m_pollTimer.start(2000);
     }
 
-    const QString folder = SimulatedDisplaysFolder();
-    QDir().mkpath(folder);
-    m_folderWatch.addPath(folder);
+    // The displays' folder is watched only when it can be trusted (PrepareRegistrationFolder).
+    if (PrepareRegistrationFolder().isEmpty()) m_folderWatch.addPath(SimulatedDisplaysFolder());
     connect(&m_folderWatch, &QFileSystemWatcher::directoryChanged, &m_settle, qOverload<>(&QTimer::start));
 }
 

@@ -1,6 +1,7 @@
 #include "link/RetryLoop.h"
 
 #include "app/Catalogue.h"
+#include "link/SignCommands.h"
 
 #include <QMutex>
 
@@ -9,19 +10,21 @@ QString CommunicationFailedText(const QString& languageSection)
     static QMutex mutex;
     static QString kept;
     QMutexLocker lock(&mutex);
-    if (kept.isEmpty()) kept = LookupText(languageSection, QStringLiteral("COMMUNICATION_FAILED"));
+    if (kept.isEmpty()) kept = LookupText(languageSection, KeyName(MessageKey::CommunicationFailed));
     return kept;
 }
 
-LinkResult SendWithRetry(CSerialPort& port, const LinkSettings& settings, const LinkHooks& hooks, const int& busyMark,
-                         std::uint8_t command, std::uint8_t length, const std::uint8_t* payload, bool requireReply)
+LinkResult SendWithRetry(CLinkPort& port, const LinkSettings& settings, const LinkHooks& hooks,
+                         const BusyMark& busyMark, std::uint8_t command, std::uint8_t length,
+                         const std::uint8_t* payload, bool requireReply)
 {
     LinkResult result = LINK_NO_REPLY;
     std::uint32_t attempts = 0;
     do {
         if (hooks.pump) hooks.pump();
-        if (busyMark == 0) return LINK_STOPPED;
+        if (busyMark.load() == 0) return LINK_STOPPED;
         const LinkResult r = port.ExchangeFrame(command, length, payload);
+        if (hooks.exchanged) hooks.exchanged(command, r);
         if (r == LINK_OK) return LINK_OK;
         if (!requireReply && r != LINK_IO_ERROR) return LINK_OK;  // Send mode: written is enough
         if (r != LINK_NO_REPLY) result = r;                       // no reply never hides an earlier bad reply
@@ -29,7 +32,8 @@ LinkResult SendWithRetry(CSerialPort& port, const LinkSettings& settings, const 
         ++attempts;
     } while (attempts < settings.retryTimes);
 
-    if (command == 6 && settings.compatibleMode != 0 && result == LINK_NO_REPLY) return LINK_STOPPED;
+    if (QuietWhenNeverAnswered(command) && settings.compatibleMode != 0 && result == LINK_NO_REPLY)
+        return LINK_STOPPED;
     if (hooks.reportFailure) hooks.reportFailure(CommunicationFailedText(settings.languageSection));
     return result;
 }

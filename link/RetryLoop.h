@@ -3,11 +3,12 @@
 // exchange the frame, and judge the result by the Send and Download rules, RETRY_TIMES and the
 // compatible-mode rule for command 6. The one failure message of the link is handed to the
 // front end once per failed command.
+#include "link/LinkPort.h"
 #include "link/LinkResult.h"
-#include "link/SerialPort.h"
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -17,9 +18,14 @@ struct LinkSettings {
     QString languageSection;           // where the failure text is looked up
 };
 
-// What the front end supplies to a running transfer or clock sync.
+// Non-zero while a transfer may go on; Stop sets it to 0. Atomic, because Stop is pressed on the
+// interface thread while the transfer runs on a thread of its own.
+using BusyMark = std::atomic<int>;
+
+// What the front end supplies to a running transfer or clock sync. They are called on the thread
+// the transfer runs on.
 struct LinkHooks {
-    // Dispatches pending events (a click on Stop, Ctrl+C); may set the busy mark to 0.
+    // Dispatches pending events (Ctrl+C on the command line); may set the busy mark to 0.
     std::function<void()> pump;
     // Shows the failure text (COMMUNICATION_FAILED, kept once read; may be empty).
     std::function<void(const QString& text)> reportFailure;
@@ -29,11 +35,14 @@ struct LinkHooks {
     std::function<void(bool busy)> busyChanged;
     // Every frame written and every reply read, for --trace and logs.
     std::function<void(bool outgoing, QByteArrayView bytes)> trace;
+    // After every exchange (every attempt): the command and how it went.
+    std::function<void(std::uint8_t command, LinkResult result)> exchanged;
 };
 
 // The text of COMMUNICATION_FAILED: looked up at the first failure of the run and kept from
 // then on (also across language changes); looked up again only while the kept text is empty.
 QString CommunicationFailedText(const QString& languageSection);
 
-LinkResult SendWithRetry(CSerialPort& port, const LinkSettings& settings, const LinkHooks& hooks, const int& busyMark,
-                         std::uint8_t command, std::uint8_t length, const std::uint8_t* payload, bool requireReply);
+LinkResult SendWithRetry(CLinkPort& port, const LinkSettings& settings, const LinkHooks& hooks,
+                         const BusyMark& busyMark, std::uint8_t command, std::uint8_t length,
+                         const std::uint8_t* payload, bool requireReply);

@@ -4,14 +4,87 @@
 
 #include <QElapsedTimer>
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
+
+namespace {
+
+CSerialPort::IoctlFunction g_ioctl = [](int fd, unsigned long request, void* argument) {
+    return ::ioctl(fd, request, argument);
+};
+
+// Pseudo-terminal slaves (/dev/pts/N) have the majors 136 to 143.
+bool IsPseudoTerminal(dev_t device) { return major(device) >= 136 && major(device) <= 143; }
+
+// The device of this process's controlling terminal (field 7 of /proc/self/stat); 0 for none.
+dev_t ControllingTerminal()
+{
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    if (!stat.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');  // the command name may hold blanks
+    if (close < 0) return 0;
+    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+    if (fields.size() < 5) return 0;
+    const unsigned value = fields[4].toUInt();
+    return makedev((value >> 8) & 0xFFF, (value & 0xFF) | ((value >> 12) & 0xFFF00));
+}
+
+// A terminal with hardware behind it: the kernel lists it in the tty class with a device.
+bool IsHardwareTerminal(dev_t device)
+{
+    const QString node = QStringLiteral("/sys/dev/char/%1:%2").arg(major(device)).arg(minor(device));
+    if (!QFileInfo::exists(QStringLiteral("/sys/dev/char"))) {
+        // No sysfs (a bare container): leave out only the consoles and the virtual terminals.
+        return major(device) != 5 && !(major(device) == 4 && minor(device) < 64);
+    }
+    return QFileInfo(node + QStringLiteral("/subsystem")).symLinkTarget().endsWith(QLatin1String("/tty")) &&
+           QFileInfo::exists(node + QStringLiteral("/device"));
+}
+
+}  // namespace
+
+CSerialPort::IoctlFunction CSerialPort::SetIoctlForTesting(IoctlFunction function)
+{
+    const IoctlFunction old = g_ioctl;
+    g_ioctl = function;
+    return old;
+}
+
+int CSerialPort::RefuseAsLine(const struct stat& info)
+{
+    if (!S_ISCHR(info.st_mode)) return kErrorNotSerialDevice;
+    const dev_t own = ControllingTerminal();
+    if ((major(info.st_rdev) == 5 && minor(info.st_rdev) == 0) || (own != 0 && info.st_rdev == own))
+        return kErrorOwnTerminal;
+    if (IsPseudoTerminal(info.st_rdev) || IsHardwareTerminal(info.st_rdev)) return 0;
+    return kErrorNotSerialDevice;
+}
+
+void CSerialPort::RequestLowLatency(int fd)
+{
+    // USB adapters hold received bytes for their latency timer (up to 16 ms) before passing them
+    // on; in low-latency mode the kernel's drivers pass them on at once (FTDI: a 1 ms timer).
+    // Lines that do not know the request (a pseudo-terminal) simply refuse it.
+    struct serial_struct serial;
+    std::memset(&serial, 0, sizeof serial);
+    if (g_ioctl(fd, TIOCGSERIAL, &serial) != 0) return;
+    if (serial.flags & ASYNC_LOW_LATENCY) return;
+    serial.flags |= ASYNC_LOW_LATENCY;
+    g_ioctl(fd, TIOCSSERIAL, &serial);
+}
 
 namespace {
 
@@ -32,33 +105,7 @@ int Smaller(int a, int b)
 
 }  // namespace
 
-const char* LinkResultName(int result)
-{
-    switch (result) {
-    case LINK_OK: return "LINK_OK";
-    case LINK_STOPPED: return "LINK_STOPPED";
-    case LINK_NO_REPLY: return "LINK_NO_REPLY";
-    case LINK_BAD_REPLY: return "LINK_BAD_REPLY";
-    case LINK_IO_ERROR: return "LINK_IO_ERROR";
-    }
-    return "LINK_UNKNOWN";
-}
-
 CSerialPort::~CSerialPort() { Close(); }
-
-int CSerialPort::Succeed()
-{
-    m_lastError = 0;
-    m_lastErrorIsSystem = false;
-    return 0;
-}
-
-int CSerialPort::Fail(int code, bool system)
-{
-    m_lastError = code;
-    m_lastErrorIsSystem = system;
-    return code;
-}
 
 bool CSerialPort::CheckOpen()
 {
@@ -68,34 +115,32 @@ bool CSerialPort::CheckOpen()
     return false;
 }
 
-QString CSerialPort::lastErrorText() const
-{
-    if (m_lastErrorIsSystem) return QString::fromLocal8Bit(std::strerror(m_lastError));
-    switch (m_lastError) {
-    case 0: return QStringLiteral("Success");
-    case kErrorInvalidFunction: return QStringLiteral("A finite wait needs a port opened for it");
-    case kErrorInvalidHandle: return QStringLiteral("The port is not open");
-    case kErrorNotSupported: return QStringLiteral("Not supported on this platform");
-    case kErrorAlreadyInitialized: return QStringLiteral("The port is already open");
-    case kErrorTimeout: return QStringLiteral("The operation timed out");
-    case kErrorInvalidArg: return QStringLiteral("Invalid argument");
-    }
-    return QStringLiteral("Error %1").arg(m_lastError);
-}
-
 int CSerialPort::Open(const QString& devicePath, std::uint32_t, std::uint32_t, bool overlapped)
 {
     Succeed();
     if (m_fd >= 0) return Fail(kErrorAlreadyInitialized, false);
     const QByteArray path = devicePath.toLocal8Bit();
+    // Only a serial device or a pseudo-terminal is a sign's line: anything else is refused before
+    // it is opened, and again (against a swap of the name) once it is open.
+    struct stat before;
+    if (::stat(path.constData(), &before) != 0) return FailErrno();
+    if (const int refusal = RefuseAsLine(before)) return Fail(refusal, false);
     const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return FailErrno();
 
     // Not shared: the kernel's exclusive mode keeps other users out, and the lock keeps out
     // other programs that lock their ports (also when they run as root).
     int error = 0;
-    if (!isatty(fd)) {
-        error = ENOTTY;
+    bool system = true;
+    struct stat opened;
+    if (::fstat(fd, &opened) != 0) {
+        error = errno;
+    } else if (opened.st_rdev != before.st_rdev || !S_ISCHR(opened.st_mode)) {
+        error = kErrorNotSerialDevice;
+        system = false;
+    } else if (!isatty(fd)) {
+        error = kErrorNotSerialDevice;
+        system = false;
     } else if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         error = errno == EWOULDBLOCK ? EBUSY : errno;
     } else {
@@ -116,11 +161,13 @@ int CSerialPort::Open(const QString& devicePath, std::uint32_t, std::uint32_t, b
     if (error) {
         ::ioctl(fd, TIOCNXCL);
         ::close(fd);
-        return Fail(error, true);
+        return Fail(error, system);
     }
+    RequestLowLatency(fd);
     m_fd = fd;
     m_overlapped = overlapped;
     m_eventWord = 0;
+    m_lineBaud = 0;
     return SetReadMode(0);
 }
 
@@ -136,7 +183,7 @@ int CSerialPort::Close()
 
 int CSerialPort::Configure(std::uint32_t baudRate, std::uint8_t byteSize, std::uint8_t parity, std::uint8_t stopBits)
 {
-    if (!CheckOpen()) return m_lastError;
+    if (!CheckOpen()) return lastError();
     if (byteSize < 5 || byteSize > 8 || parity > kSpaceParity || stopBits > kTwoStopBits)
         return Fail(kErrorInvalidArg, false);
     struct termios tio;
@@ -157,12 +204,13 @@ int CSerialPort::Configure(std::uint32_t baudRate, std::uint8_t byteSize, std::u
     else tio.c_cflag |= CSTOPB;  // with 5 data bits the kernel makes it one and a half
     if (tcsetattr(m_fd, TCSANOW, &tio) != 0) return FailErrno();
     if (const int e = SetLineSpeed(m_fd, baudRate)) return Fail(e, true);
+    m_lineBaud = baudRate;
     return 0;
 }
 
 int CSerialPort::SetEventCharacter(char character, bool addToMask)
 {
-    if (!CheckOpen()) return m_lastError;
+    if (!CheckOpen()) return lastError();
     m_eventChar = character;
     if (addToMask) return SetEventMask(GetEventMask() | kEventRxFlag);
     return 0;
@@ -170,14 +218,14 @@ int CSerialPort::SetEventCharacter(char character, bool addToMask)
 
 int CSerialPort::SetEventMask(std::uint32_t mask)
 {
-    if (!CheckOpen()) return m_lastError;
+    if (!CheckOpen()) return lastError();
     m_eventMask = mask;
     return 0;
 }
 
 int CSerialPort::WaitForCommEvent(std::uint32_t waitMs)
 {
-    if (!CheckOpen()) return m_lastError;
+    if (!CheckOpen()) return lastError();
     if (!m_overlapped && waitMs != kInfinite) return Fail(kErrorInvalidFunction, false);
     const std::uint32_t waitable = m_eventMask & (kEventRxChar | kEventTxEmpty);
     if (!waitable) return Fail(kErrorNotSupported, false);
@@ -205,7 +253,7 @@ int CSerialPort::WaitForCommEvent(std::uint32_t waitMs)
 
 int CSerialPort::SetFlowControl(int kind)
 {
-    if (!CheckOpen()) return m_lastError;
+    if (!CheckOpen()) return lastError();
     if (kind < kFlowNone || kind > kFlowXonXoff) return Fail(kErrorInvalidArg, false);
     struct termios tio;
     if (tcgetattr(m_fd, &tio) != 0) return FailErrno();
@@ -219,7 +267,7 @@ int CSerialPort::SetFlowControl(int kind)
 
 int CSerialPort::SetReadTimeout(std::uint32_t totalMs)
 {
-    if (!CheckOpen()) return m_lastError;
+    if (!CheckOpen()) return lastError();
     m_readsReturnAtOnce = false;
     m_readTotalMs = totalMs <= 1 ? 1 : totalMs;
     return 0;
@@ -227,7 +275,7 @@ int CSerialPort::SetReadTimeout(std::uint32_t totalMs)
 
 int CSerialPort::SetReadMode(std::uint32_t mode)
 {
-    if (!CheckOpen()) return m_lastError;
+    if (!CheckOpen()) return lastError();
     if (mode != 0 && mode != kInfinite) return Fail(kErrorInvalidArg, false);
     m_readsReturnAtOnce = mode == 0;
     m_readTotalMs = 0;
@@ -323,7 +371,7 @@ int CSerialPort::Write(const void* data, std::uint32_t count, std::uint32_t* wri
     std::uint32_t local = 0;
     std::uint32_t& sent = written ? *written : local;
     sent = 0;
-    if (!CheckOpen()) return m_lastError;
+    if (!CheckOpen()) return lastError();
     if (!m_overlapped && waitMs != kInfinite) return Fail(kErrorInvalidFunction, false);
     const char* bytes = static_cast<const char*>(data);
     QElapsedTimer clock;
@@ -349,9 +397,12 @@ int CSerialPort::Read(void* buffer, std::uint32_t count, std::uint32_t* read, st
     std::uint32_t local = 0;
     std::uint32_t& got = read ? *read : local;
     got = 0;
-    if (!CheckOpen()) return m_lastError;
+    if (!CheckOpen()) return lastError();
     if (!m_overlapped && waitMs != kInfinite) return Fail(kErrorInvalidFunction, false);
     char* bytes = static_cast<char*>(buffer);
+    // The total time-out, plus what the frame before needs on the wire (used up by this read).
+    const std::uint32_t totalMs = m_readTotalMs ? m_readTotalMs + m_nextReadGraceMs : 0;
+    m_nextReadGraceMs = 0;
     QElapsedTimer clock;
     clock.start();
     while (got < count) {
@@ -363,8 +414,8 @@ int CSerialPort::Read(void* buffer, std::uint32_t count, std::uint32_t* read, st
         if (n == 0) return Fail(EIO, true);  // a hung-up line reads as end of file
         if (errno == EINTR) continue;
         if (errno != EAGAIN) return FailErrno();
-        if (m_readsReturnAtOnce && m_readTotalMs == 0) break;
-        int timeout = m_readTotalMs ? Remaining(m_readTotalMs, clock) : -1;
+        if (m_readsReturnAtOnce && totalMs == 0) break;
+        int timeout = totalMs ? Remaining(totalMs, clock) : -1;
         if (timeout == 0) break;  // the total read time-out has passed: return what arrived
         const int waitLeft = Remaining(waitMs, clock);
         if (waitLeft == 0) return Fail(kErrorTimeout, false);
@@ -377,7 +428,7 @@ int CSerialPort::Read(void* buffer, std::uint32_t count, std::uint32_t* read, st
 
 int CSerialPort::Purge()
 {
-    if (!CheckOpen()) return m_lastError;
+    if (!CheckOpen()) return lastError();
     if (tcflush(m_fd, TCIOFLUSH) != 0) return FailErrno();
     return 0;
 }

@@ -1,8 +1,5 @@
 #include "preview/DotMatrixPreview.h"
 
-#include "app/IniFile.h"
-#include "app/SettingsPath.h"
-
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -13,17 +10,14 @@ bool g_colonPhase = false;
 
 }  // namespace
 
-CDotMatrixPreview::CDotMatrixPreview(QWidget* parent)
+CDotMatrixPreview::CDotMatrixPreview(const Configuration& configuration, QWidget* parent)
     : QWidget(parent), m_clock([] { return QDateTime::currentDateTime(); })
 {
-    const DotStyle colours = DotStyleFromSettings();
+    const DotStyle colours = DotStyleFor(configuration);
     m_background = colours.background;
     m_dark = colours.dark;
     m_light = colours.lit;
-    m_threshold =
-        std::uint8_t(IniFile(GetSettingsPath())
-                         .readInt(QStringLiteral("CONFIGURATION"), QStringLiteral("BRIGHTNESS_THRESHOLD"), 128) &
-                     0xFF);
+    m_threshold = configuration.brightnessThreshold;
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, &CDotMatrixPreview::onTimer);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -44,6 +38,13 @@ void CDotMatrixPreview::SetContent(int type, const QString& text)
     invalidate();
 }
 
+void CDotMatrixPreview::SetPictureFolder(const QString& folder)
+{
+    if (folder == m_content.pictureFolder) return;
+    m_content.pictureFolder = folder;
+    if (m_content.contentType == kContentImage) invalidate();
+}
+
 void CDotMatrixPreview::SetFontSpec(const QString& faceName, std::uint16_t weight)
 {
     if (faceName == m_content.faceName && weight == m_content.weight) return;
@@ -58,23 +59,23 @@ void CDotMatrixPreview::SetOverlay(int index)
     m_content.overlay = index;
     if (!isVisible()) return;
     invalidate();
-    if (index >= 1 && index <= 6) {
+    if (IsClockOverlay(index)) {
         if (!m_timer.isActive()) m_timer.start();
     } else {
         m_timer.stop();
     }
 }
 
-void CDotMatrixPreview::SetRotation(int degrees)
+void CDotMatrixPreview::SetRotation(int degrees, bool force)
 {
-    if (degrees == m_content.rotation) return;
+    if (degrees == m_content.rotation && !force) return;
     m_content.rotation = degrees;
     if (m_content.contentType == kContentText) invalidate();
 }
 
-void CDotMatrixPreview::SetPixelHeight(int h)
+void CDotMatrixPreview::SetPixelHeight(int h, bool force)
 {
-    if (h == -1 || h == m_content.pixelHeight) return;
+    if (h == -1 || (h == m_content.pixelHeight && !force)) return;
     m_content.pixelHeight = h;
     invalidate();
     setFixedHeight(2 * h - 1);
@@ -84,8 +85,10 @@ void CDotMatrixPreview::onTimer()
 {
     // The strip that the clock overlay can cover: 8 x pixel height dots, taken at the first tick.
     if (m_stripWidth == 0) m_stripWidth = 16 * std::max(m_content.pixelHeight, 12);
-    const int placement = OverlayPlacement(m_content.overlay);
-    const int x = placement == 0 ? 0 : placement == 1 ? width() - m_stripWidth : (width() - m_stripWidth) / 2;
+    const OverlayPlace place = DecodeOverlay(m_content.overlay).place;
+    const int x = place == OverlayPlace::Left    ? 0
+                  : place == OverlayPlace::Right ? width() - m_stripWidth
+                                                 : (width() - m_stripWidth) / 2;
     update(QRect(x, 0, m_stripWidth, height()));
 }
 

@@ -14,15 +14,19 @@
 class CDotMatrixPreview : public QWidget {
     Q_OBJECT
 public:
-    explicit CDotMatrixPreview(QWidget* parent = nullptr);
+    // The colours and the brightness threshold are the configuration's, taken once here.
+    explicit CDotMatrixPreview(const Configuration& configuration, QWidget* parent = nullptr);
 
     // The setters do nothing when the value is unchanged.
     void SetContent(int type, const QString& text);
     void SetFontSpec(const QString& faceName, std::uint16_t weight);
     void SetOverlay(int index);
-    void SetRotation(int degrees);
-    void SetPixelHeight(int h);
+    // forced: repaint and resize also when the value is unchanged (the form's initial update).
+    void SetRotation(int degrees, bool force = false);
+    void SetPixelHeight(int h, bool force = false);
 
+    // Where a picture row's relative path is taken from (the project's folder).
+    void SetPictureFolder(const QString& folder);
     // The logo pictures a logo overlay shows (owned by the view).
     void SetLogoImages(const LogoImages* images) { m_logo = images; }
     // Where the time comes from (tests fix it).

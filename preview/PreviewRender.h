@@ -18,10 +18,8 @@ struct PreviewContent {
     QString content;  // the text, or the BMP path
     QString faceName;
     std::uint16_t weight = 0;
+    QString pictureFolder;  // where a relative picture path is taken from
 };
-
-// Overlay placement: 0 left, 1 right, 2 centre; the index alone decides.
-int OverlayPlacement(int overlay);
 
 // The overlay drawn white on black at the top-left of surface (at least cols wide, pixel height
 // tall); returns its width and height in dots (0, 0: nothing drawn). Clocks and dates are as

@@ -1,6 +1,8 @@
 #pragma once
 // CGlintraDoc: the project as a document: its path, title and modified flag, opening and
-// saving through the view's record and g_logo, and the save prompt with the framework's texts.
+// saving through the view's record and g_logo, and the save prompt. The framework's texts
+// ("Untitled", "Save changes to ...?", "Unexpected file format.") come from the catalogue of the
+// language in force.
 #include <QObject>
 #include <QString>
 
@@ -17,12 +19,15 @@ public:
     bool IsModified() const { return m_modified; }
     void SetModifiedFlag(bool modified = true);
     const QString& PathName() const { return m_path; }
-    // The document's name in the title: the file's name, or "Untitled".
-    QString Title() const;
+    // The document's name in the title: the file's name, or "Untitled" in the language.
+    QString Title(const QString& language) const;
+    // The file dialogs' filter for projects ("ZT4 Files (*.zt4)" in the language).
+    QString FileFilter(const QString& language) const;
 
     // A new, untitled document (the view is not reset, as with the framework).
     void OnNewDocument();
-    // Opens a project; on failure shows why and makes the document untitled.
+    // Opens a project; on failure shows why and leaves the open project, its name and its path
+    // as they were.
     bool OnOpenDocument(const QString& path);
     // Saves to path; on failure shows why and keeps the old file.
     bool OnSaveDocument(const QString& path);

@@ -1,7 +1,9 @@
 // The form: building it, the exchange with the record, and the handlers of the row controls.
 #include "table/GlintraView.h"
 
+#include "app/AccessibleComboBox.h"
 #include "app/Catalogue.h"
+#include "encode/BitmapFile.h"
 #include "encode/MessageDataBuilder.h"
 #include "preview/DotMatrixPreview.h"
 #include "table/FontChooser.h"
@@ -28,8 +30,10 @@ const char* const kTemplateTypes[] = {"文本", "图形"};
 const char* const kTemplateEffects[] = {"向上移动", "向下移动", "向左移动", "向右移动", "静止", "预留", "雪花", "中分"};
 
 // The controls a language relabels, by number.
-const int kRelabelled[] = {1002, 1001, 1500, 1501, 1502, 1503, 1505, 1506,
-                           1504, 1507, 1513, 1514, 1512, 1509, 1510, 1511};
+const int kRelabelled[] = {IDC_PREVIEW_BOX,       IDC_BAR_BOX,           IDC_HEADING_FIRST,     IDC_HEADING_FIRST + 1,
+                           IDC_HEADING_FIRST + 2, IDC_HEADING_FIRST + 3, IDC_HEADING_FIRST + 5, IDC_HEADING_FIRST + 6,
+                           IDC_HEADING_FIRST + 4, IDC_HEADING_FIRST + 7, IDC_LOGO,              IDC_TIME_SYNC,
+                           IDC_EXPORT,            IDC_SEND,              IDC_DOWNLOAD,          IDC_STOP};
 
 bool UserFocus(Qt::FocusReason reason)
 {
@@ -39,9 +43,10 @@ bool UserFocus(Qt::FocusReason reason)
 
 }  // namespace
 
-CGlintraView::CGlintraView(CGlintraDoc* document, QWidget* parent) : QWidget(parent), m_doc(document)
+CGlintraView::CGlintraView(CGlintraDoc* document, QWidget* parent)
+    : QWidget(parent), m_doc(document), m_configuration(Configuration::Read())
 {
-    m_table.ReadConfiguration();
+    m_table.ApplyConfiguration(m_configuration);
     showWarning = [this](const QString& message) {
         QMessageBox::warning(window(), QStringLiteral("Lucebox 4.0"), message);
     };
@@ -49,6 +54,16 @@ CGlintraView::CGlintraView(CGlintraDoc* document, QWidget* parent) : QWidget(par
         bool italic = false;
         return CFontChooser::Choose(this, m_table.m_strLanguage, pixelHeight, false, face, weight, italic);
     };
+    m_worker = new CTransferWorker(this);
+    connect(m_worker, &CTransferWorker::busyChanged, this, [this](bool busy) {
+        m_table.m_nBusyMark = busy ? m_busyButton : 0;
+        SetBusyUi(m_busyButton);
+    });
+    connect(m_worker, &CTransferWorker::progress, this, [this](int position) { m_progress->setValue(position); });
+    connect(m_worker, &CTransferWorker::failure, this, [this](const QString& failureText) {
+        if (showWarning) showWarning(failureText);
+    });
+    connect(m_worker, &CTransferWorker::finished, this, &CGlintraView::OnTransferFinished);
     buildForm();
     m_preview->SetLogoImages(&m_logoImages);
     m_portWatcher = new CPortWatcher(this);
@@ -61,9 +76,20 @@ CGlintraView::~CGlintraView() = default;
 
 QString CGlintraView::text(const QString& key) const { return LookupText(m_table.m_strLanguage, key); }
 
+QString CGlintraView::text(MessageKey key, const QStringList& arguments) const
+{
+    return MessageText(m_table.m_strLanguage, UserMessage(key, arguments));
+}
+
 void CGlintraView::warn(const UserMessage& message)
 {
-    if (showWarning) showWarning(MessageText(m_table.m_strLanguage, message, false));
+    if (showWarning) showWarning(MessageText(m_table.m_strLanguage, message));
+}
+
+void CGlintraView::storeSetting(bool stored, const QString& reason)
+{
+    if (stored) return;
+    emit settingNotStored(reason);
 }
 
 void CGlintraView::bind(QWidget* widget, int id)
@@ -79,7 +105,7 @@ void CGlintraView::buildForm()
     outer->setContentsMargins(6, 6, 6, 6);
 
     m_tableBox = new QGroupBox(this);
-    bind(m_tableBox, 1000);
+    bind(m_tableBox, IDC_TABLE_BOX);
     auto* grid = new QGridLayout(m_tableBox);
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(3);
@@ -88,7 +114,7 @@ void CGlintraView::buildForm()
         m_headings[k] = new QLabel(m_tableBox);
         m_headings[k]->setAlignment(Qt::AlignCenter);
         m_headings[k]->setFrameShape(QFrame::StyledPanel);
-        bind(m_headings[k], 1500 + k);
+        bind(m_headings[k], IDC_HEADING_FIRST + k);
         grid->addWidget(m_headings[k], 0, headingColumns[k], 1, k == 2 ? 2 : 1);
     }
     for (int i = 0; i < kRowCount; ++i) buildRow(i);
@@ -103,20 +129,21 @@ void CGlintraView::buildForm()
         grid->addWidget(m_flag1[i], i + 1, 7, Qt::AlignCenter);
         grid->addWidget(m_flag2[i], i + 1, 8, Qt::AlignCenter);
     }
+    // The text column takes the room a larger window gives.
     grid->setColumnStretch(2, 1);
     outer->addWidget(m_tableBox);
 
     m_previewBox = new QGroupBox(this);
-    bind(m_previewBox, 1002);
+    bind(m_previewBox, IDC_PREVIEW_BOX);
     auto* previewLayout = new QVBoxLayout(m_previewBox);
-    m_preview = new CDotMatrixPreview(m_previewBox);
+    m_preview = new CDotMatrixPreview(m_configuration, m_previewBox);
     bind(m_preview, IDC_PREVIEW);
-    m_preview->setMinimumWidth(1000);
+    m_preview->setMinimumWidth(700);
     previewLayout->addWidget(m_preview);
     outer->addWidget(m_previewBox);
 
     m_barBox = new QGroupBox(this);
-    bind(m_barBox, 1001);
+    bind(m_barBox, IDC_BAR_BOX);
     m_barLayout = new QHBoxLayout(m_barBox);
     struct Button {
         int id;
@@ -136,9 +163,10 @@ void CGlintraView::buildForm()
         m_barLayout->addWidget(button);
         if (b.handler) connect(button, &QPushButton::clicked, this, b.handler);
     }
-    connect(static_cast<QPushButton*>(control(IDC_SEND)), &QPushButton::clicked, this, [this] { StartTransfer(0); });
+    connect(static_cast<QPushButton*>(control(IDC_SEND)), &QPushButton::clicked, this,
+            [this] { StartTransfer(TRANSFER_SEND); });
     connect(static_cast<QPushButton*>(control(IDC_DOWNLOAD)), &QPushButton::clicked, this,
-            [this] { StartTransfer(1); });
+            [this] { StartTransfer(TRANSFER_DOWNLOAD); });
     m_stop = new QPushButton(QString::fromUtf8("停止 (&T)"), m_barBox);
     bind(m_stop, IDC_STOP);
     m_stop->hide();
@@ -154,6 +182,8 @@ void CGlintraView::buildForm()
     m_cbPort = new QComboBox(m_barBox);
     bind(m_cbPort, IDC_PORT_LIST);
     m_cbPort->setMinimumWidth(260);
+    m_cbPort->setProperty(kNamedListProperty, true);
+    m_cbPort->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_barLayout->addWidget(m_cbPort);
     connect(m_cbPort, &QComboBox::activated, this, &CGlintraView::OnPortSelChange);
     outer->addWidget(m_barBox);
@@ -180,21 +210,30 @@ void CGlintraView::buildRow(int i)
         bind(widgets[k], kIdRowEnable + 10 * k + i);
         if (k > 0) widgets[k]->setEnabled(false);
     }
-    for (int s = 1; s <= 8; ++s) m_cbSpeed[i]->addItem(QString::number(s));
+    for (int s = 1; s <= kSpeedCount; ++s) m_cbSpeed[i]->addItem(QString::number(s));
     m_cbOverlay[i]->setMinimumContentsLength(14);
     m_cbEffect[i]->setMinimumContentsLength(9);
-
-    // Every notification the user causes in a row marks the project modified.
-    for (QCheckBox* box : {m_enable[i], m_flag1[i], m_flag2[i]})
-        connect(box, &QCheckBox::clicked, this, &CGlintraView::markModified);
     for (QComboBox* list : {m_cbContentType[i], m_cbSpeed[i], m_cbEffect[i], m_cbOverlay[i]})
-        connect(list, &QComboBox::activated, this, &CGlintraView::markModified);
-    connect(m_content[i], &QLineEdit::textEdited, this, &CGlintraView::markModified);
+        list->setProperty(kNamedListProperty, true);
+
+    // Every change the user makes in a row marks the project modified, whatever made it: a click,
+    // the keyboard, an assistive technology. The program's own exchanges do not.
+    auto changed = [this] {
+        if (!m_exchanging) markModified();
+    };
+    for (QCheckBox* box : {m_enable[i], m_flag1[i], m_flag2[i]}) connect(box, &QCheckBox::toggled, this, changed);
+    for (QComboBox* list : {m_cbContentType[i], m_cbSpeed[i], m_cbEffect[i], m_cbOverlay[i]}) {
+        connect(list, &QComboBox::currentIndexChanged, this, changed);
+        connect(list, &QComboBox::activated, this, changed);
+    }
+    connect(m_content[i], &QLineEdit::textChanged, this, changed);
     connect(m_btnFont[i], &QPushButton::clicked, this, &CGlintraView::markModified);
     m_content[i]->installEventFilter(this);
 
     const int row = i;
-    connect(m_enable[i], &QCheckBox::clicked, this, [this, row] { OnRowEnableClicked(kIdRowEnable + row); });
+    connect(m_enable[i], &QCheckBox::toggled, this, [this, row] {
+        if (!m_exchanging) OnRowEnableClicked(kIdRowEnable + row);
+    });
     connect(m_cbContentType[i], &QComboBox::currentIndexChanged, this, [this, row] {
         if (!m_exchanging) OnContentTypeChanged(kIdContentType + row);
     });
@@ -218,10 +257,10 @@ void CGlintraView::fillLists()
                                             : QString::fromUtf8(kTemplateTypes[0]));
         m_cbContentType[i]->addItem(applied ? text(QStringLiteral("CONTENT_TYPE_IMAGE"))
                                             : QString::fromUtf8(kTemplateTypes[1]));
-        for (int k = 0; k < 8; ++k)
+        for (int k = 0; k < kEffectCount; ++k)
             m_cbEffect[i]->addItem(applied ? text(QStringLiteral("ACTION_%1").arg(k))
                                            : QString::fromUtf8(kTemplateEffects[k]));
-        for (int k = 0; k < 16; ++k) m_cbOverlay[i]->addItem(text(QStringLiteral("EMBEDED_%1").arg(k)));
+        for (int k = 0; k < kOverlayCount; ++k) m_cbOverlay[i]->addItem(text(QStringLiteral("EMBEDED_%1").arg(k)));
     }
 }
 
@@ -281,9 +320,11 @@ void CGlintraView::UpdateData(bool save)
 
 CMessageTable CGlintraView::controlSnapshot() const
 {
+    // What an exchange from the controls would give, without changing the record.
     CMessageTable t = m_table;
     for (int i = 0; i < kRowCount; ++i) {
-        t.m_bRowEnabled[i] = m_enable[i]->isChecked() ? 1 : 0;
+        const Qt::CheckState state = m_enable[i]->checkState();
+        t.m_bRowEnabled[i] = state == Qt::Checked ? 1 : state == Qt::PartiallyChecked ? 2 : 0;
         t.m_nContentType[i] = m_cbContentType[i]->currentIndex();
         t.m_strContent[i] = m_content[i]->text();
         t.m_nOverlay[i] = m_cbOverlay[i]->currentIndex();
@@ -296,21 +337,18 @@ void CGlintraView::OnInitialUpdate()
     UpdateData(false);
     // Values a file may hold but the program cannot show become usable ones.
     if (m_table.m_nPixelHeight == -1) m_table.m_nPixelHeight = 16;
-    const int height = EffectivePixelHeight(m_table.m_nPixelHeight);
-    const int rotation = EffectiveRotation(m_table.m_nRotation);
     m_table.m_nBrightness = EffectiveBrightness(m_table.m_nBrightness);
     // Applied in a way that always takes effect, also when the value is unchanged.
-    m_table.m_nPixelHeight = -1;
-    ApplyPixelHeight(height);
-    m_table.m_nRotation = rotation == 0 ? 90 : 0;
-    ApplyRotation(rotation);
+    ApplyPixelHeight(EffectivePixelHeight(m_table.m_nPixelHeight), true);
+    ApplyRotation(EffectiveRotation(m_table.m_nRotation), true);
     for (int i = 0; i < kRowCount; ++i) OnRowEnableClicked(kIdRowEnable + i);
     for (int i = 0; i < kRowCount; ++i) OnContentTypeChanged(kIdContentType + i);
     for (int i = 0; i < kRowCount; ++i)
         m_content[i]->setMaxLength(int(std::min<std::uint32_t>(m_table.m_nItemLimit / 2, 32767)));
     if (window()) window()->adjustSize();
     FillDefaultLogoFace(g_logo);
-    m_logoImages = RebuildLogoImages(g_logo);
+    m_logoImages = RebuildLogoImages(g_logo, m_table.m_strPictureFolder);
+    m_preview->SetPictureFolder(m_table.m_strPictureFolder);
     m_preview->update();
 }
 
@@ -338,7 +376,7 @@ void CGlintraView::OnContentTypeChanged(int id)
     const int i = rowOf(id);
     focusContent(i);
     m_btnFont[i]->setText(m_cbContentType[i]->currentIndex() == kContentText ? QStringLiteral("A")
-                                                                             : QStringLiteral("..."));
+                                                                              : QStringLiteral("..."));
     updateAccessibleNames();
     UpdateUsageCounter();
 }
@@ -376,8 +414,8 @@ void CGlintraView::OnFontButton(int id)
         UpdateUsageCounter();
         return;
     }
-    const QString file =
-        QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("位图文件 (*.BMP *.DIB *.bmp *.dib)"));
+    const QString file = QFileDialog::getOpenFileName(this, QString(), m_table.m_strPictureFolder,
+                                                      PictureFileFilter(m_table.m_strLanguage));
     if (!file.isEmpty()) m_content[i]->setText(file);
 }
 
@@ -403,6 +441,12 @@ void CGlintraView::ShowUsageTitle()
     const QString title = text(QStringLiteral("1000_TITLE"));
     m_tableBox->setTitle(
         QStringLiteral("%1 %2 / %3").arg(title).arg(m_table.m_nUsedColumns).arg(m_table.CapacityColumns()));
+    // More columns than the sign holds: the count turns to the warning colour, and a screen
+    // reader hears why.
+    const bool over = std::uint32_t(std::max(m_table.m_nUsedColumns, 0)) > m_table.CapacityColumns();
+    m_tableBox->setStyleSheet(over ? QStringLiteral("QGroupBox::title { color: #d03000; }") : QString());
+    m_tableBox->setProperty("overCapacity", over);
+    m_tableBox->setAccessibleDescription(over ? text(MessageKey::UsageOverCapacity) : QString());
 }
 
 void CGlintraView::relabel()
@@ -418,25 +462,31 @@ void CGlintraView::relabel()
 
 void CGlintraView::updateAccessibleNames()
 {
-    auto heading = [this](int id) {
-        QString t = static_cast<QLabel*>(control(id))->text();
+    // Each row control says its column and its row ("Effect, row 3"); the heading words are the
+    // language's.
+    auto heading = [this](int k) {
+        QString t = m_headings[k]->text();
         return t.remove(u'&');
     };
     for (int i = 0; i < kRowCount; ++i) {
         const QString n = QString::number(i + 1);
-        m_enable[i]->setAccessibleName(heading(1500) + u' ' + n);
-        m_cbContentType[i]->setAccessibleName(heading(1501) + u' ' + n);
-        m_content[i]->setAccessibleName(heading(1502) + u' ' + n);
-        m_btnFont[i]->setAccessibleName(heading(1502) + u' ' + n + u' ' + m_btnFont[i]->text());
-        m_cbSpeed[i]->setAccessibleName(heading(1503) + u' ' + n);
-        m_cbEffect[i]->setAccessibleName(heading(1504) + u' ' + n);
-        m_cbOverlay[i]->setAccessibleName(heading(1505) + u' ' + n);
-        m_flag1[i]->setAccessibleName(heading(1506) + u' ' + n);
-        m_flag2[i]->setAccessibleName(heading(1507) + u' ' + n);
+        auto name = [&](int k) { return text(MessageKey::RowControlName, {heading(k), n}); };
+        m_enable[i]->setAccessibleName(name(0));
+        m_cbContentType[i]->setAccessibleName(name(1));
+        m_content[i]->setAccessibleName(name(2));
+        const bool picture = m_cbContentType[i]->currentIndex() != kContentText;
+        m_btnFont[i]->setAccessibleName(text(picture ? MessageKey::PictureForRow : MessageKey::FontForRow, {n}));
+        m_cbSpeed[i]->setAccessibleName(name(3));
+        m_cbEffect[i]->setAccessibleName(name(4));
+        m_cbOverlay[i]->setAccessibleName(name(5));
+        m_flag1[i]->setAccessibleName(name(6));
+        m_flag2[i]->setAccessibleName(name(7));
     }
-    m_preview->setAccessibleName(m_previewBox->title());
+    QString previewName = m_previewBox->title();
+    m_preview->setAccessibleName(previewName.remove(u'&'));
     m_progress->setAccessibleName(text(QStringLiteral("PROGRESS_TITLE")));
     m_cbPort->setAccessibleName(text(QStringLiteral("PORTLIST_TITLE")));
+    m_stop->setAccessibleName(QString(m_stop->text()).remove(u'&'));
 }
 
 void CGlintraView::OnLanguageChanged(const QString& section)
@@ -450,4 +500,5 @@ void CGlintraView::OnLanguageChanged(const QString& section)
     relabel();
     ShowUsageTitle();
     updateAccessibleNames();
+    relabelPortList();  // the port list's own words (an absent sign, adding a network sign)
 }

@@ -3,10 +3,14 @@
 // by its number (base + row), the usage counter in the table's frame, the preview of the focused
 // row, and the bottom bar: Logo, Time sync, Send, Download, Export, Stop, progress, port list.
 // It owns the record (the controls are the live copy, the record's members the snapshot tied by
-// UpdateData) and runs the display options, the transfers, the clock sync and the export.
+// UpdateData) and runs the display options, the transfers, the clock sync and the export. A
+// transfer and the clock sync run on a worker thread; the form stays live and only shows their
+// progress and results.
+#include "app/CommandIds.h"
 #include "encode/LogoDataBuilder.h"
 #include "link/PortDiscovery.h"
 #include "link/PortWatcher.h"
+#include "link/TransferWorker.h"
 #include "table/MessageTable.h"
 
 #include <QHash>
@@ -25,27 +29,6 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 
-// Command numbers of the display options, the bottom bar and the framework.
-enum CommandId {
-    ID_BRIGHTNESS_1 = 32901,
-    ID_BRIGHTNESS_5 = 32905,
-    ID_PIXEL_12 = 32982,
-    ID_PIXEL_16 = 32983,
-    ID_ROTATE_0 = 33000,
-    ID_ROTATE_90 = 33001,
-    ID_ROTATE_180 = 33002,
-    ID_ROTATE_270 = 33003,
-    IDC_SEND = 1509,
-    IDC_DOWNLOAD = 1510,
-    IDC_STOP = 1511,
-    IDC_EXPORT = 1512,
-    IDC_LOGO = 1513,
-    IDC_TIME_SYNC = 1514,
-    IDC_PROGRESS = 1515,
-    IDC_PORT_LIST = 1516,
-    IDC_PREVIEW = 1508,
-};
-
 class CGlintraView : public QWidget {
     Q_OBJECT
 public:
@@ -53,10 +36,13 @@ public:
     ~CGlintraView() override;
 
     CMessageTable& record() { return m_table; }
+    const Configuration& configuration() const { return m_configuration; }
     const LogoImages& logoImages() const { return m_logoImages; }
     CDotMatrixPreview* preview() const { return m_preview; }
     QWidget* control(int id) const { return m_controls.value(id); }
     QLineEdit* contentEdit(int row) const { return m_content[row]; }
+    QComboBox* portList() const { return m_cbPort; }
+    CTransferWorker* worker() const { return m_worker; }
 
     // The exchange: true takes the controls into the record, false puts the record into them.
     void UpdateData(bool saveAndValidate);
@@ -67,8 +53,10 @@ public:
     void OnOptionCommand(int id);
     bool IsCommandChecked(int id) const;
     bool IsCommandEnabled(int id) const;
-    void ApplyPixelHeight(int h);
-    void ApplyRotation(int degrees);
+    // Apply a pixel height or rotation; only a change takes effect, unless forced (as the
+    // initial update forces both, also when they are unchanged).
+    void ApplyPixelHeight(int h, bool force = false);
+    void ApplyRotation(int degrees, bool force = false);
 
     void UpdateUsageCounter();
     void ShowUsageTitle();
@@ -76,19 +64,27 @@ public:
     const QString& language() const { return m_table.m_strLanguage; }
 
     // A transfer or clock sync is running (the document must not be closed or replaced).
-    bool IsBusy() const { return m_table.m_nBusyMark != 0; }
+    bool IsBusy() const { return m_worker->running(); }
     // Asks the running transfer or clock sync to stop, as the Stop button does.
-    void OnStop() { m_table.m_nBusyMark = 0; }
+    void OnStop();
     void RefreshPortList();
+    // The user's choice in the port list (also used by tests): the entry at index.
+    void OnPortSelChange(int index);
 
     // The row font chooser; tests may replace it.
     std::function<bool(QString& face, std::uint16_t& weight, int pixelHeight)> chooseFont;
     // Where the warning boxes go (tests record them); shows a QMessageBox by default.
     std::function<void(const QString& text)> showWarning;
+    // Asks for a network sign's address (tests give one); "" when the user cancels.
+    std::function<QString()> askNetworkAddress;
 
 signals:
     // The busy state changed (the frame greys its Close command).
     void busyChanged(bool busy);
+    // A line for the status bar: how a transfer, a clock sync or an export ended.
+    void statusMessage(const QString& text);
+    // A setting could not be written to the settings file.
+    void settingNotStored(const QString& detail);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -104,7 +100,9 @@ private:
     int rowOf(int id) const { return id % 10; }
     CMessageTable controlSnapshot() const;
     QString text(const QString& key) const;
+    QString text(MessageKey key, const QStringList& arguments = {}) const;
     void warn(const UserMessage& message);
+    void storeSetting(bool stored, const QString& reason);
 
     void focusContent(int row);
     void OnRowEnableClicked(int id);
@@ -120,10 +118,14 @@ private:
     void OnTimeSync();
     void OnExport();
     void OnLogo();
-    void OnPortSelChange();
+    void OnTransferFinished(const TransferOutcome& outcome);
     void SetBusyUi(int buttonId);
+    LinkTarget currentTarget() const;
+    void addNetworkSign();
+    void relabelPortList();
 
     CGlintraDoc* m_doc;
+    Configuration m_configuration;  // read once, when the form is made
     CMessageTable m_table;
     LogoImages m_logoImages;
     QHash<int, QWidget*> m_controls;
@@ -146,5 +148,8 @@ private:
     QComboBox* m_cbPort;
     QPushButton* m_stop;
     CPortWatcher* m_portWatcher;
-    int m_exchanging = 0;  // row handlers do not react while the exchange runs
+    CTransferWorker* m_worker;
+    int m_busyButton = IDC_DOWNLOAD;  // the button Stop stands in for
+    int m_exchanging = 0;             // the row handlers do not react while the exchange runs
+    bool m_settingWarned = false;     // a failed settings write is shown in a box once a run
 };

@@ -3,18 +3,29 @@
 #include "table/GlintraView.h"
 
 #include "app/Catalogue.h"
+#include "app/IniFile.h"
+#include "app/SettingsPath.h"
 #include "encode/LogoDlg.h"
-#include "link/DownloadTransfer.h"
 #include "link/ExportFile.h"
+#include "link/NetworkAddress.h"
 #include "preview/DotMatrixPreview.h"
 #include "table/GlintraDoc.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QProgressBar>
 #include <QPushButton>
+
+namespace {
+
+// What an entry of the port list is.
+enum PortItem { kPortPresent = 0, kPortAbsent = 1, kPortAddNetwork = 2 };
+constexpr int kPortItemRole = Qt::UserRole + 1;
+
+}  // namespace
 
 void CGlintraView::OnOptionCommand(int id)
 {
@@ -43,82 +54,98 @@ bool CGlintraView::IsCommandEnabled(int id) const
     return true;
 }
 
-void CGlintraView::ApplyPixelHeight(int h)
+void CGlintraView::ApplyPixelHeight(int h, bool force)
 {
-    if (h == m_table.m_nPixelHeight) return;
+    if (h == m_table.m_nPixelHeight && !force) return;
     m_table.m_nPixelHeight = h;
-    m_preview->SetPixelHeight(h);
+    m_preview->SetPixelHeight(h, force);
     UpdateUsageCounter();
 }
 
-void CGlintraView::ApplyRotation(int degrees)
+void CGlintraView::ApplyRotation(int degrees, bool force)
 {
-    if (degrees == m_table.m_nRotation) return;
+    if (degrees == m_table.m_nRotation && !force) return;
     m_table.m_nRotation = degrees;
-    m_preview->SetRotation(degrees);
+    m_preview->SetRotation(degrees, force);
     UpdateUsageCounter();
 }
 
 void CGlintraView::SetBusyUi(int buttonId)
 {
     QWidget* pressed = control(buttonId);
-    if (IsBusy()) {
-        // Stop takes the pressed button's place.
-        m_barLayout->replaceWidget(pressed, m_stop);
+    // Stop takes the pressed button's place (the layout item replaced is ours to delete).
+    if (m_table.m_nBusyMark != 0) {
+        delete m_barLayout->replaceWidget(pressed, m_stop);
         pressed->hide();
         m_stop->show();
         m_stop->setFocus();
         m_progress->setEnabled(true);
     } else {
-        m_barLayout->replaceWidget(m_stop, pressed);
+        delete m_barLayout->replaceWidget(m_stop, pressed);
         m_stop->hide();
         pressed->show();
         m_progress->setEnabled(false);
     }
-    emit busyChanged(IsBusy());
+    emit busyChanged(m_table.m_nBusyMark != 0);
 }
 
-namespace {
-
-LinkTarget TargetOf(const CMessageTable& t, const QComboBox* ports)
+void CGlintraView::OnStop()
 {
-    return LinkTargetFor(t, t.m_strSerialPort, ports->currentIndex() >= 0 ? ports->currentText() : QString());
+    m_table.m_nBusyMark = 0;
+    m_worker->stop();
 }
 
-}  // namespace
+LinkTarget CGlintraView::currentTarget() const
+{
+    // The port the list shows chosen; an absent remembered sign is tried all the same, and says so.
+    const int index = m_cbPort->currentIndex();
+    const bool chosen = index >= 0 && m_cbPort->itemData(index, kPortItemRole).toInt() != kPortAddNetwork;
+    const QString path = chosen ? m_cbPort->itemData(index).toString() : QString();
+    const QString name = chosen ? PortNameWithoutScan(path) : QString();
+    return LinkTargetFor(m_table, path, index >= 0 && m_cbPort->itemData(index, kPortItemRole).toInt() == kPortPresent
+                                            ? m_cbPort->itemText(index)
+                                            : name);
+}
 
 void CGlintraView::StartTransfer(int mode)
 {
     if (IsBusy()) return;
     UpdateData(true);
-    const CMessageTable snapshot = m_table;
-    const int buttonId = IDC_SEND + mode;
-    LinkHooks hooks;
-    // Events are dispatched between attempts: painting, the form and Stop stay live.
-    hooks.pump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents); };
-    hooks.progress = [this](int position) { m_progress->setValue(position); };
-    hooks.busyChanged = [this, buttonId](bool) { SetBusyUi(buttonId); };
-    hooks.reportFailure = [this](const QString& text) {
-        if (showWarning) showWarning(text);
-    };
-    const TransferOutcome outcome =
-        RunTransfer(snapshot, m_logoImages, TransferMode(mode), TargetOf(m_table, m_cbPort), hooks, m_table.m_nBusyMark,
-                    [] { return QDateTime::currentDateTime(); });
-    if (outcome.kind == TransferOutcome::Refused) warn(outcome.refusal);
+    m_busyButton = IDC_SEND + mode;
+    m_worker->start(mode == TRANSFER_SEND ? CTransferWorker::Send : CTransferWorker::Download, m_table, m_logoImages,
+                    currentTarget());
 }
 
 void CGlintraView::OnTimeSync()
 {
     if (IsBusy()) return;
-    LinkHooks hooks;
-    hooks.pump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents); };
-    hooks.busyChanged = [this](bool) { SetBusyUi(IDC_TIME_SYNC); };
-    hooks.reportFailure = [this](const QString& text) {
-        if (showWarning) showWarning(text);
-    };
-    const TransferOutcome outcome = RunClockSync(TargetOf(m_table, m_cbPort), hooks, m_table.m_nBusyMark,
-                                                 [] { return QDateTime::currentDateTime(); });
-    if (outcome.kind == TransferOutcome::Refused) warn(outcome.refusal);
+    m_busyButton = IDC_TIME_SYNC;
+    m_worker->start(CTransferWorker::ClockSync, m_table, m_logoImages, currentTarget());
+}
+
+void CGlintraView::OnTransferFinished(const TransferOutcome& outcome)
+{
+    m_progress->setValue(0);
+    if (outcome.kind == TransferOutcome::Refused) {
+        warn(outcome.refusal);
+        return;
+    }
+    // The status bar says how it ended.
+    const CTransferWorker::Job job = m_worker->job();
+    MessageKey key;
+    QStringList arguments;
+    if (outcome.result == LINK_OK) {
+        key = job == CTransferWorker::ClockSync ? MessageKey::ClockSet
+              : job == CTransferWorker::Send    ? MessageKey::SendFinished
+                                                : MessageKey::DownloadFinished;
+        arguments = {QString::number(outcome.framesWritten),
+                     QLocale().toString(double(outcome.elapsedMs) / 1000.0, 'f', 1)};
+    } else if (outcome.result == LINK_STOPPED) {
+        key = MessageKey::TransferStopped;
+    } else {
+        key = MessageKey::TransferFailed;
+    }
+    emit statusMessage(text(key, arguments));
 }
 
 void CGlintraView::OnExport()
@@ -130,34 +157,101 @@ void CGlintraView::OnExport()
         warn(error);
         return;
     }
-    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("选择导出文件夹"));
+    const QString folder = QFileDialog::getExistingDirectory(this, text(MessageKey::ExportFolderTitle));
     if (folder.isEmpty()) return;
-    if (!WriteExportFile(folder, BuildExportFile(image, QDateTime::currentDateTime()), &error)) warn(error);
+    if (!WriteExportFile(folder, BuildExportFile(image, QDateTime::currentDateTime()), &error)) {
+        warn(error);
+        return;
+    }
+    emit statusMessage(text(MessageKey::Exported, {QDir::toNativeSeparators(ExportFilePath(folder))}));
 }
 
 void CGlintraView::OnLogo()
 {
     CLogoDlg dialog(m_table.m_nPixelHeight, m_table.m_strLanguage, this);
+    dialog.setPictureFolder(m_table.m_strPictureFolder);
     if (dialog.exec() != QDialog::Accepted) return;
     // A logo change does not mark the project modified.
-    m_logoImages = RebuildLogoImages(g_logo);
+    m_logoImages = RebuildLogoImages(g_logo, m_table.m_strPictureFolder);
     m_preview->update();
 }
 
 void CGlintraView::RefreshPortList()
 {
-    m_cbPort->clear();
     CComPortList ports;
+    ports.SetNetworkSigns(m_configuration.networkSigns);
     ports.Enumerate();
-    for (const ComPortEntry& e : ports.entries()) m_cbPort->addItem(e.displayName, e.path);
-    m_cbPort->setCurrentIndex(SelectPortIndex(ports.entries(), m_table.m_strSerialPort));
-    OnPortSelChange();
+    m_cbPort->clear();
+    for (const ComPortEntry& e : ports.entries()) {
+        m_cbPort->addItem(e.displayName, e.path);
+        m_cbPort->setItemData(m_cbPort->count() - 1, kPortPresent, kPortItemRole);
+    }
+    // The remembered sign stays chosen while it is away: shown as absent, selected again the
+    // moment it is back. Nothing is written here; only the user's choice writes SERIAL_PORT.
+    int index = SelectPortIndex(ports.entries(), m_table.m_strSerialPort);
+    if (index < 0 && !m_table.m_strSerialPort.isEmpty()) {
+        m_cbPort->addItem(QString(), m_table.m_strSerialPort);
+        index = m_cbPort->count() - 1;
+        m_cbPort->setItemData(index, kPortAbsent, kPortItemRole);
+    }
+    m_cbPort->addItem(QString());
+    m_cbPort->setItemData(m_cbPort->count() - 1, kPortAddNetwork, kPortItemRole);
+    relabelPortList();
+    m_cbPort->setCurrentIndex(index);
 }
 
-void CGlintraView::OnPortSelChange()
+void CGlintraView::relabelPortList()
 {
-    QList<ComPortEntry> entries;
-    for (int i = 0; i < m_cbPort->count(); ++i)
-        entries.append({m_cbPort->itemText(i), m_cbPort->itemData(i).toString()});
-    m_table.m_strSerialPort = StorePortChoice(entries, m_cbPort->currentIndex());
+    for (int i = 0; i < m_cbPort->count(); ++i) {
+        const int kind = m_cbPort->itemData(i, kPortItemRole).toInt();
+        if (kind == kPortAbsent)
+            m_cbPort->setItemText(
+                i, text(MessageKey::PortAbsent, {PortNameWithoutScan(m_cbPort->itemData(i).toString())}));
+        else if (kind == kPortAddNetwork) m_cbPort->setItemText(i, text(MessageKey::AddNetworkSign));
+    }
+}
+
+void CGlintraView::OnPortSelChange(int index)
+{
+    if (index < 0 || index >= m_cbPort->count()) return;
+    const int kind = m_cbPort->itemData(index, kPortItemRole).toInt();
+    if (kind == kPortAddNetwork) {
+        addNetworkSign();
+        return;
+    }
+    // The user's choice: remembered at once.
+    const QString path = m_cbPort->itemData(index).toString();
+    m_table.m_strSerialPort = path;
+    QString reason;
+    storeSetting(StorePortChoice(path, &reason), reason);
+}
+
+void CGlintraView::addNetworkSign()
+{
+    const QString address = askNetworkAddress ? askNetworkAddress()
+                                              : QInputDialog::getText(this, text(MessageKey::NetworkSignTitle),
+                                                                      text(MessageKey::NetworkSignPrompt))
+                                                    .trimmed();
+    QString why;
+    const std::optional<NetworkAddress> parsed = address.isEmpty() ? std::nullopt : ParseNetworkAddress(address, &why);
+    if (!parsed) {
+        if (!address.isEmpty()) warn(UserMessage(MessageKey::NetworkAddressInvalid, {why}));
+        RefreshPortList();  // back to the port chosen before
+        return;
+    }
+    const QString canonical = parsed->toString();
+    if (!m_configuration.networkSigns.contains(canonical)) {
+        m_configuration.networkSigns << canonical;
+        QString reason;
+        storeSetting(IniFile(GetSettingsPath())
+                         .writeString(QString::fromLatin1(kConfigurationSection),
+                                      QString::fromLatin1(kNetworkSignsKey), m_configuration.networkSigns.join(u' '),
+                                      &reason),
+                     reason);
+    }
+    // Adding a sign is choosing it.
+    m_table.m_strSerialPort = canonical;
+    QString reason;
+    storeSetting(StorePortChoice(canonical, &reason), reason);
+    RefreshPortList();
 }

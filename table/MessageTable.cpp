@@ -1,7 +1,5 @@
 #include "table/MessageTable.h"
 
-#include "app/IniFile.h"
-#include "app/SettingsPath.h"
 
 #include <algorithm>
 
@@ -18,23 +16,16 @@ void NormalizeDisplayOptions(ProjectState& state)
     state.m_nBrightness = EffectiveBrightness(state.m_nBrightness);
 }
 
-void CMessageTable::ReadConfiguration()
+void CMessageTable::ApplyConfiguration(const Configuration& c)
 {
-    const IniFile ini(GetSettingsPath());
-    const QString section = QStringLiteral("CONFIGURATION");
-    auto readUnsigned = [&](const char* key, int def) {
-        return std::uint32_t(ini.readInt(section, QLatin1String(key), def));
-    };
-    const QString port = ini.readString(section, QStringLiteral("SERIAL_PORT"));
-    m_strSerialPort = port == QLatin1String("0") ? QString() : port;
-    m_nBaudRate = readUnsigned("BAUDRATE", 9600);
-    m_nTimeout = readUnsigned("TIMEOUT", 100);
-    m_nBufferLimit = readUnsigned("BUFFER_LIMIT", 8192);
-    m_nItemLimit = readUnsigned("ITEM_LIMIT", 2048);
-    m_nRetryTimes = readUnsigned("RETRY_TIMES", 3);
-    if (m_nRetryTimes == 0) m_nRetryTimes = 0xFFFFFFFFu;
-    m_byBrightnessThreshold = std::uint8_t(readUnsigned("BRIGHTNESS_THRESHOLD", 128) & 0xFF);
-    m_nCompatibleMode = readUnsigned("COMPATIBLE_MODE", 1);
+    m_strSerialPort = c.serialPort;
+    m_nBaudRate = c.baudRate;
+    m_nTimeout = c.timeoutMs;
+    m_nBufferLimit = c.bufferLimit;
+    m_nItemLimit = c.itemLimit;
+    m_nRetryTimes = c.retryTimes;
+    m_byBrightnessThreshold = c.brightnessThreshold;
+    m_nCompatibleMode = c.compatibleMode;
     m_nBufferBits = m_nBufferLimit * 8u;
 }
 

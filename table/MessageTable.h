@@ -2,6 +2,9 @@
 // The message table record: the eight rows, the three display options, the configuration
 // values read once from Settings.ini and the working values of the form.
 // ProjectState is the part a project file holds; CMessageTable adds the rest.
+#include "app/Configuration.h"
+#include "table/SignVocabulary.h"
+
 #include <QString>
 
 #include <array>
@@ -23,11 +26,6 @@ enum RowControlBase {
 };
 
 enum ContentType { kContentText = 0, kContentImage = 1 };
-
-// Overlay indices: 0 none, then groups of three (left, right, centre).
-constexpr bool IsClockOverlay(int overlay) { return overlay >= 1 && overlay <= 6; }
-constexpr bool IsDateOverlay(int overlay) { return overlay >= 7 && overlay <= 12; }
-constexpr bool IsLogoOverlay(int overlay) { return overlay >= 13 && overlay <= 15; }
 
 struct ProjectState {
     std::array<int, kRowCount> m_bAttrFlag2{};
@@ -68,9 +66,13 @@ struct CMessageTable : ProjectState {
     std::uint32_t m_nItemLimit = 2048;
     int m_nUsedColumns = 0;
     QString m_strLanguage;
+    // The folder relative picture paths are taken from: the project's own; "" for the current one.
+    QString m_strPictureFolder;
 
-    // Reads the CONFIGURATION values of Settings.ini, each with its default.
-    void ReadConfiguration();
+    // Takes the configuration values (read once, when the record's owner is made).
+    void ApplyConfiguration(const Configuration& configuration);
+    // Reads the configuration of Settings.ini now and takes its values.
+    void ReadConfiguration() { ApplyConfiguration(Configuration::Read()); }
 
     // Capacity in columns shown to the user: m_nBufferBits / pixel height.
     std::uint32_t CapacityColumns() const;

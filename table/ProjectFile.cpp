@@ -3,7 +3,6 @@
 #include "app/AtomicFile.h"
 #include "table/Archive.h"
 
-#include <QDir>
 #include <QFile>
 
 QByteArray SaveProject(const ProjectState& s, const LogoSettings& logo)
@@ -68,47 +67,29 @@ bool LoadProject(QByteArrayView bytes, ProjectState& state, LogoSettings& logo)
     return true;
 }
 
-bool ReadProjectFile(const QString& path, ProjectState& state, LogoSettings& logo, QString* error)
+bool ReadProjectFile(const QString& path, ProjectState& state, LogoSettings& logo, UserMessage* error)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        if (error) *error = QStringLiteral("%1: %2").arg(path, file.errorString());
+        if (error) *error = UserMessage(MessageKey::FileNotRead, {path}, file.errorString());
         return false;
     }
-    // No real project comes near this size; a larger file (or a device that never ends)
-    // is not read whole into memory.
-    constexpr qint64 kLargestProject = 64 * 1024 * 1024;
-    const QByteArray bytes = file.read(kLargestProject + 1);
-    if (bytes.size() > kLargestProject) {
-        if (error) *error = QString::fromLatin1(kUnexpectedFileFormat);
-        return false;
-    }
+    const QByteArray bytes = file.read(kLargestProjectBytes + 1);
     if (file.error() != QFileDevice::NoError) {
-        if (error) *error = QStringLiteral("%1: %2").arg(path, file.errorString());
+        if (error) *error = UserMessage(MessageKey::FileNotRead, {path}, file.errorString());
         return false;
     }
-    if (!LoadProject(bytes, state, logo)) {
-        if (error) *error = QString::fromLatin1(kUnexpectedFileFormat);
+    if (bytes.size() > kLargestProjectBytes || !LoadProject(bytes, state, logo)) {
+        if (error) *error = UserMessage(MessageKey::ProjectUnreadable, {}, path);
         return false;
     }
     return true;
 }
 
-bool WriteProjectFile(const QString& path, const ProjectState& state, const LogoSettings& logo, QString* error)
+bool WriteProjectFile(const QString& path, const ProjectState& state, const LogoSettings& logo, UserMessage* error)
 {
     QString reason;
     if (WriteFileAtomically(path, SaveProject(state, logo), &reason)) return true;
-    if (error) *error = QString::fromLatin1(kFailedToSaveDocument) + u'\n' + reason;
+    if (error) *error = UserMessage(MessageKey::ProjectNotSaved, {}, QStringLiteral("%1: %2").arg(path, reason));
     return false;
-}
-
-void ResolvePicturePaths(ProjectState& state, LogoSettings& logo, const QString& projectFolder)
-{
-    const QDir folder(projectFolder);
-    auto resolve = [&folder](QString& path) {
-        if (!path.isEmpty() && QDir::isRelativePath(path)) path = QDir::cleanPath(folder.absoluteFilePath(path));
-    };
-    for (int i = 0; i < kRowCount; ++i)
-        if (state.m_nContentType[i] != kContentText) resolve(state.m_strContent[i]);
-    if (logo.isImage) resolve(logo.content);
 }

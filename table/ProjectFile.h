@@ -2,6 +2,7 @@
 // The .zt4 project file: 18 item groups in a flat little-endian archive, no header.
 // A load parses into fresh values and hands them over only when the whole file was read,
 // so a damaged file never leaves half a project behind. A save replaces the file atomically.
+#include "app/Catalogue.h"
 #include "table/LogoSettings.h"
 #include "table/MessageTable.h"
 
@@ -17,16 +18,14 @@ QByteArray SaveProject(const ProjectState& state, const LogoSettings& logo);
 // are ignored. Values are taken as the file holds them, without range checks.
 bool LoadProject(QByteArrayView bytes, ProjectState& state, LogoSettings& logo);
 
-// The framework's texts for failed loads and saves.
-inline constexpr const char* kUnexpectedFileFormat = "Unexpected file format.";
-inline constexpr const char* kFailedToSaveDocument = "Failed to save document.";
+// No real project comes near this size; a larger file (or a device that never ends) is not read,
+// and nothing larger is written.
+inline constexpr qint64 kLargestProjectBytes = 64 * 1024 * 1024;
 
-// Reads and parses a project file; on failure error holds what to tell the user.
-bool ReadProjectFile(const QString& path, ProjectState& state, LogoSettings& logo, QString* error);
+// Reads and parses a project file. On failure error says why: FILE_NOT_READ with the system's
+// reason, or FILE_FORMAT_UNEXPECTED (the framework's "Unexpected file format.").
+bool ReadProjectFile(const QString& path, ProjectState& state, LogoSettings& logo, UserMessage* error);
 
-// Writes a project file through a temporary file beside it, renamed over the old one.
-bool WriteProjectFile(const QString& path, const ProjectState& state, const LogoSettings& logo, QString* error);
-
-// Picture paths in a project that are relative (image rows, an image logo) are taken relative
-// to the project's folder, so a project and its pictures can move together.
-void ResolvePicturePaths(ProjectState& state, LogoSettings& logo, const QString& projectFolder);
+// Writes a project file whole or not at all (the old file stays). On failure error is
+// SAVE_FAILED (the framework's "Failed to save document.") with the system's reason.
+bool WriteProjectFile(const QString& path, const ProjectState& state, const LogoSettings& logo, UserMessage* error);

@@ -1,5 +1,6 @@
 #pragma once
 // Shared by the tests: temporary folders, a settings file of the test's own, file helpers.
+#include "app/Catalogue.h"
 #include "app/SettingsPath.h"
 
 #include <QByteArray>
@@ -7,6 +8,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+// Test failures name a message by its catalogue key.
+inline void PrintTo(MessageKey key, std::ostream* os) { *os << KeyName(key).toStdString(); }
 
 QByteArray ReadAll(const QString& path);
 void WriteAll(const QString& path, const QByteArray& data);

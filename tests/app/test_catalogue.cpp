@@ -35,13 +35,20 @@ TEST_F(CatalogueTest, MessagesComeFromTheLanguageSection)
                 "[english]\nEXCEED_ITEM_LIMIT=Row %d is too long\nEXCEED_TOTAL_LIMIT=100% full\n"
                 "[Deutsch]\nEXCEED_ITEM_LIMIT=Zeile %d ist zu lang\n");
     EXPECT_EQ(CurrentLanguageSection(), "Deutsch");
-    EXPECT_EQ(MessageText("English", {"EXCEED_ITEM_LIMIT", "3", {}}, false), "Row 3 is too long");
-    EXPECT_EQ(MessageText("English", {"EXCEED_TOTAL_LIMIT", {}, {}}, false), "100% full");
-    EXPECT_EQ(MessageText("Deutsch", {"EXCEED_ITEM_LIMIT", "3", {}}, false), "Zeile 3 ist zu lang");
-    // A missing text is blank in the window and English on the command line.
-    EXPECT_EQ(MessageText("Deutsch", {"INPUT_INVALID", {}, {}}, false), QString());
-    EXPECT_EQ(MessageText("Deutsch", {"OPEN_PORT_FAILED", "/dev/ttyUSB0", "Permission denied"}, true),
+    EXPECT_EQ(MessageText("English", UserMessage(MessageKey::ExceedItemLimit, {"3"})), "Row 3 is too long");
+    EXPECT_EQ(MessageText("English", UserMessage(MessageKey::ExceedTotalLimit)), "100% full");
+    EXPECT_EQ(MessageText("Deutsch", UserMessage(MessageKey::ExceedItemLimit, {"3"})), "Zeile 3 ist zu lang");
+    // A missing catalogue message is blank in the window and English on the command line; the
+    // program's own texts always have words.
+    EXPECT_EQ(MessageText("Deutsch", UserMessage(MessageKey::InputInvalid)), QString());
+    EXPECT_EQ(MessageText("Deutsch", UserMessage(MessageKey::OpenPortFailed, {"/dev/ttyUSB0"}, "Permission denied"),
+                          Fallback::Always),
               "The port /dev/ttyUSB0 cannot be opened.\n\nPermission denied");
+    EXPECT_EQ(MessageText("Deutsch", UserMessage(MessageKey::SaveChanges, {"a.zt4"})), "Save changes to a.zt4?");
+    // Numbered values go where their markers stand, in the text's order, and nothing else counts.
+    EXPECT_EQ(MessageText("Deutsch", UserMessage(MessageKey::DownloadFinished, {"12", "0.8"})),
+              "Download finished: 12 frames, 0.8 s.");
+    EXPECT_EQ(ExpandNumbered("%2 %% %1 %3 %s", {"a", "b"}), "b % a %3 %s");
 }
 
 TEST_F(CatalogueTest, NoLanguageAppliedGivesEmptyTexts)
@@ -91,11 +98,10 @@ TEST_F(CatalogueTest, ShippedSettingsHaveEveryKeyInBothLanguages)
          << "BUTTONCANCEL_TITLE";
     for (int k = 0; k < 8; ++k) keys << QStringLiteral("ACTION_%1").arg(k);
     for (int k = 0; k < 16; ++k) keys << QStringLiteral("EMBEDED_%1").arg(k);
-    const QStringList messages = {"NO_PORT_FOUND",       "OPEN_PORT_FAILED",   "COMMUNICATION_FAILED",
-                                  "INPUT_INVALID",       "LOGO_INVALID",       "MEMORY_ALLOCATION_FAILED",
-                                  "EXCEED_ITEM_LIMIT",   "EXCEED_TOTAL_LIMIT", "EXPORT_FAILED",
-                                  "PORT_PERMISSION_HINT"};
-    keys << messages;
+    // Every message and text of the program's own, in every shipped language.
+    const QList<MessageKey> messages = AllMessageKeys();
+    for (MessageKey key : messages) keys << KeyName(key);
+    keys << "LOCALE";
 
     const int count = LookupInt("LANGUAGE", "LANGUAGE_COUNT", 0);
     ASSERT_EQ(count, 2);
@@ -105,12 +111,19 @@ TEST_F(CatalogueTest, ShippedSettingsHaveEveryKeyInBothLanguages)
         EXPECT_FALSE(LookupText("LANGUAGE", QStringLiteral("LANGUAGE_INFO%1").arg(p)).isEmpty());
         for (const QString& key : keys)
             EXPECT_FALSE(LookupText(section, key).isEmpty()) << section.toStdString() << " " << key.toStdString();
-        for (const QString& key : messages) {
+        for (MessageKey key : messages) {
             const char16_t conversion = PlaceholderOf(key);
-            const QString text = LookupText(section, key);
-            EXPECT_EQ(conversion != 0, text.contains(u'%')) << key.toStdString();
-            if (conversion) {
-                EXPECT_EQ(text.count(QStringLiteral("%") + QChar(conversion)), 1) << key.toStdString();
+            const QString text = LookupText(section, KeyName(key));
+            const std::string name = KeyName(key).toStdString();
+            EXPECT_EQ(conversion != 0, text.contains(u'%')) << name;
+            if (conversion == u'1') {
+                // Every value of the English text has its marker in each language.
+                for (int n = 1; n <= 9; ++n)
+                    EXPECT_EQ(text.contains(QStringLiteral("%%1").arg(n)),
+                              BuiltinEnglishText(key).contains(QStringLiteral("%%1").arg(n)))
+                        << name << " %" << n;
+            } else if (conversion) {
+                EXPECT_EQ(text.count(QStringLiteral("%") + QChar(conversion)), 1) << name;
             }
         }
         EXPECT_TRUE(LookupText(section, "57601_TITLE").contains(u'\t'));

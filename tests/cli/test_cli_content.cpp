@@ -69,7 +69,7 @@ TEST_F(CliContentTest, RefusalsCarryTheCatalogueText)
         {twoPictureRows(), {"export", "--out", path("missing")}, 3, "code.bin could not be written in the folder"},
         {ProjectState(), {"render", "--out", path("x.png")}, 3, "There is nothing to send"},
         {twoPictureRows(), {"render", "--out", path("x.png"), "--row", "9"}, 2, "--row"},
-        {twoPictureRows(), {"render", "--out", path("no/such/dir/x.png")}, 3, "cannot be written"},
+        {twoPictureRows(), {"render", "--out", path("no/such/dir/x.png")}, 3, "could not be written"},
     };
     for (const auto& c : cases) {
         QStringList args = {c.extra[0], project(c.state)};

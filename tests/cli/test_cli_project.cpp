@@ -51,7 +51,7 @@ TEST_F(CliProjectTest, ExitStatusesForBadInput)
         {{"info"}, 2, "usage"},
         {{"import", path("bad.json")}, 2, "usage"},
         {{"frobnicate"}, 2, "unknown command"},
-        {{"info", "--bogus", path("cut.zt4")}, 2, "unknown option"},
+        {{"info", "--bogus", path("cut.zt4")}, 2, "Unknown option"},
     };
     for (const auto& c : cases) {
         const CliResult r = RunCli(c.args);

@@ -88,14 +88,28 @@ TEST(SignPeer, ChunksArePutTogetherByTheirWrappingIndex)
     EXPECT_EQ(peer.memory().messageData, QByteArray("\xAA\xBB"));
 }
 
-TEST(SignPeer, AStaleHalfFrameIsDropped)
+TEST(SignPeer, AHalfFrameIsDroppedAfterAGapOfAFewByteTimes)
 {
+    // Stray bytes before a frame: dropped once the line has been quiet for a few byte times, so
+    // the host's very first attempt gets through.
     SignPeer peer;
     EXPECT_TRUE(peer.feed(QByteArray("\x02\x08\x00", 3), 0).empty());
-    const auto events = peer.feed(Frame(6, QByteArray(8, '\x01')), 2000);
+    auto events = peer.feed(Frame(6, QByteArray(8, '\x01')), SignPeer::kDefaultGapUs + 1);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].command, 6);
     EXPECT_EQ(events[0].status, kStatusOk);
+    EXPECT_EQ(events[0].atUs, SignPeer::kDefaultGapUs + 1);
+
+    // A frame whose bytes come a little apart is one frame.
+    const QByteArray frame = Frame(6, QByteArray(8, '\x02'));
+    EXPECT_TRUE(peer.feed(frame.left(5), 100000).empty());
+    events = peer.feed(frame.mid(5), 100000 + SignPeer::kDefaultGapUs);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].status, kStatusOk);
+
+    // The gap follows the line's speed, never below the default.
+    EXPECT_EQ(SignPeer::GapForBaud(115200), SignPeer::kDefaultGapUs);
+    EXPECT_EQ(SignPeer::GapForBaud(1200), 5 * 10 * 1000000 / 1200);
 }
 
 TEST(SignPeer, MisbehaviourOnPurpose)
@@ -125,11 +139,10 @@ TEST(SignPeer, MisbehaviourOnPurpose)
     Misbehaviour hang;
     hang.hangUpAfter = 2;
     EXPECT_EQ(replies(hang, 2), (QStringList{"06010007", "!"}));
-    Misbehaviour paced;
-    paced.paceBaud = 9600;
-    paced.delayMs = 5;
-    SignPeer peer(paced);
-    EXPECT_EQ(peer.feed(Frame(6, QByteArray(8, '\0')), 0)[0].delayMs, 5 + (11 + 4) * 10 * 1000 / 9600);
+    Misbehaviour delayed;
+    delayed.delayMs = 5;
+    SignPeer peer(delayed);
+    EXPECT_EQ(peer.feed(Frame(6, QByteArray(8, '\0')), 0)[0].delayMs, 5);
 }
 
 TEST(SignAnimator, StaticRowWithALeftClockAndABorder)

@@ -7,6 +7,8 @@
 #include "tests/display/SimulatorProcess.h"
 #include "tests/encode/BmpWriter.h"
 
+#include <QDateTime>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -57,9 +59,25 @@ protected:
     }
     CliResult cli(const QString& command, const QString& port)
     {
+        started = QDateTime::currentDateTime();
         return RunCli({"--settings", settings, command, path("p.zt4"), "--port", port});
     }
-    QJsonObject dump() { return QJsonDocument::fromJson(ReadAll(path("dump.json"))).object(); }
+    // The dump is written once the line has gone quiet: wait until it has been rewritten since the
+    // last command began and stays as it is.
+    QJsonObject dump()
+    {
+        QByteArray last;
+        for (int i = 0; i < 60; ++i) {
+            const QFileInfo info(path("dump.json"));
+            if (info.exists() && info.lastModified() >= started.addMSecs(-1)) {
+                const QByteArray now = ReadAll(path("dump.json"));
+                if (!now.isEmpty() && now == last) break;
+                last = now;
+            }
+            QThread::msleep(50);
+        }
+        return QJsonDocument::fromJson(last).object();
+    }
     // What the host builds from the project, to hold the sign's memory against.
     SignImage expectedImage()
     {
@@ -76,6 +94,7 @@ protected:
     ProjectState project;
     LogoSettings logo;
     QString settings;
+    QDateTime started;
 };
 
 QJsonArray Array(const auto& values)

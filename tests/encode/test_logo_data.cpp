@@ -47,7 +47,7 @@ TEST_F(LogoDataTest, AMissingLogoIsRefused)
         LogoData data;
         UserMessage error;
         EXPECT_FALSE(BuildLogoData(rowsWithLogo(12, 14), images, 128, data, &error));
-        EXPECT_EQ(error.key, "LOGO_INVALID");
+        EXPECT_EQ(error.key, MessageKey::LogoInvalid);
     }
 }
 

@@ -64,7 +64,7 @@ TEST_F(MessageDataTest, TheWorkedExample)
 
     MessageData data;
     UserMessage error;
-    ASSERT_TRUE(BuildMessageData(table, data, &error)) << error.key.toStdString();
+    ASSERT_TRUE(BuildMessageData(table, data, &error)) << KeyName(error.key).toStdString();
     EXPECT_EQ(data.rowLengths, (RowLengths{2, 0, 1, 0, 0, 0, 0, 0}));
     QByteArray want = Hex("7F BF FF");
     for (int line = 1; line < 12; ++line) want += Hex("FF FF FF");
@@ -148,8 +148,8 @@ TEST_F(MessageDataTest, ColumnLimitBoundaries)
         UserMessage error;
         const bool passed = CheckLimits(table, layout, &error);
         EXPECT_EQ(passed, c.message[0] == 0);
-        EXPECT_EQ(error.key.toStdString(), c.message);
-        EXPECT_EQ(error.argument.toStdString(), c.row);
+        EXPECT_EQ(passed ? std::string() : KeyName(error.key).toStdString(), c.message);
+        EXPECT_EQ(passed ? std::string() : error.arguments.value(0).toStdString(), c.row);
         if (passed) {
             EXPECT_EQ(layout.rowLengths[0], 256u);
         }
@@ -182,7 +182,7 @@ TEST_F(MessageDataTest, ByteLimitBoundaries)
         UserMessage error;
         EXPECT_EQ(CheckLimits(table, layout, &error), c.passes) << c.height << " " << c.extraColumns;
         if (!c.passes) {
-            EXPECT_EQ(error.key, "EXCEED_TOTAL_LIMIT");
+            EXPECT_EQ(error.key, MessageKey::ExceedTotalLimit);
         }
     }
 }

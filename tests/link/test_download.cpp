@@ -1,4 +1,5 @@
 #include "link/DownloadTransfer.h"
+#include "link/SerialPort.h"
 #include "tests/TestSupport.h"
 #include "tests/encode/BmpWriter.h"
 #include "tests/link/PtyPeer.h"
@@ -37,7 +38,7 @@ protected:
         target.timeoutMs = 200;
     }
 
-    TransferOutcome transfer(PtyPeer& peer, TransferMode mode, std::function<void(int&)> pumpAction = {})
+    TransferOutcome transfer(PtyPeer& peer, TransferMode mode, std::function<void(BusyMark&)> pumpAction = {})
     {
         target.portPath = peer.path();
         LinkHooks hooks;
@@ -54,7 +55,7 @@ public:
     CMessageTable table;
     LogoImages logoImages;
     LinkTarget target;
-    int busyMark = 0;
+    BusyMark busyMark{0};
     std::vector<int> progress;
     std::vector<bool> busyStates;
     int failures = 0;
@@ -83,7 +84,7 @@ TEST_F(DownloadTest, AFullDownloadFrameByFrame)
 {
     PtyPeer peer;
     const TransferOutcome outcome = transfer(peer, TRANSFER_DOWNLOAD);
-    ASSERT_EQ(outcome.kind, TransferOutcome::Finished) << outcome.refusal.key.toStdString();
+    ASSERT_EQ(outcome.kind, TransferOutcome::Finished) << KeyName(outcome.refusal.key).toStdString();
     EXPECT_EQ(outcome.result, LINK_OK);
     EXPECT_EQ(Raw(peer.frames()), kDownloadFrames);
     EXPECT_EQ(progress, (std::vector<int>{10, 15, 20, 25, 65, 70, 75, 80, 95, 100, 0}));
@@ -111,7 +112,7 @@ TEST_F(DownloadTest, StopBetweenChunksEndsQuietlyAndRestores)
     table.m_nOverlay[1] = 0;
     int frames = 0;
     PtyPeer peer;
-    const TransferOutcome outcome = transfer(peer, TRANSFER_DOWNLOAD, [&](int& busy) {
+    const TransferOutcome outcome = transfer(peer, TRANSFER_DOWNLOAD, [&](BusyMark& busy) {
         if (++frames == 5) busy = 0;  // Stop clicked while the second chunk was on its way
     });
     EXPECT_EQ(outcome.kind, TransferOutcome::Finished);
@@ -175,7 +176,7 @@ TEST_F(DownloadTest, RefusalsBeforeAnythingIsSent)
         const TransferOutcome outcome =
             RunTransfer(table, logoImages, TRANSFER_DOWNLOAD, target, hooks, busyMark, [] { return kJan14; });
         EXPECT_EQ(outcome.kind, TransferOutcome::Refused) << c.name;
-        EXPECT_EQ(outcome.refusal.key.toStdString(), c.key) << c.name;
+        EXPECT_EQ(KeyName(outcome.refusal.key).toStdString(), c.key) << c.name;
     }
     EXPECT_TRUE(peer.frames().empty());
     CSerialPort again;
@@ -261,7 +262,7 @@ TEST_F(DownloadTest, ChangesDuringATransferDoNotReachTheSign)
     // The form stays live during a transfer; what it changes meanwhile waits for the next one.
     PtyPeer peer;
     int pumps = 0;
-    const TransferOutcome outcome = transfer(peer, TRANSFER_DOWNLOAD, [&](int&) {
+    const TransferOutcome outcome = transfer(peer, TRANSFER_DOWNLOAD, [&](BusyMark&) {
         if (++pumps == 2) {
             table.m_nPixelHeight = 16;
             table.m_nBrightness = 1;

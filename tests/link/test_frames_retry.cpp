@@ -1,4 +1,5 @@
 #include "link/RetryLoop.h"
+#include "link/SerialPort.h"
 #include "tests/link/PtyPeer.h"
 
 #include <gtest/gtest.h>
@@ -87,7 +88,7 @@ RetryRun Retry(int command, std::vector<QByteArray> replies, bool requireReply, 
     int messages = 0;
     LinkHooks hooks;
     hooks.reportFailure = [&](const QString&) { ++messages; };
-    const int busy = 1510;
+    const BusyMark busy{1510};
     const LinkResult r = SendWithRetry(port, settings, hooks, busy, std::uint8_t(command), 0, nullptr, requireReply);
     return {r, int(peer.frames().size()), messages};
 }
@@ -127,7 +128,7 @@ TEST(RetryLoop, StopIsHonouredBeforeAnythingIsWritten)
     CSerialPort port;
     ASSERT_EQ(port.Open(peer.path()), 0);
     port.SetReadTimeout(100);
-    int busy = 1510;
+    BusyMark busy{1510};
     int pumps = 0;
     LinkHooks hooks;
     hooks.pump = [&] {
@@ -145,7 +146,7 @@ TEST(RetryLoop, UnlimitedAttemptsGoOnUntilStop)
     port.SetReadTimeout(1);
     LinkSettings settings;
     settings.retryTimes = 0xFFFFFFFFu;
-    int busy = 1;
+    BusyMark busy{1};
     int pumps = 0;
     LinkHooks hooks;
     hooks.pump = [&] {

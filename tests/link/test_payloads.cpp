@@ -124,8 +124,8 @@ TEST_F(ExportTest, AnUnwritableFolderIsReported)
 {
     UserMessage error;
     EXPECT_FALSE(WriteExportFile(path("no/such/folder"), QByteArray(175, '\0'), &error));
-    EXPECT_EQ(error.key, "EXPORT_FAILED");
-    EXPECT_EQ(error.argument, path("no/such/folder"));
+    EXPECT_EQ(error.key, MessageKey::ExportFailed);
+    EXPECT_EQ(error.arguments.value(0), path("no/such/folder"));
     EXPECT_FALSE(error.detail.isEmpty());
 }
 

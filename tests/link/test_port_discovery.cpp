@@ -2,10 +2,17 @@
 #include "link/PortDiscovery.h"
 #include "link/PortWatcher.h"
 #include "tests/TestSupport.h"
+#include "tests/link/PtyPeer.h"
 
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QTimer>
+
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -17,40 +24,62 @@ protected:
         useOwnRuntimeFolder();
         useSettings("[CONFIGURATION]\nSERIAL_PORT=/dev/ttyUSB9\n");
     }
+    QStringList listedNames()
+    {
+        CComPortList list;
+        list.Enumerate();
+        QStringList names;
+        for (const ComPortEntry& e : list.entries()) names << e.displayName;
+        return names;
+    }
 };
 
-TEST_F(PortDiscoveryTest, TheSelectionRuleAndItsStoring)
+TEST_F(PortDiscoveryTest, TheRememberedPortIsKeptWhileItIsAway)
 {
-    const QList<ComPortEntry> ports = {{"USB adapter (ttyUSB0)", "/dev/ttyUSB0"}, {"Demo", "/run/x/Demo"}};
+    const QList<ComPortEntry> ports = {{"Demo", "/run/x/Demo", ComPortEntry::Simulated},
+                                       {"USB adapter (ttyUSB0)", "/dev/ttyUSB0", ComPortEntry::Usb}};
     const struct {
         QList<ComPortEntry> entries;
         QString remembered;
         int index;
-        const char* stored;
     } cases[] = {
-        {ports, "/run/x/Demo", 1, "/run/x/Demo"},
-        {ports, "/dev/ttyUSB9", 0, "/dev/ttyUSB0"},
-        {ports, "", 0, "/dev/ttyUSB0"},
-        {{}, "/dev/ttyUSB0", -1, "0"},
+        {ports, "/dev/ttyUSB0", 1},
+        {ports, "/dev/ttyUSB9", -1},  // away: nothing else takes its place
+        {ports, "", 0},               // nothing chosen yet: the first is offered
+        {{}, "/dev/ttyUSB0", -1},
+        {{}, "", -1},
     };
-    for (const auto& c : cases) {
-        const int index = SelectPortIndex(c.entries, c.remembered);
-        EXPECT_EQ(index, c.index);
-        StorePortChoice(c.entries, index);
-        EXPECT_EQ(IniFile(path("Settings.ini")).readString("CONFIGURATION", "SERIAL_PORT"), c.stored);
-    }
+    for (const auto& c : cases) EXPECT_EQ(SelectPortIndex(c.entries, c.remembered), c.index);
+    // Selecting writes nothing; only the user's choice does.
+    EXPECT_EQ(IniFile(path("Settings.ini")).readString("CONFIGURATION", "SERIAL_PORT"), "/dev/ttyUSB9");
+    ASSERT_TRUE(StorePortChoice("/run/x/Demo"));
+    EXPECT_EQ(IniFile(path("Settings.ini")).readString("CONFIGURATION", "SERIAL_PORT"), "/run/x/Demo");
+    ASSERT_TRUE(StorePortChoice(QString()));
+    EXPECT_EQ(IniFile(path("Settings.ini")).readString("CONFIGURATION", "SERIAL_PORT"), "0");
 }
 
-TEST_F(PortDiscoveryTest, SimulatedDisplaysAreListedAndWatched)
+TEST_F(PortDiscoveryTest, OnlyLegacyPortsOfUnknownTypeArePlaceholders)
+{
+    EXPECT_TRUE(IsPlaceholderUart("ttyS0", PORT_UNKNOWN));
+    EXPECT_FALSE(IsPlaceholderUart("ttyS0", PORT_16550A));
+    EXPECT_FALSE(IsPlaceholderUart("ttyS1", -1)) << "a port that cannot be asked is offered";
+    EXPECT_FALSE(IsPlaceholderUart("ttyUSB0", PORT_UNKNOWN));
+}
+
+TEST_F(PortDiscoveryTest, LiveDisplaysAreListedAndWatchedStaleOnesGo)
 {
     CPortWatcher watcher;
     int changes = 0;
     QObject::connect(&watcher, &CPortWatcher::portsChanged, [&] { ++changes; });
 
+    PtyPeer live, killed;
+    DisplayRegistration registration;
+    QString error;
+    ASSERT_TRUE(registration.Register("Window sign", live.path(), &error)) << error.toStdString();
     const QString folder = SimulatedDisplaysFolder();
-    ASSERT_EQ(folder, m_dir.path() + "/lucebox/ports");
-    ASSERT_TRUE(QFile::link("/dev/null", folder + "/Window sign"));
-    ASSERT_TRUE(QFile::link(path("gone"), folder + "/Stale sign"));  // its terminal is gone
+    ASSERT_EQ(registration.linkPath(), folder + "/Window sign");
+    // A display that was killed left its link; its terminal may be anyone's by now.
+    ASSERT_TRUE(QFile::link(killed.path(), folder + "/Killed sign"));
 
     QEventLoop loop;
     QObject::connect(&watcher, &CPortWatcher::portsChanged, &loop, &QEventLoop::quit);
@@ -58,13 +87,62 @@ TEST_F(PortDiscoveryTest, SimulatedDisplaysAreListedAndWatched)
     loop.exec();
     EXPECT_GE(changes, 1);
 
-    CComPortList list;
-    list.Enumerate();
-    QStringList names;
-    for (const ComPortEntry& e : list.entries()) names << e.displayName;
-    EXPECT_TRUE(names.contains("Window sign"));
-    EXPECT_FALSE(names.contains("Stale sign"));
-    EXPECT_EQ(list.entries().last().path, folder + "/Window sign");
+    const QStringList names = listedNames();
+    EXPECT_EQ(names.value(0), "Window sign") << "simulated signs come first";
+    EXPECT_FALSE(names.contains("Killed sign"));
+    EXPECT_FALSE(QFileInfo(folder + "/Killed sign").isSymLink()) << "the stale link is removed";
+
+    // A second display of the same name gets its own.
+    DisplayRegistration second;
+    ASSERT_TRUE(second.Register("Window sign", killed.path(), &error));
+    EXPECT_EQ(second.name(), "Window sign 2");
+    registration.Unregister();
+    EXPECT_FALSE(QFileInfo(folder + "/Window sign").isSymLink());
+}
+
+TEST_F(PortDiscoveryTest, ALinkToAnythingButOwnPseudoTerminalIsNotListed)
+{
+    PtyPeer peer;
+    DisplayRegistration registration;
+    QString error;
+    ASSERT_TRUE(registration.Register("Planted", "/dev/null", &error));
+    EXPECT_FALSE(listedNames().contains("Planted"));
+    ASSERT_TRUE(registration.Register("Planted", "/dev/tty", &error));
+    EXPECT_FALSE(listedNames().contains("Planted"));
+    ASSERT_TRUE(registration.Register("Planted", peer.path(), &error));
+    EXPECT_TRUE(listedNames().contains("Planted"));
+}
+
+TEST_F(PortDiscoveryTest, AnUntrustworthyRegistrationFolderIsRefused)
+{
+    PtyPeer peer;
+    QString error;
+    // A symbolic link in the folder's place: refused, and the folder it points to is not touched.
+    ASSERT_TRUE(QDir().mkpath(path("elsewhere")));
+    ::chmod(QFile::encodeName(path("elsewhere")).constData(), 0755);
+    ASSERT_TRUE(QFile::link(path("elsewhere"), path("lucebox")));
+    DisplayRegistration registration;
+    EXPECT_FALSE(registration.Register("Sign", peer.path(), &error));
+    EXPECT_TRUE(error.contains("symbolic link")) << error.toStdString();
+    EXPECT_EQ(QFileInfo(path("elsewhere")).permissions() & QFile::ExeOther, QFile::ExeOther);
+    EXPECT_TRUE(listedNames().isEmpty() || !listedNames().contains("Sign"));
+    QFile::remove(path("lucebox"));
+
+    // A folder of our own that others may enter is closed before use.
+    ASSERT_TRUE(QDir().mkpath(path("lucebox/ports")));
+    ::chmod(QFile::encodeName(path("lucebox")).constData(), 0777);
+    ASSERT_TRUE(registration.Register("Sign", peer.path(), &error)) << error.toStdString();
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(path("lucebox")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    registration.Unregister();
+
+    // Another user's folder: refused (only root can make one for the test).
+    if (::geteuid() != 0) GTEST_SKIP() << "making a folder of another user needs root";
+    ASSERT_EQ(::chown(QFile::encodeName(path("lucebox")).constData(), 65534, 65534), 0);
+    EXPECT_FALSE(registration.Register("Sign", peer.path(), &error));
+    EXPECT_TRUE(error.contains("another user")) << error.toStdString();
+    EXPECT_FALSE(listedNames().contains("Sign"));
 }
 
 }  // namespace

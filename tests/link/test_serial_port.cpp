@@ -3,7 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <cerrno>
+#include <linux/serial.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -36,7 +43,67 @@ TEST(SerialPort, OperationsOnAClosedPort)
     EXPECT_EQ(port.GetBaudRate(), -1);
     EXPECT_EQ(port.Close(), 0);
     EXPECT_EQ(port.Open("/nonexistent/tty"), ENOENT);
-    EXPECT_EQ(port.Open("/dev/null"), ENOTTY);
+}
+
+TEST(SerialPort, OnlyASerialLineOrAPseudoTerminalIsOpened)
+{
+    // Refused before anything could be written to them: a file, a device of another kind, the
+    // program's own terminal.
+    QTemporaryDir dir;
+    const QString file = dir.filePath("plain");
+    QFile(file).open(QIODevice::WriteOnly);
+    const QString fifo = dir.filePath("fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const struct {
+        QString path;
+        int error;
+    } cases[] = {
+        {file, CSerialPort::kErrorNotSerialDevice},
+        {fifo, CSerialPort::kErrorNotSerialDevice},
+        {"/dev/null", CSerialPort::kErrorNotSerialDevice},
+        {"/dev/zero", CSerialPort::kErrorNotSerialDevice},
+        {"/dev/tty", CSerialPort::kErrorOwnTerminal},
+    };
+    for (const auto& c : cases) {
+        CSerialPort port;
+        EXPECT_EQ(port.Open(c.path), c.error) << c.path.toStdString();
+        EXPECT_FALSE(port.IsOpen());
+        EXPECT_FALSE(port.lastErrorText().isEmpty());
+    }
+    // A pseudo-terminal is a line (the simulated sign is one).
+    PtyPeer peer;
+    CSerialPort port;
+    EXPECT_EQ(port.Open(peer.path()), 0);
+}
+
+// The ioctl calls the port makes, recorded instead of made.
+std::vector<unsigned long> g_requests;
+int g_serialFlags = 0;
+
+int RecordIoctl(int, unsigned long request, void* argument)
+{
+    g_requests.push_back(request);
+    auto* serial = static_cast<struct serial_struct*>(argument);
+    if (request == TIOCGSERIAL) serial->flags = 0;
+    if (request == TIOCSSERIAL) g_serialFlags = serial->flags;
+    return 0;
+}
+
+TEST(SerialPort, OpeningAsksForLowLatency)
+{
+    // USB adapters hold replies for their latency timer unless the port is in low-latency mode.
+    PtyPeer peer;
+    const CSerialPort::IoctlFunction old = CSerialPort::SetIoctlForTesting(RecordIoctl);
+    CSerialPort port;
+    const int opened = port.Open(peer.path());
+    CSerialPort::SetIoctlForTesting(old);
+    ASSERT_EQ(opened, 0);
+    EXPECT_EQ(g_requests, (std::vector<unsigned long>{TIOCGSERIAL, TIOCSSERIAL}));
+    EXPECT_TRUE(g_serialFlags & ASYNC_LOW_LATENCY);
+    port.Close();
+    // Where the line refuses the request (a pseudo-terminal does), the port opens all the same.
+    CSerialPort real;
+    EXPECT_EQ(real.Open(peer.path()), 0);
 }
 
 TEST(SerialPort, ReadReturnsWhatArrivedWhenTheTotalTimeoutPasses)

@@ -184,25 +184,27 @@ TEST_F(ProjectFileOnDisk, SaveReplacesTheOldFileWhole)
 {
     const QString p = path("p.zt4");
     WriteAll(p, QByteArray(5000, 'z'));
-    QString error;
-    ASSERT_TRUE(WriteProjectFile(p, ProjectState(), TahomaLogo(), &error)) << error.toStdString();
+    UserMessage error;
+    ASSERT_TRUE(WriteProjectFile(p, ProjectState(), TahomaLogo(), &error)) << error.detail.toStdString();
     EXPECT_EQ(ReadAll(p), NewProjectBytes());
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{"p.zt4"});
 }
 
 TEST_F(ProjectFileOnDisk, FailuresAreReportedWithTheFrameworkTexts)
 {
-    QString error;
+    UserMessage error;
     EXPECT_FALSE(WriteProjectFile(path("missing/p.zt4"), ProjectState(), LogoSettings(), &error));
-    EXPECT_TRUE(error.startsWith("Failed to save document.")) << error.toStdString();
+    EXPECT_TRUE(MessageText(QString(), error).startsWith("Failed to save document.\n\n")) << error.detail.toStdString();
 
     WriteAll(path("cut.zt4"), NewProjectBytes().left(100));
     ProjectState s;
     LogoSettings logo;
     EXPECT_FALSE(ReadProjectFile(path("cut.zt4"), s, logo, &error));
-    EXPECT_EQ(error, "Unexpected file format.");
+    EXPECT_EQ(error.key, MessageKey::ProjectUnreadable);
+    EXPECT_TRUE(MessageText(QString(), error).startsWith("Unexpected file format.")) << error.detail.toStdString();
     EXPECT_FALSE(ReadProjectFile(path("absent.zt4"), s, logo, &error));
-    EXPECT_TRUE(error.contains("absent.zt4"));
+    EXPECT_EQ(error.key, MessageKey::FileNotRead);
+    EXPECT_TRUE(MessageText(QString(), error).contains("absent.zt4"));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "tests/ui/UiFixture.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSettings>
 #include <QTest>
@@ -37,6 +39,26 @@ bool UiTest::start(const QByteArray& settings, const QStringList& arguments, con
     frame()->activateWindow();
     QApplication::setActiveWindow(frame());
     EXPECT_TRUE(QTest::qWaitForWindowActive(frame()));
+    return true;
+}
+
+bool UiTest::waitForTransfer(int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (view()->IsBusy() && clock.elapsed() < timeoutMs) QTest::qWait(10);
+    QCoreApplication::processEvents();
+    return !view()->IsBusy();
+}
+
+bool UiTest::choosePort(const QString& name)
+{
+    view()->RefreshPortList();
+    QComboBox* ports = view()->portList();
+    const int index = ports->findText(name);
+    if (index < 0) return false;
+    ports->setCurrentIndex(index);
+    view()->OnPortSelChange(index);
     return true;
 }
 

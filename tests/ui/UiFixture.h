@@ -20,6 +20,11 @@ protected:
                const QStringList& recentFiles = {});
     // Lets posted work run (the language application, the port list, a reopening).
     static void settle(int ms = 50);
+    // Lets the running transfer or clock sync end (it runs on its own thread); false when it
+    // is still running after timeoutMs.
+    bool waitForTransfer(int timeoutMs = 30000);
+    // Chooses the port listed under name, as the user does.
+    bool choosePort(const QString& name);
 
     CMainFrame* frame() const { return m_app->frame(); }
     CGlintraView* view() const { return frame()->view(); }

@@ -231,12 +231,7 @@ TEST_F(FormTest, ADownloadFromTheWindowStoppedMidway)
     SimulatorProcess sim({"--display-name", "Window test", "--delay", "20", "--log", path("log.jsonl")});
     ASSERT_TRUE(sim.ok());
     ASSERT_TRUE(start());
-    view()->RefreshPortList();
-    QComboBox* ports = control<QComboBox>(IDC_PORT_LIST);
-    const int index = ports->findText("Window test");
-    ASSERT_GE(index, 0);
-    ports->setCurrentIndex(index);
-    QMetaObject::invokeMethod(ports, "activated", Q_ARG(int, index));
+    ASSERT_TRUE(choosePort("Window test"));
 
     // A row wide enough for many chunks of command 4.
     QTest::mouseClick(control<QCheckBox>(1010), Qt::LeftButton);
@@ -254,6 +249,7 @@ TEST_F(FormTest, ADownloadFromTheWindowStoppedMidway)
         QTest::mouseClick(stop, Qt::LeftButton);
     });
     QTest::mouseClick(download, Qt::LeftButton);
+    ASSERT_TRUE(waitForTransfer());
 
     EXPECT_TRUE(stopWasShown);
     EXPECT_GT(progressSeen, 25);
@@ -272,10 +268,7 @@ TEST_F(FormTest, ClosingOrOpeningDuringATransferIsRefused)
     SimulatorProcess sim({"--display-name", "Busy test", "--delay", "20"});
     ASSERT_TRUE(sim.ok());
     ASSERT_TRUE(start());
-    view()->RefreshPortList();
-    QComboBox* ports = control<QComboBox>(IDC_PORT_LIST);
-    ports->setCurrentIndex(ports->findText("Busy test"));
-    QMetaObject::invokeMethod(ports, "activated", Q_ARG(int, ports->currentIndex()));
+    ASSERT_TRUE(choosePort("Busy test"));
     QTest::mouseClick(control<QCheckBox>(1010), Qt::LeftButton);
     control<QComboBox>(1020)->setCurrentIndex(1);
     control<QLineEdit>(1030)->setText(SaveFile(path("wide.bmp"), MakeFilledBmp(1024, 16, true)));
@@ -288,6 +281,7 @@ TEST_F(FormTest, ClosingOrOpeningDuringATransferIsRefused)
         view()->OnStop();
     });
     QTest::mouseClick(control<QPushButton>(IDC_DOWNLOAD), Qt::LeftButton);
+    ASSERT_TRUE(waitForTransfer());
     EXPECT_FALSE(closed);
     EXPECT_FALSE(opened);
     EXPECT_EQ(warnings.size(), 2);
@@ -315,7 +309,7 @@ TEST_F(FormTest, ExportFromTheWindowWritesCodeBinIntoTheChosenFolder)
         QMetaObject::invokeMethod(chooser, "accept");
     });
     QTest::mouseClick(control<QPushButton>(IDC_EXPORT), Qt::LeftButton);
-    EXPECT_EQ(title, QString::fromUtf8("选择导出文件夹"));
+    EXPECT_EQ(title, "Choose the export folder") << "the language's words";
     const QByteArray bin = ReadAll(path("out/code.bin"));
     ASSERT_EQ(bin.size(), 175 + 16 * 2);
     EXPECT_EQ(bin.mid(175, 2), QByteArray(2, '\0'));
@@ -334,6 +328,7 @@ TEST_F(FormTest, TimeSyncWithoutAPortSaysSo)
     control<QComboBox>(IDC_PORT_LIST)->clear();
     view()->record().m_strSerialPort.clear();
     QTest::mouseClick(control<QPushButton>(IDC_TIME_SYNC), Qt::LeftButton);
+    ASSERT_TRUE(waitForTransfer());
     ASSERT_EQ(warnings.size(), 1);
     EXPECT_TRUE(warnings[0].startsWith("No serial port is selected")) << warnings[0].toStdString();
 }

@@ -143,11 +143,14 @@ TEST_F(FrameTest, ADroppedProjectOpensLikeOpen)
 TEST_F(FrameTest, ControlsAreNamedForScreenReadersInTheLanguageInForce)
 {
     ASSERT_TRUE(start());
-    EXPECT_EQ(control<QLineEdit>(1032)->accessibleName(), "Text or picture 3");
-    EXPECT_EQ(control<QComboBox>(1075)->accessibleName(), "Overlay 6");
+    EXPECT_EQ(control<QLineEdit>(1032)->accessibleName(), "Text or picture, row 3");
+    EXPECT_EQ(control<QComboBox>(1075)->accessibleName(), "Overlay, row 6");
+    EXPECT_EQ(control<QPushButton>(1041)->accessibleName(), "Font for row 2");
+    control<QComboBox>(1021)->setCurrentIndex(1);
+    EXPECT_EQ(control<QPushButton>(1041)->accessibleName(), "Picture for row 2");
     EXPECT_EQ(control<QPushButton>(IDC_SEND)->text(), "&Send");
     frame()->menu(2)->actions()[1]->trigger();
-    EXPECT_EQ(control<QLineEdit>(1032)->accessibleName(), QString::fromUtf8("文字或图片 3"));
+    EXPECT_EQ(control<QLineEdit>(1032)->accessibleName(), QString::fromUtf8("文字或图片，第 3 行"));
 }
 
 TEST_F(FrameTest, AnInvalidLanguageListEndsStartUp)

@@ -1,0 +1,20 @@
+#pragma once
+// The user manual in a window of the program's own: the Markdown manual of the language in force
+// (English, or Chinese for a zh locale), with its pictures, and a button that opens the PDF
+// manual in the system's viewer when there is one.
+#include <QWidget>
+
+class CManualWindow : public QWidget {
+    Q_OBJECT
+public:
+    struct Manual {
+        QString markdown;   // the manual's Markdown file; "" when none was found
+        QString pdf;        // readme.pdf; "" when none was found
+        QString lookedFor;  // where the manual was looked for, for the message when it is missing
+    };
+
+    // Looks beside the program (manual/ of the build) and in the installed documentation folder.
+    static Manual Find(const QString& locale);
+
+    CManualWindow(const Manual& manual, const QString& title, QWidget* parent = nullptr);
+};

@@ -1,0 +1,233 @@
+#include "cli/SignRuns.h"
+
+#include "cli/CliSupport.h"
+#include "link/PortDiscovery.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+std::atomic<bool> g_interrupted{false};
+
+void OnInterrupt(int) { g_interrupted = true; }
+
+// Ctrl+C acts as Stop: every sign's busy mark is cleared where its transfer dispatches events.
+void CatchInterrupt()
+{
+    struct sigaction action = {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+std::mutex g_stderr;
+
+void TraceFrame(bool outgoing, QByteArrayView bytes, const QString& prefix)
+{
+    std::lock_guard<std::mutex> lock(g_stderr);
+    std::fprintf(stderr, "%s%s %s\n", prefix.toLocal8Bit().constData(), outgoing ? ">" : "<",
+                 bytes.toByteArray().toHex(' ').toUpper().constData());
+}
+
+QByteArray Bar(int position, int width)
+{
+    const int filled = std::clamp(position, 0, 100) * width / 100;
+    return '[' + QByteArray(filled, '#') + QByteArray(width - filled, '-') + ']';
+}
+
+// One sign's run.
+struct SignRun {
+    QString port;
+    QString name;
+    BusyMark busy{0};
+    std::atomic<int> progress{0};
+    std::atomic<bool> done{false};
+    TransferOutcome outcome;
+    QString failure;  // the link's failure text, when it reported one
+};
+
+const char* ResultWord(const TransferOutcome& o, bool interrupted)
+{
+    if (o.kind == TransferOutcome::Refused)
+        return ExitStatusFor(o.refusal.key) == kExitNoPort ? "no port" : "refused";
+    switch (o.result) {
+    case LINK_OK: return "ok";
+    case LINK_STOPPED: return interrupted ? "stopped" : "ok (quiet end)";
+    case LINK_NO_REPLY: return "no reply";
+    case LINK_BAD_REPLY: return "bad reply";
+    default: return "I/O error";
+    }
+}
+
+QString Why(const SignRun& run)
+{
+    if (run.outcome.kind == TransferOutcome::Refused) return MessageInForce(run.outcome.refusal);
+    if (!run.outcome.succeeded()) return run.failure;
+    return QString();
+}
+
+QString AttemptsText(const TransferOutcome& o)
+{
+    if (o.retries == 0) return QString::number(o.framesWritten);
+    return QStringLiteral("%1 (%2 %3)").arg(o.framesWritten).arg(o.retries).arg(o.retries == 1 ? "retry" : "retries");
+}
+
+void PrintTable(const std::vector<std::unique_ptr<SignRun>>& runs, bool interrupted)
+{
+    int nameWidth = 4;
+    for (const auto& r : runs) nameWidth = std::max<int>(nameWidth, int(r->name.size()));
+    auto row = [&](const QString& a, const QString& b, const QString& c, const QString& d) {
+        std::printf("%s  %-16s %-14s %s\n", a.leftJustified(nameWidth).toLocal8Bit().constData(),
+                    b.toLocal8Bit().constData(), c.toLocal8Bit().constData(), d.toLocal8Bit().constData());
+    };
+    row(QStringLiteral("SIGN"), QStringLiteral("RESULT"), QStringLiteral("ATTEMPTS"), QStringLiteral("TIME"));
+    for (const auto& r : runs)
+        row(r->name, QString::fromLatin1(ResultWord(r->outcome, interrupted)), AttemptsText(r->outcome),
+            QStringLiteral("%1 s").arg(double(r->outcome.elapsedMs) / 1000.0, 0, 'f', 2));
+    std::fflush(stdout);
+    for (const auto& r : runs)
+        if (const QString why = Why(*r); !why.isEmpty()) PrintError(QStringLiteral("%1: %2").arg(r->name, why));
+}
+
+void PrintJson(const std::vector<std::unique_ptr<SignRun>>& runs, bool interrupted)
+{
+    QJsonArray array;
+    for (const auto& r : runs) {
+        QJsonObject o;
+        o[QStringLiteral("sign")] = r->name;
+        o[QStringLiteral("port")] = r->port;
+        o[QStringLiteral("result")] = QString::fromLatin1(ResultWord(r->outcome, interrupted));
+        o[QStringLiteral("status")] = ExitStatusOf(r->outcome, interrupted);
+        o[QStringLiteral("frames")] = r->outcome.framesWritten;
+        o[QStringLiteral("retries")] = r->outcome.retries;
+        o[QStringLiteral("seconds")] = double(r->outcome.elapsedMs) / 1000.0;
+        o[QStringLiteral("message")] = Why(*r);
+        array.append(o);
+    }
+    const QByteArray text = QJsonDocument(array).toJson(QJsonDocument::Indented);
+    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    std::fflush(stdout);
+}
+
+// The progress of several signs, a line each, redrawn in place on the terminal.
+class ProgressBoard {
+public:
+    explicit ProgressBoard(const std::vector<std::unique_ptr<SignRun>>& runs) : m_runs(runs)
+    {
+        for (const auto& r : m_runs) m_width = std::max<int>(m_width, int(r->name.size()));
+    }
+    void draw(bool again)
+    {
+        std::lock_guard<std::mutex> lock(g_stderr);
+        if (again) std::fprintf(stderr, "\x1b[%zuA", m_runs.size());
+        for (const auto& r : m_runs)
+            std::fprintf(stderr, "\r%s %s %3d%%%s\x1b[K\n", r->name.leftJustified(m_width).toLocal8Bit().constData(),
+                         Bar(r->progress, 30).constData(), int(r->progress), r->done ? " done" : "");
+        std::fflush(stderr);
+    }
+
+private:
+    const std::vector<std::unique_ptr<SignRun>>& m_runs;
+    int m_width = 0;
+};
+
+}  // namespace
+
+int ExitStatusOf(const TransferOutcome& outcome, bool interrupted)
+{
+    if (outcome.kind == TransferOutcome::Refused) return ExitStatusFor(outcome.refusal.key);
+    switch (outcome.result) {
+    case LINK_OK: return kExitOk;
+    case LINK_STOPPED: return interrupted ? kExitStopped : kExitOk;  // else the compatible-mode end
+    default: return kExitLinkFailed;
+    }
+}
+
+int RunOnSigns(const QStringList& ports, const SignRunOptions& options, const SignOperation& operation,
+               const CMessageTable& configuration)
+{
+    CatchInterrupt();
+    const bool single = ports.size() == 1;
+    const bool terminal = options.showProgress && isatty(STDERR_FILENO) && !options.trace;
+    std::vector<std::unique_ptr<SignRun>> runs;
+    for (const QString& port : ports) {
+        auto run = std::make_unique<SignRun>();
+        run->port = port;
+        run->name = PortNameWithoutScan(port);
+        runs.push_back(std::move(run));
+    }
+
+    auto work = [&](SignRun& run) {
+        const LinkTarget target = LinkTargetFor(configuration, run.port, QString());
+        LinkHooks hooks;
+        hooks.pump = [&run] {
+            if (g_interrupted) run.busy = 0;
+        };
+        hooks.progress = [&run](int position) { run.progress = position; };
+        hooks.reportFailure = [&run, single](const QString& text) {
+            run.failure = text.isEmpty() ? BuiltinEnglishText(MessageKey::CommunicationFailed) : text;
+        };
+        if (options.trace) {
+            const QString prefix = single ? QString() : run.name + QStringLiteral(": ");
+            hooks.trace = [prefix](bool outgoing, QByteArrayView bytes) { TraceFrame(outgoing, bytes, prefix); };
+        }
+        run.outcome = operation(target, hooks, run.busy);
+        if (run.outcome.kind == TransferOutcome::Finished && run.outcome.result == LINK_OK) run.progress = 100;
+        run.done = true;
+    };
+
+    std::vector<std::thread> threads;
+    for (auto& run : runs) threads.emplace_back(work, std::ref(*run));
+
+    // Progress on a terminal while the signs work.
+    if (terminal) {
+        ProgressBoard board(runs);
+        bool drawn = false;
+        int lastSingle = -1;
+        for (;;) {
+            bool all = true;
+            for (const auto& r : runs) all = all && r->done;
+            if (single) {
+                const int p = runs[0]->progress;
+                if (p != lastSingle && !all) {
+                    std::lock_guard<std::mutex> lock(g_stderr);
+                    std::fprintf(stderr, "\r%s %3d%%", Bar(p, 30).constData(), p);
+                    std::fflush(stderr);
+                    drawn = true;
+                    lastSingle = p;
+                }
+            } else {
+                board.draw(drawn);
+                drawn = true;
+            }
+            if (all) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (single && drawn) std::fputc('\n', stderr);
+    }
+    for (std::thread& t : threads) t.join();
+
+    const bool interrupted = g_interrupted;
+    int status = kExitOk;
+    for (const auto& r : runs) status = std::max(status, ExitStatusOf(r->outcome, interrupted));
+    if (options.json) {
+        PrintJson(runs, interrupted);
+    } else if (single) {
+        if (const QString why = Why(*runs[0]); !why.isEmpty()) PrintError(why);
+    } else {
+        PrintTable(runs, interrupted);
+    }
+    return status;
+}

@@ -1,0 +1,26 @@
+#pragma once
+// Running one link operation (a download, a send, a clock sync) on one sign or on many at once.
+// Each sign gets its own thread, port, busy mark and retries; Ctrl+C stops them all before their
+// next frame. On a terminal a progress bar runs (a line per sign when there are several); at the
+// end, with several signs, a table says for each sign how it went (or JSON with --json).
+#include "link/DownloadTransfer.h"
+
+#include <QStringList>
+
+#include <functional>
+
+struct SignRunOptions {
+    bool trace = false;         // every frame and reply in hexadecimal on stderr
+    bool json = false;          // the results as JSON on stdout
+    bool showProgress = true;   // a progress bar on a terminal
+};
+
+using SignOperation = std::function<TransferOutcome(const LinkTarget&, const LinkHooks&, BusyMark&)>;
+
+// Runs operation on every port and returns the exit status: 0 when every sign succeeded, else the
+// worst status of a sign (1 the link failed, 3 refused, 4 no port, 130 stopped).
+int RunOnSigns(const QStringList& ports, const SignRunOptions& options, const SignOperation& operation,
+               const CMessageTable& configuration);
+
+// The exit status of one sign's outcome (interrupted: Ctrl+C was pressed).
+int ExitStatusOf(const TransferOutcome& outcome, bool interrupted);

@@ -1,0 +1,52 @@
+#pragma once
+// The folder where simulated displays register, and the rules that keep it trustworthy. A
+// display registers a symbolic link to its pseudo-terminal, named by its display name, and holds
+// a lock on a hidden lock file beside it (".NAME.lock") for as long as it runs. The folder is
+// $XDG_RUNTIME_DIR/lucebox/ports, or /tmp/lucebox-UID/ports without that variable.
+//
+// The folder and the one above it are used only when each is a real directory (not a link),
+// owned by this user and closed to everyone else (mode 0700), the rule the XDG base directory
+// specification gives for the runtime folder; otherwise nothing is registered there and nothing
+// listed from there. A link is listed only while its display holds its lock (a killed display's
+// link is stale even when its terminal's number has been taken by another) and only when it
+// points to a pseudo-terminal of this user.
+#include <QList>
+#include <QString>
+
+QString SimulatedDisplaysFolder();
+
+// Makes the folder (0700) when it is missing. Returns "" when it may be used, else why not.
+QString PrepareRegistrationFolder();
+// The same check without creating anything.
+QString CheckRegistrationFolder();
+
+struct RegisteredDisplay {
+    QString name;      // the display name
+    QString linkPath;  // the link, which is what a port list stores and opens
+};
+
+// The live displays, by name. Stale links (no display holds the lock) are removed on the way.
+QList<RegisteredDisplay> RegisteredDisplays();
+
+// A display's registration, held while the object lives: the link and the locked lock file.
+class DisplayRegistration {
+public:
+    DisplayRegistration() = default;
+    ~DisplayRegistration();
+    DisplayRegistration(const DisplayRegistration&) = delete;
+    DisplayRegistration& operator=(const DisplayRegistration&) = delete;
+
+    // Registers devicePath under name, or "name 2", "name 3" ... when the name is taken by a live
+    // display. Returns false with the reason.
+    bool Register(const QString& name, const QString& devicePath, QString* error);
+    void Unregister();
+
+    const QString& linkPath() const { return m_linkPath; }
+    const QString& name() const { return m_name; }
+
+private:
+    QString m_linkPath;
+    QString m_lockPath;
+    QString m_name;
+    int m_lockFd = -1;
+};
