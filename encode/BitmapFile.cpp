@@ -3,23 +3,40 @@
 #include "app/Catalogue.h"
 #include "table/ProjectRecord.h"
 
-#include <QImageReader>
+#include "encode/BmpDecoder.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 QImage LoadBitmapFile(const QString& relativePath, const QString& folder)
 {
     const QString path = ResolvePicturePath(relativePath, folder);
     if (path.isEmpty()) return QImage();
-    QImageReader reader(path, "bmp");
-    reader.setDecideFormatFromContent(false);
-    QImage image = reader.read();
-    if (image.isNull()) return QImage();
-    // Palette and packed formats become their true colours; alpha is dropped, not blended.
-    image = image.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < image.height(); ++y) {
-        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) line[x] |= 0xFF000000u;
+    // Only a regular file is a picture: a FIFO or a device would hold the program up, and a
+    // file larger than any picture is not read whole.
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return QImage();
+    struct stat st;
+    QByteArray bytes;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxBitmapFileBytes) {
+        bytes.resize(qsizetype(st.st_size));
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += n;
+        }
+        bytes.truncate(done);
     }
-    return image.convertToFormat(QImage::Format_RGB32);
+    ::close(fd);
+    if (bytes.isEmpty()) return QImage();
+    return DecodeBmp(bytes).top;
 }
 
 QString PictureFileFilter(const QString& languageSection)
