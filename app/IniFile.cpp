@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -142,23 +143,41 @@ ParsedFile readAndParse(const QString& path)
 
 // The parsed files, kept while they stay as they were: every lookup sees the file's current
 // contents, but an unchanged file is not read and parsed again.
+struct ParseCache {
+    QMutex mutex;
+    QHash<QString, std::pair<FileStamp, std::shared_ptr<const ParsedFile>>> files;
+};
+
+ParseCache& Cache()
+{
+    static ParseCache cache;
+    return cache;
+}
+
+void Remember(const QString& path, const FileStamp& stamp, std::shared_ptr<const ParsedFile> parsed)
+{
+    QMutexLocker lock(&Cache().mutex);
+    Cache().files.insert(path, {stamp, std::move(parsed)});
+}
+
 std::shared_ptr<const ParsedFile> parse(const QString& path)
 {
-    static QMutex mutex;
-    static QHash<QString, std::pair<FileStamp, std::shared_ptr<const ParsedFile>>> cache;
     const std::optional<FileStamp> before = StampOf(path);
     if (!before) return std::make_shared<const ParsedFile>();
     {
-        QMutexLocker lock(&mutex);
-        const auto it = cache.constFind(path);
-        if (it != cache.constEnd() && it->first == *before) return it->second;
+        QMutexLocker lock(&Cache().mutex);
+        const auto it = Cache().files.constFind(path);
+        if (it != Cache().files.constEnd() && it->first == *before) return it->second;
     }
     auto parsed = std::make_shared<const ParsedFile>(readAndParse(path));
-    // A file that changed while it was read is not kept: the next lookup reads it again.
-    if (StampOf(path) == before) {
-        QMutexLocker lock(&mutex);
-        cache.insert(path, {*before, parsed});
-    }
+    // A file that changed while it was read is not kept: the next lookup reads it again. Nor is
+    // one another program changed a moment ago: file times are coarse, and a second change within
+    // the same tick that keeps the size would not show in the stamp.
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    const qint64 ageMs = (qint64(now.tv_sec) - before->modified.tv_sec) * 1000 +
+                         (qint64(now.tv_nsec) - before->modified.tv_nsec) / 1000000;
+    if (StampOf(path) == before && ageMs > 100) Remember(path, *before, parsed);
     return parsed;
 }
 
@@ -341,5 +360,11 @@ bool IniFile::writeString(const QString& section, const QString& key, const QStr
     for (const Line& l : f.lines) out += l.raw;
 
     // Never in place: a failure keeps the file as it was.
-    return WriteFileAtomically(m_path, out, error);
+    if (!WriteFileAtomically(m_path, out, error)) return false;
+    // The file as just written is kept at once (a file changed a moment ago by another program is
+    // not, see parse): the lookups that follow a write need not read it again.
+    const std::optional<FileStamp> stamp = StampOf(m_path);
+    auto written = std::make_shared<const ParsedFile>(readAndParse(m_path));
+    if (stamp && StampOf(m_path) == stamp) Remember(m_path, *stamp, std::move(written));
+    return true;
 }

@@ -1,7 +1,11 @@
 #include "app/IniFile.h"
 #include "tests/TestSupport.h"
 
+#include <QFile>
 #include <QStringEncoder>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -88,6 +92,27 @@ TEST_F(IniFileTest, EveryLookupSeesTheFileAsItIsNow)
     EXPECT_EQ(ini.readString("S", "K"), "before");
     WriteAll(path("t.ini"), "[S]\nK=after\n");
     EXPECT_EQ(ini.readString("S", "K"), "after");
+}
+
+TEST_F(IniFileTest, EditsOfAnyKindAreSeenAtTheNextLookup)
+{
+    // The parsed file is kept between lookups, but never past a change: another program's edit
+    // of the same size right after a lookup, an edit of an old file, a replacement, a removal.
+    IniFile ini = write("[S]\nK=aaaa\n");
+    EXPECT_EQ(ini.readString("S", "K"), "aaaa");
+    WriteAll(path("t.ini"), "[S]\nK=bbbb\n");
+    EXPECT_EQ(ini.readString("S", "K"), "bbbb");
+    // An old file is kept once read; editing it changes its stamp.
+    const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path("t.ini")).constData(), old, 0), 0);
+    EXPECT_EQ(ini.readString("S", "K"), "bbbb");
+    EXPECT_EQ(ini.readString("S", "K"), "bbbb");
+    WriteAll(path("t.ini"), "[S]\nK=cccc\n");
+    EXPECT_EQ(ini.readString("S", "K"), "cccc");
+    ASSERT_TRUE(ini.writeString("S", "K", "dddd"));
+    EXPECT_EQ(ini.readString("S", "K"), "dddd");
+    QFile::remove(path("t.ini"));
+    EXPECT_EQ(ini.readString("S", "K"), QString());
 }
 
 TEST_F(IniFileTest, WritingAValueKeepsEveryOtherByte)
