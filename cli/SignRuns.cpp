@@ -176,7 +176,7 @@ int RunOnSigns(const QStringList& ports, const SignRunOptions& options, const Si
             if (g_interrupted) run.busy = 0;
         };
         hooks.progress = [&run](int position) { run.progress = position; };
-        hooks.reportFailure = [&run, single](const QString& text) {
+        hooks.reportFailure = [&run](const QString& text) {
             run.failure = text.isEmpty() ? BuiltinEnglishText(MessageKey::CommunicationFailed) : text;
         };
         if (options.trace) {

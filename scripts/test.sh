@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds everything and runs every test: the CTest suite, then a short
-# run of each fuzz target.
+# Sets up the machine, then checks everything, fastest first: the layout of the code, the build
+# with warnings as errors, the CTest suite, the same suite built with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and a short run of each fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-bash scripts/build.sh
+bash scripts/format.sh --check
+LUCEBOX_WERROR=ON bash scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
-bash scripts/fuzz.sh 20
 (cd build && ctest --output-on-failure --timeout 300 -j "$(nproc)")
+bash scripts/sanitize.sh
+bash scripts/fuzz.sh 20

@@ -1,0 +1,28 @@
+// libFuzzer target: the JSON import. Any text is taken or refused without a crash; a project it
+// takes survives the round trip .zt4 -> JSON -> .zt4 byte for byte.
+#include "table/ProjectFile.h"
+#include "table/ProjectJson.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    ProjectState state;
+    LogoSettings logo;
+    QString error;
+    const QByteArray json(reinterpret_cast<const char*>(data), qsizetype(size));
+    if (!ProjectFromJson(json, state, logo, &error)) {
+        if (error.isEmpty()) std::abort();  // a refusal names its reason
+        return 0;
+    }
+    const QByteArray bytes = SaveProject(state, logo);
+    ProjectState loaded;
+    LogoSettings loadedLogo;
+    if (!LoadProject(bytes, loaded, loadedLogo)) std::abort();
+    ProjectState again;
+    LogoSettings againLogo;
+    if (!ProjectFromJson(ProjectToJson(loaded, loadedLogo), again, againLogo, &error)) std::abort();
+    if (SaveProject(again, againLogo) != bytes) std::abort();
+    return 0;
+}

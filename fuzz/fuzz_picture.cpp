@@ -1,0 +1,61 @@
+// libFuzzer target: a file as a picture row and as an image logo. Any bytes are read or refused
+// without a crash, and the same input gives the same message and logo bytes twice: nothing is
+// taken from memory the decoder never wrote.
+#include "encode/LogoDataBuilder.h"
+#include "encode/MessageDataBuilder.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+struct Bytes {
+    QByteArray message, logo;
+};
+
+Bytes Build(const QString& file)
+{
+    CMessageTable t;
+    t.m_bRowEnabled[0] = 1;
+    t.m_nContentType[0] = kContentImage;
+    t.m_strContent[0] = file;
+    t.m_bRowEnabled[1] = 1;
+    t.m_nOverlay[1] = 13;
+    t.m_nPixelHeight = 16;
+    LogoSettings logo;
+    logo.isImage = 1;
+    logo.content = file;
+    Bytes out;
+    MessageData data;
+    if (BuildMessageData(t, data, nullptr)) out.message = data.bytes;
+    LogoData logoData;
+    if (BuildLogoData(t, RebuildLogoImages(logo), 128, logoData, nullptr)) out.logo = logoData.bytes;
+    return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    static QGuiApplication app(*argc, *argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("fuzz.bmp"));
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 0;
+        f.write(reinterpret_cast<const char*>(data), qint64(size));
+    }
+    const Bytes first = Build(path);
+    const Bytes second = Build(path);
+    if (first.message != second.message || first.logo != second.logo) std::abort();
+    return 0;
+}

@@ -1,0 +1,63 @@
+// libFuzzer target: the judging of a reply. Whatever 0 to 8 bytes come back for a frame (split
+// across reads as they may be), the exchange ends with a defined result, and LINK_OK only for a
+// proper acknowledgement: the echo, a status of 0, and the checksum of the bytes that exist.
+#include "link/LinkPort.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// A line held in memory: what is written goes nowhere, what is read comes from the input.
+class MemoryLine : public CLinkPort {
+public:
+    QByteArray incoming;
+    int Open(const QString&, std::uint32_t, std::uint32_t, bool) override { return Succeed(); }
+    int Close() override { return Succeed(); }
+    int Configure(std::uint32_t, std::uint8_t, std::uint8_t, std::uint8_t) override { return Succeed(); }
+    int SetReadTimeout(std::uint32_t) override { return Succeed(); }
+    int Purge() override { return Succeed(); }
+    int Write(const void*, std::uint32_t count, std::uint32_t* written, std::uint32_t) override
+    {
+        if (written) *written = count;
+        return Succeed();
+    }
+    int Read(void* buffer, std::uint32_t count, std::uint32_t* read, std::uint32_t) override
+    {
+        const std::uint32_t n = std::min<std::uint32_t>(count, std::uint32_t(incoming.size()));
+        std::memcpy(buffer, incoming.constData(), n);
+        incoming.remove(0, n);
+        if (read) *read = n;
+        return Succeed();
+    }
+    bool IsOpen() const override { return true; }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 1) return 0;
+    const std::uint8_t command = data[0];
+    MemoryLine line;
+    line.incoming = QByteArray(reinterpret_cast<const char*>(data + 1), qsizetype(std::min<std::size_t>(size - 1, 8)));
+    const QByteArray reply = line.incoming.left(4);
+    const LinkResult r = line.ExchangeFrame(command, 0, nullptr);
+    const auto b = [&reply](int i) { return std::uint8_t(reply[i]); };
+    const bool proper = reply.size() == 4 && b(0) == command && b(2) == 0 && b(1) <= 2 &&
+                        b(3) == CLinkPort::ComputeChecksum(b(0), b(1), reinterpret_cast<const std::uint8_t*>(reply.constData()) + 2);
+    switch (r) {
+    case LINK_OK:
+        if (!proper) std::abort();
+        break;
+    case LINK_NO_REPLY:
+        if (!reply.isEmpty()) std::abort();
+        break;
+    case LINK_BAD_REPLY:
+        if (proper || reply.isEmpty()) std::abort();
+        break;
+    default: std::abort();
+    }
+    return 0;
+}

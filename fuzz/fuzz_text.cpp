@@ -1,0 +1,35 @@
+// libFuzzer target: the text rasteriser on hostile strings (lone surrogates, control characters,
+// ampersands, line breaks, combining marks) at both heights and all four rotations. Measuring and
+// drawing never crash, and the drawn block stays inside the canvas the measurement asked for.
+#include "encode/TextRasteriser.h"
+
+#include <QGuiApplication>
+#include <QImage>
+
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    static QGuiApplication app(*argc, *argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 2) return 0;
+    const int height = data[0] & 1 ? 12 : 16;
+    const unsigned rotation = ((data[0] >> 1) & 3) * 90;
+    // UTF-16 units taken as they come, so broken surrogate pairs reach the rasteriser too.
+    QString text;
+    for (std::size_t i = 1; i + 1 < size && text.size() < 64; i += 2)
+        text.append(QChar(char16_t(data[i] | data[i + 1] << 8)));
+    int extent = -1;
+    QImage probe(1, 1, QImage::Format_RGB32);
+    if (DrawTextLine(&probe, &text, QString(), 400, height, rotation, 0, 0, &extent, true) != 1) std::abort();
+    if (extent < 0 || extent > 64 * 4 * height) std::abort();
+    QImage canvas(std::max(extent, 1) + 16, height, QImage::Format_RGB32);
+    canvas.fill(Qt::black);
+    if (DrawTextLine(&canvas, &text, QString(), 700, height, rotation, 8, 0, nullptr, false) != 1) std::abort();
+    return 0;
+}

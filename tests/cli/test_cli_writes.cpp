@@ -1,0 +1,178 @@
+// Every file the programs write is written whole or not at all: on a full disk (here a file size
+// limit, which needs no privilege) the old file stays byte for byte and the failure is reported;
+// a link another user planted in a shared folder is not followed.
+#include "app/IniFile.h"
+#include "table/ProjectFile.h"
+#include "tests/CliRunner.h"
+#include "tests/TestSupport.h"
+#include "tests/encode/BmpWriter.h"
+
+#include <QDir>
+#include <QProcess>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Runs lucebox-cli with a limit on the size of the files it may write.
+CliResult RunCliWithFileLimit(const QStringList& args, rlim_t limit)
+{
+    QProcess p;
+    p.setChildProcessModifier([limit] {
+        const struct rlimit r = {limit, limit};
+        ::setrlimit(RLIMIT_FSIZE, &r);
+    });
+    p.start(QStringLiteral(LUCEBOX_CLI), args);
+    CliResult r;
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+// A file size limit in this process for the life of the object (writes beyond it fail with EFBIG).
+class FileLimit {
+public:
+    explicit FileLimit(rlim_t limit)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit r = {limit, m_old.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &r);
+    }
+    ~FileLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    struct rlimit m_old;
+    void (*m_oldHandler)(int);
+};
+
+class WritesTest : public TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        settings = useSettings("[CONFIGURATION]\n");
+        SaveFile(path("row.bmp"), MakeFilledBmp(64, 16, true));
+        ProjectState s;
+        s.m_bRowEnabled[0] = 1;
+        s.m_nContentType[0] = kContentImage;
+        s.m_strContent[0] = "row.bmp";
+        WriteAll(path("p.zt4"), SaveProject(s, LogoSettings()));
+        WriteAll(path("p.json"), RunCli({"info", path("p.zt4")}).out);
+    }
+    QString settings;
+};
+
+TEST_F(WritesTest, OnAFullDiskTheOldFileStaysAndTheFailureIsReported)
+{
+    QDir(m_dir.path()).mkpath("out");
+    const QByteArray old = QByteArray(100, 'o');
+    const struct {
+        const char* name;
+        QStringList args;
+        QString target;
+    } cases[] = {
+        {"export", {"export", path("p.zt4"), "--out", path("out")}, path("out/code.bin")},
+        {"import", {"import", path("p.json"), "--out", path("old.zt4")}, path("old.zt4")},
+        {"render", {"render", path("p.zt4"), "--out", path("old.png")}, path("old.png")},
+    };
+    for (const auto& c : cases) {
+        WriteAll(c.target, old);
+        // Room for nothing larger than the old file: the new one cannot be written.
+        const CliResult r = RunCliWithFileLimit(QStringList{"--settings", settings} + c.args, 150);
+        EXPECT_EQ(r.exitCode, 3) << c.name << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("File too large")) << c.name << ": " << r.err.toStdString();
+        EXPECT_EQ(ReadAll(c.target), old) << c.name << ": the old file is kept";
+        // With room it is written.
+        const CliResult ok = RunCli(QStringList{"--settings", settings} + c.args);
+        EXPECT_EQ(ok.exitCode, 0) << c.name << ": " << ok.err.toStdString();
+        EXPECT_NE(ReadAll(c.target), old) << c.name;
+    }
+    // No temporary file is left behind.
+    for (const QString& folder : {m_dir.path(), path("out")})
+        for (const QString& name : QDir(folder).entryList(QDir::Hidden | QDir::Files))
+            EXPECT_FALSE(name.startsWith('.')) << name.toStdString();
+}
+
+TEST_F(WritesTest, SavingAProjectOrASettingOnAFullDiskKeepsTheOldFile)
+{
+    const QByteArray oldProject = ReadAll(path("p.zt4"));
+    ProjectState bigger;
+    bigger.m_strContent[0] = QString(500, u'x');
+    UserMessage error;
+    const QByteArray settingsBefore = "[CONFIGURATION]\nSERIAL_PORT=/dev/ttyUSB0\n" + QByteArray(600, ';') + "\n";
+    WriteAll(path("Settings.ini"), settingsBefore);
+    {
+        FileLimit limit(500);
+        EXPECT_FALSE(WriteProjectFile(path("p.zt4"), bigger, LogoSettings(), &error));
+        QString reason;
+        EXPECT_FALSE(IniFile(path("Settings.ini")).writeString("CONFIGURATION", "SERIAL_PORT", "/dev/ttyUSB1", &reason));
+        EXPECT_EQ(reason, "File too large");
+    }
+    EXPECT_EQ(error.key, MessageKey::ProjectNotSaved);
+    EXPECT_TRUE(error.detail.contains("File too large")) << error.detail.toStdString();
+    EXPECT_EQ(ReadAll(path("p.zt4")), oldProject);
+    EXPECT_EQ(ReadAll(path("Settings.ini")), settingsBefore);
+    EXPECT_EQ(IniFile(path("Settings.ini")).readString("CONFIGURATION", "SERIAL_PORT"), "/dev/ttyUSB0");
+}
+
+TEST_F(WritesTest, ASettingThatCannotBeWrittenBesideTheFileLeavesItAsItWas)
+{
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes into a read-only folder";
+    QDir(m_dir.path()).mkpath("ro");
+    const QString file = path("ro/Settings.ini");
+    WriteAll(file, "[CONFIGURATION]\nSERIAL_PORT=0\n");
+    ::chmod(QFile::encodeName(path("ro")).constData(), 0555);
+    QString reason;
+    EXPECT_FALSE(IniFile(file).writeString("CONFIGURATION", "SERIAL_PORT", "/dev/ttyUSB1", &reason));
+    EXPECT_FALSE(reason.isEmpty());
+    ::chmod(QFile::encodeName(path("ro")).constData(), 0755);
+    EXPECT_EQ(ReadAll(file), "[CONFIGURATION]\nSERIAL_PORT=0\n");
+}
+
+TEST_F(WritesTest, ALinkAnotherUserPlantedInASharedFolderIsNotFollowed)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "a link of another user needs root to make";
+    // A sticky world-writable folder (as /tmp) with a link of another user's where the output goes.
+    QDir(m_dir.path()).mkpath("shared");
+    ASSERT_EQ(::chmod(QFile::encodeName(path("shared")).constData(), 01777), 0);
+    WriteAll(path("victim"), "precious");
+    const struct {
+        const char* name;
+        QStringList args;
+        QString link;
+    } cases[] = {
+        {"export", {"export", path("p.zt4"), "--out", path("shared")}, path("shared/code.bin")},
+        {"import", {"import", path("p.json"), "--out", path("shared/p.zt4")}, path("shared/p.zt4")},
+        {"render", {"render", path("p.zt4"), "--out", path("shared/p.png")}, path("shared/p.png")},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(QFile::link(path("victim"), c.link));
+        ASSERT_EQ(::lchown(QFile::encodeName(c.link).constData(), 65534, 65534), 0);
+        const CliResult r = RunCli(QStringList{"--settings", settings} + c.args);
+        EXPECT_EQ(r.exitCode, 3) << c.name << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("not followed")) << c.name << ": " << r.err.toStdString();
+        EXPECT_EQ(ReadAll(path("victim")), "precious") << c.name;
+        QFile::remove(c.link);
+    }
+    // A link of the user's own is followed (the file it names is replaced, the link stays).
+    ASSERT_TRUE(QFile::link(path("victim"), path("shared/code.bin")));
+    EXPECT_EQ(RunCli({"--settings", settings, "export", path("p.zt4"), "--out", path("shared")}).exitCode, 0);
+    EXPECT_TRUE(QFileInfo(path("shared/code.bin")).isSymLink());
+    EXPECT_NE(ReadAll(path("victim")), "precious");
+}
+
+}  // namespace
