@@ -8,7 +8,7 @@ SimulatorProcess::SimulatorProcess(const QStringList& options)
 {
     m_process.start(QStringLiteral(LUCEBOX_DISPLAY), QStringList{"--headless"} + options);
     if (!m_process.waitForStarted(10000)) return;
-    const QRegularExpression device(QStringLiteral("listening on (/dev/pts/\\d+)"));
+    const QRegularExpression device(QStringLiteral("listening on (\\S+)\\n"));
     const QRegularExpression link(QStringLiteral("registered as (.+)\\n"));
     for (int i = 0; i < 100 && m_device.isEmpty(); ++i) {
         m_process.waitForReadyRead(100);

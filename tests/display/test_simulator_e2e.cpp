@@ -232,3 +232,84 @@ TEST_F(SimulatorTest, HeadlessShowsTheRowAsDots)
 }
 
 }  // namespace
+
+namespace {
+
+QList<QJsonObject> LogLines(const QString& file)
+{
+    QList<QJsonObject> lines;
+    for (const QByteArray& line : ReadAll(file).split('\n'))
+        if (!line.isEmpty()) lines << QJsonDocument::fromJson(line).object();
+    return lines;
+}
+
+TEST_F(SimulatorTest, EveryBaudRateWorksWithoutARetryAgainstAnExactlyPacedLine)
+{
+    // A reply waits for its frame to cross the line first: at 1200 baud a 36-byte frame and its
+    // reply take 333 ms, more than TIMEOUT, and still no frame is sent twice.
+    for (int baud : {1200, 2400, 9600, 115200}) {
+        writeSettings(QByteArrayLiteral("BAUDRATE=") + QByteArray::number(baud) + "\nRETRY_TIMES=1\n");
+        QFile::remove(path("log.jsonl"));
+        SimulatorProcess sim({"--no-register", "--pace", QString::number(baud), "--log", path("log.jsonl")});
+        ASSERT_TRUE(sim.ok());
+        const CliResult r = cli("download", sim.device());
+        EXPECT_EQ(r.exitCode, 0) << baud << " baud: " << r.err.toStdString();
+        sim.stop();
+        const QList<QJsonObject> log = LogLines(path("log.jsonl"));
+        QList<int> commands;
+        for (const QJsonObject& l : log) commands << l["command"].toInt();
+        EXPECT_EQ(commands, (QList<int>{1, 2, 3, 4, 4, 5, 6, 7, 8, 9})) << baud << " baud: no frame sent twice";
+
+        // The line is modelled to the microsecond: a reply leaves when its four bytes have had
+        // their time on the wire after the frame's last byte, and no frame arrives sooner than its
+        // own bytes allow after the reply before it reached the host.
+        // The moment a reply is written is the scheduler's to keep: never early, and on time as a
+        // rule.
+        const double byteUs = 10e6 / baud;
+        std::vector<qint64> lateness;
+        for (int i = 0; i < log.size(); ++i) {
+            const QJsonObject& l = log[i];
+            const qint64 arrived = l["arrivedUs"].toInteger(), due = l["replyDueUs"].toInteger();
+            EXPECT_EQ(due - arrived, qint64(4 * byteUs + 0.5)) << baud << " baud, frame " << i;
+            EXPECT_GE(l["replySentUs"].toInteger(), due) << baud << " baud, frame " << i;
+            lateness.push_back(l["replySentUs"].toInteger() - due);
+            if (i == 0) continue;
+            const qint64 frameBytes = l["payload"].toString().size() / 2 + 3;
+            EXPECT_GE(arrived - log[i - 1]["replySentUs"].toInteger(), qint64(frameBytes * byteUs) - 1)
+                << baud << " baud, frame " << i;
+        }
+        std::sort(lateness.begin(), lateness.end());
+        EXPECT_LT(lateness[lateness.size() / 2], 1500) << baud << " baud: the median lateness in microseconds";
+    }
+}
+
+TEST_F(SimulatorTest, StrayBytesBeforeADownloadDoNotSpoilIt)
+{
+    // Half a frame left on the line: the sign drops it after a few quiet byte times, as a sign's
+    // firmware does, so the download's first attempt already gets through.
+    writeSettings("RETRY_TIMES=1\n");
+    SimulatorProcess sim({"--no-register", "--log", path("log.jsonl")});
+    ASSERT_TRUE(sim.ok());
+    QFile line(sim.device());
+    ASSERT_TRUE(line.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    line.write(QByteArray("\x02\x08\x00\x00", 4));
+    line.close();
+    QThread::msleep(20);
+    const CliResult r = cli("download", sim.device());
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+}
+
+TEST_F(SimulatorTest, ANetworkSignOnTcp)
+{
+    // lucebox-display --listen is a sign behind a raw serial server; the host reaches it by address.
+    SimulatorProcess sim({"--listen", "127.0.0.1:0", "--dump", path("dump.json")});
+    ASSERT_TRUE(sim.ok()) << sim.output().toStdString();
+    ASSERT_TRUE(sim.device().startsWith("tcp://127.0.0.1:")) << sim.device().toStdString();
+    const CliResult r = cli("download", sim.device());
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(dump()["messageData"].toString().toLatin1(), expectedImage().message.bytes.toHex());
+    // A second connection after the first has closed is served too.
+    EXPECT_EQ(RunCli({"--settings", settings, "timesync", "--port", sim.device()}).exitCode, 0);
+}
+
+}  // namespace

@@ -126,7 +126,8 @@ TEST(Archive, MalformedStringsFailWithoutAllocating)
         "FF",                      // cut inside the length
     };
     for (const char* c : cases) {
-        ArchiveReader r(Hex(c));
+        const QByteArray bytes = Hex(c);  // the reader views the bytes: they must outlive it
+        ArchiveReader r(bytes);
         EXPECT_EQ(r.ReadString(), QString()) << c;
         EXPECT_FALSE(r.ok()) << c;
     }
