@@ -104,11 +104,5 @@ bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* r
         if (reason) *reason = SystemReason(error);
         return false;
     }
-    // The rename itself reaches the disk with the folder.
-    const int dirFd = ::open(Native(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
     return true;
 }

@@ -62,8 +62,7 @@ struct UserMessage {
     UserMessage() = default;
     UserMessage(MessageKey k, QStringList args = {}, QString d = {})
         : key(k), arguments(std::move(args)), detail(std::move(d))
-    {
-    }
+    {}
     bool operator==(const UserMessage&) const = default;
 };
 

@@ -10,18 +10,18 @@
 #include <cstdint>
 
 struct Configuration {
-    QString serialPort;                   // SERIAL_PORT: the chosen port's path or address; "": none
-    std::uint32_t baudRate = 9600;        // BAUDRATE
-    std::uint32_t timeoutMs = 100;        // TIMEOUT: milliseconds the sign has to answer a frame
-    std::uint32_t bufferLimit = 8192;     // BUFFER_LIMIT: bytes of message data in all
-    std::uint32_t itemLimit = 2048;       // ITEM_LIMIT: columns of one row
-    std::uint32_t retryTimes = 3;         // RETRY_TIMES: attempts per command; 0 in the file: no limit
-    std::uint8_t brightnessThreshold = 128;  // BRIGHTNESS_THRESHOLD, low 8 bits
-    std::uint32_t compatibleMode = 1;     // COMPATIBLE_MODE
+    QString serialPort;                        // SERIAL_PORT: the chosen port's path or address; "": none
+    std::uint32_t baudRate = 9600;             // BAUDRATE
+    std::uint32_t timeoutMs = 100;             // TIMEOUT: milliseconds the sign has to answer a frame
+    std::uint32_t bufferLimit = 8192;          // BUFFER_LIMIT: bytes of message data in all
+    std::uint32_t itemLimit = 2048;            // ITEM_LIMIT: columns of one row
+    std::uint32_t retryTimes = 3;              // RETRY_TIMES: attempts per command; 0 in the file: no limit
+    std::uint8_t brightnessThreshold = 128;    // BRIGHTNESS_THRESHOLD, low 8 bits
+    std::uint32_t compatibleMode = 1;          // COMPATIBLE_MODE
     std::uint32_t backgroundColor = 0x101010;  // BK_COLOR (0x00BBGGRR)
     std::uint32_t darkColor = 0x004000;        // DARK_COLOR
     std::uint32_t hilightColor = 0x00FF00;     // HILIGHT_COLOR
-    QStringList networkSigns;             // NETWORK_SIGNS: addresses of signs on the network
+    QStringList networkSigns;                  // NETWORK_SIGNS: addresses of signs on the network
 
     // The values of the settings file in force, each with its default.
     static Configuration Read();

@@ -6,10 +6,10 @@
 #include <QHash>
 #include <QMutex>
 
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
-#include <ctime>
 #include <vector>
 
 namespace {
@@ -27,6 +27,9 @@ struct ParsedFile {
     QByteArray eol = "\n";
     std::vector<Line> lines;
     bool existed = false;
+    // For lookups: the value of each key of each section (the first section of a name, and the
+    // first key of a name in it), by case-folded names.
+    QHash<QString, QHash<QString, QString>> values;
 };
 
 bool isBlank(QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\v' || c == u'\f'; }
@@ -91,6 +94,8 @@ std::optional<FileStamp> StampOf(const QString& path)
     return FileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
 }
 
+void IndexValues(ParsedFile& f);
+
 ParsedFile readAndParse(const QString& path)
 {
     ParsedFile f;
@@ -138,6 +143,7 @@ ParsedFile readAndParse(const QString& path)
         if (f.lines.empty()) f.lines.push_back({QByteArray(), QString()});
         f.lines.front().raw.prepend(bom);
     }
+    IndexValues(f);
     return f;
 }
 
@@ -245,14 +251,31 @@ Location locate(const ParsedFile& f, const QString& section, const QString& key)
     return loc;
 }
 
+void IndexValues(ParsedFile& f)
+{
+    QHash<QString, QString>* current = nullptr;
+    for (const Line& line : f.lines) {
+        const LineMeaning m = classify(line.text);
+        if (m.kind == LineMeaning::Section) {
+            const QString name = m.name.toCaseFolded();
+            current = f.values.contains(name) ? nullptr : &f.values[name];  // the first one counts
+        } else if (m.kind == LineMeaning::Entry && current) {
+            const QString key = m.name.toCaseFolded();
+            if (!current->contains(key)) current->insert(key, m.value);
+        }
+    }
+}
+
 std::optional<QString> lookup(const QString& path, const QString& section, const QString& key)
 {
     const std::shared_ptr<const ParsedFile> parsed = parse(path);
     const ParsedFile& f = *parsed;
     if (!f.existed) return std::nullopt;
-    const Location loc = locate(f, section, key);
-    if (loc.keyLine < 0) return std::nullopt;
-    QString v = loc.value;
+    const auto s = f.values.constFind(section.toCaseFolded());
+    if (s == f.values.constEnd()) return std::nullopt;
+    const auto k = s->constFind(key.toCaseFolded());
+    if (k == s->constEnd()) return std::nullopt;
+    QString v = *k;
     if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front()) v = v.mid(1, v.size() - 2);
     return v;
 }
@@ -317,6 +340,8 @@ int IniFile::parseProfileInt(const QString& text)
 bool IniFile::writeString(const QString& section, const QString& key, const QString& value, QString* error) const
 {
     ParsedFile f = *parse(m_path);
+    QByteArray original;
+    for (const Line& l : f.lines) original += l.raw;
     const Location loc = locate(f, section, key);
     auto makeLine = [&](const QString& text) {
         QByteArray raw = encodeText(text, f.encoding);
@@ -358,6 +383,8 @@ bool IniFile::writeString(const QString& section, const QString& key, const QStr
 
     QByteArray out;
     for (const Line& l : f.lines) out += l.raw;
+    // A write that changes no byte (the value the file already holds) leaves the file alone.
+    if (f.existed && loc.keyLine >= 0 && out == original) return true;
 
     // Never in place: a failure keeps the file as it was.
     if (!WriteFileAtomically(m_path, out, error)) return false;

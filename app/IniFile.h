@@ -28,8 +28,7 @@ public:
     // Sets [section] key=value, creating the file, the section or the key when missing. The file
     // is replaced whole, never changed in place. Returns false with the system's reason when it
     // could not be written; the file is then unchanged.
-    bool writeString(const QString& section, const QString& key, const QString& value,
-                     QString* error = nullptr) const;
+    bool writeString(const QString& section, const QString& key, const QString& value, QString* error = nullptr) const;
 
     // Parses a profile integer text by the rules of readInt (exposed for tests and fuzzing).
     static int parseProfileInt(const QString& text);

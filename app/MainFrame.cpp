@@ -184,7 +184,8 @@ bool CMainFrame::OnCreate()
     buildToolBar();
     statusBar()->showMessage(QString());
     connect(m_view, &CGlintraView::busyChanged, this, &CMainFrame::updateCommandStates);
-    connect(m_view, &CGlintraView::statusMessage, this, [this](const QString& text) { statusBar()->showMessage(text); });
+    connect(m_view, &CGlintraView::statusMessage, this,
+            [this](const QString& text) { statusBar()->showMessage(text); });
     connect(m_view, &CGlintraView::settingNotStored, this, &CMainFrame::onSettingNotStored);
     rebuildRecentMenu();
     updateTitle();
@@ -220,6 +221,8 @@ void CMainFrame::OnApplyLanguage()
     m_languageIndex = INT_MAX;  // so that applying the stored one is a change
     OnLanguage(ID_LANGUAGE_FIRST + index);
     show();
+    // The port list follows once the window is up (its devices take a moment to look through).
+    QTimer::singleShot(0, m_view, &CGlintraView::RefreshPortList);
 }
 
 void CMainFrame::OnLanguage(int command)
@@ -365,7 +368,8 @@ void CMainFrame::onSettingNotStored(const QString& detail)
 {
     // The choice holds for this run; the file keeps what it had. Said once in a box, then in the
     // status bar.
-    const QString text = MessageText(m_language, UserMessage(MessageKey::SettingNotStored, {GetSettingsPath()}, detail));
+    const QString text =
+        MessageText(m_language, UserMessage(MessageKey::SettingNotStored, {GetSettingsPath()}, detail));
     if (!m_settingWarned && showWarning) showWarning(text);
     m_settingWarned = true;
     statusBar()->showMessage(text.section(u'\n', 0, 0));
@@ -459,8 +463,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasUrls() && event->mimeData()->urls().value(0).isLocalFile())
-        event->acceptProposedAction();
+    if (event->mimeData()->hasUrls() && event->mimeData()->urls().value(0).isLocalFile()) event->acceptProposedAction();
 }
 
 void CMainFrame::dropEvent(QDropEvent* event)

@@ -2,6 +2,7 @@
 
 #include "app/CommandIds.h"
 
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -71,21 +72,61 @@ QPixmap Draw(int command, int scale, const QColor& ink)
 
 }  // namespace
 
+namespace {
+
+// An icon that is worked out when it is first drawn: the desktop theme's picture where the theme
+// has one, else the program's own in the palette's text colour. Looking through an icon theme
+// takes a while the window's start need not wait for.
+class ToolbarIconEngine : public QIconEngine {
+public:
+    ToolbarIconEngine(int command, const QColor& ink) : m_command(command), m_ink(ink) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        resolved().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return resolved().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        return resolved().pixmap(size, scale, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return resolved().actualSize(size, mode, state);
+    }
+    QIconEngine* clone() const override { return new ToolbarIconEngine(m_command, m_ink); }
+
+private:
+    const QIcon& resolved()
+    {
+        if (!m_icon.isNull()) return m_icon;
+        const char* themed = m_command == ID_FILE_OPEN      ? "document-open"
+                             : m_command == ID_FILE_SAVE    ? "document-save"
+                             : m_command == ID_FILE_SAVE_AS ? "document-save-as"
+                             : m_command == ID_HELP_MANUAL  ? "help-contents"
+                                                            : nullptr;
+        if (themed && QIcon::hasThemeIcon(QLatin1String(themed))) {
+            m_icon = QIcon::fromTheme(QLatin1String(themed));
+        } else {
+            m_icon.addPixmap(Draw(m_command, 1, m_ink));
+            m_icon.addPixmap(Draw(m_command, 2, m_ink));
+        }
+        return m_icon;
+    }
+
+    int m_command;
+    QColor m_ink;
+    QIcon m_icon;
+};
+
+}  // namespace
+
 QIcon ToolbarIcon(int command, const QPalette& palette)
 {
-    // The desktop's icon theme has the common commands; the program's own pictures stand in
-    // where it has none, drawn in the palette's text colour so they show on dark themes too.
-    const char* themed = command == ID_FILE_OPEN      ? "document-open"
-                         : command == ID_FILE_SAVE    ? "document-save"
-                         : command == ID_FILE_SAVE_AS ? "document-save-as"
-                         : command == ID_HELP_MANUAL  ? "help-contents"
-                                                      : nullptr;
-    if (themed && QIcon::hasThemeIcon(QLatin1String(themed))) return QIcon::fromTheme(QLatin1String(themed));
-    const QColor ink = palette.color(QPalette::WindowText);
-    QIcon icon;
-    icon.addPixmap(Draw(command, 1, ink));
-    icon.addPixmap(Draw(command, 2, ink));
-    return icon;
+    return QIcon(new ToolbarIconEngine(command, palette.color(QPalette::WindowText)));
 }
 
 QIcon ApplicationIcon()

@@ -1,6 +1,7 @@
 #pragma once
 // The toolbar's pictures: the desktop icon theme's where it has one, else the program's own,
 // drawn at 16 x 15 pixels and twice that for screens of high density, in the palette's colours.
+// Which it is is worked out when the icon is first drawn.
 #include <QIcon>
 #include <QPalette>
 

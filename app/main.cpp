@@ -1,18 +1,48 @@
 // lucebox: the desktop program that composes messages and programs the sign.
 #include "app/AccessibleComboBox.h"
 #include "app/GlintraApp.h"
+#include "app/MainFrame.h"
 #include "app/QuietMessages.h"
 #include "app/SettingsPath.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QTimer>
+#include <QWindow>
 
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
 const char kUsage[] = "usage: lucebox [--settings FILE] [PROJECT.zt4]\n";
+
+// For the start-up benchmark (bench/startup.py): when the window is first on the screen, says so
+// with the monotonic clock's time in milliseconds, and ends the program.
+class ReportWhenShown : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* window = qobject_cast<QWindow*>(watched);
+        if (event->type() == QEvent::Expose && window && window->isExposed() && window->isTopLevel() && !m_done) {
+            m_done = true;
+            struct timespec t;
+            clock_gettime(CLOCK_MONOTONIC, &t);
+            std::printf("shown %.3f\n", double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6);
+            std::fflush(stdout);
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        }
+        return false;
+    }
+
+private:
+    bool m_done = false;
+};
 
 }  // namespace
 
@@ -33,21 +63,28 @@ int main(int argc, char** argv)
     InstallQuietQtMessages();
     // A file that outgrows a size limit is a failed write to report, not a reason to die.
     std::signal(SIGXFSZ, SIG_IGN);
+    // The menu bar is the window's own, as the form's layout has it: no probe for a desktop's
+    // global menu over D-Bus (several milliseconds of every start).
+    QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     QApplication app(argc, argv);
     InstallAccessibleComboBoxes();
     QApplication::setOrganizationName(QStringLiteral("Torvanix"));
     QApplication::setApplicationName(QStringLiteral("Lucebox 4.0"));
-    QStringList args = app.arguments().mid(1);
-    QString error;
-    if (!TakeSettingsOption(args, &error)) {
-        std::fprintf(stderr, "lucebox: %s\n", qPrintable(error));
-        return 2;
-    }
-    if (!args.isEmpty() && args[0].startsWith(QLatin1Char('-'))) {
+
+    QCommandLineParser parser;
+    const QCommandLineOption settings(QStringLiteral("settings"), QString(), QStringLiteral("FILE"));
+    parser.addOption(settings);
+    parser.addPositionalArgument(QStringLiteral("PROJECT.zt4"), QString());
+    if (!parser.parse(app.arguments()) || parser.positionalArguments().size() > 1) {
+        if (!parser.errorText().isEmpty()) std::fprintf(stderr, "lucebox: %s\n", qPrintable(parser.errorText()));
         std::fputs(kUsage, stderr);
         return 2;
     }
+    if (parser.isSet(settings)) SetSettingsPathOverride(parser.value(settings));
+
     CGlintraApp lucebox;
-    if (!lucebox.InitInstance(args)) return 1;
+    if (!lucebox.InitInstance(parser.positionalArguments())) return 1;
+    ReportWhenShown reportWhenShown;
+    if (qEnvironmentVariableIsSet("LUCEBOX_REPORT_SHOWN")) app.installEventFilter(&reportWhenShown);
     return app.exec();
 }

@@ -81,7 +81,8 @@ int RunRender(const QStringList& args)
     if (cl.parser().isSet(rowOption)) {
         bool ok = false;
         row = cl.parser().value(rowOption).toInt(&ok) - 1;
-        if (!ok || row < 0 || row >= kRowCount) return cl.usageError(QStringLiteral("--row takes a row number from 1 to 8"));
+        if (!ok || row < 0 || row >= kRowCount)
+            return cl.usageError(QStringLiteral("--row takes a row number from 1 to 8"));
     }
     const Configuration configuration = Configuration::Read();
     ProjectInput input;

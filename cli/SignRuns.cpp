@@ -60,8 +60,7 @@ struct SignRun {
 
 const char* ResultWord(const TransferOutcome& o, bool interrupted)
 {
-    if (o.kind == TransferOutcome::Refused)
-        return ExitStatusFor(o.refusal.key) == kExitNoPort ? "no port" : "refused";
+    if (o.kind == TransferOutcome::Refused) return ExitStatusFor(o.refusal.key) == kExitNoPort ? "no port" : "refused";
     switch (o.result) {
     case LINK_OK: return "ok";
     case LINK_STOPPED: return interrupted ? "stopped" : "ok (quiet end)";

@@ -3,16 +3,16 @@
 // Each sign gets its own thread, port, busy mark and retries; Ctrl+C stops them all before their
 // next frame. On a terminal a progress bar runs (a line per sign when there are several); at the
 // end, with several signs, a table says for each sign how it went (or JSON with --json).
-#include "link/DownloadTransfer.h"
+#include "link/LinkTarget.h"
 
 #include <QStringList>
 
 #include <functional>
 
 struct SignRunOptions {
-    bool trace = false;         // every frame and reply in hexadecimal on stderr
-    bool json = false;          // the results as JSON on stdout
-    bool showProgress = true;   // a progress bar on a terminal
+    bool trace = false;        // every frame and reply in hexadecimal on stderr
+    bool json = false;         // the results as JSON on stdout
+    bool showProgress = true;  // a progress bar on a terminal
 };
 
 using SignOperation = std::function<TransferOutcome(const LinkTarget&, const LinkHooks&, BusyMark&)>;

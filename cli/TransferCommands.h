@@ -1,8 +1,6 @@
 #pragma once
-// lucebox-cli download, send, timesync and ports: talking to the sign over a serial line.
+// lucebox-cli download and send: the project's image to one sign or to many.
 #include <QStringList>
 
 int RunDownload(const QStringList& args);
 int RunSend(const QStringList& args);
-int RunTimeSync(const QStringList& args);
-int RunPorts(const QStringList& args);

@@ -2,51 +2,53 @@
 #include "app/QuietMessages.h"
 #include "app/SettingsPath.h"
 #include "cli/CliSupport.h"
-#include "cli/ContentCommands.h"
+#include "cli/CommandModule.h"
 #include "cli/ProjectCommands.h"
-#include "cli/TransferCommands.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 
 #include <csignal>
 #include <cstdio>
-#include <memory>
 
 namespace {
 
-const char kUsage[] =
-    "usage: lucebox-cli [--settings FILE] COMMAND ...\n"
-    "\n"
-    "  info   PROJECT.zt4                     print the project as JSON\n"
-    "  import PROJECT.json --out PROJECT.zt4  write a project from JSON\n"
-    "  export PROJECT.zt4 --out FOLDER        write FOLDER/code.bin\n"
-    "  render PROJECT.zt4 --out FILE.png [--row N]\n"
-    "                                         the message data as the sign holds it, as dots\n"
-    "  download PROJECT.zt4 --port PORT...    send everything; the sign must answer\n"
-    "  send     PROJECT.zt4 --port PORT...    send everything without waiting for answers\n"
-    "  timesync --port PORT...                set the sign's clock\n"
-    "  ports                                  list the ports (* the one a transfer uses)\n"
-    "\n"
-    "PORT is a device (/dev/ttyUSB0, a simulated display's link) or a serial server on the\n"
-    "network: tcp://HOST:PORT or rfc2217://HOST:PORT. --port may be given more than once, and\n"
-    "--ports-file FILE names a file of ports, one a line: the signs are programmed at the same\n"
-    "time and a table says how each went (--json: as JSON). Without --port, SERIAL_PORT of the\n"
-    "settings file is used. --trace prints every frame and reply. Ctrl+C stops every transfer.\n"
-    "\n"
-    "Exit status: 0 success, 1 the link failed, 2 usage error, 3 input refused,\n"
-    "4 no port or the port cannot be opened, 130 stopped by Ctrl+C.\n";
+const char kUsage[] = "usage: lucebox-cli [--settings FILE] COMMAND ...\n"
+                      "\n"
+                      "  info   PROJECT.zt4                     print the project as JSON\n"
+                      "  import PROJECT.json --out PROJECT.zt4  write a project from JSON\n"
+                      "  export PROJECT.zt4 --out FOLDER        write FOLDER/code.bin\n"
+                      "  render PROJECT.zt4 --out FILE.png [--row N]\n"
+                      "                                         the message data as the sign holds it, as dots\n"
+                      "  download PROJECT.zt4 --port PORT...    send everything; the sign must answer\n"
+                      "  send     PROJECT.zt4 --port PORT...    send everything without waiting for answers\n"
+                      "  timesync --port PORT...                set the sign's clock\n"
+                      "  ports                                  list the ports (* the one a transfer uses)\n"
+                      "\n"
+                      "PORT is a device (/dev/ttyUSB0, a simulated display's link) or a serial server on the\n"
+                      "network: tcp://HOST:PORT or rfc2217://HOST:PORT. --port may be given more than once, and\n"
+                      "--ports-file FILE names a file of ports, one a line: the signs are programmed at the same\n"
+                      "time and a table says how each went (--json: as JSON). Without --port, SERIAL_PORT of the\n"
+                      "settings file is used. --trace prints every frame and reply. Ctrl+C stops every transfer.\n"
+                      "\n"
+                      "Exit status: 0 success, 1 the link failed, 2 usage error, 3 input refused,\n"
+                      "4 no port or the port cannot be opened, 130 stopped by Ctrl+C.\n";
 
 struct Command {
     const char* name;
-    int (*run)(const QStringList&);
-    bool draws;  // needs fonts and pictures: a GUI application (without a window)
+    int (*run)(const QStringList&);  // here; or in a module:
+    const char* module;
+    const char* entryPoint;
 };
 
 const Command kCommands[] = {
-    {"info", RunInfo, false},       {"import", RunImport, false}, {"export", RunExport, true},
-    {"render", RunRender, true},    {"download", RunDownload, true}, {"send", RunSend, true},
-    {"timesync", RunTimeSync, false}, {"ports", RunPorts, false},
+    {"info", RunInfo, nullptr, nullptr},
+    {"import", RunImport, nullptr, nullptr},
+    {"export", nullptr, "lucebox-cli-draw.so", "LuceboxCliDraw"},
+    {"render", nullptr, "lucebox-cli-draw.so", "LuceboxCliDraw"},
+    {"download", nullptr, "lucebox-cli-draw.so", "LuceboxCliDraw"},
+    {"send", nullptr, "lucebox-cli-draw.so", "LuceboxCliDraw"},
+    {"timesync", nullptr, "lucebox-cli-link.so", "LuceboxCliLink"},
+    {"ports", nullptr, "lucebox-cli-link.so", "LuceboxCliLink"},
 };
 
 }  // namespace
@@ -77,13 +79,8 @@ int main(int argc, char** argv)
         std::fputs(kUsage, stderr);
         return kExitUsage;
     }
-    // Only the commands that draw pay for a GUI application; it never shows a window.
-    std::unique_ptr<QCoreApplication> app;
-    if (command->draws) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QGuiApplication>(argc, argv);
-    } else {
-        app = std::make_unique<QCoreApplication>(argc, argv);
-    }
+    // The commands of a module load only what they need (QtGui only for those that draw).
+    if (!command->run) return RunModuleCommand(command->module, command->entryPoint, argc, argv);
+    QCoreApplication app(argc, argv);
     return command->run(args.mid(1));
 }

@@ -31,8 +31,7 @@ void SleepUntil(const QElapsedTimer& timer, qint64 dueUs)
     const qint64 left = dueUs - timer.nsecsElapsed() / 1000;
     if (left <= 0) return;
     struct timespec t = {time_t(left / 1000000), long(left % 1000000) * 1000};
-    while (::nanosleep(&t, &t) != 0 && errno == EINTR) {
-    }
+    while (::nanosleep(&t, &t) != 0 && errno == EINTR) {}
 }
 
 // The time a byte takes on a line of baud, in microseconds (start bit, 8 data bits, stop bit).
@@ -65,8 +64,8 @@ DisplayPeer::~DisplayPeer()
 bool DisplayPeer::start(QString* error)
 {
     if (!m_options.logPath.isEmpty()) {
-        m_logFd = ::open(QFile::encodeName(m_options.logPath).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC,
-                         0644);
+        m_logFd =
+            ::open(QFile::encodeName(m_options.logPath).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
         if (m_logFd < 0) {
             if (error) *error = QStringLiteral("%1: %2").arg(m_options.logPath, SystemError());
             return false;
@@ -203,7 +202,8 @@ void DisplayPeer::run()
                 m_replies.clear();
             }
         }
-        if (!m_replies.empty() && m_replies.front().dueUs - nowUs() <= 2000) SleepUntil(m_clock, m_replies.front().dueUs);
+        if (!m_replies.empty() && m_replies.front().dueUs - nowUs() <= 2000)
+            SleepUntil(m_clock, m_replies.front().dueUs);
         sendDue();
     }
 }

@@ -72,8 +72,7 @@ QStringList HeadlessView::WritePictures(const SignMemory& m, const SignAnimator&
         if (m.rowLengths[i] > 0) {
             const QString file = QDir(folder).filePath(QStringLiteral("row-%1.png").arg(i + 1));
             const DotGrid dots = UnpackMessageData(m.messageData, m.rowLengths, m.pixelHeight, i, kSignMaxRowColumns);
-            if (SavePicture(PaintDotGrid(dots, style), file))
-                written << file;
+            if (SavePicture(PaintDotGrid(dots, style), file)) written << file;
         }
         // Frames of the row's entry: the row alone, a step apart.
         SignMemory single = m;

@@ -189,8 +189,12 @@ SignFrame SignAnimator::rowFrame(const SignMemory& m, int row, qint64 ms, const 
             for (int x = 0; x < area; ++x) {
                 for (int y = 0; y < h; ++y) {
                     switch (effect) {
-                    case kEffectMoveUp: put(x, y, base + x, y - int(std::max<qint64>(0, h - s))); break;  // rises from below
-                    case kEffectMoveDown: put(x, y, base + x, y + int(std::max<qint64>(0, h - s))); break;  // drops from above
+                    case kEffectMoveUp:
+                        put(x, y, base + x, y - int(std::max<qint64>(0, h - s)));
+                        break;  // rises from below
+                    case kEffectMoveDown:
+                        put(x, y, base + x, y + int(std::max<qint64>(0, h - s)));
+                        break;  // drops from above
                     case kEffectSnow:
                         if (SnowStep(x, y) < s) put(x, y, base + x, y);
                         break;

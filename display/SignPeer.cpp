@@ -1,6 +1,5 @@
 #include "display/SignPeer.h"
 
-
 namespace {
 
 // The sign's own checksum: the low 8 bits of command, length and every payload byte. Written
@@ -16,8 +15,7 @@ int SignChecksum(int command, const QByteArray& payload)
 
 SignPeer::SignPeer(const Misbehaviour& misbehaviour, qint64 gapUs)
     : m_bad(misbehaviour), m_gapUs(gapUs), m_random(misbehaviour.seed)
-{
-}
+{}
 
 qint64 SignPeer::GapForBaud(int baud)
 {

@@ -78,7 +78,8 @@ int main(int argc, char** argv)
     const QCommandLineOption log(QStringLiteral("log"), "Write every frame and reply as one JSON line to FILE.",
                                  "FILE");
     const QCommandLineOption dump(QStringLiteral("dump"),
-                                  "Keep what the sign holds as JSON in FILE (rewritten when the line goes quiet).", "FILE");
+                                  "Keep what the sign holds as JSON in FILE (rewritten when the line goes quiet).",
+                                  "FILE");
     const QCommandLineOption settings(QStringLiteral("settings"), "The settings file (for the colours).", "FILE");
     const QCommandLineOption noRegister(QStringLiteral("no-register"), "Do not list this display among the ports.");
     const QCommandLineOption dropEvery(QStringLiteral("drop-every"), "Misbehave: no reply to every N-th frame.", "N",
@@ -103,8 +104,9 @@ int main(int argc, char** argv)
                                     "A network sign: serve raw TCP on HOST:PORT (port 0: any free one) instead of a "
                                     "pseudo-terminal.",
                                     "HOST:PORT");
-    parser.addOptions({name, headlessOpt, width, png, frames, log, dump, settings, noRegister, dropEvery, dropRate,
-                       seed, corruptEvery, delay, status, statusOn, silentOn, hangUp, pace, listen});
+    parser.addOptions({name,     headlessOpt, width,     png,      frames, log,          dump,
+                       settings, noRegister,  dropEvery, dropRate, seed,   corruptEvery, delay,
+                       status,   statusOn,    silentOn,  hangUp,   pace,   listen});
     parser.process(app);
     if (parser.isSet(settings)) SetSettingsPathOverride(parser.value(settings));
 

@@ -110,11 +110,10 @@ bool ReadHeader(const QByteArray& f, Header& h, QString& why)
     const bool paletted = h.bitsPerPixel == 1 || h.bitsPerPixel == 4 || h.bitsPerPixel == 8;
     const bool rle = h.compression == kRle8 || h.compression == kRle4;
     const bool masked = h.compression == kBitfields || h.compression == kAlphaBitfields;
-    const bool known = (h.compression == kRgb && (paletted || h.bitsPerPixel == 16 || h.bitsPerPixel == 24 ||
-                                                  h.bitsPerPixel == 32)) ||
-                       (h.compression == kRle8 && h.bitsPerPixel == 8) ||
-                       (h.compression == kRle4 && h.bitsPerPixel == 4) ||
-                       (masked && (h.bitsPerPixel == 16 || h.bitsPerPixel == 32));
+    const bool known =
+        (h.compression == kRgb && (paletted || h.bitsPerPixel == 16 || h.bitsPerPixel == 24 || h.bitsPerPixel == 32)) ||
+        (h.compression == kRle8 && h.bitsPerPixel == 8) || (h.compression == kRle4 && h.bitsPerPixel == 4) ||
+        (masked && (h.bitsPerPixel == 16 || h.bitsPerPixel == 32));
     if (!known || (rle && h.topDown)) {
         why = QStringLiteral("a kind of BMP that is not read (%1 bits, compression %2)")
                   .arg(h.bitsPerPixel)

@@ -18,10 +18,10 @@
 #include <QString>
 
 struct DecodedBitmap {
-    QImage top;      // the top lines (at most keepLines), RGB32; null when unreadable
-    int width = 0;   // the picture's width and height as declared; 0 when unreadable
+    QImage top;     // the top lines (at most keepLines), RGB32; null when unreadable
+    int width = 0;  // the picture's width and height as declared; 0 when unreadable
     int height = 0;
-    QString error;   // why it is unreadable
+    QString error;  // why it is unreadable
 
     bool ok() const { return width > 0; }
 };

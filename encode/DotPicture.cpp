@@ -1,6 +1,5 @@
 #include "encode/DotPicture.h"
 
-
 #include <QPainter>
 
 QString DotGrid::toText(QChar litChar, QChar darkChar) const

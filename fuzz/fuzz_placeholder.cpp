@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString numbered = ExpandNumbered(format, {QStringLiteral("<1>"), QStringLiteral("<2>")});
     if (numbered.size() > format.size() * 3 + 3) std::abort();
     // A text with no percent sign is shown exactly as written.
-    if (!format.contains(u'%') && (ExpandPlaceholder(format, u's', value) != format ||
-                                   ExpandNumbered(format, {value}) != format))
+    if (!format.contains(u'%') &&
+        (ExpandPlaceholder(format, u's', value) != format || ExpandNumbered(format, {value}) != format))
         std::abort();
     return 0;
 }

@@ -45,8 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray reply = line.incoming.left(4);
     const LinkResult r = line.ExchangeFrame(command, 0, nullptr);
     const auto b = [&reply](int i) { return std::uint8_t(reply[i]); };
-    const bool proper = reply.size() == 4 && b(0) == command && b(2) == 0 && b(1) <= 2 &&
-                        b(3) == CLinkPort::ComputeChecksum(b(0), b(1), reinterpret_cast<const std::uint8_t*>(reply.constData()) + 2);
+    const bool proper =
+        reply.size() == 4 && b(0) == command && b(2) == 0 && b(1) <= 2 &&
+        b(3) == CLinkPort::ComputeChecksum(b(0), b(1), reinterpret_cast<const std::uint8_t*>(reply.constData()) + 2);
     switch (r) {
     case LINK_OK:
         if (!proper) std::abort();

@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     qint64 now = 0;
     for (std::size_t at = 1; at < size; at += piece) {
         const std::size_t n = std::min(piece, size - at);
-        for (const FrameEvent& e : peer.feed(QByteArrayView(reinterpret_cast<const char*>(data + at), qsizetype(n)), now)) {
+        for (const FrameEvent& e :
+             peer.feed(QByteArrayView(reinterpret_cast<const char*>(data + at), qsizetype(n)), now)) {
             if (!e.reply.isEmpty() && e.reply.size() != 4) std::abort();
         }
         now += (data[at] & 0x0F) * 1000;

@@ -2,25 +2,10 @@
 
 #include "app/CommandIds.h"
 #include "link/PayloadEncoders.h"
-#include "link/PortDiscovery.h"
 
 #include <QElapsedTimer>
-#include <QFile>
-
-#include <cerrno>
-#include <grp.h>
-#include <sys/stat.h>
 
 namespace {
-
-// The group that owns the device (dialout on most systems), for the permission hint.
-QString OwningGroup(const QString& path)
-{
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return QStringLiteral("dialout");
-    const struct group* g = ::getgrgid(st.st_gid);
-    return g ? QString::fromLocal8Bit(g->gr_name) : QStringLiteral("dialout");
-}
 
 template <std::size_t N>
 QByteArray Bytes(const std::array<std::uint8_t, N>& a)
@@ -28,8 +13,8 @@ QByteArray Bytes(const std::array<std::uint8_t, N>& a)
     return QByteArray(reinterpret_cast<const char*>(a.data()), qsizetype(N));
 }
 
-LinkResult Send(CLinkPort& port, const LinkSettings& s, const LinkHooks& h, const BusyMark& busy,
-                std::uint8_t command, const QByteArray& payload, bool requireReply)
+LinkResult Send(CLinkPort& port, const LinkSettings& s, const LinkHooks& h, const BusyMark& busy, std::uint8_t command,
+                const QByteArray& payload, bool requireReply)
 {
     return SendWithRetry(port, s, h, busy, command, std::uint8_t(payload.size()),
                          reinterpret_cast<const std::uint8_t*>(payload.constData()), requireReply);
@@ -58,20 +43,6 @@ const QByteArray& ChunkedDataOf(SignCommand command, const SignImage& image)
     return command == kCmdMessageData ? image.message.bytes : image.logo.bytes;
 }
 
-// Counts what the hooks see, for the outcome's figures, and passes it on.
-LinkHooks CountingHooks(const LinkHooks& hooks, TransferOutcome& outcome)
-{
-    LinkHooks counted = hooks;
-    auto lastCommand = std::make_shared<int>(-1);
-    counted.exchanged = [&outcome, lastCommand, forward = hooks.exchanged](std::uint8_t command, LinkResult r) {
-        ++outcome.framesWritten;
-        if (command == *lastCommand) ++outcome.retries;
-        *lastCommand = r == LINK_OK ? -1 : command;
-        if (forward) forward(command, r);
-    };
-    return counted;
-}
-
 TransferOutcome Finish(TransferOutcome outcome, const QElapsedTimer& clock)
 {
     outcome.elapsedMs = clock.elapsed();
@@ -79,44 +50,6 @@ TransferOutcome Finish(TransferOutcome outcome, const QElapsedTimer& clock)
 }
 
 }  // namespace
-
-LinkTarget LinkTargetFor(const CMessageTable& table, const QString& portPath, const QString& portDisplayName)
-{
-    LinkTarget target;
-    target.portPath = portPath;
-    target.portDisplayName = portDisplayName;
-    target.baudRate = table.m_nBaudRate;
-    target.timeoutMs = table.m_nTimeout;
-    target.link.retryTimes = table.m_nRetryTimes;
-    target.link.compatibleMode = table.m_nCompatibleMode;
-    target.link.languageSection = table.m_strLanguage;
-    return target;
-}
-
-bool OpenPort(CLinkPort& port, const LinkTarget& target, UserMessage* error)
-{
-    if (target.portPath.isEmpty()) {
-        if (error) *error = UserMessage(MessageKey::NoPortFound);
-        return false;
-    }
-    if (port.Open(target.portPath, 0, 0, true) != 0) {
-        if (error) {
-            QString detail = port.lastErrorText();
-            if (port.lastErrorIsSystem() && (port.lastError() == EACCES || port.lastError() == EPERM)) {
-                const UserMessage hint(MessageKey::PortPermissionHint, {OwningGroup(target.portPath)});
-                detail += u'\n' + MessageText(target.link.languageSection, hint);
-            }
-            // The port's name as the lists show it; looked up only now, when a message needs it.
-            const QString name =
-                target.portDisplayName.isEmpty() ? DescribePort(target.portPath) : target.portDisplayName;
-            *error = UserMessage(MessageKey::OpenPortFailed, {name}, detail);
-        }
-        return false;
-    }
-    port.Configure(target.baudRate, 8, CLinkPort::kNoParity, CLinkPort::kOneStopBit);
-    port.SetReadTimeout(target.timeoutMs);
-    return true;
-}
 
 std::vector<QByteArray> ChunkPayloads(const QByteArray& data)
 {
@@ -142,8 +75,8 @@ LinkResult RunDownloadSequence(CLinkPort& port, const SignImage& image, Transfer
     progress(kDownloadStartProgress);
     for (const DownloadStep& step : kDownloadSteps) {
         if (!IsChunkedCommand(step.command)) {
-            const LinkResult r = Send(port, s, h, busy, step.command, PayloadOf(step.command, image, mode, clock),
-                                      requireReply);
+            const LinkResult r =
+                Send(port, s, h, busy, step.command, PayloadOf(step.command, image, mode, clock), requireReply);
             if (r != LINK_OK) return r;
             progress(step.progressAfter);
             continue;
@@ -202,8 +135,8 @@ TransferOutcome RunTransfer(const CMessageTable& snapshot, const LogoImages& log
     return SendImage(*port, image, mode, target, hooks, busyMark, clock, elapsed);
 }
 
-TransferOutcome RunTransfer(const SignImage& image, TransferMode mode, const LinkTarget& target,
-                            const LinkHooks& hooks, BusyMark& busyMark, const Clock& clock)
+TransferOutcome RunTransfer(const SignImage& image, TransferMode mode, const LinkTarget& target, const LinkHooks& hooks,
+                            BusyMark& busyMark, const Clock& clock)
 {
     QElapsedTimer elapsed;
     elapsed.start();
@@ -212,26 +145,4 @@ TransferOutcome RunTransfer(const SignImage& image, TransferMode mode, const Lin
     port->trace = hooks.trace;
     if (!OpenPort(*port, target, &outcome.refusal)) return Finish(outcome, elapsed);
     return SendImage(*port, image, mode, target, hooks, busyMark, clock, elapsed);
-}
-
-TransferOutcome RunClockSync(const LinkTarget& target, const LinkHooks& hooks, BusyMark& busyMark,
-                             const Clock& clock)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    TransferOutcome outcome;
-    const std::unique_ptr<CLinkPort> port = MakeLinkPort(target.portPath);
-    port->trace = hooks.trace;
-    if (!OpenPort(*port, target, &outcome.refusal)) return Finish(outcome, elapsed);
-    // Every attempt sends the time of this moment.
-    const auto payload = EncodeDateTime(clock());
-    busyMark = kClockSyncBusyMark;
-    if (hooks.busyChanged) hooks.busyChanged(true);
-    outcome.kind = TransferOutcome::Finished;
-    outcome.result = SendWithRetry(*port, target.link, CountingHooks(hooks, outcome), busyMark, kCmdDateTime,
-                                   std::uint8_t(payload.size()), payload.data(), true);
-    busyMark = 0;
-    if (hooks.busyChanged) hooks.busyChanged(false);
-    port->Close();
-    return Finish(outcome, elapsed);
 }

@@ -69,8 +69,7 @@ LinkResult CLinkPort::WriteFrame(std::uint8_t command, std::uint8_t length, cons
     constexpr std::uint32_t kFrameWriteWaitMs = 2000;
     std::uint32_t written = 0;
     const std::uint32_t wait = m_overlapped ? kFrameWriteWaitMs + WireTimeMs(size, m_lineBaud) : kInfinite;
-    if (Write(frame, size, &written, wait) != 0 || written != size)
-        return LINK_IO_ERROR;
+    if (Write(frame, size, &written, wait) != 0 || written != size) return LINK_IO_ERROR;
     return LINK_OK;
 }
 

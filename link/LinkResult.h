@@ -7,4 +7,3 @@ enum LinkResult {
     LINK_BAD_REPLY = 3,  // 1 to 3 bytes arrived, or the echo, status or checksum was wrong
     LINK_IO_ERROR = 4,   // the write failed or was short, or the read failed
 };
-

@@ -48,7 +48,8 @@ std::optional<NetworkAddress> ParseNetworkAddress(const QString& text, QString* 
         a.host = rest.left(colon);
     }
     if (a.host.isEmpty()) return fail(QStringLiteral("the host is missing"));
-    if (a.host.contains(u'/') || a.host.contains(u' ')) return fail(QStringLiteral("the host is not a name or an address"));
+    if (a.host.contains(u'/') || a.host.contains(u' '))
+        return fail(QStringLiteral("the host is not a name or an address"));
     bool ok = false;
     const uint port = rest.mid(colon + 1).toUInt(&ok);
     if (!ok || port == 0 || port > 65535) return fail(QStringLiteral("the port must be a number from 1 to 65535"));

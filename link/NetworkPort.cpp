@@ -120,12 +120,13 @@ int CNetworkPort::Connect(int timeoutMs)
     const std::shared_ptr<Lookup> lookup =
         Resolve(m_address.host.toUtf8(), QByteArray::number(m_address.port), timeoutMs);
     if (!lookup)
-        return FailWith(kErrorConnectTimeout, QStringLiteral("looking up %1 took longer than %2 s")
-                                                  .arg(m_address.host)
-                                                  .arg(timeoutMs / 1000));
+        return FailWith(
+            kErrorConnectTimeout,
+            QStringLiteral("looking up %1 took longer than %2 s").arg(m_address.host).arg(timeoutMs / 1000));
     if (lookup->status != 0)
-        return FailWith(kErrorNameNotResolved, QStringLiteral("%1: %2").arg(
-                                                   m_address.host, QString::fromLocal8Bit(gai_strerror(lookup->status))));
+        return FailWith(
+            kErrorNameNotResolved,
+            QStringLiteral("%1: %2").arg(m_address.host, QString::fromLocal8Bit(gai_strerror(lookup->status))));
     int lastErrno = ECONNREFUSED;
     for (addrinfo* ai = lookup->result; ai; ai = ai->ai_next) {
         const int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol);
@@ -170,8 +171,11 @@ int CNetworkPort::Connect(int timeoutMs)
 int CNetworkPort::Negotiate()
 {
     QByteArray offer;
-    for (const auto& [verb, option] : {std::pair{kWill, kOptBinary}, {kDo, kOptBinary}, {kWill, kOptSuppressGoAhead},
-                                       {kDo, kOptSuppressGoAhead}, {kWill, kOptComPort}})
+    for (const auto& [verb, option] : {std::pair{kWill, kOptBinary},
+                                       {kDo, kOptBinary},
+                                       {kWill, kOptSuppressGoAhead},
+                                       {kDo, kOptSuppressGoAhead},
+                                       {kWill, kOptComPort}})
         offer.append(char(kIac)).append(char(verb)).append(char(option));
     if (const int e = SendRaw(offer, kNegotiationTimeoutMs)) return e;
     QElapsedTimer clock;
@@ -220,8 +224,8 @@ int CNetworkPort::Configure(std::uint32_t baudRate, std::uint8_t byteSize, std::
     if (m_address.protocol != NetworkAddress::Rfc2217) return 0;
     QByteArray baud(4, '\0');
     for (int i = 0; i < 4; ++i) baud[i] = char(baudRate >> (24 - 8 * i));
-    static const unsigned char kParity[] = {1, 2, 3, 4, 5};    // none, odd, even, mark, space
-    static const unsigned char kStopSize[] = {1, 3, 2};        // one, one and a half, two
+    static const unsigned char kParity[] = {1, 2, 3, 4, 5};  // none, odd, even, mark, space
+    static const unsigned char kStopSize[] = {1, 3, 2};      // one, one and a half, two
     if (const int e = SendComPortCommand(kSetBaudRate, baud)) return e;
     if (const int e = SendComPortCommand(kSetDataSize, QByteArray(1, char(byteSize)))) return e;
     if (const int e = SendComPortCommand(kSetParity, QByteArray(1, char(kParity[parity])))) return e;
@@ -343,11 +347,13 @@ int CNetworkPort::Receive(int timeoutMs)
             continue;
         }
         if (r == 0)
-            return FailWith(kErrorConnectionClosed, QStringLiteral("%1 closed the connection").arg(m_address.toString()));
+            return FailWith(kErrorConnectionClosed,
+                            QStringLiteral("%1 closed the connection").arg(m_address.toString()));
         if (errno == EINTR) continue;
         if (errno == EAGAIN) return 0;
         if (errno == ECONNRESET)
-            return FailWith(kErrorConnectionClosed, QStringLiteral("%1 closed the connection").arg(m_address.toString()));
+            return FailWith(kErrorConnectionClosed,
+                            QStringLiteral("%1 closed the connection").arg(m_address.toString()));
         return FailErrno();
     }
 }

@@ -1,8 +1,8 @@
 #include "link/PortDiscovery.h"
 
+#include "app/Configuration.h"
 #include "app/IniFile.h"
 #include "app/SettingsPath.h"
-#include "app/Configuration.h"
 #include "link/NetworkAddress.h"
 
 #include <QFileInfo>

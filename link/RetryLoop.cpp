@@ -32,8 +32,7 @@ LinkResult SendWithRetry(CLinkPort& port, const LinkSettings& settings, const Li
         ++attempts;
     } while (attempts < settings.retryTimes);
 
-    if (QuietWhenNeverAnswered(command) && settings.compatibleMode != 0 && result == LINK_NO_REPLY)
-        return LINK_STOPPED;
+    if (QuietWhenNeverAnswered(command) && settings.compatibleMode != 0 && result == LINK_NO_REPLY) return LINK_STOPPED;
     if (hooks.reportFailure) hooks.reportFailure(CommunicationFailedText(settings.languageSection));
     return result;
 }

@@ -23,13 +23,16 @@ bool CTransferWorker::start(Job job, const CMessageTable& snapshot, const LogoIm
     // Everything the job reports reaches the interface through its event loop.
     LinkHooks hooks;
     hooks.progress = [this](int position) {
-        QMetaObject::invokeMethod(this, [this, position] { emit progress(position); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, position] { emit progress(position); }, Qt::QueuedConnection);
     };
     hooks.busyChanged = [this](bool busy) {
-        QMetaObject::invokeMethod(this, [this, busy] { emit busyChanged(busy); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, busy] { emit busyChanged(busy); }, Qt::QueuedConnection);
     };
     hooks.reportFailure = [this](const QString& text) {
-        QMetaObject::invokeMethod(this, [this, text] { emit failure(text); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, text] { emit failure(text); }, Qt::QueuedConnection);
     };
     m_thread = std::thread([this, job, snapshot, logoImages, target, hooks] {
         const Clock clock = [] { return QDateTime::currentDateTime(); };

@@ -78,10 +78,10 @@ bool CGlintraDoc::SaveModified()
 {
     if (!m_modified) return true;
     const QString language = m_view->language();
-    const auto answer = QMessageBox::question(
-        m_view->window(), QStringLiteral("Lucebox 4.0"),
-        MessageText(language, UserMessage(MessageKey::SaveChanges, {Title(language)})),
-        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    const auto answer =
+        QMessageBox::question(m_view->window(), QStringLiteral("Lucebox 4.0"),
+                              MessageText(language, UserMessage(MessageKey::SaveChanges, {Title(language)})),
+                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
     if (answer == QMessageBox::Cancel) return false;
     if (answer == QMessageBox::No) return true;
     QString path = m_path;

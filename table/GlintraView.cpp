@@ -30,10 +30,22 @@ const char* const kTemplateTypes[] = {"文本", "图形"};
 const char* const kTemplateEffects[] = {"向上移动", "向下移动", "向左移动", "向右移动", "静止", "预留", "雪花", "中分"};
 
 // The controls a language relabels, by number.
-const int kRelabelled[] = {IDC_PREVIEW_BOX,       IDC_BAR_BOX,           IDC_HEADING_FIRST,     IDC_HEADING_FIRST + 1,
-                           IDC_HEADING_FIRST + 2, IDC_HEADING_FIRST + 3, IDC_HEADING_FIRST + 5, IDC_HEADING_FIRST + 6,
-                           IDC_HEADING_FIRST + 4, IDC_HEADING_FIRST + 7, IDC_LOGO,              IDC_TIME_SYNC,
-                           IDC_EXPORT,            IDC_SEND,              IDC_DOWNLOAD,          IDC_STOP};
+const int kRelabelled[] = {IDC_PREVIEW_BOX,
+                           IDC_BAR_BOX,
+                           IDC_HEADING_FIRST,
+                           IDC_HEADING_FIRST + 1,
+                           IDC_HEADING_FIRST + 2,
+                           IDC_HEADING_FIRST + 3,
+                           IDC_HEADING_FIRST + 5,
+                           IDC_HEADING_FIRST + 6,
+                           IDC_HEADING_FIRST + 4,
+                           IDC_HEADING_FIRST + 7,
+                           IDC_LOGO,
+                           IDC_TIME_SYNC,
+                           IDC_EXPORT,
+                           IDC_SEND,
+                           IDC_DOWNLOAD,
+                           IDC_STOP};
 
 bool UserFocus(Qt::FocusReason reason)
 {
@@ -66,10 +78,8 @@ CGlintraView::CGlintraView(CGlintraDoc* document, QWidget* parent)
     connect(m_worker, &CTransferWorker::finished, this, &CGlintraView::OnTransferFinished);
     buildForm();
     m_preview->SetLogoImages(&m_logoImages);
-    m_portWatcher = new CPortWatcher(this);
-    connect(m_portWatcher, &CPortWatcher::portsChanged, this, &CGlintraView::RefreshPortList);
-    // The port list is filled once the event loop runs.
-    QTimer::singleShot(0, this, &CGlintraView::RefreshPortList);
+    // The port list is filled once the window is on the screen (the frame asks for it then):
+    // looking at every serial device takes a moment the window need not wait for.
 }
 
 CGlintraView::~CGlintraView() = default;
@@ -248,19 +258,28 @@ void CGlintraView::buildRow(int i)
 
 void CGlintraView::fillLists()
 {
+    // The same items in every row, worded by the language (the template's before one is applied).
+    const bool applied = !m_table.m_strLanguage.isEmpty();
+    QStringList types, effects, overlays;
+    types << (applied ? text(QStringLiteral("CONTENT_TYPE_TEXT")) : QString::fromUtf8(kTemplateTypes[0]))
+          << (applied ? text(QStringLiteral("CONTENT_TYPE_IMAGE")) : QString::fromUtf8(kTemplateTypes[1]));
+    for (int k = 0; k < kEffectCount; ++k)
+        effects << (applied ? text(QStringLiteral("ACTION_%1").arg(k)) : QString::fromUtf8(kTemplateEffects[k]));
+    for (int k = 0; k < kOverlayCount; ++k) overlays << text(QStringLiteral("EMBEDED_%1").arg(k));
+    // A list that has its entries already only changes their words: the same items as emptying it
+    // and adding them again, without the work.
+    auto fill = [](QComboBox* list, const QStringList& items) {
+        if (list->count() != items.size()) {
+            list->clear();
+            list->addItems(items);
+            return;
+        }
+        for (int k = 0; k < items.size(); ++k) list->setItemText(k, items[k]);
+    };
     for (int i = 0; i < kRowCount; ++i) {
-        m_cbContentType[i]->clear();
-        m_cbEffect[i]->clear();
-        m_cbOverlay[i]->clear();
-        const bool applied = !m_table.m_strLanguage.isEmpty();
-        m_cbContentType[i]->addItem(applied ? text(QStringLiteral("CONTENT_TYPE_TEXT"))
-                                            : QString::fromUtf8(kTemplateTypes[0]));
-        m_cbContentType[i]->addItem(applied ? text(QStringLiteral("CONTENT_TYPE_IMAGE"))
-                                            : QString::fromUtf8(kTemplateTypes[1]));
-        for (int k = 0; k < kEffectCount; ++k)
-            m_cbEffect[i]->addItem(applied ? text(QStringLiteral("ACTION_%1").arg(k))
-                                           : QString::fromUtf8(kTemplateEffects[k]));
-        for (int k = 0; k < kOverlayCount; ++k) m_cbOverlay[i]->addItem(text(QStringLiteral("EMBEDED_%1").arg(k)));
+        fill(m_cbContentType[i], types);
+        fill(m_cbEffect[i], effects);
+        fill(m_cbOverlay[i], overlays);
     }
 }
 
@@ -341,8 +360,13 @@ void CGlintraView::OnInitialUpdate()
     // Applied in a way that always takes effect, also when the value is unchanged.
     ApplyPixelHeight(EffectivePixelHeight(m_table.m_nPixelHeight), true);
     ApplyRotation(EffectiveRotation(m_table.m_nRotation), true);
+    // Each handler recounts the usage; the count is the same after the last of them, so it is
+    // counted once, at the end.
+    ++m_batchingRecount;
     for (int i = 0; i < kRowCount; ++i) OnRowEnableClicked(kIdRowEnable + i);
     for (int i = 0; i < kRowCount; ++i) OnContentTypeChanged(kIdContentType + i);
+    --m_batchingRecount;
+    UpdateUsageCounter();
     for (int i = 0; i < kRowCount; ++i)
         m_content[i]->setMaxLength(int(std::min<std::uint32_t>(m_table.m_nItemLimit / 2, 32767)));
     if (window()) window()->adjustSize();
@@ -376,7 +400,7 @@ void CGlintraView::OnContentTypeChanged(int id)
     const int i = rowOf(id);
     focusContent(i);
     m_btnFont[i]->setText(m_cbContentType[i]->currentIndex() == kContentText ? QStringLiteral("A")
-                                                                              : QStringLiteral("..."));
+                                                                             : QStringLiteral("..."));
     updateAccessibleNames();
     UpdateUsageCounter();
 }
@@ -432,6 +456,7 @@ bool CGlintraView::ChooseRowFont(QString& face, std::uint16_t& weight)
 
 void CGlintraView::UpdateUsageCounter()
 {
+    if (m_batchingRecount) return;
     m_table.m_nUsedColumns = CountUsedColumns(controlSnapshot());
     ShowUsageTitle();
 }

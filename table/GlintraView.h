@@ -147,9 +147,10 @@ private:
     QProgressBar* m_progress;
     QComboBox* m_cbPort;
     QPushButton* m_stop;
-    CPortWatcher* m_portWatcher;
+    CPortWatcher* m_portWatcher = nullptr;
     CTransferWorker* m_worker;
     int m_busyButton = IDC_DOWNLOAD;  // the button Stop stands in for
     int m_exchanging = 0;             // the row handlers do not react while the exchange runs
+    int m_batchingRecount = 0;        // the usage is counted once when the initial update ends
     bool m_settingWarned = false;     // a failed settings write is shown in a box once a run
 };

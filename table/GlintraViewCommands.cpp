@@ -102,9 +102,10 @@ LinkTarget CGlintraView::currentTarget() const
     const bool chosen = index >= 0 && m_cbPort->itemData(index, kPortItemRole).toInt() != kPortAddNetwork;
     const QString path = chosen ? m_cbPort->itemData(index).toString() : QString();
     const QString name = chosen ? PortNameWithoutScan(path) : QString();
-    return LinkTargetFor(m_table, path, index >= 0 && m_cbPort->itemData(index, kPortItemRole).toInt() == kPortPresent
-                                            ? m_cbPort->itemText(index)
-                                            : name);
+    return LinkTargetFor(m_table, path,
+                         index >= 0 && m_cbPort->itemData(index, kPortItemRole).toInt() == kPortPresent
+                             ? m_cbPort->itemText(index)
+                             : name);
 }
 
 void CGlintraView::StartTransfer(int mode)
@@ -178,6 +179,11 @@ void CGlintraView::OnLogo()
 
 void CGlintraView::RefreshPortList()
 {
+    // From the first filling on, arrivals and removals of ports refresh the list.
+    if (!m_portWatcher) {
+        m_portWatcher = new CPortWatcher(this);
+        connect(m_portWatcher, &CPortWatcher::portsChanged, this, &CGlintraView::RefreshPortList);
+    }
     CComPortList ports;
     ports.SetNetworkSigns(m_configuration.networkSigns);
     ports.Enumerate();
@@ -244,9 +250,8 @@ void CGlintraView::addNetworkSign()
         m_configuration.networkSigns << canonical;
         QString reason;
         storeSetting(IniFile(GetSettingsPath())
-                         .writeString(QString::fromLatin1(kConfigurationSection),
-                                      QString::fromLatin1(kNetworkSignsKey), m_configuration.networkSigns.join(u' '),
-                                      &reason),
+                         .writeString(QString::fromLatin1(kConfigurationSection), QString::fromLatin1(kNetworkSignsKey),
+                                      m_configuration.networkSigns.join(u' '), &reason),
                      reason);
     }
     // Adding a sign is choosing it.

@@ -1,6 +1,5 @@
 #include "table/MessageTable.h"
 
-
 #include <algorithm>
 
 int EffectivePixelHeight(int pixelHeight) { return pixelHeight == 12 ? 12 : 16; }

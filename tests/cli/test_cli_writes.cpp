@@ -119,7 +119,8 @@ TEST_F(WritesTest, SavingAProjectOrASettingOnAFullDiskKeepsTheOldFile)
         FileLimit limit(500);
         EXPECT_FALSE(WriteProjectFile(path("p.zt4"), bigger, LogoSettings(), &error));
         QString reason;
-        EXPECT_FALSE(IniFile(path("Settings.ini")).writeString("CONFIGURATION", "SERIAL_PORT", "/dev/ttyUSB1", &reason));
+        EXPECT_FALSE(
+            IniFile(path("Settings.ini")).writeString("CONFIGURATION", "SERIAL_PORT", "/dev/ttyUSB1", &reason));
         EXPECT_EQ(reason, "File too large");
     }
     EXPECT_EQ(error.key, MessageKey::ProjectNotSaved);

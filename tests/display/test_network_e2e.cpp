@@ -139,8 +139,7 @@ TEST_F(NetworkTest, ADownloadThroughSer2netWithRfc2217SetsTheLine)
     const quint16 port = FreePort();
     // The server's line starts at 9600 baud with two stop bits; the host asks for BAUDRATE
     // (19200), 8 data bits, no parity and one stop bit.
-    Ser2net server(m_dir.path(), QStringLiteral("telnet(rfc2217),tcp,127.0.0.1,%1").arg(port), sim.device(),
-                   "9600n82");
+    Ser2net server(m_dir.path(), QStringLiteral("telnet(rfc2217),tcp,127.0.0.1,%1").arg(port), sim.device(), "9600n82");
     ASSERT_TRUE(WaitForListener(port)) << server.output().toStdString();
     const CliResult r = download(QStringLiteral("rfc2217://127.0.0.1:%1").arg(port));
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString() << server.output().toStdString();
@@ -148,7 +147,8 @@ TEST_F(NetworkTest, ADownloadThroughSer2netWithRfc2217SetsTheLine)
     EXPECT_EQ(dump["messageData"].toString(), expectedMessageData());
     // The settings reached the server's side of the line (a pseudo-terminal keeps speed and stop
     // bits; it always carries 8 data bits without parity).
-    EXPECT_EQ(dump["line"].toObject()["baud"].toInt(), 19200) << QJsonDocument(dump["line"].toObject()).toJson().toStdString();
+    EXPECT_EQ(dump["line"].toObject()["baud"].toInt(), 19200)
+        << QJsonDocument(dump["line"].toObject()).toJson().toStdString();
     EXPECT_EQ(dump["line"].toObject()["stopBits"].toInt(), 1);
 }
 
@@ -242,8 +242,8 @@ TEST_F(NetworkTest, OneProjectToManySignsAtOnce)
     }
 
     // The table for people: a line a sign, and why the failed ones failed.
-    const CliResult table = RunCli({"--settings", settings, "download", path("p.zt4"), "--port", a.registeredLink(),
-                                    "--port", c.device()});
+    const CliResult table =
+        RunCli({"--settings", settings, "download", path("p.zt4"), "--port", a.registeredLink(), "--port", c.device()});
     EXPECT_EQ(table.exitCode, 1);
     EXPECT_TRUE(table.out.startsWith("SIGN")) << table.out.toStdString();
     EXPECT_TRUE(table.out.contains("Shop")) << table.out.toStdString();

@@ -100,9 +100,9 @@ TEST_F(BitmapFileTest, Rle8GivesItsPixelsAndSkippedOnesTakeColourZero)
     // 6 x 3, bottom-up: line 2 (stored first) "##rr##"; line 1: a delta skips two pixels, then
     // "##" and the line ends early; line 0: four pixels given one by one, then the end mark.
     const QList<QRgb> palette = {qRgb(0, 0, 0), qRgb(255, 255, 255), qRgb(255, 0, 0)};
-    const QByteArray rle = Hex("02 01 02 02 02 01 00 00"   // line 2
-                               "00 02 02 00 02 01 00 00"   // line 1: delta (2, 0), then 2 white
-                               "00 04 01 02 01 02 00 01"); // line 0: absolute run of 4, end
+    const QByteArray rle = Hex("02 01 02 02 02 01 00 00"    // line 2
+                               "00 02 02 00 02 01 00 00"    // line 1: delta (2, 0), then 2 white
+                               "00 04 01 02 01 02 00 01");  // line 0: absolute run of 4, end
     const QImage image = load(InfoBmp(6, 3, 8, 1, palette, {}, rle));
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(Pixels(image), "#r#r..\n..##..\n##rr##\n");
@@ -220,8 +220,8 @@ TEST_F(BitmapFileTest, DamagedPicturesGiveTheSameBytesWhateverMemoryHeld)
     SaveFile(path("cut8.bmp"), MakeBmp(s).left(400));
     s.bitsPerPixel = 1;
     SaveFile(path("cut1.bmp"), MakeBmp(s).left(80));
-    SaveFile(path("rle.bmp"), InfoBmp(16, 16, 8, 1, {qRgb(0, 0, 0), qRgb(255, 255, 255)}, {},
-                                      Hex("00 02 05 03 04 01 00 01")));
+    SaveFile(path("rle.bmp"),
+             InfoBmp(16, 16, 8, 1, {qRgb(0, 0, 0), qRgb(255, 255, 255)}, {}, Hex("00 02 05 03 04 01 00 01")));
     ProjectState p;
     const char* files[] = {"cut8.bmp", "cut1.bmp", "rle.bmp"};
     for (int i = 0; i < 3; ++i) {

@@ -58,10 +58,8 @@ TEST(SerialPort, OnlyASerialLineOrAPseudoTerminalIsOpened)
         QString path;
         int error;
     } cases[] = {
-        {file, CSerialPort::kErrorNotSerialDevice},
-        {fifo, CSerialPort::kErrorNotSerialDevice},
-        {"/dev/null", CSerialPort::kErrorNotSerialDevice},
-        {"/dev/zero", CSerialPort::kErrorNotSerialDevice},
+        {file, CSerialPort::kErrorNotSerialDevice},        {fifo, CSerialPort::kErrorNotSerialDevice},
+        {"/dev/null", CSerialPort::kErrorNotSerialDevice}, {"/dev/zero", CSerialPort::kErrorNotSerialDevice},
         {"/dev/tty", CSerialPort::kErrorOwnTerminal},
     };
     for (const auto& c : cases) {

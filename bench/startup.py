@@ -1,0 +1,119 @@
+#!/usr/bin/env python3
+"""Whole commands measured side by side with their floors, and the ratios printed.
+
+  info, import, --help    lucebox-cli against a minimal QCoreApplication program
+  download                a typical download (examples/welcome.zt4, 30 frames) at 115200 baud
+                          against an exactly paced simulated sign, against its own wire time
+  export                  (for reference) against a minimal windowless QGuiApplication program
+  window                  the desktop program from launch to its mapped window, against a bare
+                          QMainWindow, both under Xvfb
+
+Each pair runs interleaved (command, floor, command, floor ...) so that a busy machine slows both
+alike; the medians are compared. Run from the project's root after scripts/build.sh:
+  python3 bench/startup.py [--runs N]
+"""
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BIN = os.path.join(ROOT, "build", "bin")
+RUNS = int(sys.argv[sys.argv.index("--runs") + 1]) if "--runs" in sys.argv else 30
+
+
+def run_time(cmd, env=None):
+    start = time.perf_counter()
+    subprocess.run(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+    return time.perf_counter() - start
+
+
+def shown_time(cmd, env=None):
+    """From the launch to the moment the program reports its window mapped (LUCEBOX_REPORT_SHOWN)."""
+    start = time.clock_gettime(time.CLOCK_MONOTONIC) * 1000.0
+    out = subprocess.run(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout
+    for line in out.splitlines():
+        if line.startswith("shown "):
+            return (float(line.split()[1]) - start) / 1000.0
+    raise RuntimeError("%s did not report its window" % cmd[0])
+
+
+def pair(name, cmd, floor, env=None, target=None, measure=run_time):
+    a, b = [], []
+    measure(cmd, env), measure(floor, env)  # warm the caches
+    for _ in range(RUNS):
+        a.append(measure(cmd, env))
+        b.append(measure(floor, env))
+    ma, mb = statistics.median(a), statistics.median(b)
+    report(name, ma, mb, target)
+
+
+def report(name, value, floor, target):
+    ratio = value / floor
+    verdict = "" if target is None else ("  (target %.1fx: %s)" % (target, "met" if ratio <= target else "NOT met"))
+    print("%-10s %8.1f ms  floor %8.1f ms  ratio %.2fx%s" % (name, value * 1000, floor * 1000, ratio, verdict))
+
+
+def main():
+    tmp = tempfile.mkdtemp(prefix="lucebox-bench-")
+    env = dict(os.environ, XDG_RUNTIME_DIR=tmp, QT_QPA_PLATFORM="offscreen")
+    cli = os.path.join(BIN, "lucebox-cli")
+    welcome = os.path.join(ROOT, "examples", "welcome.zt4")
+    settings = os.path.join(tmp, "Settings.ini")
+    shutil.copy(os.path.join(ROOT, "res", "Settings.ini"), settings)
+    with open(settings, encoding="utf-8") as f:
+        text = f.read().replace("BAUDRATE=9600", "BAUDRATE=115200")
+    with open(settings, "w", encoding="utf-8") as f:
+        f.write(text)
+    floor_core = [os.path.join(BIN, "lucebox_floor_core")]
+    print("%d runs each, medians" % RUNS)
+    pair("--help", [cli, "--help"], floor_core, env, 1.2)
+    pair("info", [cli, "--settings", settings, "info", welcome], floor_core, env, 1.2)
+    pair("import", [cli, "--settings", settings, "import", os.path.join(ROOT, "examples", "welcome.json"),
+                    "--out", os.path.join(tmp, "w.zt4")], floor_core, env, 1.2)
+    pair("export", [cli, "--settings", settings, "export", welcome, "--out", tmp],
+         [os.path.join(BIN, "lucebox_floor_gui")], env)
+
+    # The download against an exactly paced sign: the floor is the time its bytes need on the wire.
+    log = os.path.join(tmp, "log.jsonl")
+    sim = subprocess.Popen([os.path.join(BIN, "lucebox-display"), "--headless", "--no-register", "--pace", "115200",
+                            "--log", log], env=env, stdout=subprocess.PIPE, text=True)
+    device = None
+    while device is None:
+        line = sim.stdout.readline()
+        if " listening on " in line:
+            device = line.strip().split(" listening on ")[1]
+    times = []
+    download = [cli, "--settings", settings, "download", welcome, "--port", device]
+    run_time(download, env)
+    for _ in range(RUNS):
+        times.append(run_time(download, env))
+    sim.terminate()
+    sim.wait()
+    frames = [json.loads(l) for l in open(log) if l.strip()]
+    per_download = len(frames) // (RUNS + 1)
+    wire_bytes = sum(len(f["payload"]) // 2 + 3 + 4 for f in frames[:per_download])
+    wire = wire_bytes * 10 / 115200
+    print("download   %d frames, %d bytes on the wire (frames and replies)" % (per_download, wire_bytes))
+    report("download", statistics.median(times), wire, 1.3)
+
+    # The desktop program under Xvfb, from launch to its mapped window.
+    if shutil.which("Xvfb"):
+        display = ":%d" % (90 + os.getpid() % 9)
+        xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1280x800x24"], stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        time.sleep(1)
+        xenv = dict(env, DISPLAY=display, LUCEBOX_REPORT_SHOWN="1", QT_QPA_PLATFORM="xcb")
+        pair("window", [os.path.join(BIN, "lucebox"), "--settings", settings, welcome],
+             [os.path.join(BIN, "lucebox_floor_window")], xenv, 1.5, shown_time)
+        xvfb.terminate()
+        xvfb.wait()
+    shutil.rmtree(tmp, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

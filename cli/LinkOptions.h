@@ -1,0 +1,18 @@
+#pragma once
+// The options of every command that talks to signs: --port (again and again), --ports-file,
+// --trace and --json, and the list of signs they name.
+#include "app/Configuration.h"
+#include "cli/CliSupport.h"
+
+struct LinkOptions {
+    QCommandLineOption port{QStringLiteral("port"), QString(), QStringLiteral("DEVICE")};
+    QCommandLineOption portsFile{QStringLiteral("ports-file"), QString(), QStringLiteral("FILE")};
+    QCommandLineOption trace{QStringLiteral("trace")};
+    QCommandLineOption json{QStringLiteral("json")};
+
+    void addTo(CommandLine& cl) { cl.parser().addOptions({port, portsFile, trace, json}); }
+};
+
+// The signs to talk to: every --port, then the lines of --ports-file (blank lines and lines
+// starting with # are skipped); with neither, SERIAL_PORT. False after printing why.
+bool PortsOf(CommandLine& cl, const LinkOptions& options, const Configuration& configuration, QStringList& ports);
