@@ -23,9 +23,12 @@ int RunTimeSync(const QStringList& args)
     options.trace = cl.parser().isSet(o.trace);
     options.json = cl.parser().isSet(o.json);
     options.showProgress = false;
-    return RunOnSigns(ports, options, [&](const LinkTarget& target, const LinkHooks& hooks, BusyMark& busy) {
-        return RunClockSync(target, hooks, busy, [] { return QDateTime::currentDateTime(); });
-    }, table);
+    return RunOnSigns(
+        ports, options,
+        [&](const LinkTarget& target, const LinkHooks& hooks, BusyMark& busy) {
+            return RunClockSync(target, hooks, busy, [] { return QDateTime::currentDateTime(); });
+        },
+        table);
 }
 
 int RunPorts(const QStringList& args)

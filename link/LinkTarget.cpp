@@ -77,8 +77,7 @@ LinkHooks CountingHooks(const LinkHooks& hooks, TransferOutcome& outcome)
     return counted;
 }
 
-TransferOutcome RunClockSync(const LinkTarget& target, const LinkHooks& hooks, BusyMark& busyMark,
-                             const Clock& clock)
+TransferOutcome RunClockSync(const LinkTarget& target, const LinkHooks& hooks, BusyMark& busyMark, const Clock& clock)
 {
     QElapsedTimer elapsed;
     elapsed.start();

@@ -48,5 +48,4 @@ LinkHooks CountingHooks(const LinkHooks& hooks, TransferOutcome& outcome);
 
 // Sets the sign's clock alone: command 9 with a valid reply required. Stop (the busy mark
 // cleared) ends it, also with unlimited retries.
-TransferOutcome RunClockSync(const LinkTarget& target, const LinkHooks& hooks, BusyMark& busyMark,
-                             const Clock& clock);
+TransferOutcome RunClockSync(const LinkTarget& target, const LinkHooks& hooks, BusyMark& busyMark, const Clock& clock);

@@ -79,16 +79,16 @@ bool StorePortChoice(const QString& path, QString* error)
 
 QString PortNameWithoutScan(const QString& path)
 {
+    // A display's registration is named by its display name, also while it is away.
     const QFileInfo info(path);
-    if (!path.isEmpty() && info.isSymLink() && info.absolutePath() == SimulatedDisplaysFolder()) return info.fileName();
+    if (!path.isEmpty() && info.absolutePath() == SimulatedDisplaysFolder()) return info.fileName();
     return path;
 }
 
 QString DescribePort(const QString& path)
 {
     if (path.isEmpty() || IsNetworkAddress(path)) return path;
-    const QFileInfo info(path);
-    if (info.isSymLink() && info.absolutePath() == SimulatedDisplaysFolder()) return info.fileName();
+    if (QFileInfo(path).absolutePath() == SimulatedDisplaysFolder()) return PortNameWithoutScan(path);
     for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts())
         if (port.systemLocation() == path) return EntryOf(port).displayName;
     return path;

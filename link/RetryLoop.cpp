@@ -3,15 +3,18 @@
 #include "app/Catalogue.h"
 #include "link/SignCommands.h"
 
+#include <QHash>
 #include <QMutex>
 
 QString CommunicationFailedText(const QString& languageSection)
 {
+    // Kept per language, so a switch of the interface language also switches this text.
     static QMutex mutex;
-    static QString kept;
+    static QHash<QString, QString> kept;
     QMutexLocker lock(&mutex);
-    if (kept.isEmpty()) kept = LookupText(languageSection, KeyName(MessageKey::CommunicationFailed));
-    return kept;
+    QString& text = kept[languageSection];
+    if (text.isEmpty()) text = LookupText(languageSection, KeyName(MessageKey::CommunicationFailed));
+    return text;
 }
 
 LinkResult SendWithRetry(CLinkPort& port, const LinkSettings& settings, const LinkHooks& hooks,

@@ -39,8 +39,8 @@ struct LinkHooks {
     std::function<void(std::uint8_t command, LinkResult result)> exchanged;
 };
 
-// The text of COMMUNICATION_FAILED: looked up at the first failure of the run and kept from
-// then on (also across language changes); looked up again only while the kept text is empty.
+// The text of COMMUNICATION_FAILED in a language: looked up at the first failure in that language
+// and kept from then on; looked up again only while the kept text is empty.
 QString CommunicationFailedText(const QString& languageSection);
 
 LinkResult SendWithRetry(CLinkPort& port, const LinkSettings& settings, const LinkHooks& hooks,

@@ -7,9 +7,12 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-serialport-dev libqt6svg6 libudev-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  clang-14 libclang-rt-14-dev
-  fonts-dejavu-core fonts-wqy-microhei
-  xvfb xauth
+  qt6-translations-l10n
+  clang-14 libclang-rt-14-dev clang-format
+  fonts-dejavu-core fonts-wqy-microhei fonts-wqy-zenhei fonts-unifont
+  ser2net
+  python3 python3-pyatspi at-spi2-core dbus
+  xvfb xauth x11-utils
 )
 
 # Taking the screenshots of docs/ needs a few more (scripts/screenshots.sh asks for them).

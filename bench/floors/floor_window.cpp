@@ -4,9 +4,9 @@
 #include <QMainWindow>
 #include <QWindow>
 
+#include <QTimer>
 #include <cstdio>
 #include <ctime>
-#include <QTimer>
 
 namespace {
 

@@ -1,6 +1,10 @@
+#include "app/SettingsPath.h"
 #include "link/RetryLoop.h"
 #include "link/SerialPort.h"
 #include "tests/link/PtyPeer.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -154,6 +158,29 @@ TEST(RetryLoop, UnlimitedAttemptsGoOnUntilStop)
     };
     EXPECT_EQ(SendWithRetry(port, settings, hooks, busy, 9, 0, nullptr, true), LINK_STOPPED);
     EXPECT_EQ(pumps, 25);
+}
+
+TEST(RetryLoop, TheFailureTextIsKeptPerLanguage)
+{
+    QTemporaryDir dir;
+    const QString settings = dir.path() + "/Settings.ini";
+    auto write = [&](const QByteArray& text) {
+        QFile f(settings);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    write("[Mars]\nCOMMUNICATION_FAILED=\n[Venus]\nCOMMUNICATION_FAILED=Venus fails\n"
+          "[Pluto]\nCOMMUNICATION_FAILED=Pluto fails\n");
+    SetSettingsPathOverride(settings);
+    EXPECT_EQ(CommunicationFailedText("Venus"), "Venus fails");
+    EXPECT_EQ(CommunicationFailedText("Mars"), "");
+    write("[Mars]\nCOMMUNICATION_FAILED=Mars fails\n[Venus]\nCOMMUNICATION_FAILED=Venus fails again\n"
+          "[Pluto]\nCOMMUNICATION_FAILED=Pluto fails again\n");
+    // A switch of language gets that language's text; a text once read stays for the run.
+    EXPECT_EQ(CommunicationFailedText("Pluto"), "Pluto fails again");
+    EXPECT_EQ(CommunicationFailedText("Venus"), "Venus fails");
+    EXPECT_EQ(CommunicationFailedText("Mars"), "Mars fails") << "an empty text is looked up again";
+    SetSettingsPathOverride(QString());
 }
 
 }  // namespace
