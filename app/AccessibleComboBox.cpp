@@ -3,7 +3,6 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QComboBox>
 
 namespace {
 
@@ -59,8 +58,8 @@ public:
 
 QAccessibleInterface* AccessibleComboBoxFactory(const QString& className, QObject* object)
 {
-    auto* box = qobject_cast<QComboBox*>(object);
-    if (!box || className != QLatin1String("QComboBox") || !box->property(kNamedListProperty).toBool()) return nullptr;
+    auto* box = qobject_cast<CNamedComboBox*>(object);
+    if (!box || className != QLatin1String(CNamedComboBox::staticMetaObject.className())) return nullptr;
     return new AccessibleComboBox(box);
 }
 

@@ -3,16 +3,21 @@
 // text, so the eight effect lists would all be heard as "Move up". A list marked as named (its
 // accessible name is "Effect, row 3") is reported under that name here, with its current text as its value;
 // it can still be opened (the press and show-menu actions) and read item by item.
+#include <QComboBox>
+
 class QAccessibleInterface;
-class QObject;
-class QString;
 
-// The property that marks a list whose accessible name (once it has one) is its name; set it when
-// the list is made.
-inline constexpr const char* kNamedListProperty = "namedList";
+// A drop-down list that a screen reader knows by its accessible name. Its own class, because Qt
+// asks the factories class by class from the most derived one up, and its own factory for
+// QComboBox is asked before any the program installs.
+class CNamedComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    using QComboBox::QComboBox;
+};
 
-// Installs the factory for every QComboBox of the program; call once after QApplication.
+// Installs the factory for the program's named lists; call once after QApplication.
 void InstallAccessibleComboBoxes();
 
-// The factory itself (for tests): an interface for a named combo box, else nullptr.
+// The factory itself: an interface for a CNamedComboBox, else nullptr.
 QAccessibleInterface* AccessibleComboBoxFactory(const QString& className, QObject* object);

@@ -64,6 +64,7 @@ const KeyDefinition kKeys[] = {
      "Address of the sign's serial server (tcp://HOST:PORT or rfc2217://HOST:PORT):"},
     {MessageKey::NetworkAddressInvalid, "NETWORK_ADDRESS_INVALID", u's', false, "This is not a sign's address: %s"},
     {MessageKey::ProjectFilter, "PROJECT_FILTER", 0, false, "ZT4 Files"},
+    {MessageKey::MoreTools, "MORE_TOOLS", 0, false, "More tools"},
 };
 
 const KeyDefinition& Definition(MessageKey key)

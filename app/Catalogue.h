@@ -50,6 +50,7 @@ enum class MessageKey {
     NetworkSignPrompt,      // NETWORK_SIGN_PROMPT
     NetworkAddressInvalid,  // NETWORK_ADDRESS_INVALID, %s why
     ProjectFilter,          // PROJECT_FILTER, the label of the project filter ("ZT4 Files")
+    MoreTools,              // MORE_TOOLS, the toolbar's button for the buttons that do not fit
 };
 
 // A failure or a notice as it leaves core: the key, the values for its placeholders, and an

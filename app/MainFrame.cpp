@@ -23,6 +23,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QToolTip>
 #include <QTranslator>
 #include <QUrl>
@@ -78,7 +79,10 @@ QAction* CMainFrame::addCommand(QMenu* menu, int command, const QString& text)
     QAction* a = menu->addAction(text);
     a->setProperty("commandId", command);
     a->setObjectName(QStringLiteral("cmd%1").arg(command));
-    connect(a, &QAction::triggered, this, [this, command] { onCommand(command); });
+    // Queued: a command that opens a window (a prompt, a file chooser) runs after the caller has
+    // its answer, so an assistive technology pressing the item is not left waiting for the window.
+    connect(
+        a, &QAction::triggered, this, [this, command] { onCommand(command); }, Qt::QueuedConnection);
     connect(a, &QAction::hovered, this, [this, command] { statusBar()->showMessage(GetMessageString(command)); });
     return a;
 }
@@ -170,6 +174,9 @@ void CMainFrame::updateToolBarNames()
         button->setAccessibleName(SpokenName(a->text()));
         button->setAccessibleDescription(GetMessageString(command).left(79));
     }
+    // The button Qt shows when the window is too narrow for every tool.
+    if (auto* more = m_toolBar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
+        more->setAccessibleName(MessageText(m_language, UserMessage(MessageKey::MoreTools)));
 }
 
 bool CMainFrame::OnCreate()
@@ -349,7 +356,8 @@ void CMainFrame::rebuildRecentMenu()
         QAction* a = new QAction(QStringLiteral("&%1 %2").arg(k + 1).arg(AbbreviatePath(m_recent[k])), file);
         a->setProperty("commandId", ID_FILE_MRU_FIRST + k);
         const int command = ID_FILE_MRU_FIRST + k;
-        connect(a, &QAction::triggered, this, [this, command] { onCommand(command); });
+        connect(
+            a, &QAction::triggered, this, [this, command] { onCommand(command); }, Qt::QueuedConnection);
         connect(a, &QAction::hovered, this, [this, command] { statusBar()->showMessage(GetMessageString(command)); });
         file->insertAction(m_recentSeparator, a);
         m_recentActions.append(a);

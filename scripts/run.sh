@@ -7,10 +7,20 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh
 
+# Waits until the simulator named in $OUT has registered its line (at most five seconds).
+wait_registered() {
+  for _ in $(seq 50); do grep -q 'registered as' "$OUT" && return 0; sleep 0.1; done
+  echo "The simulated sign did not start; see $OUT." >&2
+  return 1
+}
+
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  build/bin/lucebox-display --display-name "Lucebox Display" >/dev/null &
+  OUT=$(mktemp)
+  build/bin/lucebox-display --display-name "Lucebox Display" >"$OUT" &
   SIM=$!
-  trap 'kill $SIM 2>/dev/null || true' EXIT
+  trap 'kill $SIM 2>/dev/null || true; rm -f "$OUT"' EXIT
+  # Started only once the sign is there, so the first start offers it.
+  wait_registered
   build/bin/lucebox "$@"
   exit 0
 fi
@@ -20,7 +30,7 @@ OUT=$(mktemp)
 build/bin/lucebox-display --headless --display-name "Lucebox Demo" >"$OUT" &
 SIM=$!
 trap 'kill $SIM 2>/dev/null || true; rm -f "$OUT"' EXIT
-for _ in $(seq 50); do grep -q 'registered as' "$OUT" && break; sleep 0.1; done
+wait_registered
 LINK=$(sed -n 's/^registered as //p' "$OUT")
 build/bin/lucebox-cli download examples/welcome.zt4 --port "$LINK"
 sleep 1

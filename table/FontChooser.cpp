@@ -1,5 +1,6 @@
 #include "table/FontChooser.h"
 
+#include "app/AccessibleComboBox.h"
 #include "app/Catalogue.h"
 #include "encode/TextRasteriser.h"
 
@@ -22,7 +23,7 @@ CFontChooser::CFontChooser(QWidget* parent, const QString& language, int pixelHe
     m_face->setFontFilters(QFontComboBox::ScalableFonts);
     m_face->setAccessibleName(text("FONTDIALOG_FACE"));
     form->addRow(text("FONTDIALOG_FACE"), m_face);
-    m_style = new QComboBox(this);
+    m_style = new CNamedComboBox(this);
     m_style->addItem(text("FONTDIALOG_REGULAR"));
     m_style->addItem(text("FONTDIALOG_BOLD"));
     m_style->setAccessibleName(text("FONTDIALOG_STYLE"));

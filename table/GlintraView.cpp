@@ -189,10 +189,9 @@ void CGlintraView::buildForm()
     m_progress->setTextVisible(false);
     m_progress->setEnabled(false);
     m_barLayout->addWidget(m_progress, 1);
-    m_cbPort = new QComboBox(m_barBox);
+    m_cbPort = new CNamedComboBox(m_barBox);
     bind(m_cbPort, IDC_PORT_LIST);
     m_cbPort->setMinimumWidth(260);
-    m_cbPort->setProperty(kNamedListProperty, true);
     m_cbPort->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_barLayout->addWidget(m_cbPort);
     connect(m_cbPort, &QComboBox::activated, this, &CGlintraView::OnPortSelChange);
@@ -205,13 +204,13 @@ void CGlintraView::buildForm()
 void CGlintraView::buildRow(int i)
 {
     m_enable[i] = new QCheckBox(m_tableBox);
-    m_cbContentType[i] = new QComboBox(m_tableBox);
+    m_cbContentType[i] = new CNamedComboBox(m_tableBox);
     m_content[i] = new QLineEdit(m_tableBox);
     m_btnFont[i] = new QPushButton(QStringLiteral("A"), m_tableBox);
     m_btnFont[i]->setFixedWidth(m_btnFont[i]->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 16);
-    m_cbSpeed[i] = new QComboBox(m_tableBox);
-    m_cbEffect[i] = new QComboBox(m_tableBox);
-    m_cbOverlay[i] = new QComboBox(m_tableBox);
+    m_cbSpeed[i] = new CNamedComboBox(m_tableBox);
+    m_cbEffect[i] = new CNamedComboBox(m_tableBox);
+    m_cbOverlay[i] = new CNamedComboBox(m_tableBox);
     m_flag1[i] = new QCheckBox(m_tableBox);
     m_flag2[i] = new QCheckBox(m_tableBox);
     QWidget* widgets[9] = {m_enable[i],   m_cbContentType[i], m_content[i], m_btnFont[i], m_cbSpeed[i],
@@ -223,8 +222,6 @@ void CGlintraView::buildRow(int i)
     for (int s = 1; s <= kSpeedCount; ++s) m_cbSpeed[i]->addItem(QString::number(s));
     m_cbOverlay[i]->setMinimumContentsLength(14);
     m_cbEffect[i]->setMinimumContentsLength(9);
-    for (QComboBox* list : {m_cbContentType[i], m_cbSpeed[i], m_cbEffect[i], m_cbOverlay[i]})
-        list->setProperty(kNamedListProperty, true);
 
     // Every change the user makes in a row marks the project modified, whatever made it: a click,
     // the keyboard, an assistive technology. The program's own exchanges do not.

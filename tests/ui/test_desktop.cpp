@@ -151,10 +151,10 @@ QStringList Texts(QWidget* root)
 // Words in Latin letters that a Chinese text may hold: names and shortcuts.
 bool IsAllowedLatin(const QString& word)
 {
-    static const QStringList names = {"LOGO", "ZT4", "Lucebox", "Ctrl", "O", "S", "A", "PDF", "DejaVu", "Sans",
-                                      "v4", "AaBb", "zt4", "BMP", "DIB", "bmp", "dib", "B", "P", "R", "H",
-                                      "F", "V", "L", "X", "T", "U", "E", "D", "I", "Tab", "AaBbYyZz", "tcp",
-                                      "rfc2217", "HOST", "PORT"};
+    static const QStringList names = {"LOGO", "ZT4", "Lucebox", "Ctrl", "O",        "S",   "A",       "PDF",  "DejaVu",
+                                      "Sans", "v4",  "AaBb",    "zt4",  "BMP",      "DIB", "bmp",     "dib",  "B",
+                                      "P",    "R",   "H",       "F",    "V",        "L",   "X",       "T",    "U",
+                                      "E",    "D",   "I",       "Tab",  "AaBbYyZz", "tcp", "rfc2217", "HOST", "PORT"};
     return names.contains(word);
 }
 
@@ -165,7 +165,7 @@ void ExpectLanguage(const QStringList& texts, bool chinese, const char* where)
     static const QRegularExpression mnemonic(QStringLiteral("&(?=\\w)|\\(&\\w\\)"));
     for (QString text : texts) {
         if (text.startsWith('/') || (text.startsWith('[') && text.endsWith(']'))) continue;  // folders, ports
-        text.remove(mnemonic);  // "L&OGO", "是(&Y)"
+        text.remove(mnemonic);                                                               // "L&OGO", "是(&Y)"
         if (!chinese) {
             EXPECT_FALSE(text.contains(cjk)) << where << ": Chinese under English: " << text.toStdString();
             continue;
@@ -189,7 +189,8 @@ QStringList ModalTexts(const std::function<void()>& open)
         if (!modal) return;
         texts = Texts(modal);
         auto* box = qobject_cast<QMessageBox*>(modal);
-        QAbstractButton* cancel = box ? box->button(box->button(QMessageBox::Cancel) ? QMessageBox::Cancel : QMessageBox::Ok) : nullptr;
+        QAbstractButton* cancel =
+            box ? box->button(box->button(QMessageBox::Cancel) ? QMessageBox::Cancel : QMessageBox::Ok) : nullptr;
         if (cancel) cancel->click();
         else if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
         else modal->close();
@@ -209,7 +210,8 @@ TEST_F(DesktopTest, EveryTextSpeaksTheLanguageInForce)
         texts << frame()->windowTitle();
         for (QMenu* m : frame()->menuBar()->findChildren<QMenu*>()) {
             texts << m->title();
-            for (QAction* a : m->actions()) texts << a->text() << frame()->GetMessageString(a->property("commandId").toInt());
+            for (QAction* a : m->actions())
+                texts << a->text() << frame()->GetMessageString(a->property("commandId").toInt());
         }
         // Language items are the languages' own names.
         texts.removeAll(QString::fromUtf8("简体中文"));
@@ -332,6 +334,7 @@ TEST_F(DesktopTest, TheManualIsShownInTheProgramItself)
 {
     ASSERT_TRUE(start());
     frame()->action(ID_HELP_MANUAL)->trigger();
+    settle();  // commands run on the next turn of the event loop
     CManualWindow* manual = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* m = qobject_cast<CManualWindow*>(w); m && m->isVisible()) manual = m;
@@ -373,7 +376,8 @@ TEST_F(DesktopTest, NetworkSignsAreAddedAndRemembered)
 TEST_F(DesktopTest, TheWindowCanBeResizedAndTheTextColumnStretches)
 {
     ASSERT_TRUE(start());
-    EXPECT_TRUE(frame()->windowFlags() & Qt::WindowMaximizeButtonHint || !(frame()->windowFlags() & Qt::CustomizeWindowHint));
+    EXPECT_TRUE(frame()->windowFlags() & Qt::WindowMaximizeButtonHint ||
+                !(frame()->windowFlags() & Qt::CustomizeWindowHint));
     frame()->resize(frame()->width(), frame()->height());
     settle();
     const int before = control<QLineEdit>(1030)->width();

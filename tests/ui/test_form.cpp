@@ -112,6 +112,7 @@ TEST_F(FormTest, PixelHeight12GivesA23PixelPreviewAndACapacityOf5461)
     EXPECT_TRUE(frame()->action(ID_PIXEL_16)->isChecked());
     EXPECT_FALSE(frame()->action(ID_PIXEL_16)->isEnabled());
     frame()->action(ID_PIXEL_12)->trigger();
+    settle();  // commands run on the next turn of the event loop
     EXPECT_EQ(view()->preview()->height(), 23);
     EXPECT_TRUE(control<QGroupBox>(1000)->title().endsWith(" 0 / 5461"));
     EXPECT_TRUE(frame()->action(ID_PIXEL_12)->isChecked());
@@ -159,12 +160,14 @@ TEST_F(FormTest, TheModifiedFlagFollowsItsRules)
 
     // Choosing the rotation already set changes nothing but marks the project.
     frame()->action(ID_ROTATE_0)->trigger();
+    settle();  // commands run on the next turn of the event loop
     EXPECT_TRUE(doc()->IsModified());
     ASSERT_TRUE(doc()->OnSaveDocument(path("saved.zt4")));
     EXPECT_FALSE(doc()->IsModified());
 
     // A brightness level marks it and neither recounts nor repaints.
     frame()->action(ID_BRIGHTNESS_1 + 4)->trigger();
+    settle();  // commands run on the next turn of the event loop
     EXPECT_TRUE(doc()->IsModified());
     EXPECT_EQ(view()->record().m_nBrightness, 5);
     ASSERT_TRUE(doc()->OnOpenDocument(path("saved.zt4")));

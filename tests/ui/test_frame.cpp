@@ -62,6 +62,7 @@ TEST_F(FrameTest, ChoosingTheCheckedLanguageWritesNothing)
     ASSERT_TRUE(start(kThreeLanguages));
     WriteAll(path("Settings.ini"), kThreeLanguages);  // as it was before start-up wrote the index
     frame()->menu(2)->actions()[1]->trigger();
+    settle();  // commands run on the next turn of the event loop
     EXPECT_EQ(ReadAll(path("Settings.ini")), kThreeLanguages);
 }
 
@@ -79,6 +80,7 @@ TEST_F(FrameTest, ASwitchKeepsEverySelectionAndRelabelsTheLists)
     WriteAll(path("p.zt4"), SaveProject(s, LogoSettings()));
     ASSERT_TRUE(frame()->OpenProject(path("p.zt4")));
     frame()->menu(2)->actions()[2]->trigger();
+    settle();  // commands run on the next turn of the event loop
     for (int i = 0; i < kRowCount; ++i) {
         EXPECT_EQ(control<QComboBox>(1020 + i)->currentIndex(), i % 2) << i;
         EXPECT_EQ(control<QComboBox>(1060 + i)->currentIndex(), (i * 3) % 8) << i;
@@ -98,6 +100,7 @@ TEST_F(FrameTest, PromptsOfAToolbarButtonAndOfALanguage)
     EXPECT_EQ(frame()->GetMessageString(57601), QString::fromUtf8("Ein Projekt öffnen"));
     EXPECT_EQ(frame()->GetMessageString(32772), QString::fromUtf8("Die Oberfläche auf Deutsch"));
     frame()->menu(2)->actions()[0]->trigger();
+    settle();  // commands run on the next turn of the event loop
     EXPECT_EQ(frame()->GetMessageString(57601), "Open a project");
     EXPECT_EQ(frame()->GetMessageString(32773), QString::fromUtf8("中文界面")) << "whatever language is in force";
 
@@ -150,6 +153,7 @@ TEST_F(FrameTest, ControlsAreNamedForScreenReadersInTheLanguageInForce)
     EXPECT_EQ(control<QPushButton>(1041)->accessibleName(), "Picture for row 2");
     EXPECT_EQ(control<QPushButton>(IDC_SEND)->text(), "&Send");
     frame()->menu(2)->actions()[1]->trigger();
+    settle();  // commands run on the next turn of the event loop
     EXPECT_EQ(control<QLineEdit>(1032)->accessibleName(), QString::fromUtf8("文字或图片，第 3 行"));
 }
 

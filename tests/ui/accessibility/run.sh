@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Runs the accessibility tests on a real screen and a real bus: a private X server, a D-Bus
+# session and the accessibility bus, all ended with the tests.
+# usage: run.sh LUCEBOX LUCEBOX_CLI SOURCE_DIR
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+launcher=/usr/libexec/at-spi-bus-launcher
+for tool in Xvfb dbus-run-session /usr/bin/python3 "$launcher"; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/setup.sh" >&2; exit 1; }
+done
+/usr/bin/python3 -c 'import pyatspi' || { echo "python3-pyatspi is missing: run scripts/setup.sh" >&2; exit 1; }
+
+work=$(mktemp -d)
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+[ -s "$work/display" ] || { echo "Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
+
+# Qt's bridge talks to the accessibility bus whether or not a screen reader has asked for it.
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+dbus-run-session -- bash -c '
+  "$0" --launch-immediately &
+  bus=$!
+  status=0
+  /usr/bin/python3 "$1/test_atspi.py" "${@:2}" || status=$?
+  kill $bus 2>/dev/null || true
+  exit $status
+' "$launcher" "$here" "$@" 2> >(grep -v "Failed to set fd limit\|Activating service\|Successfully activated\|SpiRegistry daemon" >&2)

@@ -1,0 +1,227 @@
+#!/usr/bin/python3
+"""The desktop program as a screen reader meets it, through the accessibility bus (AT-SPI).
+
+Every control says what it is; a row's check box toggled through the bus enables the row and is
+saved; a start-up that fails shows its message on the screen, ends when it is dismissed and
+writes nothing.
+
+usage: test_atspi.py LUCEBOX LUCEBOX_CLI SOURCE_DIR [unittest options]
+(run.sh provides the X server, the D-Bus session and the accessibility bus)
+"""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+import pyatspi
+
+LUCEBOX, CLI, SOURCE = (os.path.abspath(p) for p in sys.argv[1:4])
+del sys.argv[1:4]
+
+# The roles a user operates; each must carry a name.
+CONTROL_ROLES = {
+    "push button", "toggle button", "check box", "radio button", "combo box", "text", "spin button",
+    "slider", "menu item", "check menu item", "radio menu item", "page tab", "progress bar",
+}
+COLUMNS = ["On", "Type", "Text or picture", "Speed", "Effect", "Overlay", "Blink", "Border"]
+
+
+def wait_for(what, timeout=15.0, step=0.05):
+    """Polls what() until it returns something true; returns it, or None after timeout seconds."""
+    end = time.monotonic() + timeout
+    while True:
+        value = what()
+        if value or time.monotonic() > end:
+            return value
+        time.sleep(step)
+
+
+def fresh(node):
+    """The node with its cached states and names dropped, so that what follows is read anew."""
+    node.clear_cache()
+    return node
+
+
+def showing(node):
+    return fresh(node).getState().contains(pyatspi.STATE_SHOWING)
+
+
+def sensitive(node):
+    return fresh(node).getState().contains(pyatspi.STATE_SENSITIVE)
+
+
+def descendants(node, skip_inside=("combo box",)):
+    """Every node below node, depth first; the item lists of drop-down lists are left out."""
+    for i in range(node.childCount):
+        child = node.getChildAtIndex(i)
+        if child is None:
+            continue
+        yield child
+        if child.getRoleName() not in skip_inside:
+            yield from descendants(child, skip_inside)
+
+
+def do_action(node, name):
+    actions = node.queryAction()
+    names = [actions.getName(i) for i in range(actions.nActions)]
+    if name not in names:
+        raise AssertionError(f"{node.getRoleName()} {node.name!r} offers {names}, not {name}")
+    actions.doAction(names.index(name))
+
+
+class Program:
+    """lucebox started in a folder of its own with a copy of the shipped settings."""
+
+    def __init__(self, settings=None, project_json=None):
+        self.dir = tempfile.TemporaryDirectory()
+        self.settings = os.path.join(self.dir.name, "Settings.ini")
+        if settings is None:
+            with open(os.path.join(SOURCE, "res", "Settings.ini"), "rb") as f:
+                settings = f.read()
+        with open(self.settings, "wb") as f:
+            f.write(settings)
+        args = [LUCEBOX, "--settings", self.settings]
+        self.project = None
+        if project_json is not None:
+            source = os.path.join(self.dir.name, "project.json")
+            with open(source, "w", encoding="utf-8") as f:
+                json.dump(project_json, f)
+            self.project = os.path.join(self.dir.name, "project.zt4")
+            self.cli("import", source, "--out", self.project)
+            args.append(self.project)
+        env = dict(os.environ, XDG_CONFIG_HOME=self.dir.name, HOME=self.dir.name)
+        self.process = subprocess.Popen(args, env=env, cwd=self.dir.name)
+
+    def cli(self, *args):
+        out = subprocess.run([CLI, "--settings", self.settings, *args], capture_output=True, text=True, check=True)
+        return out.stdout
+
+    def application(self):
+        """The program's node on the bus, found by its process."""
+        def find():
+            desktop = pyatspi.Registry.getDesktop(0)
+            for i in range(desktop.childCount):
+                app = desktop.getChildAtIndex(i)
+                try:
+                    if app is not None and app.get_process_id() == self.process.pid:
+                        return app
+                except Exception:  # an application that left the bus meanwhile
+                    pass
+            return None
+        app = wait_for(find, timeout=20)
+        if app is None:
+            raise AssertionError("the program never appeared on the accessibility bus")
+        return app
+
+    def node(self, role, name, timeout=15):
+        """The first showing node of that role and name."""
+        def find():
+            for n in descendants(self.application()):
+                if n.getRoleName() == role and n.name == name and showing(n):
+                    return n
+            return None
+        found = wait_for(find, timeout=timeout, step=0.2)
+        if found is None:
+            raise AssertionError(f"no {role} named {name!r} on the screen")
+        return found
+
+    def wait_exit(self, timeout=15):
+        try:
+            return self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.dir.cleanup()
+
+
+def example_project():
+    out = subprocess.run([CLI, "info", os.path.join(SOURCE, "examples", "welcome.zt4")],
+                         capture_output=True, text=True, check=True)
+    return json.loads(out.stdout)
+
+
+class Accessibility(unittest.TestCase):
+    def start(self, **kwargs):
+        program = Program(**kwargs)
+        self.addCleanup(program.close)
+        return program
+
+    def test_every_control_says_what_it_is(self):
+        program = self.start()
+        frame = program.node("frame", wait_for(lambda: next(
+            (n.name for n in descendants(program.application()) if n.getRoleName() == "frame"), None)))
+        controls = [n for n in descendants(frame) if n.getRoleName() in CONTROL_ROLES and showing(n)]
+        unnamed = [n.getRoleName() for n in controls if not n.name]
+        self.assertEqual(unnamed, [], "controls without a name")
+
+        names = {n.name for n in controls}
+        for row in range(1, 9):
+            for column in COLUMNS:
+                self.assertIn(f"{column}, row {row}", names)
+        self.assertIn("Port", names)
+        self.assertTrue({"Font for row 1", "Picture for row 1"} & names)
+        # A list is named by what it is, not by what it holds.
+        effect = program.node("combo box", "Effect, row 3")
+        self.assertNotIn(effect.name, [effect.getChildAtIndex(i).name for i in range(effect.childCount)])
+
+        toolbar = next(n for n in descendants(frame) if n.getRoleName() == "tool bar")
+        every_button = [n for n in descendants(toolbar) if n.getRoleName() in CONTROL_ROLES]
+        self.assertNotIn("", [b.name for b in every_button], "hidden ones are named too")
+        buttons = [b for b in every_button if showing(b)]
+        self.assertEqual([b.name for b in buttons],
+                         ["Open", "Save", "Save As", "No Rotation", "Rotate 90°", "Rotate 180°", "Rotate 270°",
+                          "User Manual"])
+        for b in buttons:
+            self.assertTrue(b.description, f"{b.name} has its tooltip as description")
+            self.assertNotIn("\t", b.name)
+
+    def test_a_row_toggled_through_the_bus_follows_its_check_box_and_is_saved(self):
+        project = example_project()
+        project["rows"][2]["enabled"] = 0
+        project["rows"][3].update(enabled=1, attrFlag1=0)
+        program = self.start(project_json=project)
+
+        row_on = program.node("check box", "On, row 3")
+        text = program.node("text", "Text or picture, row 3")
+        effect = program.node("combo box", "Effect, row 3")
+        self.assertFalse(sensitive(text))
+        do_action(row_on, "Toggle")
+        self.assertTrue(wait_for(lambda: sensitive(text) and sensitive(effect)), "the row's controls follow")
+        do_action(program.node("check box", "Blink, row 4"), "Toggle")
+
+        # File > Exit asks to save the change; Yes saves and ends the program.
+        exit_item = next(n for n in descendants(program.application())
+                         if n.getRoleName() == "menu item" and n.name == "Exit")
+        do_action(exit_item, "Press")
+        yes = program.node("push button", "Yes")
+        do_action(yes, "Press")
+        self.assertEqual(program.wait_exit(), 0)
+        saved = json.loads(program.cli("info", program.project))
+        self.assertEqual(saved["rows"][2]["enabled"], 1)
+        self.assertEqual(saved["rows"][3]["attrFlag1"], 1)
+
+    def test_a_failed_start_up_is_seen_ends_when_dismissed_and_writes_nothing(self):
+        with open(os.path.join(SOURCE, "res", "Settings.ini"), "rb") as f:
+            settings = f.read().replace(b"LANGUAGE_INDEX=0", b"LANGUAGE_INDEX=2")
+        program = self.start(settings=settings)
+        message = program.node("label", "Failed to create empty document.")
+        extents = message.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        self.assertGreater(extents.width, 0)
+        self.assertGreater(extents.height, 0)
+        do_action(program.node("push button", "OK"), "Press")
+        status = program.wait_exit()
+        self.assertIsNotNone(status, "the program ends when the message is dismissed")
+        self.assertNotEqual(status, 0)
+        with open(program.settings, "rb") as f:
+            self.assertEqual(f.read(), settings, "a failed start-up writes nothing")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
