@@ -6,6 +6,7 @@
 #include "encode/LogoDlg.h"
 #include "table/FontChooser.h"
 #include "table/ProjectFile.h"
+#include "tests/CliRunner.h"
 #include "tests/display/SimulatorProcess.h"
 #include "tests/encode/BmpWriter.h"
 #include "tests/ui/UiFixture.h"
@@ -400,6 +401,88 @@ TEST_F(DesktopTest, TheProgramsOwnIconsFollowADarkTheme)
         for (int x = 0; x < icon.width(); ++x)
             if (qAlpha(icon.pixel(x, y)) > 128 && qGray(icon.pixel(x, y)) > 180) ++light;
     EXPECT_GT(light, 5) << "the letter is drawn in the theme's light text colour";
+}
+
+TEST_F(DesktopTest, TheWindowAndTheCommandLineExportTheSameBytesForAnyProject)
+{
+    // Values out of range, as a damaged or hand-made file holds them, and a picture named
+    // relative to the project's folder.
+    struct Case {
+        const char* what;
+        std::function<void(ProjectState&)> change;
+    };
+    const Case cases[] = {
+        {"a check value beyond 0..2", [](ProjectState& p) { p.m_bRowEnabled[0] = 5; }},
+        {"checked as 2",
+         [](ProjectState& p) {
+             p.m_bRowEnabled[1] = 2;
+             p.m_bAttrFlag1[1] = 2;
+         }},
+        {"flags of 5",
+         [](ProjectState& p) {
+             p.m_bAttrFlag1[2] = 5;
+             p.m_bAttrFlag2[2] = -3;
+         }},
+        {"a speed without an entry", [](ProjectState& p) { p.m_nSpeed[2] = 9; }},
+        {"an effect without an entry", [](ProjectState& p) { p.m_nEffect[2] = 40; }},
+        {"an overlay beyond the list", [](ProjectState& p) { p.m_nOverlay[2] = 99; }},
+        {"a negative overlay", [](ProjectState& p) { p.m_nOverlay[2] = -1; }},
+        {"a content type of 3", [](ProjectState& p) { p.m_nContentType[2] = 3; }},
+        {"odd display options",
+         [](ProjectState& p) {
+             p.m_nPixelHeight = 14;
+             p.m_nBrightness = 9;
+             p.m_nRotation = 45;
+         }},
+        {"a relative picture path",
+         [](ProjectState& p) {
+             p.m_nContentType[3] = 1;
+             p.m_strContent[3] = "pictures/bar.bmp";
+         }},
+    };
+    const QString startFolder = QDir::currentPath();
+    ASSERT_TRUE(start());
+    // Exports the open project through the window into folder; returns code.bin's bytes.
+    auto exportThroughWindow = [&](const QString& folder) {
+        QDir().mkpath(folder);
+        QTimer::singleShot(200, [&] {
+            auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!chooser) return;
+            chooser->setDirectory(folder);
+            QMetaObject::invokeMethod(chooser, "accept");
+        });
+        QTest::mouseClick(control<QPushButton>(IDC_EXPORT), Qt::LeftButton);
+        return ReadAll(folder + "/code.bin");
+    };
+    QDir(m_dir.path()).mkpath("projects/pictures");
+    SaveFile(path("projects/pictures/bar.bmp"), MakeFilledBmp(24, 16, true));
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProjectState p;
+        for (int row = 0; row < 4; ++row) {
+            p.m_bRowEnabled[row] = 1;
+            p.m_strContent[row] = QStringLiteral("Row %1").arg(row + 1);
+            p.m_nSpeed[row] = 3;
+            p.m_nEffect[row] = 2;
+            p.m_strFontFace[row] = "DejaVu Sans";
+            p.m_wFontWeight[row] = 400;
+        }
+        c.change(p);
+        const QString file = path(QStringLiteral("projects/case%1.zt4").arg(++n));
+        WriteAll(file, SaveProject(p, LogoSettings()));
+
+        ASSERT_TRUE(frame()->OpenProject(file)) << warnings.join('\n').toStdString();
+        const QByteArray window = exportThroughWindow(path(QStringLiteral("window%1").arg(n)));
+        QDir(m_dir.path()).mkpath(QStringLiteral("cli%1").arg(n));
+        const CliResult cli =
+            RunCli({"--settings", path("Settings.ini"), "export", file, "--out", path(QStringLiteral("cli%1").arg(n))});
+        ASSERT_EQ(cli.exitCode, 0) << cli.err.toStdString();
+        ASSERT_FALSE(window.isEmpty());
+        EXPECT_EQ(window, ReadAll(path(QStringLiteral("cli%1/code.bin").arg(n))));
+    }
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+    EXPECT_EQ(QDir::currentPath(), startFolder) << "the window leaves the working folder alone";
 }
 
 }  // namespace
