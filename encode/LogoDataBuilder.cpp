@@ -58,10 +58,12 @@ LogoImages RebuildLogoImages(const LogoSettings& logo, const QString& pictureFol
 void FillDefaultLogoFace(LogoSettings& logo)
 {
     if (!logo.faceName.isEmpty()) return;
+    // The sign's default face, upright and regular as the interface font is drawn there.
+    logo.faceName = DefaultSignFace();
     const QFont font = QGuiApplication::font();
-    logo.faceName = font.family();
-    logo.bold = font.weight() >= QFont::Bold ? 1 : 0;
-    logo.italic = font.italic() ? 1 : 0;
+    const bool interfaceFont = logo.faceName == font.family();
+    logo.bold = interfaceFont && font.weight() >= QFont::Bold ? 1 : 0;
+    logo.italic = interfaceFont && font.italic() ? 1 : 0;
 }
 
 bool AnyRowShowsLogo(const ProjectState& s)

@@ -1,5 +1,6 @@
 #include "encode/TextRasteriser.h"
 
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHash>
@@ -35,6 +36,65 @@ QFont BaseFont(const QString& family, int weight, bool italic)
     return font;
 }
 
+// The rows a sample of Latin and Chinese characters lights when drawn top-aligned in a cell of
+// the given height: the first and the last, relative to the cell's top (the first may be
+// negative, the last beyond the cell); {0, -1} when nothing is lit.
+std::pair<int, int> SampleInkRows(const QFont& font, int height)
+{
+    static const QString sample = [] {
+        QString s;
+        for (char16_t c = 0x21; c < 0x7F; ++c) s += QChar(c);
+        return s + QStringLiteral("。，（）《》【】“”光营时间国龍");
+    }();
+    QImage canvas(1, 1, QImage::Format_RGB32);
+    const int width = QFontMetrics(font, &canvas).horizontalAdvance(sample) + 2 * height;
+    canvas = QImage(width, 3 * height, QImage::Format_RGB32);
+    canvas.fill(Qt::black);
+    {
+        QPainter p(&canvas);
+        p.setFont(font);
+        p.setPen(Qt::white);
+        p.setRenderHint(QPainter::TextAntialiasing, false);
+        p.drawText(QRect(height, height, width - 2 * height, height),
+                   Qt::TextSingleLine | Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, sample);
+    }
+    int top = canvas.height(), bottom = -1;
+    for (int y = 0; y < canvas.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(canvas.constScanLine(y));
+        for (int x = 0; x < canvas.width(); ++x)
+            if (qGray(line[x]) >= 128) {
+                top = std::min(top, y - height);
+                bottom = std::max(bottom, y - height);
+                break;
+            }
+    }
+    return bottom < top ? std::pair{0, -1} : std::pair{top, bottom};
+}
+
+// Some faces place their glyphs higher (or lower) in the cell than their own ascent says, so
+// that strokes stick out of the cell while rows at the other edge stay empty; bitmap strikes
+// tuned for small sizes do this. The shift, in whole dots, that moves the sample's ink inside
+// the cell as far as the room at the other edge allows; 0 for a face whose ink already fits.
+// Worked out once per font and height.
+int CellShift(const QFont& font, int height)
+{
+    static QMutex mutex;
+    static QHash<QString, int> shifts;
+    const QString key = font.key() + u'/' + QString::number(height);
+    {
+        QMutexLocker lock(&mutex);
+        auto it = shifts.constFind(key);
+        if (it != shifts.constEnd()) return *it;
+    }
+    const auto [top, bottom] = SampleInkRows(font, height);
+    int shift = 0;
+    if (bottom >= top && top < 0 && bottom < height - 1) shift = std::min(-top, height - 1 - bottom);
+    else if (bottom > height - 1 && top > 0) shift = -std::min(bottom - (height - 1), top);
+    QMutexLocker lock(&mutex);
+    shifts.insert(key, shift);
+    return shift;
+}
+
 // Qt sizes a font by its em; the sign needs the cell (ascent plus descent) to be the pixel
 // height. Sizes are tried from the pixel height down; the largest whose cell fits is kept
 // (the font engine works in whole pixels, so some faces end one pixel short of the cell).
@@ -50,15 +110,32 @@ qreal CellPointSize(const FontKey& key, const QPaintDevice* device)
         if (it != sizes.constEnd()) return *it;
     }
     const qreal pointsPerPixel = 72.0 / key.dpi;
-    qreal best = pointsPerPixel;
-    for (int pixels = key.cellHeight; pixels >= 1; --pixels) {
+    auto fontOf = [&](int pixels) {
         QFont f = BaseFont(key.family, key.weight, key.italic);
         f.setPointSizeF(pixels * pointsPerPixel);
+        return f;
+    };
+    auto cellFits = [&](const QFont& f) {
         const QFontMetrics fm(f, device);
-        if (fm.ascent() + fm.descent() <= key.cellHeight) {
-            best = f.pointSizeF();
-            break;
+        return fm.ascent() + fm.descent() <= key.cellHeight;
+    };
+    auto inkFits = [&](const QFont& f) {
+        const auto [top, bottom] = SampleInkRows(f, key.cellHeight);
+        return bottom - top + 1 <= key.cellHeight;
+    };
+    qreal best = pointsPerPixel;
+    for (int pixels = key.cellHeight; pixels >= 1; --pixels) {
+        const QFont f = fontOf(pixels);
+        if (!cellFits(f)) continue;
+        best = f.pointSizeF();
+        // A face whose strokes reach beyond its own ascent and descent (bitmap strikes tuned
+        // for small sizes do) takes the next size down when that one is whole; otherwise it
+        // keeps this size, which the shift of DrawTextLine places as well as the cell allows.
+        if (pixels > 1 && !inkFits(f)) {
+            const QFont smaller = fontOf(pixels - 1);
+            if (cellFits(smaller) && inkFits(smaller)) best = smaller.pointSizeF();
         }
+        break;
     }
     QMutexLocker lock(&mutex);
     sizes.insert(key, best);
@@ -75,12 +152,19 @@ const QPaintDevice* ReferenceDevice()
 
 }  // namespace
 
+QString DefaultSignFace()
+{
+    static const QString face = QFontDatabase::hasFamily(QStringLiteral("Unifont")) ? QStringLiteral("Unifont")
+                                                                                    : QGuiApplication::font().family();
+    return face;
+}
+
 QFont MakeCellFont(const QString& faceName, int weight, int cellHeight, bool italic, const QPaintDevice* device)
 {
     if (!device) device = ReferenceDevice();
     QString family = faceName.left(31);  // the face field of a font description holds 32 characters
     if (family.isEmpty()) {
-        family = QGuiApplication::font().family();
+        family = DefaultSignFace();
         weight = 400;
     }
     const FontKey key{family, weight, italic, std::max(cellHeight, 1), std::max(device->logicalDpiY(), 1)};
@@ -119,8 +203,11 @@ QStringList SplitIntoCharacterLines(const QString& text)
     return lines;
 }
 
-int DrawTextLine(QImage* surface, const QString* text, const QString& faceName, std::uint16_t weight, int height,
-                 unsigned rotation, int x, int y, int* extent, bool measureOnly)
+namespace {
+
+// DrawTextLine's work, with rotation 0 cut to the cell unless uncut is set.
+int DrawText(QImage* surface, const QString* text, const QString& faceName, std::uint16_t weight, int height,
+             unsigned rotation, int x, int y, int* extent, bool measureOnly, bool uncut)
 {
     if (!surface || !text || height == -1) return 0;
 
@@ -156,16 +243,37 @@ int DrawTextLine(QImage* surface, const QString* text, const QString& faceName, 
     }
     p.setTransform(t);
 
+    const int shift = CellShift(font, height);
     if (stacked) {
         for (int i = 0; i < lines.size(); ++i)
-            p.drawText(QRect(0, i * height, height, height), flags | Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip,
-                       lines[i]);
+            p.drawText(QRect(0, i * height + shift, height, height),
+                       flags | Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip, lines[i]);
     } else {
         const QRect box(0, 0, size, height);
-        const bool clip = rotation != 180;
+        const bool clip = rotation != 180 && !uncut;
         if (clip) p.setClipRect(box);
-        p.drawText(box, flags | Qt::TextSingleLine | Qt::AlignLeft | Qt::AlignTop | (clip ? 0 : Qt::TextDontClip),
-                   *text);
+        p.drawText(box.translated(0, shift),
+                   flags | Qt::TextSingleLine | Qt::AlignLeft | Qt::AlignTop | (clip ? 0 : Qt::TextDontClip), *text);
     }
     return 1;
+}
+
+}  // namespace
+
+int DrawTextLine(QImage* surface, const QString* text, const QString& faceName, std::uint16_t weight, int height,
+                 unsigned rotation, int x, int y, int* extent, bool measureOnly)
+{
+    return DrawText(surface, text, faceName, weight, height, rotation, x, y, extent, measureOnly, false);
+}
+
+QImage DrawTextLineUncut(const QString& text, const QString& faceName, std::uint16_t weight, int height, int* extent)
+{
+    int width = 0;
+    QImage probe(1, 1, QImage::Format_RGB32);
+    DrawText(&probe, &text, faceName, weight, height, 0, 0, 0, &width, true, true);
+    if (extent) *extent = width;
+    QImage canvas(width + 6 * height, 7 * height, QImage::Format_RGB32);
+    canvas.fill(Qt::black);
+    DrawText(&canvas, &text, faceName, weight, height, 0, 3 * height, 3 * height, nullptr, false, true);
+    return canvas;
 }

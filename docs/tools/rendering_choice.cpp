@@ -1,5 +1,6 @@
 // Draws docs/rendering-choice.png: the same text at 12 and 16 lines, as dots, with each glyph
 // rendering option (antialiasing on or off, hinting none or full), so the choice can be seen.
+#include "docs/tools/DotSheet.h"
 #include "encode/DotPicture.h"
 #include "encode/TextRasteriser.h"
 
@@ -45,22 +46,5 @@ int main(int argc, char** argv)
         }
     }
 
-    const int labelHeight = 22, margin = 10;
-    int height = margin;
-    for (const auto& panel : panels) height += labelHeight + panel.second.height() + margin;
-    QImage sheet(panels.front().second.width() + 2 * margin, height, QImage::Format_RGB32);
-    sheet.fill(qRgb(250, 250, 250));
-    QPainter p(&sheet);
-    p.setFont(QFont(QStringLiteral("DejaVu Sans"), 11));
-    int y = margin;
-    for (const auto& panel : panels) {
-        p.setPen(Qt::black);
-        p.drawText(QRect(margin, y, sheet.width() - 2 * margin, labelHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                   panel.first);
-        y += labelHeight;
-        p.drawImage(margin, y, panel.second);
-        y += panel.second.height() + margin;
-    }
-    p.end();
-    return sheet.save(out) ? 0 : 1;
+    return ComposeDotSheet(panels).save(out) ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 #include "tests/TestSupport.h"
 
 #include <QFile>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -173,6 +174,47 @@ TEST(TextRasteriser, GoldenPictureInDejaVuSans)
         ASSERT_TRUE(golden.open(QIODevice::ReadOnly)) << goldenPath.toStdString();
         EXPECT_EQ(dots, QString::fromUtf8(golden.readAll())) << "\n" << dots.toStdString();
     }
+}
+
+// The lit dots of text drawn uncut that lie outside its cell.
+int DotsOutsideTheCell(const QString& text, const QString& face, int height)
+{
+    int width = 0;
+    const QImage dots = DrawTextLineUncut(text, face, 400, height, &width);
+    const QRect cell(3 * height, 3 * height, width, height);
+    int outside = 0;
+    for (int y = 0; y < dots.height(); ++y)
+        for (int x = 0; x < dots.width(); ++x)
+            if (!cell.contains(x, y) && qGray(dots.pixel(x, y)) >= 128) ++outside;
+    return outside;
+}
+
+TEST(TextRasteriser, AFaceThatSitsTooHighIsMovedIntoTheCell)
+{
+    // This face's small bitmaps stand a dot above its own ascent; there is room below.
+    const QString sharp = QStringLiteral("WenQuanYi Zen Hei Sharp");
+    ASSERT_TRUE(QFontDatabase::hasFamily(sharp)) << "fonts-wqy-zenhei (scripts/setup.sh)";
+    EXPECT_EQ(DotsOutsideTheCell(QStringLiteral("光营时间 Open"), sharp, 12), 0);
+    // A face that fits is left where it was: the top rows of DejaVu Sans's capitals.
+    int extent = 0;
+    const QImage e = Draw("E", kFace, 400, 16, 0, &extent);
+    const QFontMetrics fm(MakeCellFont(kFace, 400, 16));
+    int firstLit = -1;
+    for (int y = 0; y < e.height() && firstLit < 0; ++y)
+        for (int x = 0; x < e.width(); ++x)
+            if (qGray(e.pixel(x, y)) >= 128) {
+                firstLit = y;
+                break;
+            }
+    EXPECT_EQ(firstLit, fm.ascent() - fm.capHeight());
+}
+
+TEST(TextRasteriser, TheDefaultFaceDrawsChineseAndLatinWhole)
+{
+    EXPECT_EQ(DefaultSignFace(), "Unifont") << "fonts-unifont (scripts/setup.sh)";
+    for (int height : {12, 16})
+        EXPECT_EQ(DotsOutsideTheCell(QStringLiteral("欢迎光临 营业时间 周一至周五 Open 9:00"), QString(), height), 0)
+            << height;
 }
 
 }  // namespace

@@ -17,6 +17,8 @@ trap 'kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 [ -s "$work/display" ] || { echo "Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1; }
 export DISPLAY=":$(head -n1 "$work/display")"
+# A real window on that screen, whatever platform the caller's environment names.
+export QT_QPA_PLATFORM=xcb
 
 # Qt's bridge talks to the accessibility bus whether or not a screen reader has asked for it.
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1

@@ -1,0 +1,162 @@
+// lucebox-glyph-check: how whole the characters of a face come out on the sign. For each face and
+// pixel height it draws every character of a set as the sign's own text routine does, but into a
+// canvas with room around the cell, and counts the characters with lit dots outside their cell (dots the
+// sign would lose). The set: printable ASCII, common punctuation, and the 3,755 characters of
+// GB2312 level 1.
+//
+// usage: lucebox-glyph-check [--face NAME]... [--height N]... [--list] [--strict] [--show TEXT]
+//   no --face: the default face (a row without a face name) and the candidates shipped by Debian
+//   --list: also print the clipped characters
+//   --strict: end with status 1 when any character is clipped
+//   --show: print TEXT as dots instead, the cell framed by dots outside it ('x' lost, '#' kept)
+#include "encode/TextRasteriser.h"
+
+#include <QCommandLineParser>
+#include <QGuiApplication>
+#include <QImage>
+
+#include <cstdio>
+#include <iconv.h>
+
+namespace {
+
+// The characters of GB2312 level 1: rows 16 to 55, 94 cells a row, row 55 ending at cell 89.
+QStringList Gb2312LevelOne()
+{
+    QStringList characters;
+    iconv_t cd = iconv_open("UTF-8", "GB2312");
+    if (cd == iconv_t(-1)) return characters;
+    for (int row = 0xB0; row <= 0xD7; ++row) {
+        const int last = row == 0xD7 ? 0xF9 : 0xFE;
+        for (int cell = 0xA1; cell <= last; ++cell) {
+            char in[2] = {char(row), char(cell)};
+            char out[8] = {};
+            char* inPtr = in;
+            char* outPtr = out;
+            size_t inLeft = 2, outLeft = sizeof out;
+            if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != size_t(-1))
+                characters << QString::fromUtf8(out, int(outPtr - out));
+        }
+    }
+    iconv_close(cd);
+    return characters;
+}
+
+QStringList CharacterSet()
+{
+    QStringList set;
+    for (char16_t c = 0x21; c < 0x7F; ++c) set << QString(QChar(c));
+    for (const char16_t c : u"。，、；：？！“”‘’（）《》【】—…·￥％")
+        if (c) set << QString(QChar(c));
+    set << Gb2312LevelOne();
+    return set;
+}
+
+// The dots of text drawn uncut, and its cell in them.
+struct Drawing {
+    QImage dots;
+    QRect cell;
+    bool lit(int x, int y) const { return qGray(dots.pixel(x, y)) >= 128; }
+};
+
+Drawing Draw(const QString& text, const QString& face, int height)
+{
+    int width = 0;
+    Drawing d;
+    d.dots = DrawTextLineUncut(text, face, 400, height, &width);
+    d.cell = QRect(3 * height, 3 * height, width, height);
+    return d;
+}
+
+// Prints text as dots with a frame of one dot around its cell: '#' a kept dot, 'x' a lost one.
+void Show(const QString& text, const QString& face, int height)
+{
+    const Drawing d = Draw(text, face, height);
+    QRect shown = d.cell.adjusted(-1, -1, 1, 1);
+    for (int y = 0; y < d.dots.height(); ++y)
+        for (int x = 0; x < d.dots.width(); ++x)
+            if (d.lit(x, y)) shown |= QRect(x, y, 1, 1);
+    for (int y = shown.top(); y <= shown.bottom(); ++y) {
+        QByteArray line;
+        for (int x = shown.left(); x <= shown.right(); ++x) {
+            const bool inCell = d.cell.contains(x, y);
+            line += d.lit(x, y) ? (inCell ? '#' : 'x') : (inCell ? '.' : ' ');
+        }
+        std::printf("%s\n", line.constData());
+    }
+}
+
+struct Count {
+    int clipped = 0;
+    QStringList which;
+};
+
+// A character is clipped when a lit dot lies outside its cell.
+Count CountClipped(const QString& face, int height, const QStringList& set)
+{
+    Count count;
+    for (const QString& character : set) {
+        const Drawing d = Draw(character, face, height);
+        bool outside = false;
+        for (int y = 0; y < d.dots.height() && !outside; ++y)
+            for (int x = 0; x < d.dots.width() && !outside; ++x) outside = d.lit(x, y) && !d.cell.contains(x, y);
+        if (outside) {
+            ++count.clipped;
+            count.which << character;
+        }
+    }
+    return count;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QCommandLineParser parser;
+    const QCommandLineOption faceOption(QStringLiteral("face"), QString(), QStringLiteral("NAME"));
+    const QCommandLineOption heightOption(QStringLiteral("height"), QString(), QStringLiteral("N"));
+    const QCommandLineOption listOption(QStringLiteral("list"));
+    const QCommandLineOption strictOption(QStringLiteral("strict"));
+    const QCommandLineOption showOption(QStringLiteral("show"), QString(), QStringLiteral("TEXT"));
+    parser.addOptions({faceOption, heightOption, listOption, strictOption, showOption});
+    if (!parser.parse(app.arguments())) {
+        std::fprintf(stderr, "lucebox-glyph-check: %s\n", qPrintable(parser.errorText()));
+        return 2;
+    }
+    QStringList faces = parser.values(faceOption);
+    if (faces.isEmpty())
+        faces = {QString(), QStringLiteral("WenQuanYi Zen Hei Sharp"), QStringLiteral("WenQuanYi Zen Hei"),
+                 QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Unifont"), QStringLiteral("DejaVu Sans")};
+    QList<int> heights;
+    for (const QString& h : parser.values(heightOption)) heights << h.toInt();
+    if (heights.isEmpty()) heights = {12, 16};
+
+    if (parser.isSet(showOption)) {
+        for (const QString& face : faces)
+            for (int h : heights) {
+                std::printf("%s at %d dots:\n", qPrintable(face.isEmpty() ? QStringLiteral("(default)") : face), h);
+                Show(parser.value(showOption), face, h);
+            }
+        return 0;
+    }
+    const QStringList set = CharacterSet();
+    if (set.size() < 3755) {
+        std::fprintf(stderr, "lucebox-glyph-check: the GB2312 characters could not be listed (iconv)\n");
+        return 1;
+    }
+    std::printf("%-34s %6s %10s %7s\n", "face", "height", "characters", "clipped");
+    int clippedInAll = 0;
+    for (const QString& face : faces) {
+        for (int h : heights) {
+            const Count c = CountClipped(face, h, set);
+            const QString name = face.isEmpty() ? QStringLiteral("(default: %1)").arg(MakeCellFont(face, 400, h).family())
+                                                : face;
+            std::printf("%-34s %6d %10lld %7d\n", qPrintable(name), h, static_cast<long long>(set.size()), c.clipped);
+            clippedInAll += c.clipped;
+            if (parser.isSet(listOption) && c.clipped) std::printf("  %s\n", qPrintable(c.which.join(QString())));
+        }
+    }
+    return parser.isSet(strictOption) && clippedInAll > 0 ? 1 : 0;
+}
