@@ -36,18 +36,25 @@ QFont BaseFont(const QString& family, int weight, bool italic)
     return font;
 }
 
-// The rows a sample of Latin and Chinese characters lights when drawn top-aligned in a cell of
-// the given height: the first and the last, relative to the cell's top (the first may be
+// The rows a sample of Latin and Chinese characters (those the face has) lights when drawn
+// top-aligned in a cell of the given height: the first and the last, relative to the cell's top (the first may be
 // negative, the last beyond the cell); {0, -1} when nothing is lit.
 std::pair<int, int> SampleInkRows(const QFont& font, int height)
 {
-    static const QString sample = [] {
+    static const QString candidates = [] {
         QString s;
         for (char16_t c = 0x21; c < 0x7F; ++c) s += QChar(c);
         return s + QStringLiteral("。，（）《》【】“”光营时间国龍");
     }();
+    // Only the face's own glyphs: another face standing in for a missing one is not this face's
+    // placement (and loading it would slow every start).
     QImage canvas(1, 1, QImage::Format_RGB32);
-    const int width = QFontMetrics(font, &canvas).horizontalAdvance(sample) + 2 * height;
+    const QFontMetrics fm(font, &canvas);
+    QString sample;
+    for (const QChar c : candidates)
+        if (fm.inFont(c)) sample += c;
+    if (sample.isEmpty()) return {0, -1};
+    const int width = fm.horizontalAdvance(sample) + 2 * height;
     canvas = QImage(width, 3 * height, QImage::Format_RGB32);
     canvas.fill(Qt::black);
     {

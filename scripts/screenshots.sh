@@ -6,7 +6,7 @@ bash scripts/setup.sh --docs
 bash scripts/build.sh
 export DISPLAY=:97
 export XDG_RUNTIME_DIR="$(mktemp -d)"
-Xvfb "$DISPLAY" -screen 0 1280x800x24 >/dev/null 2>&1 &
+Xvfb "$DISPLAY" -screen 0 1920x1080x24 >/dev/null 2>&1 &
 XVFB=$!
 trap 'kill $SIM $XVFB 2>/dev/null || true; rm -rf "$XDG_RUNTIME_DIR"' EXIT
 sleep 1
@@ -40,3 +40,27 @@ for lang in en zh; do
   wait $APP 2>/dev/null || true
   echo "wrote $OUT"
 done
+
+# The main window under a dark desktop theme (qt6ct's "darker" colours, as a Linux desktop sets
+# them): the program's own icons are drawn in the theme's text colour.
+THEME="$XDG_RUNTIME_DIR/theme"
+mkdir -p "$THEME/qt6ct"
+cat > "$THEME/qt6ct/qt6ct.conf" <<'CONF'
+[Appearance]
+color_scheme_path=/usr/share/qt6ct/colors/darker.conf
+custom_palette=true
+style=Fusion
+icon_theme=hicolor
+CONF
+SETTINGS="$XDG_RUNTIME_DIR/Settings-dark.ini"
+cp res/Settings.ini "$SETTINGS"
+sed -i "s|^SERIAL_PORT=0|SERIAL_PORT=$XDG_RUNTIME_DIR/lucebox/ports/Demo sign|" "$SETTINGS"
+XDG_CONFIG_HOME="$THEME" QT_QPA_PLATFORMTHEME=qt6ct build/bin/lucebox --settings "$SETTINGS" examples/welcome.zt4 &
+APP=$!
+sleep 3
+WINDOW=$(xdotool search --name "Lucebox v4.0.0.1" | head -n 1)
+import -window "$WINDOW" docs/main-window.dark.png
+kill $APP
+wait $APP 2>/dev/null || true
+echo "wrote docs/main-window.dark.png"
+

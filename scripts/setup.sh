@@ -17,7 +17,7 @@ PACKAGES=(
 
 # Taking the screenshots of docs/ needs a few more (scripts/screenshots.sh asks for them).
 if [ "${1:-}" = "--docs" ]; then
-  PACKAGES+=(imagemagick x11-apps xdotool)
+  PACKAGES+=(imagemagick x11-apps xdotool qt6ct)
 fi
 
 missing=()

@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -206,6 +207,8 @@ void CGlintraView::buildRow(int i)
     m_enable[i] = new QCheckBox(m_tableBox);
     m_cbContentType[i] = new CNamedComboBox(m_tableBox);
     m_content[i] = new QLineEdit(m_tableBox);
+    // Room for a typical message whatever the style's other controls take.
+    m_content[i]->setMinimumWidth(m_content[i]->fontMetrics().averageCharWidth() * 24);
     m_btnFont[i] = new QPushButton(QStringLiteral("A"), m_tableBox);
     m_btnFont[i]->setFixedWidth(m_btnFont[i]->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 16);
     m_cbSpeed[i] = new CNamedComboBox(m_tableBox);
@@ -220,8 +223,9 @@ void CGlintraView::buildRow(int i)
         if (k > 0) widgets[k]->setEnabled(false);
     }
     for (int s = 1; s <= kSpeedCount; ++s) m_cbSpeed[i]->addItem(QString::number(s));
-    m_cbOverlay[i]->setMinimumContentsLength(14);
-    m_cbEffect[i]->setMinimumContentsLength(9);
+    // The lists are as wide as their longest entry, in every language and style.
+    for (QComboBox* list : {m_cbContentType[i], m_cbSpeed[i], m_cbEffect[i], m_cbOverlay[i]})
+        list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
 
     // Every change the user makes in a row marks the project modified, whatever made it: a click,
     // the keyboard, an assistive technology. The program's own exchanges do not.
@@ -328,7 +332,10 @@ void CGlintraView::UpdateData(bool save)
     }
     for (int i = 0; i < kRowCount; ++i) {
         if (save) m_table.m_strContent[i] = m_content[i]->text();
-        else if (m_content[i]->text() != m_table.m_strContent[i]) m_content[i]->setText(m_table.m_strContent[i]);
+        else if (m_content[i]->text() != m_table.m_strContent[i]) {
+            m_content[i]->setText(m_table.m_strContent[i]);
+            m_content[i]->setCursorPosition(0);  // a loaded text is shown from its start
+        }
     }
     for (int i = 0; i < kRowCount; ++i) exchangeList(m_cbOverlay[i], m_table.m_nOverlay[i]);
     --m_exchanging;
@@ -367,6 +374,7 @@ void CGlintraView::OnInitialUpdate()
     for (int i = 0; i < kRowCount; ++i)
         m_content[i]->setMaxLength(int(std::min<std::uint32_t>(m_table.m_nItemLimit / 2, 32767)));
     if (window()) window()->adjustSize();
+    growWindowToFit();
     FillDefaultLogoFace(g_logo);
     m_logoImages = RebuildLogoImages(g_logo, m_table.m_strPictureFolder);
     m_preview->SetPictureFolder(m_table.m_strPictureFolder);
@@ -523,4 +531,18 @@ void CGlintraView::OnLanguageChanged(const QString& section)
     ShowUsageTitle();
     updateAccessibleNames();
     relabelPortList();  // the port list's own words (an absent sign, adding a network sign)
+    growWindowToFit();  // longer words need wider lists
+}
+
+void CGlintraView::growWindowToFit()
+{
+    // adjustSize keeps a window within two thirds of the screen; the form takes its full size
+    // where the screen has room for it. A window is only ever enlarged here, never shrunk.
+    QWidget* frame = window();
+    if (!frame || frame == this || frame->isMaximized() || frame->isFullScreen()) return;
+    const QSize wanted = frame->sizeHint();
+    const QRect room = frame->screen() ? frame->screen()->availableGeometry() : QRect();
+    if (room.isEmpty()) return;
+    frame->resize(std::max(frame->width(), std::min(wanted.width(), room.width())),
+                  std::max(frame->height(), std::min(wanted.height(), room.height())));
 }

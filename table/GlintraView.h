@@ -123,6 +123,8 @@ private:
     LinkTarget currentTarget() const;
     void addNetworkSign();
     void relabelPortList();
+    // Enlarges the window to the form's full size where the screen has room.
+    void growWindowToFit();
 
     CGlintraDoc* m_doc;
     Configuration m_configuration;  // read once, when the form is made

@@ -127,8 +127,12 @@ int main(int argc, char** argv)
     }
     QStringList faces = parser.values(faceOption);
     if (faces.isEmpty())
-        faces = {QString(), QStringLiteral("WenQuanYi Zen Hei Sharp"), QStringLiteral("WenQuanYi Zen Hei"),
-                 QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Unifont"), QStringLiteral("DejaVu Sans")};
+        faces = {QString(),
+                 QStringLiteral("WenQuanYi Zen Hei Sharp"),
+                 QStringLiteral("WenQuanYi Zen Hei"),
+                 QStringLiteral("WenQuanYi Micro Hei"),
+                 QStringLiteral("Unifont"),
+                 QStringLiteral("DejaVu Sans")};
     QList<int> heights;
     for (const QString& h : parser.values(heightOption)) heights << h.toInt();
     if (heights.isEmpty()) heights = {12, 16};
@@ -151,8 +155,8 @@ int main(int argc, char** argv)
     for (const QString& face : faces) {
         for (int h : heights) {
             const Count c = CountClipped(face, h, set);
-            const QString name = face.isEmpty() ? QStringLiteral("(default: %1)").arg(MakeCellFont(face, 400, h).family())
-                                                : face;
+            const QString name =
+                face.isEmpty() ? QStringLiteral("(default: %1)").arg(MakeCellFont(face, 400, h).family()) : face;
             std::printf("%-34s %6d %10lld %7d\n", qPrintable(name), h, static_cast<long long>(set.size()), c.clipped);
             clippedInAll += c.clipped;
             if (parser.isSet(listOption) && c.clipped) std::printf("  %s\n", qPrintable(c.which.join(QString())));

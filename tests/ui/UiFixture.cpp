@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 
 void UiTest::SetUp()
 {
@@ -66,4 +67,19 @@ void UiTest::settle(int ms)
 {
     QTest::qWait(ms);
     QCoreApplication::processEvents();
+}
+
+void WhenModal(std::function<void(QWidget*)> act, int timeoutMs)
+{
+    auto* timer = new QTimer(qApp);
+    QElapsedTimer started;
+    started.start();
+    QObject::connect(timer, &QTimer::timeout, [timer, act = std::move(act), started, timeoutMs] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal && !started.hasExpired(timeoutMs)) return;
+        timer->stop();
+        timer->deleteLater();
+        act(modal);
+    });
+    timer->start(20);
 }

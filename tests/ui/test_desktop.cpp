@@ -185,8 +185,7 @@ void ExpectLanguage(const QStringList& texts, bool chinese, const char* where)
 QStringList ModalTexts(const std::function<void()>& open)
 {
     QStringList texts;
-    QTimer::singleShot(300, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
+    WhenModal([&](QWidget* modal) {
         if (!modal) return;
         texts = Texts(modal);
         auto* box = qobject_cast<QMessageBox*>(modal);
@@ -292,8 +291,8 @@ TEST_F(DesktopTest, FinishedWorkSaysSoInTheStatusBar)
     EXPECT_EQ(frame()->statusBar()->currentMessage(), "The sign's clock is set.");
 
     QDir(m_dir.path()).mkpath("out");
-    QTimer::singleShot(200, [&] {
-        auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    WhenModal([&](QWidget* modal) {
+        auto* chooser = qobject_cast<QFileDialog*>(modal);
         ASSERT_NE(chooser, nullptr);
         chooser->setDirectory(path("out"));
         QMetaObject::invokeMethod(chooser, "accept");
@@ -445,8 +444,8 @@ TEST_F(DesktopTest, TheWindowAndTheCommandLineExportTheSameBytesForAnyProject)
     // Exports the open project through the window into folder; returns code.bin's bytes.
     auto exportThroughWindow = [&](const QString& folder) {
         QDir().mkpath(folder);
-        QTimer::singleShot(200, [&] {
-            auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        WhenModal([&](QWidget* modal) {
+            auto* chooser = qobject_cast<QFileDialog*>(modal);
             if (!chooser) return;
             chooser->setDirectory(folder);
             QMetaObject::invokeMethod(chooser, "accept");
@@ -479,7 +478,15 @@ TEST_F(DesktopTest, TheWindowAndTheCommandLineExportTheSameBytesForAnyProject)
             RunCli({"--settings", path("Settings.ini"), "export", file, "--out", path(QStringLiteral("cli%1").arg(n))});
         ASSERT_EQ(cli.exitCode, 0) << cli.err.toStdString();
         ASSERT_FALSE(window.isEmpty());
-        EXPECT_EQ(window, ReadAll(path(QStringLiteral("cli%1/code.bin").arg(n))));
+        // Offsets 168 to 174 hold the moment of each export (its date and time), the rest is
+        // the project.
+        QByteArray cliBytes = ReadAll(path(QStringLiteral("cli%1/code.bin").arg(n)));
+        QByteArray windowBytes = window;
+        ASSERT_GT(windowBytes.size(), 175);
+        ASSERT_GT(cliBytes.size(), 175);
+        windowBytes.replace(168, 7, QByteArray(7, '\0'));
+        cliBytes.replace(168, 7, QByteArray(7, '\0'));
+        EXPECT_EQ(windowBytes, cliBytes);
     }
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
     EXPECT_EQ(QDir::currentPath(), startFolder) << "the window leaves the working folder alone";

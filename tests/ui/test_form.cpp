@@ -85,8 +85,8 @@ TEST_F(FormTest, TheFontChooserDrivenToABoldFaceStores700)
     ASSERT_TRUE(start());
     QTest::mouseClick(control<QCheckBox>(1010), Qt::LeftButton);
     bool sawChooser = false;
-    QTimer::singleShot(100, [&] {
-        auto* chooser = qobject_cast<CFontChooser*>(QApplication::activeModalWidget());
+    WhenModal([&](QWidget* modal) {
+        auto* chooser = qobject_cast<CFontChooser*>(modal);
         ASSERT_NE(chooser, nullptr);
         sawChooser = true;
         EXPECT_EQ(chooser->styleList()->currentIndex(), 0) << "no face chosen yet: regular";
@@ -100,7 +100,7 @@ TEST_F(FormTest, TheFontChooserDrivenToABoldFaceStores700)
     EXPECT_EQ(view()->record().m_wFontWeight[0], 700);
 
     // Cancel leaves face and weight alone.
-    QTimer::singleShot(100, [] { QApplication::activeModalWidget()->close(); });
+    WhenModal([](QWidget* modal) { modal->close(); });
     QTest::mouseClick(control<QPushButton>(1040), Qt::LeftButton);
     EXPECT_EQ(view()->record().m_wFontWeight[0], 700);
 }
@@ -304,8 +304,8 @@ TEST_F(FormTest, ExportFromTheWindowWritesCodeBinIntoTheChosenFolder)
     control<QComboBox>(1020)->setCurrentIndex(1);
     control<QLineEdit>(1030)->setText(SaveFile(path("row.bmp"), MakeFilledBmp(16, 16, true)));
     QString title;
-    QTimer::singleShot(200, [&] {
-        auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    WhenModal([&](QWidget* modal) {
+        auto* chooser = qobject_cast<QFileDialog*>(modal);
         ASSERT_NE(chooser, nullptr);
         title = chooser->windowTitle();
         chooser->setDirectory(path("out"));

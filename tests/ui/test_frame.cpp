@@ -220,8 +220,8 @@ TEST_F(FrameTest, TheLogoEditorStoresOnOkOnlyAndTrims)
     const QString picture = SaveFile(path("logo.bmp"), MakeFilledBmp(20, 12, true));
 
     auto runDialog = [&](std::function<void(CLogoDlg*)> drive) {
-        QTimer::singleShot(100, [drive] {
-            auto* dialog = qobject_cast<CLogoDlg*>(QApplication::activeModalWidget());
+        WhenModal([drive](QWidget* modal) {
+            auto* dialog = qobject_cast<CLogoDlg*>(modal);
             ASSERT_NE(dialog, nullptr);
             drive(dialog);
         });
