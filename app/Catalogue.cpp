@@ -119,23 +119,22 @@ QString CurrentLanguageSection()
     return ini.readString(QStringLiteral("LANGUAGE"), QStringLiteral("LANGUAGE_NAME%1").arg(index + 1));
 }
 
-QString ExpandPlaceholder(const QString& format, char16_t conversion, const QString& value)
+namespace {
+
+// Copies format, turning "%%" into "%" and handing every other "%" and the character after it to
+// expand, which appends the value it stands for and returns true, or returns false to keep both
+// characters as written.
+template <typename Expand>
+QString ExpandMarkers(const QString& format, qsizetype extra, Expand expand)
 {
     QString out;
-    out.reserve(format.size() + value.size());
-    bool used = false;
+    out.reserve(format.size() + extra);
     for (qsizetype i = 0; i < format.size(); ++i) {
         const QChar c = format[i];
         if (c == u'%' && i + 1 < format.size()) {
             const QChar next = format[i + 1];
-            if (next == u'%') {
-                out += u'%';
-                ++i;
-                continue;
-            }
-            if (!used && next.unicode() == conversion) {
-                out += value;
-                used = true;
+            if (next == u'%' || expand(next, out)) {
+                if (next == u'%') out += u'%';
                 ++i;
                 continue;
             }
@@ -145,29 +144,27 @@ QString ExpandPlaceholder(const QString& format, char16_t conversion, const QStr
     return out;
 }
 
+}  // namespace
+
+QString ExpandPlaceholder(const QString& format, char16_t conversion, const QString& value)
+{
+    bool used = false;
+    return ExpandMarkers(format, value.size(), [&](QChar next, QString& out) {
+        if (used || next.unicode() != conversion) return false;
+        out += value;
+        used = true;
+        return true;
+    });
+}
+
 QString ExpandNumbered(const QString& format, const QStringList& values)
 {
-    QString out;
-    out.reserve(format.size());
-    for (qsizetype i = 0; i < format.size(); ++i) {
-        const QChar c = format[i];
-        if (c == u'%' && i + 1 < format.size()) {
-            const QChar next = format[i + 1];
-            if (next == u'%') {
-                out += u'%';
-                ++i;
-                continue;
-            }
-            const int n = next.unicode() - u'1';
-            if (n >= 0 && n < 9 && n < values.size()) {
-                out += values[n];
-                ++i;
-                continue;
-            }
-        }
-        out += c;
-    }
-    return out;
+    return ExpandMarkers(format, 0, [&](QChar next, QString& out) {
+        const int n = next.unicode() - u'1';
+        if (n < 0 || n >= 9 || n >= values.size()) return false;
+        out += values[n];
+        return true;
+    });
 }
 
 QString MessageText(const QString& section, const UserMessage& message, Fallback fallback)

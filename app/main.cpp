@@ -3,46 +3,19 @@
 #include "app/GlintraApp.h"
 #include "app/MainFrame.h"
 #include "app/QuietMessages.h"
+#include "app/ReportWhenShown.h"
 #include "app/SettingsPath.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QTimer>
-#include <QWindow>
 
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
 namespace {
 
 const char kUsage[] = "usage: lucebox [--settings FILE] [PROJECT.zt4]\n";
-
-// For the start-up benchmark (bench/startup.py): when the window is first on the screen, says so
-// with the monotonic clock's time in milliseconds, and ends the program.
-class ReportWhenShown : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        auto* window = qobject_cast<QWindow*>(watched);
-        if (event->type() == QEvent::Expose && window && window->isExposed() && window->isTopLevel() && !m_done) {
-            m_done = true;
-            struct timespec t;
-            clock_gettime(CLOCK_MONOTONIC, &t);
-            std::printf("shown %.3f\n", double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6);
-            std::fflush(stdout);
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-        }
-        return false;
-    }
-
-private:
-    bool m_done = false;
-};
 
 }  // namespace
 

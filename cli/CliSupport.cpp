@@ -1,5 +1,7 @@
 #include "cli/CliSupport.h"
 
+#include "app/SettingsPath.h"
+
 #include <cstdio>
 
 ExitStatus ExitStatusFor(MessageKey key)
@@ -49,5 +51,19 @@ int CommandLine::usageError(const QString& why) const
 {
     if (!why.isEmpty()) PrintError(why);
     PrintError(QStringLiteral("usage: ") + m_usage);
+    return kExitUsage;
+}
+
+int RunNamedCommand(QStringList args, std::initializer_list<ModuleCommand> commands)
+{
+    QString error;
+    if (!TakeSettingsOption(args, &error)) {
+        PrintError(error);
+        return kExitUsage;
+    }
+    const QString name = args.value(0);
+    for (const ModuleCommand& command : commands)
+        if (name == QLatin1String(command.name)) return command.run(args.mid(1));
+    PrintError(QStringLiteral("unknown command %1").arg(name));
     return kExitUsage;
 }

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
+
 enum ExitStatus {
     kExitOk = 0,
     kExitLinkFailed = 1,
@@ -27,6 +29,16 @@ void PrintError(const QString& text);
 void PrintMessage(const UserMessage& message);
 // The text of a message in the language in force.
 QString MessageInForce(const UserMessage& message);
+
+// A command a module runs: its name and the function that runs it with the words after the name.
+struct ModuleCommand {
+    const char* name;
+    int (*run)(const QStringList& args);
+};
+
+// A module's entry: takes --settings out of args (the program's arguments without its own name)
+// and runs the command named first; a usage error when none of commands is named.
+int RunNamedCommand(QStringList args, std::initializer_list<ModuleCommand> commands);
 
 // The arguments of one command. The usage line names the command's form; an error prints why
 // and the usage line on stderr.

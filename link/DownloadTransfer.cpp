@@ -121,8 +121,13 @@ TransferOutcome SendImage(CLinkPort& port, const SignImage& image, TransferMode 
 
 }  // namespace
 
-TransferOutcome RunTransfer(const CMessageTable& snapshot, const LogoImages& logoImages, TransferMode mode,
-                            const LinkTarget& target, const LinkHooks& hooks, BusyMark& busyMark, const Clock& clock)
+namespace {
+
+// Opens the port, then takes the image from getImage (built now, or given) and sends it; the
+// port is closed and the busy state ended on every path.
+template <typename GetImage>
+TransferOutcome OpenAndSend(TransferMode mode, const LinkTarget& target, const LinkHooks& hooks, BusyMark& busyMark,
+                            const Clock& clock, GetImage getImage)
 {
     QElapsedTimer elapsed;
     elapsed.start();
@@ -130,19 +135,24 @@ TransferOutcome RunTransfer(const CMessageTable& snapshot, const LogoImages& log
     const std::unique_ptr<CLinkPort> port = MakeLinkPort(target.portPath);
     port->trace = hooks.trace;
     if (!OpenPort(*port, target, &outcome.refusal)) return Finish(outcome, elapsed);
+    const SignImage* image = getImage(&outcome.refusal);
+    if (!image) return Finish(outcome, elapsed);
+    return SendImage(*port, *image, mode, target, hooks, busyMark, clock, elapsed);
+}
+
+}  // namespace
+
+TransferOutcome RunTransfer(const CMessageTable& snapshot, const LogoImages& logoImages, TransferMode mode,
+                            const LinkTarget& target, const LinkHooks& hooks, BusyMark& busyMark, const Clock& clock)
+{
     SignImage image;
-    if (!BuildSignImage(snapshot, logoImages, image, &outcome.refusal)) return Finish(outcome, elapsed);
-    return SendImage(*port, image, mode, target, hooks, busyMark, clock, elapsed);
+    return OpenAndSend(mode, target, hooks, busyMark, clock, [&](UserMessage* refusal) {
+        return BuildSignImage(snapshot, logoImages, image, refusal) ? &image : nullptr;
+    });
 }
 
 TransferOutcome RunTransfer(const SignImage& image, TransferMode mode, const LinkTarget& target, const LinkHooks& hooks,
                             BusyMark& busyMark, const Clock& clock)
 {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    TransferOutcome outcome;
-    const std::unique_ptr<CLinkPort> port = MakeLinkPort(target.portPath);
-    port->trace = hooks.trace;
-    if (!OpenPort(*port, target, &outcome.refusal)) return Finish(outcome, elapsed);
-    return SendImage(*port, image, mode, target, hooks, busyMark, clock, elapsed);
+    return OpenAndSend(mode, target, hooks, busyMark, clock, [&](UserMessage*) { return &image; });
 }
