@@ -248,4 +248,43 @@ TEST(SignAnimator, RowsTakeTurnsAndBrightnessDims)
     EXPECT_EQ(animator.frameAt(SignMemory(), 0, clock).row, -1);
 }
 
+TEST(SignAnimator, ThePictureHoldsUntilTheNextChangeItAnnounces)
+{
+    // The window redraws only when nextChangeMs says the picture may change: between now and
+    // then the picture must stay the same, or the window would show a stale sign.
+    const SignAnimator animator(32);
+    const QDateTime start(QDate(2026, 1, 2), QTime(3, 4, 5, 250));
+    SignMemory clockRow = OneRow(4);
+    clockRow.overlays[0] = 4;  // a short clock at the left
+    struct Case {
+        const char* what;
+        SignMemory memory;
+    };
+    const Case cases[] = {
+        {"static", OneRow(4)},
+        {"move left at speed 8", OneRow(2 | (7 << 4))},
+        {"snow at speed 5", OneRow(6 | (4 << 4))},
+        {"blinking", OneRow(4 | 0x08)},
+        {"border", OneRow(4 | 0x80)},
+        {"clock", clockRow},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (qint64 t = 0; t < 3000; t += 37) {
+            const qint64 next = animator.nextChangeMs(c.memory, t, start.addMSecs(t));
+            ASSERT_GE(next, 1);
+            const SignFrame now = animator.frameAt(c.memory, t, start.addMSecs(t));
+            for (qint64 u = t + 1; u < t + next && u < t + 200; ++u) {
+                const SignFrame later = animator.frameAt(c.memory, u, start.addMSecs(u));
+                ASSERT_EQ(later.row, now.row) << t << "+" << u - t;
+                ASSERT_EQ(later.dots.toText(), now.dots.toText()) << "changed at " << u << ", announced " << t + next;
+            }
+        }
+    }
+    // A static row without overlay holds until the next row's turn: no redraw for a while.
+    EXPECT_GE(animator.nextChangeMs(OneRow(4), 0, start), 1000);
+    // Nothing shown: nothing to redraw.
+    EXPECT_EQ(animator.nextChangeMs(SignMemory(), 0, start), -1);
+}
+
 }  // namespace
