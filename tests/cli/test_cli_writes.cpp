@@ -13,6 +13,7 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -132,14 +133,31 @@ TEST_F(WritesTest, SavingAProjectOrASettingOnAFullDiskKeepsTheOldFile)
 
 TEST_F(WritesTest, ASettingThatCannotBeWrittenBesideTheFileLeavesItAsItWas)
 {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes into a read-only folder";
     QDir(m_dir.path()).mkpath("ro");
     const QString file = path("ro/Settings.ini");
     WriteAll(file, "[CONFIGURATION]\nSERIAL_PORT=0\n");
+    // The file itself may be written, its folder not: the old way of writing it in place would.
+    ::chmod(QFile::encodeName(file).constData(), 0666);
+    ::chmod(QFile::encodeName(m_dir.path()).constData(), 0755);
     ::chmod(QFile::encodeName(path("ro")).constData(), 0555);
-    QString reason;
-    EXPECT_FALSE(IniFile(file).writeString("CONFIGURATION", "SERIAL_PORT", "/dev/ttyUSB1", &reason));
-    EXPECT_FALSE(reason.isEmpty());
+    auto refused = [&] {
+        QString reason;
+        return !IniFile(file).writeString("CONFIGURATION", "SERIAL_PORT", "/dev/ttyUSB1", &reason) && !reason.isEmpty();
+    };
+    if (::geteuid() != 0) {
+        EXPECT_TRUE(refused());
+    } else {
+        // Root writes into any folder: the write is tried by a child that has become nobody.
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const bool dropped = ::setgid(65534) == 0 && ::setuid(65534) == 0;
+            ::_exit(dropped && refused() ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write is refused with a reason";
+    }
     ::chmod(QFile::encodeName(path("ro")).constData(), 0755);
     EXPECT_EQ(ReadAll(file), "[CONFIGURATION]\nSERIAL_PORT=0\n");
 }
