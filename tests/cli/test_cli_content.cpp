@@ -67,6 +67,7 @@ TEST_F(CliContentTest, RefusalsCarryTheCatalogueText)
         {logoRow, {"export", "--out", m_dir.path()}, 3, "No logo here!"},
         {tooLong, {"export", "--out", m_dir.path()}, 3, "Row 1 %s is 100% too long"},
         {twoPictureRows(), {"export", "--out", path("missing")}, 3, "code.bin could not be written in the folder"},
+        {twoPictureRows(), {"export", "--out", ""}, 2, "--out names the folder"},
         {ProjectState(), {"render", "--out", path("x.png")}, 3, "There is nothing to send"},
         {twoPictureRows(), {"render", "--out", path("x.png"), "--row", "9"}, 2, "--row"},
         {twoPictureRows(), {"render", "--out", path("no/such/dir/x.png")}, 3, "could not be written"},

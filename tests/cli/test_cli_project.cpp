@@ -40,6 +40,8 @@ TEST_F(CliProjectTest, ExitStatusesForBadInput)
 {
     WriteAll(path("cut.zt4"), SaveProject(ProjectState(), LogoSettings()).left(50));
     WriteAll(path("bad.json"), "{\"rows\": [{\"speed\": \"fast\"}]}");
+    // A text of 35 million characters makes a project of 70 MB, more than a project is read.
+    WriteAll(path("huge.json"), "{\"rows\": [{\"content\": \"" + QByteArray(35'000'000, 'x') + "\"}]}");
     const struct {
         QStringList args;
         int exitCode;
@@ -48,6 +50,7 @@ TEST_F(CliProjectTest, ExitStatusesForBadInput)
         {{"info", path("cut.zt4")}, 3, "Unexpected file format."},
         {{"info", path("absent.zt4")}, 3, "absent.zt4"},
         {{"import", path("bad.json"), "--out", path("x.zt4")}, 3, "rows[0].speed"},
+        {{"import", path("huge.json"), "--out", path("x.zt4")}, 3, "larger than the program reads"},
         {{"info"}, 2, "usage"},
         {{"import", path("bad.json")}, 2, "usage"},
         {{"frobnicate"}, 2, "unknown command"},
