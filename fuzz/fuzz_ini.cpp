@@ -2,6 +2,7 @@
 // the file readable and make the written value the one that is read back.
 #include "app/IniFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -10,7 +11,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static QTemporaryDir dir;
+    // In memory where the system has it: every write is synced, which a disk makes slow.
+    static QTemporaryDir dir(QFile::exists(QStringLiteral("/dev/shm"))
+                                 ? QStringLiteral("/dev/shm/lucebox-fuzz-XXXXXX")
+                                 : QDir::tempPath() + QStringLiteral("/lucebox-fuzz-XXXXXX"));
     const QString path = dir.filePath(QStringLiteral("fuzz.ini"));
     {
         QFile f(path);
