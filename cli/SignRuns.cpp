@@ -168,13 +168,16 @@ int RunOnSigns(const QStringList& ports, const SignRunOptions& options, const Si
         runs.push_back(std::move(run));
     }
 
-    auto work = [&](SignRun& run) {
+    auto work = [&](SignRun& run, const std::function<void(int)>& showProgress) {
         const LinkTarget target = LinkTargetFor(configuration, run.port, QString());
         LinkHooks hooks;
         hooks.pump = [&run] {
             if (g_interrupted) run.busy = 0;
         };
-        hooks.progress = [&run](int position) { run.progress = position; };
+        hooks.progress = [&run, &showProgress](int position) {
+            run.progress = position;
+            if (showProgress) showProgress(position);
+        };
         hooks.reportFailure = [&run](const QString& text) {
             run.failure = text.isEmpty() ? BuiltinEnglishText(MessageKey::CommunicationFailed) : text;
         };
@@ -187,36 +190,38 @@ int RunOnSigns(const QStringList& ports, const SignRunOptions& options, const Si
         run.done = true;
     };
 
-    std::vector<std::thread> threads;
-    for (auto& run : runs) threads.emplace_back(work, std::ref(*run));
-
-    // Progress on a terminal while the signs work.
-    if (terminal) {
-        ProgressBoard board(runs);
+    if (single) {
+        // One sign runs on this thread: the fonts its drawing needs are loaded here already (Qt
+        // keeps its font engines per thread), and its bar moves with the transfer.
         bool drawn = false;
-        int lastSingle = -1;
-        for (;;) {
-            bool all = true;
-            for (const auto& r : runs) all = all && r->done;
-            if (single) {
-                const int p = runs[0]->progress;
-                if (p != lastSingle && !all) {
-                    std::lock_guard<std::mutex> lock(g_stderr);
-                    std::fprintf(stderr, "\r%s %3d%%", Bar(p, 30).constData(), p);
-                    std::fflush(stderr);
-                    drawn = true;
-                    lastSingle = p;
-                }
-            } else {
+        int shown = -1;
+        auto bar = [&](int p) {
+            if (!terminal || p == shown || (drawn && p < shown)) return;  // not the reset at the end
+            std::fprintf(stderr, "\r%s %3d%%", Bar(p, 30).constData(), p);
+            std::fflush(stderr);
+            drawn = true;
+            shown = p;
+        };
+        work(*runs[0], bar);
+        if (drawn) std::fputc('\n', stderr);
+    } else {
+        std::vector<std::thread> threads;
+        for (auto& run : runs) threads.emplace_back(work, std::ref(*run), nullptr);
+        // A line per sign on a terminal while the signs work.
+        if (terminal) {
+            ProgressBoard board(runs);
+            bool drawn = false;
+            for (;;) {
+                bool all = true;
+                for (const auto& r : runs) all = all && r->done;
                 board.draw(drawn);
                 drawn = true;
+                if (all) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
-            if (all) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        if (single && drawn) std::fputc('\n', stderr);
+        for (std::thread& t : threads) t.join();
     }
-    for (std::thread& t : threads) t.join();
 
     const bool interrupted = g_interrupted;
     int status = kExitOk;

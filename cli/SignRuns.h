@@ -1,8 +1,9 @@
 #pragma once
 // Running one link operation (a download, a send, a clock sync) on one sign or on many at once.
-// Each sign gets its own thread, port, busy mark and retries; Ctrl+C stops them all before their
-// next frame. On a terminal a progress bar runs (a line per sign when there are several); at the
-// end, with several signs, a table says for each sign how it went (or JSON with --json).
+// Each sign gets its own port, busy mark and retries (and, when there are several, its own
+// thread; one sign runs on the calling thread); Ctrl+C stops them all before their next frame.
+// On a terminal a progress bar runs (a line per sign when there are several); at the end, with
+// several signs, a table says for each sign how it went (or JSON with --json).
 #include "link/LinkTarget.h"
 
 #include <QStringList>
