@@ -1,5 +1,6 @@
 #include "app/MainFrame.h"
 
+#include "app/AfterFirstPaint.h"
 #include "app/Catalogue.h"
 #include "app/IniFile.h"
 #include "app/ManualWindow.h"
@@ -19,6 +20,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
@@ -228,8 +230,10 @@ void CMainFrame::OnApplyLanguage()
     m_languageIndex = INT_MAX;  // so that applying the stored one is a change
     OnLanguage(ID_LANGUAGE_FIRST + index);
     show();
-    // The port list follows once the window is up (its devices take a moment to look through).
-    QTimer::singleShot(0, m_view, &CGlintraView::RefreshPortList);
+    // The port list follows once the window is drawn (its devices take a moment to look through).
+    AfterFirstPaint::Run(windowHandle(), [view = QPointer<CGlintraView>(m_view)] {
+        if (view) view->RefreshPortList();
+    });
 }
 
 void CMainFrame::OnLanguage(int command)
