@@ -223,9 +223,8 @@ void CGlintraView::buildRow(int i)
         if (k > 0) widgets[k]->setEnabled(false);
     }
     for (int s = 1; s <= kSpeedCount; ++s) m_cbSpeed[i]->addItem(QString::number(s));
-    // The lists are as wide as their longest entry, in every language and style.
-    for (QComboBox* list : {m_cbContentType[i], m_cbSpeed[i], m_cbEffect[i], m_cbOverlay[i]})
-        list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // The lists are as wide as their longest entry: measured when they first appear (Qt's default),
+    // and again at every change of language once the window is up (fillLists).
 
     // Every change the user makes in a row marks the project modified, whatever made it: a click,
     // the keyboard, an assistive technology. The program's own exchanges do not.
@@ -267,9 +266,14 @@ void CGlintraView::fillLists()
     for (int k = 0; k < kEffectCount; ++k)
         effects << (applied ? text(QStringLiteral("ACTION_%1").arg(k)) : QString::fromUtf8(kTemplateEffects[k]));
     for (int k = 0; k < kOverlayCount; ++k) overlays << text(QStringLiteral("EMBEDED_%1").arg(k));
+    // Once the lists are on the screen, new words must resize them. (Following their contents
+    // always makes each list its popup at once; before the first show that is 32 popups of work
+    // in the way of the first picture, so the default measures them when they appear.)
+    const bool shown = isVisible();
     // A list that has its entries already only changes their words: the same items as emptying it
     // and adding them again, without the work.
-    auto fill = [](QComboBox* list, const QStringList& items) {
+    auto fill = [shown](QComboBox* list, const QStringList& items) {
+        if (shown) list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         if (list->count() != items.size()) {
             list->clear();
             list->addItems(items);
