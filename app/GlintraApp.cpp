@@ -2,6 +2,7 @@
 
 #include "app/Catalogue.h"
 #include "app/MainFrame.h"
+#include "encode/FontFitting.h"
 #include "table/GlintraDoc.h"
 #include "table/GlintraView.h"
 
@@ -52,6 +53,9 @@ void CGlintraApp::SaveRecentFiles(const QStringList& files)
 bool CGlintraApp::InitInstance(const QStringList& arguments)
 {
     const QStringList recent = LoadRecentFiles();
+    const QString named = arguments.value(0);
+    // The faces of the project about to open are fitted to the cell on the other core meanwhile.
+    StartFittingFontsOf(!named.isEmpty() || recent.isEmpty() ? named : recent.first());
     m_doc = std::make_unique<CGlintraDoc>();
     m_frame = std::make_unique<CMainFrame>(m_doc.get());
     if (!m_frame->OnCreate()) {
@@ -66,7 +70,6 @@ bool CGlintraApp::InitInstance(const QStringList& arguments)
     m_frame->showWarning = showError;
     m_frame->view()->showWarning = showError;
 
-    const QString named = arguments.value(0);
     if (!named.isEmpty()) {
         if (!m_frame->OpenProject(named)) return false;
     } else {

@@ -39,7 +39,7 @@ QFont BaseFont(const QString& family, int weight, bool italic)
 // The rows a sample of Latin and Chinese characters (those the face has) lights when drawn
 // top-aligned in a cell of the given height: the first and the last, relative to the cell's top (the first may be
 // negative, the last beyond the cell); {0, -1} when nothing is lit.
-std::pair<int, int> SampleInkRows(const QFont& font, int height)
+std::pair<int, int> DrawSampleInkRows(const QFont& font, int height)
 {
     static const QString candidates = [] {
         QString s;
@@ -78,28 +78,33 @@ std::pair<int, int> SampleInkRows(const QFont& font, int height)
     return bottom < top ? std::pair{0, -1} : std::pair{top, bottom};
 }
 
+// The same, drawn once per font and height: sizing a face and placing it ask for the same sample.
+std::pair<int, int> SampleInkRows(const QFont& font, int height)
+{
+    static QMutex mutex;
+    static QHash<QString, std::pair<int, int>> rows;
+    const QString key = font.key() + u'/' + QString::number(height);
+    {
+        QMutexLocker lock(&mutex);
+        auto it = rows.constFind(key);
+        if (it != rows.constEnd()) return *it;
+    }
+    const std::pair<int, int> found = DrawSampleInkRows(font, height);
+    QMutexLocker lock(&mutex);
+    rows.insert(key, found);
+    return found;
+}
+
 // Some faces place their glyphs higher (or lower) in the cell than their own ascent says, so
 // that strokes stick out of the cell while rows at the other edge stay empty; bitmap strikes
 // tuned for small sizes do this. The shift, in whole dots, that moves the sample's ink inside
 // the cell as far as the room at the other edge allows; 0 for a face whose ink already fits.
-// Worked out once per font and height.
 int CellShift(const QFont& font, int height)
 {
-    static QMutex mutex;
-    static QHash<QString, int> shifts;
-    const QString key = font.key() + u'/' + QString::number(height);
-    {
-        QMutexLocker lock(&mutex);
-        auto it = shifts.constFind(key);
-        if (it != shifts.constEnd()) return *it;
-    }
     const auto [top, bottom] = SampleInkRows(font, height);
-    int shift = 0;
-    if (bottom >= top && top < 0 && bottom < height - 1) shift = std::min(-top, height - 1 - bottom);
-    else if (bottom > height - 1 && top > 0) shift = -std::min(bottom - (height - 1), top);
-    QMutexLocker lock(&mutex);
-    shifts.insert(key, shift);
-    return shift;
+    if (bottom >= top && top < 0 && bottom < height - 1) return std::min(-top, height - 1 - bottom);
+    if (bottom > height - 1 && top > 0) return -std::min(bottom - (height - 1), top);
+    return 0;
 }
 
 // Qt sizes a font by its em; the sign needs the cell (ascent plus descent) to be the pixel
@@ -178,6 +183,11 @@ QFont MakeCellFont(const QString& faceName, int weight, int cellHeight, bool ita
     QFont font = BaseFont(family, weight, italic);
     font.setPointSizeF(CellPointSize(key, device));
     return font;
+}
+
+void PrepareCellFont(const QString& faceName, int weight, int cellHeight, bool italic)
+{
+    CellShift(MakeCellFont(faceName, weight, cellHeight, italic), std::max(cellHeight, 1));
 }
 
 QStringList SplitIntoCharacterLines(const QString& text)

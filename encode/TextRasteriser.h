@@ -22,6 +22,11 @@ QString DefaultSignFace();
 QFont MakeCellFont(const QString& faceName, int weight, int cellHeight, bool italic = false,
                    const QPaintDevice* device = nullptr);
 
+// Fits a face to the cell of a height (its size, and the shift that places its ink), as the
+// first drawing in it would, and keeps the result for every thread. Done ahead of time on
+// another thread, it spares that first drawing the few milliseconds of fitting.
+void PrepareCellFont(const QString& faceName, int weight, int cellHeight, bool italic = false);
+
 // Draws text with its top-left corner at (x, y) of surface, or with measureOnly just measures
 // it. Returns 1 when measured (and drawn), 0 when surface or text is absent or height is -1;
 // extent, when given, receives the length in display columns. Rotation 0 and 180 lay the text

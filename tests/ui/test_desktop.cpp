@@ -30,6 +30,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -38,7 +40,37 @@
 
 namespace {
 
-using DesktopTest = UiTest;
+class DesktopTest : public UiTest {
+protected:
+    // Exports the open project through the window into folder; returns code.bin's bytes.
+    QByteArray exportThroughWindow(const QString& folder)
+    {
+        QDir().mkpath(folder);
+        WhenModal([&](QWidget* modal) {
+            auto* chooser = qobject_cast<QFileDialog*>(modal);
+            if (!chooser) return;
+            chooser->setDirectory(folder);
+            QMetaObject::invokeMethod(chooser, "accept");
+        });
+        QTest::mouseClick(control<QPushButton>(IDC_EXPORT), Qt::LeftButton);
+        return ReadAll(folder + "/code.bin");
+    }
+    // Exports project with lucebox-cli into folder; returns code.bin's bytes.
+    QByteArray exportThroughCommandLine(const QString& project, const QString& folder)
+    {
+        QDir().mkpath(folder);
+        const CliResult cli = RunCli({"--settings", path("Settings.ini"), "export", project, "--out", folder});
+        EXPECT_EQ(cli.exitCode, 0) << cli.err.toStdString();
+        return ReadAll(folder + "/code.bin");
+    }
+};
+
+// code.bin without the moment of its export (offsets 168 to 174: its date and time).
+QByteArray WithoutExportTime(QByteArray bytes)
+{
+    if (bytes.size() > 175) bytes.replace(168, 7, QByteArray(7, '\0'));
+    return bytes;
+}
 
 QByteArray Shipped()
 {
@@ -386,6 +418,37 @@ TEST_F(DesktopTest, TheWindowCanBeResizedAndTheTextColumnStretches)
     EXPECT_GT(control<QLineEdit>(1030)->width(), before + 200);
 }
 
+TEST_F(DesktopTest, EveryListShowsItsLongestEntryInEachLanguage)
+{
+    // The part of a row's list that shows its choice holds the list's longest entry whole.
+    auto ExpectListsShowTheirLongestEntry = [this](const char* when) {
+        SCOPED_TRACE(when);
+        for (int first : {1020, 1060, 1070}) {
+            for (int i = 0; i < kRowCount; ++i) {
+                auto* list = control<QComboBox>(first + i);
+                int longest = 0;
+                for (int k = 0; k < list->count(); ++k)
+                    longest = std::max(longest, list->fontMetrics().horizontalAdvance(list->itemText(k)));
+                QStyleOptionComboBox option;
+                option.initFrom(list);
+                const QRect field =
+                    list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list);
+                EXPECT_GE(field.width(), longest) << "list " << first + i;
+            }
+        }
+    };
+    ASSERT_TRUE(start(ShippedWith("LANGUAGE_INDEX=0", "LANGUAGE_INDEX=1")));
+    settle();
+    ExpectListsShowTheirLongestEntry("started in Chinese");
+    QMenu* languages = frame()->menu(2);
+    languages->actions()[0]->trigger();
+    settle();
+    ExpectListsShowTheirLongestEntry("switched to English");
+    languages->actions()[1]->trigger();
+    settle();
+    ExpectListsShowTheirLongestEntry("back to Chinese");
+}
+
 TEST_F(DesktopTest, TheProgramsOwnIconsFollowADarkTheme)
 {
     ASSERT_TRUE(start());
@@ -441,18 +504,6 @@ TEST_F(DesktopTest, TheWindowAndTheCommandLineExportTheSameBytesForAnyProject)
     };
     const QString startFolder = QDir::currentPath();
     ASSERT_TRUE(start());
-    // Exports the open project through the window into folder; returns code.bin's bytes.
-    auto exportThroughWindow = [&](const QString& folder) {
-        QDir().mkpath(folder);
-        WhenModal([&](QWidget* modal) {
-            auto* chooser = qobject_cast<QFileDialog*>(modal);
-            if (!chooser) return;
-            chooser->setDirectory(folder);
-            QMetaObject::invokeMethod(chooser, "accept");
-        });
-        QTest::mouseClick(control<QPushButton>(IDC_EXPORT), Qt::LeftButton);
-        return ReadAll(folder + "/code.bin");
-    };
     QDir(m_dir.path()).mkpath("projects/pictures");
     SaveFile(path("projects/pictures/bar.bmp"), MakeFilledBmp(24, 16, true));
     int n = 0;
@@ -473,23 +524,46 @@ TEST_F(DesktopTest, TheWindowAndTheCommandLineExportTheSameBytesForAnyProject)
 
         ASSERT_TRUE(frame()->OpenProject(file)) << warnings.join('\n').toStdString();
         const QByteArray window = exportThroughWindow(path(QStringLiteral("window%1").arg(n)));
-        QDir(m_dir.path()).mkpath(QStringLiteral("cli%1").arg(n));
-        const CliResult cli =
-            RunCli({"--settings", path("Settings.ini"), "export", file, "--out", path(QStringLiteral("cli%1").arg(n))});
-        ASSERT_EQ(cli.exitCode, 0) << cli.err.toStdString();
-        ASSERT_FALSE(window.isEmpty());
-        // Offsets 168 to 174 hold the moment of each export (its date and time), the rest is
-        // the project.
-        QByteArray cliBytes = ReadAll(path(QStringLiteral("cli%1/code.bin").arg(n)));
-        QByteArray windowBytes = window;
-        ASSERT_GT(windowBytes.size(), 175);
-        ASSERT_GT(cliBytes.size(), 175);
-        windowBytes.replace(168, 7, QByteArray(7, '\0'));
-        cliBytes.replace(168, 7, QByteArray(7, '\0'));
-        EXPECT_EQ(windowBytes, cliBytes);
+        const QByteArray cli = exportThroughCommandLine(file, path(QStringLiteral("cli%1").arg(n)));
+        ASSERT_GT(window.size(), 175);
+        ASSERT_GT(cli.size(), 175);
+        EXPECT_EQ(WithoutExportTime(window), WithoutExportTime(cli));
     }
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
     EXPECT_EQ(QDir::currentPath(), startFolder) << "the window leaves the working folder alone";
+}
+
+TEST_F(DesktopTest, AProjectOpenedAtStartIsDrawnAsTheCommandLineDrawsIt)
+{
+    // The window fits the faces of the project it opens on another thread while it builds its
+    // form; what it sends must not depend on which thread fitted them. Faces that are moved into
+    // the cell or sized down (Zen Hei Sharp), a bold one, the default one, a text logo.
+    for (const int height : {12, 16}) {
+        SCOPED_TRACE(height);
+        ProjectState p;
+        p.m_nPixelHeight = height;
+        const char* faces[] = {"WenQuanYi Zen Hei Sharp", "DejaVu Sans", "", "WenQuanYi Zen Hei Sharp"};
+        const std::uint16_t weights[] = {400, 700, 0, 700};
+        for (int row = 0; row < 4; ++row) {
+            p.m_bRowEnabled[row] = 1;
+            p.m_strContent[row] = QString::fromUtf8("光营时间 Open 9:00 gjpq");
+            p.m_strFontFace[row] = faces[row];
+            p.m_wFontWeight[row] = weights[row];
+        }
+        LogoSettings logo;
+        logo.content = QString::fromUtf8("营业 Logo");
+        logo.faceName = "WenQuanYi Zen Hei Sharp";
+        logo.bold = 1;
+        p.m_nOverlay[0] = 13;  // the logo, on the left
+        const QString file = path(QStringLiteral("start%1.zt4").arg(height));
+        WriteAll(file, SaveProject(p, logo));
+
+        ASSERT_TRUE(start(QByteArray(), {file}));
+        const QByteArray window = exportThroughWindow(path(QStringLiteral("window%1").arg(height)));
+        const QByteArray cli = exportThroughCommandLine(file, path(QStringLiteral("cli%1").arg(height)));
+        ASSERT_GT(window.size(), 175);
+        EXPECT_EQ(WithoutExportTime(window), WithoutExportTime(cli));
+    }
 }
 
 }  // namespace

@@ -1,0 +1,10 @@
+#pragma once
+// Fitting a face to the sign's cell takes a few milliseconds a face (its glyphs are drawn to see
+// where their ink falls). The window has that done for the project it opens on the other core
+// while it builds its form, so that its first drawing of the project finds the faces fitted.
+#include <QString>
+
+// Starts fitting, on a thread of the global pool, the faces the project at projectPath draws in
+// (its text rows at its pixel height, a text logo at both heights); for an empty path, those of
+// a new project. Returns at once. A project that cannot be read is left for the window to report.
+void StartFittingFontsOf(const QString& projectPath);
