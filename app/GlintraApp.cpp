@@ -55,7 +55,7 @@ bool CGlintraApp::InitInstance(const QStringList& arguments)
     const QStringList recent = LoadRecentFiles();
     const QString named = arguments.value(0);
     // The faces of the project about to open are fitted to the cell on the other core meanwhile.
-    StartFittingFontsOf(!named.isEmpty() || recent.isEmpty() ? named : recent.first());
+    m_fontFitting = std::make_unique<CFontFitting>(!named.isEmpty() || recent.isEmpty() ? named : recent.first());
     m_doc = std::make_unique<CGlintraDoc>();
     m_frame = std::make_unique<CMainFrame>(m_doc.get());
     if (!m_frame->OnCreate()) {

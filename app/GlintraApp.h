@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+class CFontFitting;
 class CGlintraDoc;
 class CMainFrame;
 
@@ -32,4 +33,6 @@ public:
 private:
     std::unique_ptr<CGlintraDoc> m_doc;
     std::unique_ptr<CMainFrame> m_frame;
+    // The faces of the project being opened, fitted on another thread during start-up.
+    std::unique_ptr<CFontFitting> m_fontFitting;
 };

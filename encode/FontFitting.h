@@ -4,7 +4,21 @@
 // while it builds its form, so that its first drawing of the project finds the faces fitted.
 #include <QString>
 
-// Starts fitting, on a thread of the global pool, the faces the project at projectPath draws in
-// (its text rows at its pixel height, a text logo at both heights); for an empty path, those of
-// a new project. Returns at once. A project that cannot be read is left for the window to report.
-void StartFittingFontsOf(const QString& projectPath);
+#include <thread>
+
+class CFontFitting {
+public:
+    // Starts fitting, on a thread of its own, the faces the project at projectPath draws in (its
+    // text rows at its pixel height, a text logo at both heights); for an empty path, those of a
+    // new project. Returns at once. A project that cannot be read is left for the window to
+    // report. The application object must outlive this one.
+    explicit CFontFitting(const QString& projectPath);
+    // Waits for the fitting to end: fonts are not to be touched once the application goes.
+    ~CFontFitting();
+
+    CFontFitting(const CFontFitting&) = delete;
+    CFontFitting& operator=(const CFontFitting&) = delete;
+
+private:
+    std::thread m_thread;
+};
