@@ -225,6 +225,13 @@ void DisplayPeer::takeIn(const char* bytes, qint64 n, qint64 now)
             events = m_peer.feed(QByteArrayView(bytes, n), now);
         }
     }
+    if (!events.empty()) {
+        // The line as the frame came over it: a serial server may put its own settings back
+        // once the host has gone.
+        const QJsonObject line = lineSettings();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_lineOfLastFrame = line;
+    }
     bool changed = false;
     for (const FrameEvent& e : events) {
         // The reply leaves when its last byte would reach the host.
@@ -302,12 +309,14 @@ void DisplayPeer::writeDump()
 {
     if (m_options.dumpPath.isEmpty()) return;
     QJsonObject o;
+    QJsonObject line;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         o = m_peer.memory().toJson();
         o[QStringLiteral("frames")] = m_peer.framesSeen();
+        line = m_lineOfLastFrame;
     }
     o[QStringLiteral("device")] = m_devicePath;
-    o[QStringLiteral("line")] = lineSettings();
+    o[QStringLiteral("line")] = line.isEmpty() ? lineSettings() : line;
     WriteFileAtomically(m_options.dumpPath, QJsonDocument(o).toJson(QJsonDocument::Indented));
 }

@@ -90,6 +90,7 @@ private:
     std::deque<PendingReply> m_replies;
     double m_rxFreeUs = 0;  // when the modelled line has carried every byte received so far
     QString m_devicePath;
+    QJsonObject m_lineOfLastFrame;  // the line's settings when the last frame arrived (the dump's "line")
     int m_logFd = -1;
     DisplayRegistration m_registration;
     QTimer m_quiet;  // the dump waits until the line is quiet
