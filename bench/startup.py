@@ -104,7 +104,7 @@ def main():
     # The desktop program under Xvfb, from launch to its mapped window.
     if shutil.which("Xvfb"):
         display = ":%d" % (90 + os.getpid() % 9)
-        xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1280x800x24"], stdout=subprocess.DEVNULL,
+        xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1280x800x24", "-noreset"], stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL)
         time.sleep(1)
         xenv = dict(env, DISPLAY=display, LUCEBOX_REPORT_SHOWN="1", QT_QPA_PLATFORM="xcb")

@@ -6,7 +6,7 @@ bash scripts/setup.sh --docs
 bash scripts/build.sh
 export DISPLAY=:97
 export XDG_RUNTIME_DIR="$(mktemp -d)"
-Xvfb "$DISPLAY" -screen 0 1920x1080x24 >/dev/null 2>&1 &
+Xvfb "$DISPLAY" -screen 0 1920x1080x24 -noreset >/dev/null 2>&1 &
 XVFB=$!
 trap 'kill $SIM $XVFB 2>/dev/null || true; rm -rf "$XDG_RUNTIME_DIR"' EXIT
 sleep 1

@@ -11,7 +11,9 @@ done
 /usr/bin/python3 -c 'import pyatspi' || { echo "python3-pyatspi is missing: run scripts/setup.sh" >&2; exit 1; }
 
 work=$(mktemp -d)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+# -noreset: otherwise the server resets, turning connections away for a moment, each time its last
+# client leaves; the bus launcher connects only to set its address on the screen and goes.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
