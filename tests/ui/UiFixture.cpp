@@ -1,9 +1,13 @@
 #include "tests/ui/UiFixture.h"
 
+#include "tests/encode/BmpWriter.h"
+
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
@@ -82,4 +86,11 @@ void WhenModal(std::function<void(QWidget*)> act, int timeoutMs)
         act(modal);
     });
     timer->start(20);
+}
+
+void UiTest::showPictureInFirstRow(int width, const QString& fileName)
+{
+    QTest::mouseClick(control<QCheckBox>(kIdRowEnable), Qt::LeftButton);
+    control<QComboBox>(kIdContentType)->setCurrentIndex(kContentImage);
+    control<QLineEdit>(kIdContent)->setText(SaveFile(path(fileName), MakeFilledBmp(width, 16, true)));
 }

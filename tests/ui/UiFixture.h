@@ -33,6 +33,9 @@ protected:
     bool waitForTransfer(int timeoutMs = 30000);
     // Chooses the port listed under name, as the user does.
     bool choosePort(const QString& name);
+    // Turns the first row on as a picture row showing fileName, a white picture of width columns
+    // at 16 lines written into the test's folder, as the user does.
+    void showPictureInFirstRow(int width, const QString& fileName = QStringLiteral("wide.bmp"));
 
     CMainFrame* frame() const { return m_app->frame(); }
     CGlintraView* view() const { return frame()->view(); }

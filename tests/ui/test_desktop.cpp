@@ -136,9 +136,7 @@ TEST_F(DesktopTest, ATransferNeverWaitsForTheInterface)
     ASSERT_TRUE(sim.ok());
     ASSERT_TRUE(start());
     ASSERT_TRUE(choosePort("Paced"));
-    QTest::mouseClick(control<QCheckBox>(1010), Qt::LeftButton);
-    control<QComboBox>(1020)->setCurrentIndex(1);
-    control<QLineEdit>(1030)->setText(SaveFile(path("wide.bmp"), MakeFilledBmp(512, 16, true)));
+    showPictureInFirstRow(512);
     QTest::mouseClick(control<QPushButton>(IDC_DOWNLOAD), Qt::LeftButton);
     QDialog modal(frame());
     QTimer::singleShot(2000, &modal, &QDialog::accept);

@@ -237,9 +237,7 @@ TEST_F(FormTest, ADownloadFromTheWindowStoppedMidway)
     ASSERT_TRUE(choosePort("Window test"));
 
     // A row wide enough for many chunks of command 4.
-    QTest::mouseClick(control<QCheckBox>(1010), Qt::LeftButton);
-    control<QComboBox>(1020)->setCurrentIndex(1);
-    control<QLineEdit>(1030)->setText(SaveFile(path("wide.bmp"), MakeFilledBmp(1024, 16, true)));
+    showPictureInFirstRow(1024);
 
     QPushButton* download = control<QPushButton>(IDC_DOWNLOAD);
     QPushButton* stop = control<QPushButton>(IDC_STOP);
@@ -272,9 +270,7 @@ TEST_F(FormTest, ClosingOrOpeningDuringATransferIsRefused)
     ASSERT_TRUE(sim.ok());
     ASSERT_TRUE(start());
     ASSERT_TRUE(choosePort("Busy test"));
-    QTest::mouseClick(control<QCheckBox>(1010), Qt::LeftButton);
-    control<QComboBox>(1020)->setCurrentIndex(1);
-    control<QLineEdit>(1030)->setText(SaveFile(path("wide.bmp"), MakeFilledBmp(1024, 16, true)));
+    showPictureInFirstRow(1024);
     WriteAll(path("other.zt4"), SaveProject(ProjectState(), LogoSettings()));
 
     bool closed = true, opened = true;
@@ -300,9 +296,7 @@ TEST_F(FormTest, ExportFromTheWindowWritesCodeBinIntoTheChosenFolder)
 {
     ASSERT_TRUE(start());
     QDir(m_dir.path()).mkpath("out");
-    QTest::mouseClick(control<QCheckBox>(1010), Qt::LeftButton);
-    control<QComboBox>(1020)->setCurrentIndex(1);
-    control<QLineEdit>(1030)->setText(SaveFile(path("row.bmp"), MakeFilledBmp(16, 16, true)));
+    showPictureInFirstRow(16, "row.bmp");
     QString title;
     WhenModal([&](QWidget* modal) {
         auto* chooser = qobject_cast<QFileDialog*>(modal);
