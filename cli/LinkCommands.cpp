@@ -19,9 +19,7 @@ int RunTimeSync(const QStringList& args)
     CMessageTable table;
     table.ApplyConfiguration(configuration);
     table.m_strLanguage = CurrentLanguageSection();
-    SignRunOptions options;
-    options.trace = cl.parser().isSet(o.trace);
-    options.json = cl.parser().isSet(o.json);
+    SignRunOptions options = o.runOptions(cl);
     options.showProgress = false;
     return RunOnSigns(
         ports, options,

@@ -3,6 +3,7 @@
 // --trace and --json, and the list of signs they name.
 #include "app/Configuration.h"
 #include "cli/CliSupport.h"
+#include "cli/SignRuns.h"
 
 struct LinkOptions {
     QCommandLineOption port{QStringLiteral("port"), QString(), QStringLiteral("DEVICE")};
@@ -11,6 +12,14 @@ struct LinkOptions {
     QCommandLineOption json{QStringLiteral("json")};
 
     void addTo(CommandLine& cl) { cl.parser().addOptions({port, portsFile, trace, json}); }
+    // How the signs' runs report, as --trace and --json ask (after cl has parsed).
+    SignRunOptions runOptions(CommandLine& cl) const
+    {
+        SignRunOptions options;
+        options.trace = cl.parser().isSet(trace);
+        options.json = cl.parser().isSet(json);
+        return options;
+    }
 };
 
 // The signs to talk to: every --port, then the lines of --ports-file (blank lines and lines

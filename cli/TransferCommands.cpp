@@ -22,9 +22,7 @@ int RunTransferCommand(const QStringList& args, TransferMode mode, const char* n
     ProjectInput input;
     if (!LoadProjectInput(cl.positionals()[0], configuration, input)) return kExitInputRefused;
 
-    SignRunOptions options;
-    options.trace = cl.parser().isSet(o.trace);
-    options.json = cl.parser().isSet(o.json);
+    const SignRunOptions options = o.runOptions(cl);
     if (ports.size() == 1) {
         // One sign: the port is opened before anything is built, as the window does it.
         return RunOnSigns(

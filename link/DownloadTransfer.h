@@ -2,8 +2,9 @@
 // The download transfer: open the port, build everything the sign gets from one snapshot of the
 // record, and send the nine commands in order, each with retries, moving the progress from 10 to
 // 100. Send and Download differ only in command 1's first byte and in whether replies are
-// required (the port opening and the clock sync are LinkTarget.h's). Every call here blocks until it is done;
-// the desktop program runs it on a worker thread, the command line on its own thread or threads.
+// required (the port opening and the clock sync are LinkTarget.h's). Every call here blocks until
+// it is done; the desktop program runs it on a worker thread, the command line on its main thread
+// (a thread per sign when there are several).
 #include "link/LinkTarget.h"
 #include "link/SignCommands.h"
 #include "link/SignImage.h"
