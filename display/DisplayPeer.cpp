@@ -225,7 +225,7 @@ void DisplayPeer::takeIn(const char* bytes, qint64 n, qint64 now)
             events = m_peer.feed(QByteArrayView(bytes, n), now);
         }
     }
-    if (!events.empty()) {
+    if (!events.empty() && !m_options.dumpPath.isEmpty()) {
         // The line as the frame came over it: a serial server may put its own settings back
         // once the host has gone.
         const QJsonObject line = lineSettings();
