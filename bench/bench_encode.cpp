@@ -1,6 +1,6 @@
 // The encoder's costs: a whole build of the message data, and the recount of used columns
 // that every keystroke in the form triggers.
-#include "encode/MessageDataBuilder.h"
+#include "core/render/MessageDataBuilder.h"
 
 #include <benchmark/benchmark.h>
 

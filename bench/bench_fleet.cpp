@@ -3,8 +3,8 @@
 // download's wall time is set beside the slowest of single downloads measured in the same run;
 // the aim is at most 1.2 times. Slow by nature (a download at 9600 baud takes about 11 s): run it
 // alone with --benchmark_filter=Fleet.
-#include "table/ProjectFile.h"
-#include "tests/encode/BmpWriter.h"
+#include "core/project/ProjectFile.h"
+#include "tests/render/BmpWriter.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

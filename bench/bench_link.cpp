@@ -1,7 +1,7 @@
 // The link's own costs against a peer on a pseudo-terminal that answers at once: one exchange,
 // and a whole download of the largest message set beside the time its bytes need on the wire.
-#include "link/DownloadTransfer.h"
-#include "link/SerialPort.h"
+#include "core/link/DownloadTransfer.h"
+#include "core/link/SerialPort.h"
 #include "tests/link/PtyPeer.h"
 
 #include <benchmark/benchmark.h>
@@ -52,13 +52,13 @@ void BM_FullDownloadLargest(benchmark::State& state)
     const SignImage image = LargestImage();
     LinkSettings settings;
     LinkHooks hooks;
-    const BusyMark busy{1510};
+    const StopToken stop;
     for (auto _ : state) {
         CSerialPort port;
         port.Open(peer.path());
         port.Configure(115200, 8, 0, 0);
         port.SetReadTimeout(100);
-        if (RunDownloadSequence(port, image, TRANSFER_DOWNLOAD, settings, hooks, busy,
+        if (RunDownloadSequence(port, image, TransferKind::Download, settings, hooks, stop,
                                 [] { return QDateTime::currentDateTime(); }) != LINK_OK)
             state.SkipWithError("download failed");
     }

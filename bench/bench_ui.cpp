@@ -1,8 +1,8 @@
 // The window's costs: painting the preview of a full-width row, and everything one keystroke in
 // a row's text box sets off (the recount of used columns and the preview's repaint).
-#include "preview/DotMatrixPreview.h"
-#include "table/GlintraDoc.h"
-#include "table/GlintraView.h"
+#include "desktop/DotMatrixPreview.h"
+#include "desktop/GlintraDoc.h"
+#include "desktop/GlintraView.h"
 
 #include <QApplication>
 #include <QLineEdit>

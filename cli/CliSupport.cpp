@@ -1,6 +1,6 @@
 #include "cli/CliSupport.h"
 
-#include "app/SettingsPath.h"
+#include "core/settings/SettingsPath.h"
 
 #include <cstdio>
 

@@ -2,7 +2,7 @@
 // What every command of lucebox-cli shares: exit statuses, messages in the language in force
 // (with the built-in English text where the catalogue has none), and one way to read a command's
 // arguments (QCommandLineParser, as the other programs).
-#include "app/Catalogue.h"
+#include "core/settings/Catalogue.h"
 
 #include <QCommandLineParser>
 #include <QString>

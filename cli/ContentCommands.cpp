@@ -1,11 +1,12 @@
 #include "cli/ContentCommands.h"
 
-#include "app/AtomicFile.h"
 #include "cli/CliSupport.h"
 #include "cli/ProjectInput.h"
-#include "encode/DotPicture.h"
-#include "link/ExportFile.h"
-#include "preview/PreviewRender.h"
+#include "core/base/AtomicFile.h"
+#include "core/render/DotPicture.h"
+#include "core/render/PreviewRender.h"
+#include "core/render/SignImageBuilder.h"
+#include "core/sign/ExportFile.h"
 
 #include <QBuffer>
 #include <QDateTime>

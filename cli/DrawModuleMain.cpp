@@ -1,9 +1,9 @@
 // lucebox-cli-draw.so: the command line's commands that draw (export, render, download, send).
 // It makes its own windowless GUI application and reads the arguments again from the start.
-#include "app/QuietMessages.h"
 #include "cli/CliSupport.h"
 #include "cli/ContentCommands.h"
 #include "cli/TransferCommands.h"
+#include "core/base/QuietMessages.h"
 
 #include <QGuiApplication>
 

@@ -3,7 +3,7 @@
 #include "cli/CliSupport.h"
 #include "cli/LinkOptions.h"
 #include "cli/SignRuns.h"
-#include "link/PortDiscovery.h"
+#include "core/link/PortDiscovery.h"
 
 #include <cstdio>
 
@@ -16,17 +16,14 @@ int RunTimeSync(const QStringList& args)
     const Configuration configuration = Configuration::Read();
     QStringList ports;
     if (!PortsOf(cl, o, configuration, ports)) return kExitInputRefused;
-    CMessageTable table;
-    table.ApplyConfiguration(configuration);
-    table.m_strLanguage = CurrentLanguageSection();
     SignRunOptions options = o.runOptions(cl);
     options.showProgress = false;
     return RunOnSigns(
         ports, options,
-        [&](const LinkTarget& target, const LinkHooks& hooks, BusyMark& busy) {
-            return RunClockSync(target, hooks, busy, [] { return QDateTime::currentDateTime(); });
+        [&](const LinkTarget& target, const LinkHooks& hooks, const StopToken& stop) {
+            return RunClockSync(target, hooks, stop, [] { return QDateTime::currentDateTime(); });
         },
-        table);
+        configuration);
 }
 
 int RunPorts(const QStringList& args)

@@ -1,8 +1,8 @@
 // lucebox-cli-link.so: the command line's commands that talk to ports and signs without drawing
 // (ports, timesync). It makes its own application and reads the arguments again from the start.
-#include "app/QuietMessages.h"
 #include "cli/CliSupport.h"
 #include "cli/LinkCommands.h"
+#include "core/base/QuietMessages.h"
 
 #include <QCoreApplication>
 

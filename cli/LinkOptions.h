@@ -1,9 +1,9 @@
 #pragma once
 // The options of every command that talks to signs: --port (again and again), --ports-file,
 // --trace and --json, and the list of signs they name.
-#include "app/Configuration.h"
 #include "cli/CliSupport.h"
 #include "cli/SignRuns.h"
+#include "core/settings/Configuration.h"
 
 struct LinkOptions {
     QCommandLineOption port{QStringLiteral("port"), QString(), QStringLiteral("DEVICE")};

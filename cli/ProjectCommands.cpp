@@ -1,9 +1,9 @@
 #include "cli/ProjectCommands.h"
 
-#include "app/AtomicFile.h"
 #include "cli/CliSupport.h"
-#include "table/ProjectFile.h"
-#include "table/ProjectJson.h"
+#include "core/base/AtomicFile.h"
+#include "core/project/ProjectFile.h"
+#include "core/project/ProjectJson.h"
 
 #include <QFile>
 

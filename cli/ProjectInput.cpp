@@ -1,8 +1,8 @@
 #include "cli/ProjectInput.h"
 
 #include "cli/CliSupport.h"
-#include "table/ProjectFile.h"
-#include "table/ProjectRecord.h"
+#include "core/project/ProjectFile.h"
+#include "core/project/ProjectRecord.h"
 
 bool LoadProjectInput(const QString& path, const Configuration& configuration, ProjectInput& input)
 {

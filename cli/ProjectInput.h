@@ -1,8 +1,8 @@
 #pragma once
 // Loading a project for the commands that build sign data: the record the window would work
 // from for the same file (RecordFromProject), and the logo pictures rendered.
-#include "encode/LogoDataBuilder.h"
-#include "table/MessageTable.h"
+#include "core/project/MessageTable.h"
+#include "core/render/LogoDataBuilder.h"
 
 #include <QString>
 

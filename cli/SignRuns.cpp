@@ -1,7 +1,7 @@
 #include "cli/SignRuns.h"
 
 #include "cli/CliSupport.h"
-#include "link/PortDiscovery.h"
+#include "core/link/PortDiscovery.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -22,7 +23,7 @@ std::atomic<bool> g_interrupted{false};
 
 void OnInterrupt(int) { g_interrupted = true; }
 
-// Ctrl+C acts as Stop: every sign's busy mark is cleared where its transfer dispatches events.
+// Ctrl+C acts as Stop: every sign's transfer is asked to stop where it dispatches events.
 void CatchInterrupt()
 {
     struct sigaction action = {};
@@ -51,11 +52,11 @@ QByteArray Bar(int position, int width)
 struct SignRun {
     QString port;
     QString name;
-    BusyMark busy{0};
+    StopToken stop;
     std::atomic<int> progress{0};
     std::atomic<bool> done{false};
     TransferOutcome outcome;
-    QString failure;  // the link's failure text, when it reported one
+    std::optional<UserMessage> failure;  // the link's failure, when it reported one
 };
 
 const char* ResultWord(const TransferOutcome& o, bool interrupted)
@@ -73,7 +74,7 @@ const char* ResultWord(const TransferOutcome& o, bool interrupted)
 QString Why(const SignRun& run)
 {
     if (run.outcome.kind == TransferOutcome::Refused) return MessageInForce(run.outcome.refusal);
-    if (!run.outcome.succeeded()) return run.failure;
+    if (!run.outcome.succeeded() && run.failure) return MessageInForce(*run.failure);
     return QString();
 }
 
@@ -155,7 +156,7 @@ int ExitStatusOf(const TransferOutcome& outcome, bool interrupted)
 }
 
 int RunOnSigns(const QStringList& ports, const SignRunOptions& options, const SignOperation& operation,
-               const CMessageTable& configuration)
+               const Configuration& configuration)
 {
     CatchInterrupt();
     const bool single = ports.size() == 1;
@@ -172,20 +173,18 @@ int RunOnSigns(const QStringList& ports, const SignRunOptions& options, const Si
         const LinkTarget target = LinkTargetFor(configuration, run.port, QString());
         LinkHooks hooks;
         hooks.pump = [&run] {
-            if (g_interrupted) run.busy = 0;
+            if (g_interrupted) run.stop.requestStop();
         };
         hooks.progress = [&run, &showProgress](int position) {
             run.progress = position;
             if (showProgress) showProgress(position);
         };
-        hooks.reportFailure = [&run](const QString& text) {
-            run.failure = text.isEmpty() ? BuiltinEnglishText(MessageKey::CommunicationFailed) : text;
-        };
+        hooks.reportFailure = [&run](const UserMessage& failure) { run.failure = failure; };
         if (options.trace) {
             const QString prefix = single ? QString() : run.name + QStringLiteral(": ");
             hooks.trace = [prefix](bool outgoing, QByteArrayView bytes) { TraceFrame(outgoing, bytes, prefix); };
         }
-        run.outcome = operation(target, hooks, run.busy);
+        run.outcome = operation(target, hooks, run.stop);
         if (run.outcome.kind == TransferOutcome::Finished && run.outcome.result == LINK_OK) run.progress = 100;
         run.done = true;
     };

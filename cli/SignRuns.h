@@ -1,10 +1,10 @@
 #pragma once
 // Running one link operation (a download, a send, a clock sync) on one sign or on many at once.
-// Each sign gets its own port, busy mark and retries (and, when there are several, its own
+// Each sign gets its own port, stop token and retries (and, when there are several, its own
 // thread; one sign runs on the calling thread); Ctrl+C stops them all before their next frame.
 // On a terminal a progress bar runs (a line per sign when there are several); at the end, with
 // several signs, a table says for each sign how it went (or JSON with --json).
-#include "link/LinkTarget.h"
+#include "core/link/LinkTarget.h"
 
 #include <QStringList>
 
@@ -16,12 +16,12 @@ struct SignRunOptions {
     bool showProgress = true;  // a progress bar on a terminal
 };
 
-using SignOperation = std::function<TransferOutcome(const LinkTarget&, const LinkHooks&, BusyMark&)>;
+using SignOperation = std::function<TransferOutcome(const LinkTarget&, const LinkHooks&, const StopToken&)>;
 
 // Runs operation on every port and returns the exit status: 0 when every sign succeeded, else the
 // worst status of a sign (1 the link failed, 3 refused, 4 no port, 130 stopped).
 int RunOnSigns(const QStringList& ports, const SignRunOptions& options, const SignOperation& operation,
-               const CMessageTable& configuration);
+               const Configuration& configuration);
 
 // The exit status of one sign's outcome (interrupted: Ctrl+C was pressed).
 int ExitStatusOf(const TransferOutcome& outcome, bool interrupted);

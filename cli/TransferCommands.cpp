@@ -4,11 +4,12 @@
 #include "cli/LinkOptions.h"
 #include "cli/ProjectInput.h"
 #include "cli/SignRuns.h"
-#include "link/DownloadTransfer.h"
+#include "core/link/DownloadTransfer.h"
+#include "core/render/SignImageBuilder.h"
 
 namespace {
 
-int RunTransferCommand(const QStringList& args, TransferMode mode, const char* name)
+int RunTransferCommand(const QStringList& args, TransferKind kind, const char* name)
 {
     CommandLine cl(
         QStringLiteral("lucebox-cli %1 PROJECT.zt4 [--port DEVICE]... [--ports-file FILE] [--trace] [--json]")
@@ -27,11 +28,11 @@ int RunTransferCommand(const QStringList& args, TransferMode mode, const char* n
         // One sign: the port is opened before anything is built, as the window does it.
         return RunOnSigns(
             ports, options,
-            [&](const LinkTarget& target, const LinkHooks& hooks, BusyMark& busy) {
-                return RunTransfer(input.table, input.logoImages, mode, target, hooks, busy,
+            [&](const LinkTarget& target, const LinkHooks& hooks, const StopToken& stop) {
+                return RunTransfer(SignImageOf(input.table, input.logoImages), kind, target, hooks, stop,
                                    [] { return QDateTime::currentDateTime(); });
             },
-            input.table);
+            configuration);
     }
     // Many signs: the image is built and checked once, then every sign gets its own transfer.
     SignImage image;
@@ -46,14 +47,14 @@ int RunTransferCommand(const QStringList& args, TransferMode mode, const char* n
     }
     return RunOnSigns(
         ports, options,
-        [&](const LinkTarget& target, const LinkHooks& hooks, BusyMark& busy) {
-            return RunTransfer(image, mode, target, hooks, busy, [] { return QDateTime::currentDateTime(); });
+        [&](const LinkTarget& target, const LinkHooks& hooks, const StopToken& stop) {
+            return RunTransfer(image, kind, target, hooks, stop, [] { return QDateTime::currentDateTime(); });
         },
-        input.table);
+        configuration);
 }
 
 }  // namespace
 
-int RunDownload(const QStringList& args) { return RunTransferCommand(args, TRANSFER_DOWNLOAD, "download"); }
+int RunDownload(const QStringList& args) { return RunTransferCommand(args, TransferKind::Download, "download"); }
 
-int RunSend(const QStringList& args) { return RunTransferCommand(args, TRANSFER_SEND, "send"); }
+int RunSend(const QStringList& args) { return RunTransferCommand(args, TransferKind::Send, "send"); }

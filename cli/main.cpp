@@ -1,9 +1,9 @@
 // lucebox-cli: the command line front end on the core library.
-#include "app/QuietMessages.h"
-#include "app/SettingsPath.h"
 #include "cli/CliSupport.h"
 #include "cli/CommandModule.h"
 #include "cli/ProjectCommands.h"
+#include "core/base/QuietMessages.h"
+#include "core/settings/SettingsPath.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
 // libFuzzer target: the settings reader and writer on any file contents. A write must keep
 // the file readable and make the written value the one that is read back.
-#include "app/IniFile.h"
+#include "core/settings/IniFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // libFuzzer target: the JSON import. Any text is taken or refused without a crash; a project it
 // takes survives the round trip .zt4 -> JSON -> .zt4 byte for byte.
-#include "table/ProjectFile.h"
-#include "table/ProjectJson.h"
+#include "core/project/ProjectFile.h"
+#include "core/project/ProjectJson.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // libFuzzer target: a file as a picture row and as an image logo. Any bytes are read or refused
 // without a crash, and the same input gives the same message and logo bytes twice: nothing is
 // taken from memory the decoder never wrote.
-#include "encode/LogoDataBuilder.h"
-#include "encode/MessageDataBuilder.h"
+#include "core/render/LogoDataBuilder.h"
+#include "core/render/MessageDataBuilder.h"
 
 #include <QFile>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 // libFuzzer target: catalogue texts are outside input. Expanding one through the placeholder
 // rules never crashes, never reads a value that was not given, and leaves every other percent
 // sequence as it stands.
-#include "app/Catalogue.h"
+#include "core/settings/Catalogue.h"
 
 #include <cstdint>
 #include <cstdlib>

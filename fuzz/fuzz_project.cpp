@@ -1,6 +1,6 @@
 // libFuzzer target: the project loader must accept or refuse any bytes without crashing,
 // and a project it accepts must save back to a file that loads to the same values.
-#include "table/ProjectFile.h"
+#include "core/project/ProjectFile.h"
 
 #include <cstdint>
 #include <cstdlib>

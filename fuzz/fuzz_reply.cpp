@@ -1,7 +1,7 @@
 // libFuzzer target: the judging of a reply. Whatever 0 to 8 bytes come back for a frame (split
 // across reads as they may be), the exchange ends with a defined result, and LINK_OK only for a
 // proper acknowledgement: the echo, a status of 0, and the checksum of the bytes that exist.
-#include "link/LinkPort.h"
+#include "core/link/LinkPort.h"
 
 #include <cstdint>
 #include <cstdlib>

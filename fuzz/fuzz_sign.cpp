@@ -2,9 +2,9 @@
 // pace, go through the frame parser and the chunk assembly into the sign's memory; the memory is
 // then shown as the headless view prints it, animated, and dumped, without a crash and within
 // bounds whatever the frames claimed.
-#include "display/HeadlessView.h"
-#include "display/SignAnimator.h"
-#include "display/SignPeer.h"
+#include "simulator/HeadlessView.h"
+#include "simulator/SignAnimator.h"
+#include "simulator/SignPeer.h"
 
 #include <QGuiApplication>
 

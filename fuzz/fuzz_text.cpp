@@ -1,7 +1,7 @@
 // libFuzzer target: the text rasteriser on hostile strings (lone surrogates, control characters,
 // ampersands, line breaks, combining marks) at both heights and all four rotations. Measuring and
 // drawing never crash, and the drawn block stays inside the canvas the measurement asked for.
-#include "encode/TextRasteriser.h"
+#include "core/render/TextRasteriser.h"
 
 #include <QGuiApplication>
 #include <QImage>

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Sets up the machine, then checks everything, fastest first: the layout of the code, the build
-# with warnings as errors, the CTest suite, the same suite built with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and a short run of each fuzz target.
+# Sets up the machine, then checks everything, fastest first: the layout of the code, the layering
+# of its folders, the build with warnings as errors, the CTest suite, the same suite built with
+# AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of each fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/format.sh --check
+python3 scripts/check_layers.py
 LUCEBOX_WERROR=ON bash scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
 (cd build && ctest --output-on-failure --timeout 300 -j "$(nproc)")

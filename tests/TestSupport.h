@@ -1,7 +1,7 @@
 #pragma once
 // Shared by the tests: temporary folders, a settings file of the test's own, file helpers.
-#include "app/Catalogue.h"
-#include "app/SettingsPath.h"
+#include "core/settings/Catalogue.h"
+#include "core/settings/SettingsPath.h"
 
 #include <QByteArray>
 #include <QString>

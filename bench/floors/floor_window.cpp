@@ -1,5 +1,5 @@
 // The floor of the desktop program's start: a bare main window, ended as soon as it is mapped.
-#include "app/ReportWhenShown.h"
+#include "desktop/ReportWhenShown.h"
 
 #include <QApplication>
 #include <QMainWindow>

@@ -1,8 +1,8 @@
 // Draws docs/face-choice.png: a sign's everyday text in the candidate faces at 12 and 16 dots,
 // as the sign shows it, so the choice of the default face can be seen.
+#include "core/render/DotPicture.h"
+#include "core/render/TextRasteriser.h"
 #include "docs/tools/DotSheet.h"
-#include "encode/DotPicture.h"
-#include "encode/TextRasteriser.h"
 
 #include <QGuiApplication>
 

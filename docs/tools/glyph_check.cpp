@@ -9,7 +9,7 @@
 //   --list: also print the clipped characters
 //   --strict: end with status 1 when any character is clipped
 //   --show: print TEXT as dots instead, the cell framed by dots outside it ('x' lost, '#' kept)
-#include "encode/TextRasteriser.h"
+#include "core/render/TextRasteriser.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>

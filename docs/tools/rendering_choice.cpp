@@ -1,8 +1,8 @@
 // Draws docs/rendering-choice.png: the same text at 12 and 16 lines, as dots, with each glyph
 // rendering option (antialiasing on or off, hinting none or full), so the choice can be seen.
+#include "core/render/DotPicture.h"
+#include "core/render/TextRasteriser.h"
 #include "docs/tools/DotSheet.h"
-#include "encode/DotPicture.h"
-#include "encode/TextRasteriser.h"
 
 #include <QGuiApplication>
 #include <QPainter>

@@ -1,7 +1,7 @@
-#include "table/ProjectFile.h"
+#include "core/project/ProjectFile.h"
 #include "tests/CliRunner.h"
 #include "tests/TestSupport.h"
-#include "tests/encode/BmpWriter.h"
+#include "tests/render/BmpWriter.h"
 
 #include <QImage>
 

@@ -1,4 +1,4 @@
-#include "table/ProjectFile.h"
+#include "core/project/ProjectFile.h"
 #include "tests/CliRunner.h"
 #include "tests/TestSupport.h"
 

@@ -1,8 +1,8 @@
-#include "table/ProjectFile.h"
+#include "core/project/ProjectFile.h"
 #include "tests/CliRunner.h"
 #include "tests/TestSupport.h"
-#include "tests/encode/BmpWriter.h"
 #include "tests/link/PtyPeer.h"
+#include "tests/render/BmpWriter.h"
 
 #include <QProcess>
 #include <QThread>

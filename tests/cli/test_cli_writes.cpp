@@ -1,11 +1,11 @@
 // Every file the programs write is written whole or not at all: on a full disk (here a file size
 // limit, which needs no privilege) the old file stays byte for byte and the failure is reported;
 // a link another user planted in a shared folder is not followed.
-#include "app/IniFile.h"
-#include "table/ProjectFile.h"
+#include "core/project/ProjectFile.h"
+#include "core/settings/IniFile.h"
 #include "tests/CliRunner.h"
 #include "tests/TestSupport.h"
-#include "tests/encode/BmpWriter.h"
+#include "tests/render/BmpWriter.h"
 
 #include <QDir>
 #include <QProcess>

@@ -1,8 +1,9 @@
-#include "link/DownloadTransfer.h"
-#include "link/SerialPort.h"
+#include "core/link/DownloadTransfer.h"
+#include "core/link/SerialPort.h"
+#include "core/render/SignImageBuilder.h"
 #include "tests/TestSupport.h"
-#include "tests/encode/BmpWriter.h"
 #include "tests/link/PtyPeer.h"
+#include "tests/render/BmpWriter.h"
 
 #include <QThread>
 
@@ -38,24 +39,27 @@ protected:
         target.timeoutMs = 200;
     }
 
-    TransferOutcome transfer(PtyPeer& peer, TransferMode mode, std::function<void(BusyMark&)> pumpAction = {})
+    TransferOutcome transfer(PtyPeer& peer, TransferKind kind, std::function<void(StopToken&)> pumpAction = {})
     {
         target.portPath = peer.path();
         LinkHooks hooks;
         hooks.progress = [this](int p) { progress.push_back(p); };
-        hooks.reportFailure = [this](const QString&) { ++failures; };
+        hooks.reportFailure = [this](const UserMessage& failure) {
+            EXPECT_EQ(failure.key, MessageKey::CommunicationFailed);
+            ++failures;
+        };
         hooks.busyChanged = [this](bool busy) { busyStates.push_back(busy); };
         hooks.pump = [&] {
-            if (pumpAction) pumpAction(busyMark);
+            if (pumpAction) pumpAction(stop);
         };
-        return RunTransfer(table, logoImages, mode, target, hooks, busyMark, [] { return kJan14; });
+        return RunTransfer(SignImageOf(table, logoImages), kind, target, hooks, stop, [] { return kJan14; });
     }
 
 public:
     CMessageTable table;
     LogoImages logoImages;
     LinkTarget target;
-    BusyMark busyMark{0};
+    StopToken stop;
     std::vector<int> progress;
     std::vector<bool> busyStates;
     int failures = 0;
@@ -83,13 +87,12 @@ const QByteArrayList kDownloadFrames = {
 TEST_F(DownloadTest, AFullDownloadFrameByFrame)
 {
     PtyPeer peer;
-    const TransferOutcome outcome = transfer(peer, TRANSFER_DOWNLOAD);
+    const TransferOutcome outcome = transfer(peer, TransferKind::Download);
     ASSERT_EQ(outcome.kind, TransferOutcome::Finished) << KeyName(outcome.refusal.key).toStdString();
     EXPECT_EQ(outcome.result, LINK_OK);
     EXPECT_EQ(Raw(peer.frames()), kDownloadFrames);
     EXPECT_EQ(progress, (std::vector<int>{10, 15, 20, 25, 65, 70, 75, 80, 95, 100, 0}));
     EXPECT_EQ(busyStates, (std::vector<bool>{true, false}));
-    EXPECT_EQ(busyMark, 0);
     EXPECT_EQ(failures, 0);
 }
 
@@ -97,7 +100,7 @@ TEST_F(DownloadTest, SendDiffersOnlyInTheFirstByteOfCommand1)
 {
     PtyPeer peer([](int, const PeerFrame&) { return QByteArray(); });  // Send needs no replies
     target.timeoutMs = 20;
-    const TransferOutcome outcome = transfer(peer, TRANSFER_SEND);
+    const TransferOutcome outcome = transfer(peer, TransferKind::Send);
     EXPECT_EQ(outcome.result, LINK_OK);
     QByteArrayList want = kDownloadFrames;
     want[0] = "01 05 01 5a a5 c3 3c 05";
@@ -112,8 +115,8 @@ TEST_F(DownloadTest, StopBetweenChunksEndsQuietlyAndRestores)
     table.m_nOverlay[1] = 0;
     int frames = 0;
     PtyPeer peer;
-    const TransferOutcome outcome = transfer(peer, TRANSFER_DOWNLOAD, [&](BusyMark& busy) {
-        if (++frames == 5) busy = 0;  // Stop clicked while the second chunk was on its way
+    const TransferOutcome outcome = transfer(peer, TransferKind::Download, [&](StopToken& stopToken) {
+        if (++frames == 5) stopToken.requestStop();  // Stop clicked while the second chunk was on its way
     });
     EXPECT_EQ(outcome.kind, TransferOutcome::Finished);
     EXPECT_EQ(outcome.result, LINK_STOPPED);
@@ -133,7 +136,7 @@ TEST_F(DownloadTest, ChunkProgressAndTheSkippedCommands)
     table.m_nOverlay[1] = 0;
     table.m_nOverlay[2] = 1;  // a clock on a disabled row: sent as 0
     PtyPeer peer;
-    ASSERT_EQ(transfer(peer, TRANSFER_DOWNLOAD).result, LINK_OK);
+    ASSERT_EQ(transfer(peer, TransferKind::Download).result, LINK_OK);
     // 25 + 1280k / 96 after chunks 1 and 2, 65 after the last; no command 8.
     EXPECT_EQ(progress, (std::vector<int>{10, 15, 20, 25, 38, 51, 65, 70, 75, 80, 100, 0}));
     QList<int> commands;
@@ -146,7 +149,7 @@ TEST_F(DownloadTest, NoMessageDataButAClock)
     table.m_bRowEnabled[0] = 0;
     table.m_nOverlay[1] = 3;
     PtyPeer peer;
-    ASSERT_EQ(transfer(peer, TRANSFER_DOWNLOAD).result, LINK_OK);
+    ASSERT_EQ(transfer(peer, TransferKind::Download).result, LINK_OK);
     QList<int> commands;
     for (const PeerFrame& f : peer.frames()) commands << f.command;
     EXPECT_EQ(commands, (QList<int>{1, 2, 3, 5, 6, 7, 9}));
@@ -173,8 +176,8 @@ TEST_F(DownloadTest, RefusalsBeforeAnythingIsSent)
         target.portPath = peer.path();
         c.setup(*this);
         LinkHooks hooks;
-        const TransferOutcome outcome =
-            RunTransfer(table, logoImages, TRANSFER_DOWNLOAD, target, hooks, busyMark, [] { return kJan14; });
+        const TransferOutcome outcome = RunTransfer(SignImageOf(table, logoImages), TransferKind::Download, target,
+                                                    hooks, stop, [] { return kJan14; });
         EXPECT_EQ(outcome.kind, TransferOutcome::Refused) << c.name;
         EXPECT_EQ(KeyName(outcome.refusal.key).toStdString(), c.key) << c.name;
     }
@@ -187,7 +190,7 @@ TEST_F(DownloadTest, APeerThatHangsUpMidTransferIsAnError)
 {
     PtyPeer peer(
         [](int index, const PeerFrame& f) { return index == 3 ? PtyPeer::HangUpReply() : PtyPeer::Ack(f.command); });
-    const TransferOutcome outcome = transfer(peer, TRANSFER_DOWNLOAD);
+    const TransferOutcome outcome = transfer(peer, TransferKind::Download);
     EXPECT_EQ(outcome.kind, TransferOutcome::Finished);
     EXPECT_EQ(outcome.result, LINK_IO_ERROR);
     EXPECT_EQ(failures, 1);
@@ -199,11 +202,12 @@ TEST_F(DownloadTest, ClockSyncSendsOneFrame)
     PtyPeer peer;
     target.portPath = peer.path();
     LinkHooks hooks;
-    const TransferOutcome outcome = RunClockSync(target, hooks, busyMark, [] { return kJan14; });
+    hooks.busyChanged = [this](bool busy) { busyStates.push_back(busy); };
+    const TransferOutcome outcome = RunClockSync(target, hooks, stop, [] { return kJan14; });
     EXPECT_EQ(outcome.result, LINK_OK);
     ASSERT_EQ(peer.frames().size(), 1u);
     EXPECT_EQ(peer.frames()[0].raw.toHex(' '), "09 07 20 13 01 14 09 05 07 6d");
-    EXPECT_EQ(busyMark, 0);
+    EXPECT_EQ(busyStates, (std::vector<bool>{true, false}));
 }
 
 TEST_F(DownloadTest, ClockSyncAgainstASilentSignStopsOnRequest)
@@ -215,9 +219,9 @@ TEST_F(DownloadTest, ClockSyncAgainstASilentSignStopsOnRequest)
     int pumps = 0;
     LinkHooks hooks;
     hooks.pump = [&] {
-        if (++pumps == 10) busyMark = 0;
+        if (++pumps == 10) stop.requestStop();
     };
-    const TransferOutcome outcome = RunClockSync(target, hooks, busyMark, [] { return kJan14; });
+    const TransferOutcome outcome = RunClockSync(target, hooks, stop, [] { return kJan14; });
     EXPECT_EQ(outcome.result, LINK_STOPPED);
     EXPECT_EQ(pumps, 10) << "nine attempts, then the stop";
     // Each attempt purges the line first, so a frame the peer had not read yet may be gone; none
@@ -262,7 +266,7 @@ TEST_F(DownloadTest, ChangesDuringATransferDoNotReachTheSign)
     // The form stays live during a transfer; what it changes meanwhile waits for the next one.
     PtyPeer peer;
     int pumps = 0;
-    const TransferOutcome outcome = transfer(peer, TRANSFER_DOWNLOAD, [&](BusyMark&) {
+    const TransferOutcome outcome = transfer(peer, TransferKind::Download, [&](StopToken&) {
         if (++pumps == 2) {
             table.m_nPixelHeight = 16;
             table.m_nBrightness = 1;

@@ -1,6 +1,6 @@
-#include "app/SettingsPath.h"
-#include "link/RetryLoop.h"
-#include "link/SerialPort.h"
+#include "core/link/RetryLoop.h"
+#include "core/link/SerialPort.h"
+#include "core/settings/SettingsPath.h"
 #include "tests/link/PtyPeer.h"
 
 #include <QFile>
@@ -91,9 +91,9 @@ RetryRun Retry(int command, std::vector<QByteArray> replies, bool requireReply, 
     settings.compatibleMode = compatible;
     int messages = 0;
     LinkHooks hooks;
-    hooks.reportFailure = [&](const QString&) { ++messages; };
-    const BusyMark busy{1510};
-    const LinkResult r = SendWithRetry(port, settings, hooks, busy, std::uint8_t(command), 0, nullptr, requireReply);
+    hooks.reportFailure = [&](const UserMessage&) { ++messages; };
+    const StopToken stop;
+    const LinkResult r = SendWithRetry(port, settings, hooks, stop, std::uint8_t(command), 0, nullptr, requireReply);
     return {r, int(peer.frames().size()), messages};
 }
 
@@ -132,13 +132,13 @@ TEST(RetryLoop, StopIsHonouredBeforeAnythingIsWritten)
     CSerialPort port;
     ASSERT_EQ(port.Open(peer.path()), 0);
     port.SetReadTimeout(100);
-    BusyMark busy{1510};
+    StopToken stop;
     int pumps = 0;
     LinkHooks hooks;
     hooks.pump = [&] {
-        if (++pumps == 1) busy = 0;  // the click on Stop arrives with the first dispatch
+        if (++pumps == 1) stop.requestStop();  // the click on Stop arrives with the first dispatch
     };
-    EXPECT_EQ(SendWithRetry(port, LinkSettings(), hooks, busy, 4, 0, nullptr, true), LINK_STOPPED);
+    EXPECT_EQ(SendWithRetry(port, LinkSettings(), hooks, stop, 4, 0, nullptr, true), LINK_STOPPED);
     EXPECT_TRUE(peer.frames().empty());
 }
 
@@ -150,13 +150,13 @@ TEST(RetryLoop, UnlimitedAttemptsGoOnUntilStop)
     port.SetReadTimeout(1);
     LinkSettings settings;
     settings.retryTimes = 0xFFFFFFFFu;
-    BusyMark busy{1};
+    StopToken stop;
     int pumps = 0;
     LinkHooks hooks;
     hooks.pump = [&] {
-        if (++pumps == 25) busy = 0;
+        if (++pumps == 25) stop.requestStop();
     };
-    EXPECT_EQ(SendWithRetry(port, settings, hooks, busy, 9, 0, nullptr, true), LINK_STOPPED);
+    EXPECT_EQ(SendWithRetry(port, settings, hooks, stop, 9, 0, nullptr, true), LINK_STOPPED);
     EXPECT_EQ(pumps, 25);
 }
 

@@ -1,7 +1,8 @@
-#include "link/ExportFile.h"
-#include "link/PayloadEncoders.h"
+#include "core/render/SignImageBuilder.h"
+#include "core/sign/ExportFile.h"
+#include "core/sign/PayloadEncoders.h"
 #include "tests/TestSupport.h"
-#include "tests/encode/BmpWriter.h"
+#include "tests/render/BmpWriter.h"
 
 #include <QDir>
 

@@ -1,6 +1,6 @@
-#include "app/IniFile.h"
-#include "link/PortDiscovery.h"
-#include "link/PortWatcher.h"
+#include "core/link/PortDiscovery.h"
+#include "core/link/PortWatcher.h"
+#include "core/settings/IniFile.h"
 #include "tests/TestSupport.h"
 #include "tests/link/PtyPeer.h"
 

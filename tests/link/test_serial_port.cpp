@@ -1,4 +1,4 @@
-#include "link/SerialPort.h"
+#include "core/link/SerialPort.h"
 #include "tests/link/PtyPeer.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,108 @@
+#include "core/base/AtomicFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString SystemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+QByteArray Native(const QString& path) { return QFile::encodeName(path); }
+
+// Follows the links of path (each checked by the rule) to the file that is really written.
+bool ResolveTarget(const QString& path, QString& target, QString* reason)
+{
+    target = QFileInfo(path).absoluteFilePath();
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat st;
+        if (::lstat(Native(target).constData(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+        const QString refusal = RefuseUnsafeLink(target);
+        if (!refusal.isEmpty()) {
+            if (reason) *reason = refusal;
+            return false;
+        }
+        const QString next = QFileInfo(target).symLinkTarget();
+        if (next.isEmpty()) break;
+        target = next;
+    }
+    if (reason) *reason = SystemReason(ELOOP);
+    return false;
+}
+
+}  // namespace
+
+QString RefuseUnsafeLink(const QString& path)
+{
+    struct stat link;
+    if (::lstat(Native(path).constData(), &link) != 0 || !S_ISLNK(link.st_mode)) return QString();
+    struct stat folder;
+    const QString dir = QFileInfo(path).absolutePath();
+    if (::stat(Native(dir).constData(), &folder) != 0) return QString();
+    const bool sharedFolder = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+    if (!sharedFolder || link.st_uid == ::geteuid() || link.st_uid == folder.st_uid) return QString();
+    return QStringLiteral("%1 is a link that another user placed in the shared folder %2; it is not followed")
+        .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(dir));
+}
+
+bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* reason)
+{
+    QString target;
+    if (!ResolveTarget(path, target, reason)) return false;
+    const QFileInfo info(target);
+    const QByteArray finalPath = Native(target);
+    QByteArray temp = Native(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
+
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        if (reason) *reason = SystemReason(errno);
+        return false;
+    }
+    auto fail = [&](int error) {
+        ::close(fd);
+        ::unlink(temp.constData());
+        if (reason) *reason = SystemReason(error);
+        return false;
+    };
+
+    // The new file gets the old one's permissions, or the usual ones for a new file.
+    struct stat old;
+    mode_t mode;
+    if (::stat(finalPath.constData(), &old) == 0) {
+        mode = old.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (::fchmod(fd, mode) != 0) return fail(errno);
+
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return fail(n < 0 ? errno : ENOSPC);
+        done += n;
+    }
+    if (::fsync(fd) != 0) return fail(errno);
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(temp.constData());
+        if (reason) *reason = SystemReason(error);
+        return false;
+    }
+    if (::rename(temp.constData(), finalPath.constData()) != 0) {
+        const int error = errno;
+        ::unlink(temp.constData());
+        if (reason) *reason = SystemReason(error);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,170 @@
+#include "core/link/DisplayRegistry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray Native(const QString& path) { return QFile::encodeName(path); }
+
+QString LockPathFor(const QString& folder, const QString& name)
+{
+    return folder + QStringLiteral("/.") + name + QStringLiteral(".lock");
+}
+
+// One level of the folder: a real directory of this user's, closed to others. A folder of ours
+// that others may read is closed; anything else is refused.
+QString CheckLevel(const QString& path, bool create)
+{
+    const QByteArray native = Native(path);
+    if (create && ::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        return QStringLiteral("%1 cannot be made: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat st;
+    if (::lstat(native.constData(), &st) != 0) {
+        if (errno == ENOENT && !create) return QStringLiteral("%1 does not exist").arg(path);
+        return QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    if (S_ISLNK(st.st_mode)) return QStringLiteral("%1 is a symbolic link, not a folder; it is not used").arg(path);
+    if (!S_ISDIR(st.st_mode)) return QStringLiteral("%1 is not a folder").arg(path);
+    if (st.st_uid != ::geteuid())
+        return QStringLiteral("%1 belongs to another user; it is not used (remove it)").arg(path);
+    if ((st.st_mode & 07777) != 0700) {
+        if (!create || ::chmod(native.constData(), 0700) != 0)
+            return QStringLiteral("%1 is open to other users (mode %2); it is not used")
+                .arg(path)
+                .arg(st.st_mode & 07777, 4, 8, QLatin1Char('0'));
+    }
+    return QString();
+}
+
+// The levels that must pass the check: the program's folder and the ports folder in it.
+QStringList Levels()
+{
+    const QString ports = SimulatedDisplaysFolder();
+    return {QFileInfo(ports).path(), ports};
+}
+
+// Whether a display holds the lock of this name. When none does, the link is stale (left by a
+// display that was killed: its terminal may belong to someone else by now) and goes, together
+// with its lock file, while this holds the lock, so no display can take the name meanwhile.
+bool IsLiveOrRemoveStale(const QString& folder, const QString& name)
+{
+    const QString lockPath = LockPathFor(folder, name);
+    const int fd = ::open(Native(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return true;
+    }
+    QFile::remove(folder + u'/' + name);
+    QFile::remove(lockPath);
+    ::close(fd);
+    return false;
+}
+
+// The link's target is a pseudo-terminal that belongs to this user.
+bool PointsToOwnTerminal(const QString& link)
+{
+    struct stat st;
+    if (::stat(Native(link).constData(), &st) != 0) return false;
+    return S_ISCHR(st.st_mode) && major(st.st_rdev) >= 136 && major(st.st_rdev) <= 143 && st.st_uid == ::geteuid();
+}
+
+}  // namespace
+
+QString SimulatedDisplaysFolder()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty()) return runtime + QStringLiteral("/lucebox/ports");
+    return QStringLiteral("/tmp/lucebox-%1/ports").arg(::geteuid());
+}
+
+QString PrepareRegistrationFolder()
+{
+    for (const QString& level : Levels())
+        if (const QString why = CheckLevel(level, true); !why.isEmpty()) return why;
+    return QString();
+}
+
+QString CheckRegistrationFolder()
+{
+    for (const QString& level : Levels())
+        if (const QString why = CheckLevel(level, false); !why.isEmpty()) return why;
+    return QString();
+}
+
+QList<RegisteredDisplay> RegisteredDisplays()
+{
+    QList<RegisteredDisplay> displays;
+    if (!CheckRegistrationFolder().isEmpty()) return displays;
+    const QString folder = SimulatedDisplaysFolder();
+    const QDir dir(folder);
+    for (const QFileInfo& link : dir.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (!link.isSymLink()) continue;
+        const QString name = link.fileName();
+        if (!IsLiveOrRemoveStale(folder, name)) continue;
+        if (!PointsToOwnTerminal(link.absoluteFilePath())) continue;
+        displays.append({name, link.absoluteFilePath()});
+    }
+    return displays;
+}
+
+DisplayRegistration::~DisplayRegistration() { Unregister(); }
+
+bool DisplayRegistration::Register(const QString& name, const QString& devicePath, QString* error)
+{
+    Unregister();
+    if (const QString why = PrepareRegistrationFolder(); !why.isEmpty()) {
+        if (error) *error = why;
+        return false;
+    }
+    const QString folder = SimulatedDisplaysFolder();
+    QString base = name;
+    base.replace(u'/', u'-');
+    if (base.startsWith(u'.')) base[0] = u'_';  // a name never hides itself
+    for (int n = 1; n < 100; ++n) {
+        const QString candidate = n == 1 ? base : QStringLiteral("%1 %2").arg(base).arg(n);
+        const QString lockPath = LockPathFor(folder, candidate);
+        const int fd = ::open(Native(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {  // a live display has this name
+            ::close(fd);
+            continue;
+        }
+        // The name is ours now; a link left by a killed display goes.
+        const QString link = folder + u'/' + candidate;
+        QFile::remove(link);
+        if (!QFile::link(devicePath, link)) {
+            ::close(fd);
+            continue;
+        }
+        m_linkPath = link;
+        m_lockPath = lockPath;
+        m_name = candidate;
+        m_lockFd = fd;
+        return true;
+    }
+    if (error) *error = QStringLiteral("cannot register %1 in %2").arg(base, folder);
+    return false;
+}
+
+void DisplayRegistration::Unregister()
+{
+    if (m_lockFd < 0) return;
+    QFile::remove(m_linkPath);
+    QFile::remove(m_lockPath);
+    ::close(m_lockFd);
+    m_lockFd = -1;
+    m_linkPath.clear();
+    m_lockPath.clear();
+    m_name.clear();
+}

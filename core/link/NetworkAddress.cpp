@@ -1,0 +1,58 @@
+#include "core/link/NetworkAddress.h"
+
+namespace {
+
+const QLatin1String kTcp("tcp://");
+const QLatin1String kRfc2217("rfc2217://");
+
+}  // namespace
+
+QString NetworkAddress::toString() const
+{
+    const QString h = host.contains(u':') ? u'[' + host + u']' : host;
+    return (protocol == RawTcp ? QString(kTcp) : QString(kRfc2217)) + h + u':' + QString::number(port);
+}
+
+bool IsNetworkAddress(const QString& text)
+{
+    return text.startsWith(kTcp, Qt::CaseInsensitive) || text.startsWith(kRfc2217, Qt::CaseInsensitive);
+}
+
+std::optional<NetworkAddress> ParseNetworkAddress(const QString& text, QString* error)
+{
+    auto fail = [&](const QString& why) {
+        if (error) *error = QStringLiteral("%1: %2").arg(text, why);
+        return std::nullopt;
+    };
+    NetworkAddress a;
+    QString rest;
+    if (text.startsWith(kTcp, Qt::CaseInsensitive)) {
+        a.protocol = NetworkAddress::RawTcp;
+        rest = text.mid(kTcp.size());
+    } else if (text.startsWith(kRfc2217, Qt::CaseInsensitive)) {
+        a.protocol = NetworkAddress::Rfc2217;
+        rest = text.mid(kRfc2217.size());
+    } else {
+        return fail(QStringLiteral("a network address starts with tcp:// or rfc2217://"));
+    }
+    qsizetype colon;
+    if (rest.startsWith(u'[')) {
+        const qsizetype close = rest.indexOf(u']');
+        if (close < 0) return fail(QStringLiteral("the IPv6 address lacks its closing bracket"));
+        a.host = rest.mid(1, close - 1);
+        colon = close + 1;
+        if (colon >= rest.size() || rest[colon] != u':') return fail(QStringLiteral("the port number is missing"));
+    } else {
+        colon = rest.lastIndexOf(u':');
+        if (colon < 0) return fail(QStringLiteral("the port number is missing (HOST:PORT)"));
+        a.host = rest.left(colon);
+    }
+    if (a.host.isEmpty()) return fail(QStringLiteral("the host is missing"));
+    if (a.host.contains(u'/') || a.host.contains(u' '))
+        return fail(QStringLiteral("the host is not a name or an address"));
+    bool ok = false;
+    const uint port = rest.mid(colon + 1).toUInt(&ok);
+    if (!ok || port == 0 || port > 65535) return fail(QStringLiteral("the port must be a number from 1 to 65535"));
+    a.port = quint16(port);
+    return a;
+}

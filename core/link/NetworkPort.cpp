@@ -1,0 +1,418 @@
+#include "core/link/NetworkPort.h"
+
+#include <QElapsedTimer>
+
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// Telnet (RFC 854) and its COM-port control option (RFC 2217).
+constexpr unsigned char kIac = 255, kDont = 254, kDo = 253, kWont = 252, kWill = 251, kSb = 250, kSe = 240;
+constexpr unsigned char kOptBinary = 0, kOptSuppressGoAhead = 3, kOptComPort = 44;
+constexpr unsigned char kSetBaudRate = 1, kSetDataSize = 2, kSetParity = 3, kSetStopSize = 4, kSetControl = 5,
+                        kPurgeData = 12;
+constexpr unsigned char kPurgeBoth = 3;
+constexpr unsigned char kNoFlowControl = 1;
+
+int Remaining(std::uint32_t budgetMs, const QElapsedTimer& clock)
+{
+    if (budgetMs == CLinkPort::kInfinite) return -1;
+    const qint64 left = qint64(budgetMs) - clock.elapsed();
+    return left > 0 ? int(std::min<qint64>(left, INT32_MAX)) : 0;
+}
+
+// The addresses of host:port, looked up on a thread of its own so that a resolver that does not
+// answer cannot hold the caller longer than timeoutMs.
+struct Lookup {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    int status = 0;
+    addrinfo* result = nullptr;
+    ~Lookup()
+    {
+        if (result) freeaddrinfo(result);
+    }
+};
+
+std::shared_ptr<Lookup> Resolve(const QByteArray& host, const QByteArray& service, int timeoutMs)
+{
+    auto lookup = std::make_shared<Lookup>();
+    std::thread([lookup, host, service] {
+        addrinfo hints = {};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;
+        hints.ai_flags = AI_ADDRCONFIG;
+        addrinfo* result = nullptr;
+        const int status = ::getaddrinfo(host.constData(), service.constData(), &hints, &result);
+        std::lock_guard<std::mutex> lock(lookup->mutex);
+        lookup->status = status;
+        lookup->result = result;
+        lookup->finished = true;
+        lookup->done.notify_all();
+    }).detach();
+    std::unique_lock<std::mutex> lock(lookup->mutex);
+    if (!lookup->done.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return lookup->finished; }))
+        return nullptr;
+    return lookup;
+}
+
+}  // namespace
+
+CNetworkPort::~CNetworkPort() { Close(); }
+
+int CNetworkPort::FailWith(int code, const QString& detail)
+{
+    m_detail = detail;
+    return Fail(code, false);
+}
+
+QString CNetworkPort::lastErrorText() const
+{
+    if (!lastErrorIsSystem() && !m_detail.isEmpty()) return m_detail;
+    return CLinkPort::lastErrorText();
+}
+
+int CNetworkPort::Open(const QString& address, std::uint32_t, std::uint32_t, bool overlapped)
+{
+    Succeed();
+    m_detail.clear();
+    if (m_fd >= 0) return Fail(kErrorAlreadyInitialized, false);
+    QString why;
+    const std::optional<NetworkAddress> parsed = ParseNetworkAddress(address, &why);
+    if (!parsed) return FailWith(kErrorBadAddress, why);
+    m_address = *parsed;
+    m_overlapped = overlapped;
+    m_lineBaud = 0;
+    m_readTotalMs = 0;
+    m_data.clear();
+    m_state = TelnetState::Data;
+    m_comPortAnswer = 0;
+    if (const int e = Connect(kConnectTimeoutMs)) return e;
+    if (m_address.protocol == NetworkAddress::Rfc2217) {
+        if (const int e = Negotiate()) {
+            const QString detail = m_detail;
+            const bool system = lastErrorIsSystem();
+            Close();
+            m_detail = detail;
+            return Fail(e, system);
+        }
+    }
+    return 0;
+}
+
+int CNetworkPort::Connect(int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const std::shared_ptr<Lookup> lookup =
+        Resolve(m_address.host.toUtf8(), QByteArray::number(m_address.port), timeoutMs);
+    if (!lookup)
+        return FailWith(
+            kErrorConnectTimeout,
+            QStringLiteral("looking up %1 took longer than %2 s").arg(m_address.host).arg(timeoutMs / 1000));
+    if (lookup->status != 0)
+        return FailWith(
+            kErrorNameNotResolved,
+            QStringLiteral("%1: %2").arg(m_address.host, QString::fromLocal8Bit(gai_strerror(lookup->status))));
+    int lastErrno = ECONNREFUSED;
+    for (addrinfo* ai = lookup->result; ai; ai = ai->ai_next) {
+        const int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol);
+        if (fd < 0) {
+            lastErrno = errno;
+            continue;
+        }
+        if (::connect(fd, ai->ai_addr, ai->ai_addrlen) != 0 && errno != EINPROGRESS) {
+            lastErrno = errno;
+            ::close(fd);
+            continue;
+        }
+        struct pollfd p = {fd, POLLOUT, 0};
+        int n;
+        do {
+            n = ::poll(&p, 1, Remaining(std::uint32_t(timeoutMs), clock));
+        } while (n < 0 && errno == EINTR);
+        if (n == 0) {
+            ::close(fd);
+            return FailWith(kErrorConnectTimeout, QStringLiteral("connecting to %1 took longer than %2 s")
+                                                      .arg(m_address.toString())
+                                                      .arg(timeoutMs / 1000));
+        }
+        int error = 0;
+        socklen_t length = sizeof error;
+        if (n < 0) error = errno;
+        else if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
+        if (error != 0) {
+            lastErrno = error;
+            ::close(fd);
+            continue;
+        }
+        // Frames are small and each waits for its reply: send them at once.
+        const int on = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        m_fd = fd;
+        return 0;
+    }
+    return Fail(lastErrno, true);
+}
+
+int CNetworkPort::Negotiate()
+{
+    QByteArray offer;
+    for (const auto& [verb, option] : {std::pair{kWill, kOptBinary},
+                                       {kDo, kOptBinary},
+                                       {kWill, kOptSuppressGoAhead},
+                                       {kDo, kOptSuppressGoAhead},
+                                       {kWill, kOptComPort}})
+        offer.append(char(kIac)).append(char(verb)).append(char(option));
+    if (const int e = SendRaw(offer, kNegotiationTimeoutMs)) return e;
+    QElapsedTimer clock;
+    clock.start();
+    while (m_comPortAnswer == 0) {
+        const int left = Remaining(kNegotiationTimeoutMs, clock);
+        if (left == 0) break;
+        if (const int e = Receive(left)) return e;
+    }
+    if (m_comPortAnswer != 1)
+        return FailWith(kErrorNoComPortControl,
+                        QStringLiteral("%1 does not offer COM-port control (RFC 2217)").arg(m_address.toString()));
+    return 0;
+}
+
+int CNetworkPort::Close()
+{
+    Succeed();
+    if (m_fd < 0) return 0;
+    ::close(m_fd);
+    m_fd = -1;
+    m_data.clear();
+    return 0;
+}
+
+int CNetworkPort::SendComPortCommand(unsigned char command, const QByteArray& value)
+{
+    QByteArray sub;
+    sub.append(char(kIac)).append(char(kSb)).append(char(kOptComPort)).append(char(command));
+    for (char c : value) {
+        sub.append(c);
+        if (uchar(c) == kIac) sub.append(c);  // a data byte 255 is doubled
+    }
+    sub.append(char(kIac)).append(char(kSe));
+    return SendRaw(sub, 2000);
+}
+
+int CNetworkPort::Configure(std::uint32_t baudRate, std::uint8_t byteSize, std::uint8_t parity, std::uint8_t stopBits)
+{
+    Succeed();
+    if (m_fd < 0) return Fail(kErrorInvalidHandle, false);
+    if (byteSize < 5 || byteSize > 8 || parity > kSpaceParity || stopBits > kTwoStopBits)
+        return Fail(kErrorInvalidArg, false);
+    m_lineBaud = baudRate;
+    // A raw server's line is set up on the server; only the speed is known here, for wire times.
+    if (m_address.protocol != NetworkAddress::Rfc2217) return 0;
+    QByteArray baud(4, '\0');
+    for (int i = 0; i < 4; ++i) baud[i] = char(baudRate >> (24 - 8 * i));
+    static const unsigned char kParity[] = {1, 2, 3, 4, 5};  // none, odd, even, mark, space
+    static const unsigned char kStopSize[] = {1, 3, 2};      // one, one and a half, two
+    if (const int e = SendComPortCommand(kSetBaudRate, baud)) return e;
+    if (const int e = SendComPortCommand(kSetDataSize, QByteArray(1, char(byteSize)))) return e;
+    if (const int e = SendComPortCommand(kSetParity, QByteArray(1, char(kParity[parity])))) return e;
+    if (const int e = SendComPortCommand(kSetStopSize, QByteArray(1, char(kStopSize[stopBits])))) return e;
+    return SendComPortCommand(kSetControl, QByteArray(1, char(kNoFlowControl)));
+}
+
+int CNetworkPort::SetReadTimeout(std::uint32_t totalMs)
+{
+    Succeed();
+    if (m_fd < 0) return Fail(kErrorInvalidHandle, false);
+    m_readTotalMs = totalMs <= 1 ? 1 : totalMs;
+    return 0;
+}
+
+int CNetworkPort::Purge()
+{
+    Succeed();
+    if (m_fd < 0) return Fail(kErrorInvalidHandle, false);
+    if (m_address.protocol == NetworkAddress::Rfc2217)
+        if (const int e = SendComPortCommand(kPurgeData, QByteArray(1, char(kPurgeBoth)))) return e;
+    // What has arrived here already (a late reply) is thrown away too.
+    if (const int e = Receive(0)) return e;
+    m_data.clear();
+    return 0;
+}
+
+int CNetworkPort::SendRaw(const QByteArray& bytes, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::send(m_fd, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
+        if (n > 0) {
+            done += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN) {
+            if (errno == EPIPE || errno == ECONNRESET)
+                return FailWith(kErrorConnectionClosed,
+                                QStringLiteral("%1 closed the connection").arg(m_address.toString()));
+            return FailErrno();
+        }
+        const int left = Remaining(timeoutMs < 0 ? kInfinite : std::uint32_t(timeoutMs), clock);
+        if (left == 0) return Fail(kErrorTimeout, false);
+        struct pollfd p = {m_fd, POLLOUT, 0};
+        if (::poll(&p, 1, left) < 0 && errno != EINTR) return FailErrno();
+    }
+    return 0;
+}
+
+int CNetworkPort::Write(const void* data, std::uint32_t count, std::uint32_t* written, std::uint32_t waitMs)
+{
+    std::uint32_t local = 0;
+    std::uint32_t& sent = written ? *written : local;
+    sent = 0;
+    Succeed();
+    if (m_fd < 0) return Fail(kErrorInvalidHandle, false);
+    if (!m_overlapped && waitMs != kInfinite) return Fail(kErrorInvalidFunction, false);
+    QByteArray bytes(static_cast<const char*>(data), qsizetype(count));
+    if (m_address.protocol == NetworkAddress::Rfc2217) bytes.replace("\xFF", "\xFF\xFF");  // IAC is doubled
+    if (const int e = SendRaw(bytes, waitMs == kInfinite ? -1 : int(waitMs))) return e;
+    sent = count;
+    return 0;
+}
+
+int CNetworkPort::Read(void* buffer, std::uint32_t count, std::uint32_t* read, std::uint32_t waitMs)
+{
+    std::uint32_t local = 0;
+    std::uint32_t& got = read ? *read : local;
+    got = 0;
+    Succeed();
+    if (m_fd < 0) return Fail(kErrorInvalidHandle, false);
+    if (!m_overlapped && waitMs != kInfinite) return Fail(kErrorInvalidFunction, false);
+    const std::uint32_t totalMs = m_readTotalMs ? m_readTotalMs + m_nextReadGraceMs : 0;
+    m_nextReadGraceMs = 0;
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        if (m_data.size() >= qsizetype(count)) break;
+        const int totalLeft = totalMs ? Remaining(totalMs, clock) : 0;
+        if (totalMs && totalLeft == 0) break;  // the total read time-out has passed
+        const int waitLeft = Remaining(waitMs, clock);
+        if (waitLeft == 0) {
+            got = 0;
+            return Fail(kErrorTimeout, false);
+        }
+        int timeout = totalMs ? totalLeft : 0;  // without a time-out a read takes what is there
+        if (waitLeft >= 0 && (timeout < 0 || waitLeft < timeout)) timeout = waitLeft;
+        const qsizetype before = m_data.size();
+        if (const int e = Receive(timeout)) return e;
+        if (!totalMs && m_data.size() == before) break;
+    }
+    const qsizetype n = std::min<qsizetype>(m_data.size(), qsizetype(count));
+    std::memcpy(buffer, m_data.constData(), size_t(n));
+    m_data.remove(0, n);
+    got = std::uint32_t(n);
+    return 0;
+}
+
+int CNetworkPort::Receive(int timeoutMs)
+{
+    struct pollfd p = {m_fd, POLLIN, 0};
+    int n;
+    do {
+        n = ::poll(&p, 1, timeoutMs);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return FailErrno();
+    if (n == 0) return 0;
+    // Take in everything that is there now.
+    for (;;) {
+        char bytes[4096];
+        const ssize_t r = ::recv(m_fd, bytes, sizeof bytes, MSG_DONTWAIT);
+        if (r > 0) {
+            TakeIn(bytes, r);
+            if (r < qsizetype(sizeof bytes)) return 0;
+            continue;
+        }
+        if (r == 0)
+            return FailWith(kErrorConnectionClosed,
+                            QStringLiteral("%1 closed the connection").arg(m_address.toString()));
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN) return 0;
+        if (errno == ECONNRESET)
+            return FailWith(kErrorConnectionClosed,
+                            QStringLiteral("%1 closed the connection").arg(m_address.toString()));
+        return FailErrno();
+    }
+}
+
+void CNetworkPort::Answer(unsigned char verb, unsigned char option)
+{
+    const bool ours = option == kOptBinary || option == kOptSuppressGoAhead || option == kOptComPort;
+    if (option == kOptComPort && (verb == kDo || verb == kDont)) m_comPortAnswer = verb == kDo ? 1 : -1;
+    // We offered the options we use; anything else the server asks for is declined.
+    if (ours) return;
+    if (verb == kDo || verb == kWill) {
+        const char reply[3] = {char(kIac), char(verb == kDo ? kWont : kDont), char(option)};
+        ::send(m_fd, reply, 3, MSG_NOSIGNAL);
+    }
+}
+
+void CNetworkPort::TakeIn(const char* bytes, qsizetype n)
+{
+    if (m_address.protocol != NetworkAddress::Rfc2217) {
+        m_data.append(bytes, n);
+        return;
+    }
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned char c = uchar(bytes[i]);
+        switch (m_state) {
+        case TelnetState::Data:
+            if (c == kIac) m_state = TelnetState::Iac;
+            else m_data.append(char(c));
+            break;
+        case TelnetState::Iac:
+            if (c == kIac) {
+                m_data.append(char(c));  // a doubled 255 is one data byte
+                m_state = TelnetState::Data;
+            } else if (c == kWill || c == kWont || c == kDo || c == kDont) {
+                m_verb = c;
+                m_state = TelnetState::Option;
+            } else if (c == kSb) {
+                m_sub.clear();
+                m_state = TelnetState::Sub;
+            } else {
+                m_state = TelnetState::Data;  // a command without option: nothing to do
+            }
+            break;
+        case TelnetState::Option:
+            Answer(m_verb, c);
+            m_state = TelnetState::Data;
+            break;
+        case TelnetState::Sub:
+            if (c == kIac) m_state = TelnetState::SubIac;
+            else if (m_sub.size() < 64) m_sub.append(char(c));
+            break;
+        case TelnetState::SubIac:
+            // The server's answers and notices (line and modem state) are taken and dropped.
+            if (c == kSe) m_state = TelnetState::Data;
+            else {
+                if (m_sub.size() < 64) m_sub.append(char(c));
+                m_state = TelnetState::Sub;
+            }
+            break;
+        }
+    }
+}

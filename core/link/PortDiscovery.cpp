@@ -1,0 +1,95 @@
+#include "core/link/PortDiscovery.h"
+
+#include "core/link/NetworkAddress.h"
+#include "core/settings/Configuration.h"
+#include "core/settings/IniFile.h"
+#include "core/settings/SettingsPath.h"
+
+#include <QFileInfo>
+#include <QSerialPortInfo>
+
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace {
+
+// The kernel's UART type of a serial device, or -1 when it cannot be asked.
+int UartTypeOf(const QString& devicePath)
+{
+    const int fd = ::open(QFile::encodeName(devicePath).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct serial_struct serial = {};
+    const int type = ::ioctl(fd, TIOCGSERIAL, &serial) == 0 ? serial.type : -1;
+    ::close(fd);
+    return type;
+}
+
+ComPortEntry EntryOf(const QSerialPortInfo& info)
+{
+    const QString description = info.description().trimmed();
+    const QString name = description.isEmpty() ? QStringLiteral("[%1]").arg(info.portName())
+                                               : QStringLiteral("%1 (%2)").arg(description, info.portName());
+    return {name, info.systemLocation(), info.hasVendorIdentifier() ? ComPortEntry::Usb : ComPortEntry::Serial};
+}
+
+}  // namespace
+
+bool IsPlaceholderUart(const QString& portName, int uartType)
+{
+    return portName.startsWith(QLatin1String("ttyS")) && uartType == PORT_UNKNOWN;
+}
+
+int CComPortList::Enumerate()
+{
+    m_entries.clear();
+    for (const RegisteredDisplay& d : RegisteredDisplays())
+        m_entries.append({d.name, d.linkPath, ComPortEntry::Simulated});
+    QList<ComPortEntry> usb, serial;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+        if (info.portName().startsWith(QLatin1String("ttyS")) &&
+            IsPlaceholderUart(info.portName(), UartTypeOf(info.systemLocation())))
+            continue;
+        const ComPortEntry e = EntryOf(info);
+        (e.kind == ComPortEntry::Usb ? usb : serial).append(e);
+    }
+    m_entries += usb;
+    for (const QString& address : m_networkSigns)
+        if (IsNetworkAddress(address)) m_entries.append({address, address, ComPortEntry::Network});
+    m_entries += serial;
+    return int(m_entries.size());
+}
+
+int SelectPortIndex(const QList<ComPortEntry>& entries, const QString& rememberedPath)
+{
+    if (entries.isEmpty()) return -1;
+    if (rememberedPath.isEmpty()) return 0;
+    for (int i = 0; i < entries.size(); ++i)
+        if (entries[i].path == rememberedPath) return i;
+    return -1;
+}
+
+bool StorePortChoice(const QString& path, QString* error)
+{
+    return IniFile(GetSettingsPath())
+        .writeString(QString::fromLatin1(kConfigurationSection), QString::fromLatin1(kSerialPortKey),
+                     path.isEmpty() ? QString::fromLatin1(kNoPort) : path, error);
+}
+
+QString PortNameWithoutScan(const QString& path)
+{
+    // A display's registration is named by its display name, also while it is away.
+    const QFileInfo info(path);
+    if (!path.isEmpty() && info.absolutePath() == SimulatedDisplaysFolder()) return info.fileName();
+    return path;
+}
+
+QString DescribePort(const QString& path)
+{
+    if (path.isEmpty() || IsNetworkAddress(path)) return path;
+    if (QFileInfo(path).absolutePath() == SimulatedDisplaysFolder()) return PortNameWithoutScan(path);
+    for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts())
+        if (port.systemLocation() == path) return EntryOf(port).displayName;
+    return path;
+}

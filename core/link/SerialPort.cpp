@@ -1,0 +1,434 @@
+#include "core/link/SerialPort.h"
+
+#include "core/link/LineSpeed.h"
+
+#include <QElapsedTimer>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+CSerialPort::IoctlFunction g_ioctl = [](int fd, unsigned long request, void* argument) {
+    return ::ioctl(fd, request, argument);
+};
+
+// Pseudo-terminal slaves (/dev/pts/N) have the majors 136 to 143.
+bool IsPseudoTerminal(dev_t device) { return major(device) >= 136 && major(device) <= 143; }
+
+// The device of this process's controlling terminal (field 7 of /proc/self/stat); 0 for none.
+dev_t ControllingTerminal()
+{
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    if (!stat.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');  // the command name may hold blanks
+    if (close < 0) return 0;
+    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+    if (fields.size() < 5) return 0;
+    const unsigned value = fields[4].toUInt();
+    return makedev((value >> 8) & 0xFFF, (value & 0xFF) | ((value >> 12) & 0xFFF00));
+}
+
+// A terminal with hardware behind it: the kernel lists it in the tty class with a device.
+bool IsHardwareTerminal(dev_t device)
+{
+    const QString node = QStringLiteral("/sys/dev/char/%1:%2").arg(major(device)).arg(minor(device));
+    if (!QFileInfo::exists(QStringLiteral("/sys/dev/char"))) {
+        // No sysfs (a bare container): leave out only the consoles and the virtual terminals.
+        return major(device) != 5 && !(major(device) == 4 && minor(device) < 64);
+    }
+    return QFileInfo(node + QStringLiteral("/subsystem")).symLinkTarget().endsWith(QLatin1String("/tty")) &&
+           QFileInfo::exists(node + QStringLiteral("/device"));
+}
+
+}  // namespace
+
+CSerialPort::IoctlFunction CSerialPort::SetIoctlForTesting(IoctlFunction function)
+{
+    const IoctlFunction old = g_ioctl;
+    g_ioctl = function;
+    return old;
+}
+
+int CSerialPort::RefuseAsLine(const struct stat& info)
+{
+    if (!S_ISCHR(info.st_mode)) return kErrorNotSerialDevice;
+    const dev_t own = ControllingTerminal();
+    if ((major(info.st_rdev) == 5 && minor(info.st_rdev) == 0) || (own != 0 && info.st_rdev == own))
+        return kErrorOwnTerminal;
+    if (IsPseudoTerminal(info.st_rdev) || IsHardwareTerminal(info.st_rdev)) return 0;
+    return kErrorNotSerialDevice;
+}
+
+void CSerialPort::RequestLowLatency(int fd)
+{
+    // USB adapters hold received bytes for their latency timer (up to 16 ms) before passing them
+    // on; in low-latency mode the kernel's drivers pass them on at once (FTDI: a 1 ms timer).
+    // Lines that do not know the request (a pseudo-terminal) simply refuse it.
+    struct serial_struct serial;
+    std::memset(&serial, 0, sizeof serial);
+    if (g_ioctl(fd, TIOCGSERIAL, &serial) != 0) return;
+    if (serial.flags & ASYNC_LOW_LATENCY) return;
+    serial.flags |= ASYNC_LOW_LATENCY;
+    g_ioctl(fd, TIOCSSERIAL, &serial);
+}
+
+namespace {
+
+// Milliseconds left of a budget, or -1 for none; never below 0.
+int Remaining(std::uint32_t budgetMs, const QElapsedTimer& clock)
+{
+    if (budgetMs == CSerialPort::kInfinite) return -1;
+    const qint64 left = qint64(budgetMs) - clock.elapsed();
+    return left > 0 ? int(std::min<qint64>(left, INT32_MAX)) : 0;
+}
+
+int Smaller(int a, int b)
+{
+    if (a < 0) return b;
+    if (b < 0) return a;
+    return std::min(a, b);
+}
+
+}  // namespace
+
+CSerialPort::~CSerialPort() { Close(); }
+
+bool CSerialPort::CheckOpen()
+{
+    Succeed();
+    if (m_fd >= 0) return true;
+    Fail(kErrorInvalidHandle, false);
+    return false;
+}
+
+int CSerialPort::Open(const QString& devicePath, std::uint32_t, std::uint32_t, bool overlapped)
+{
+    Succeed();
+    if (m_fd >= 0) return Fail(kErrorAlreadyInitialized, false);
+    const QByteArray path = devicePath.toLocal8Bit();
+    // Only a serial device or a pseudo-terminal is a sign's line: anything else is refused before
+    // it is opened, and again (against a swap of the name) once it is open.
+    struct stat before;
+    if (::stat(path.constData(), &before) != 0) return FailErrno();
+    if (const int refusal = RefuseAsLine(before)) return Fail(refusal, false);
+    const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return FailErrno();
+
+    // Not shared: the kernel's exclusive mode keeps other users out, and the lock keeps out
+    // other programs that lock their ports (also when they run as root).
+    int error = 0;
+    bool system = true;
+    struct stat opened;
+    if (::fstat(fd, &opened) != 0) {
+        error = errno;
+    } else if (opened.st_rdev != before.st_rdev || !S_ISCHR(opened.st_mode)) {
+        error = kErrorNotSerialDevice;
+        system = false;
+    } else if (!isatty(fd)) {
+        error = kErrorNotSerialDevice;
+        system = false;
+    } else if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        error = errno == EWOULDBLOCK ? EBUSY : errno;
+    } else {
+        ::ioctl(fd, TIOCEXCL);
+        struct termios tio;
+        if (tcgetattr(fd, &tio) != 0) {
+            error = errno;
+        } else {
+            // A raw line: no echo, no line editing, no translation of any byte. With VMIN 1 a
+            // read that finds nothing says so (EAGAIN) and only a hung-up line reads as 0.
+            cfmakeraw(&tio);
+            tio.c_cflag |= CLOCAL | CREAD;
+            tio.c_cc[VMIN] = 1;
+            tio.c_cc[VTIME] = 0;
+            if (tcsetattr(fd, TCSANOW, &tio) != 0) error = errno;
+        }
+    }
+    if (error) {
+        ::ioctl(fd, TIOCNXCL);
+        ::close(fd);
+        return Fail(error, system);
+    }
+    RequestLowLatency(fd);
+    m_fd = fd;
+    m_overlapped = overlapped;
+    m_eventWord = 0;
+    m_lineBaud = 0;
+    return SetReadMode(0);
+}
+
+int CSerialPort::Close()
+{
+    Succeed();
+    if (m_fd < 0) return 0;
+    ::ioctl(m_fd, TIOCNXCL);
+    ::close(m_fd);
+    m_fd = -1;
+    return 0;
+}
+
+int CSerialPort::Configure(std::uint32_t baudRate, std::uint8_t byteSize, std::uint8_t parity, std::uint8_t stopBits)
+{
+    if (!CheckOpen()) return lastError();
+    if (byteSize < 5 || byteSize > 8 || parity > kSpaceParity || stopBits > kTwoStopBits)
+        return Fail(kErrorInvalidArg, false);
+    struct termios tio;
+    if (tcgetattr(m_fd, &tio) != 0) return FailErrno();
+    static const tcflag_t sizes[] = {CS5, CS6, CS7, CS8};
+    tio.c_cflag = (tio.c_cflag & ~CSIZE) | sizes[byteSize - 5];
+    tio.c_cflag &= ~(PARENB | PARODD | CMSPAR);
+    switch (parity) {
+    case kOddParity: tio.c_cflag |= PARENB | PARODD; break;
+    case kEvenParity: tio.c_cflag |= PARENB; break;
+    case kMarkParity: tio.c_cflag |= PARENB | CMSPAR | PARODD; break;
+    case kSpaceParity: tio.c_cflag |= PARENB | CMSPAR; break;
+    default: break;
+    }
+    if (parity != kNoParity) tio.c_iflag |= INPCK;
+    else tio.c_iflag &= ~INPCK;
+    if (stopBits == kOneStopBit) tio.c_cflag &= ~CSTOPB;
+    else tio.c_cflag |= CSTOPB;  // with 5 data bits the kernel makes it one and a half
+    if (tcsetattr(m_fd, TCSANOW, &tio) != 0) return FailErrno();
+    if (const int e = SetLineSpeed(m_fd, baudRate)) return Fail(e, true);
+    m_lineBaud = baudRate;
+    return 0;
+}
+
+int CSerialPort::SetEventCharacter(char character, bool addToMask)
+{
+    if (!CheckOpen()) return lastError();
+    m_eventChar = character;
+    if (addToMask) return SetEventMask(GetEventMask() | kEventRxFlag);
+    return 0;
+}
+
+int CSerialPort::SetEventMask(std::uint32_t mask)
+{
+    if (!CheckOpen()) return lastError();
+    m_eventMask = mask;
+    return 0;
+}
+
+int CSerialPort::WaitForCommEvent(std::uint32_t waitMs)
+{
+    if (!CheckOpen()) return lastError();
+    if (!m_overlapped && waitMs != kInfinite) return Fail(kErrorInvalidFunction, false);
+    const std::uint32_t waitable = m_eventMask & (kEventRxChar | kEventTxEmpty);
+    if (!waitable) return Fail(kErrorNotSupported, false);
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        std::uint32_t events = 0;
+        int queued = 0;
+        if ((waitable & kEventTxEmpty) && ::ioctl(m_fd, TIOCOUTQ, &queued) == 0 && queued == 0) events |= kEventTxEmpty;
+        int available = 0;
+        if ((waitable & kEventRxChar) && ::ioctl(m_fd, FIONREAD, &available) == 0 && available > 0)
+            events |= kEventRxChar;
+        if (events) {
+            m_eventWord = events;
+            return 0;
+        }
+        const int left = Remaining(waitMs, clock);
+        if (left == 0) return Fail(kErrorTimeout, false);
+        // Received data wakes the wait at once; an emptying transmitter is looked at often.
+        short revents = 0;
+        const int slice = (waitable & kEventTxEmpty) ? Smaller(left, 5) : left;
+        if (const int e = WaitFor((waitable & kEventRxChar) ? POLLIN : 0, slice, &revents)) return Fail(e, true);
+    }
+}
+
+int CSerialPort::SetFlowControl(int kind)
+{
+    if (!CheckOpen()) return lastError();
+    if (kind < kFlowNone || kind > kFlowXonXoff) return Fail(kErrorInvalidArg, false);
+    struct termios tio;
+    if (tcgetattr(m_fd, &tio) != 0) return FailErrno();
+    tio.c_cflag &= ~CRTSCTS;
+    tio.c_iflag &= ~(IXON | IXOFF);
+    if (kind == kFlowHardware) tio.c_cflag |= CRTSCTS;
+    if (kind == kFlowXonXoff) tio.c_iflag |= IXON | IXOFF;
+    if (tcsetattr(m_fd, TCSANOW, &tio) != 0) return FailErrno();
+    return 0;
+}
+
+int CSerialPort::SetReadTimeout(std::uint32_t totalMs)
+{
+    if (!CheckOpen()) return lastError();
+    m_readsReturnAtOnce = false;
+    m_readTotalMs = totalMs <= 1 ? 1 : totalMs;
+    return 0;
+}
+
+int CSerialPort::SetReadMode(std::uint32_t mode)
+{
+    if (!CheckOpen()) return lastError();
+    if (mode != 0 && mode != kInfinite) return Fail(kErrorInvalidArg, false);
+    m_readsReturnAtOnce = mode == 0;
+    m_readTotalMs = 0;
+    return 0;
+}
+
+int CSerialPort::GetBaudRate()
+{
+    if (!CheckOpen()) return -1;
+    std::uint32_t baud = 0;
+    if (const int e = GetLineSpeed(m_fd, &baud)) {
+        Fail(e, true);
+        return -1;
+    }
+    return int(baud);
+}
+
+int CSerialPort::GetByteSize()
+{
+    struct termios tio;
+    if (!CheckOpen()) return -1;
+    if (tcgetattr(m_fd, &tio) != 0) return FailErrno(), -1;
+    switch (tio.c_cflag & CSIZE) {
+    case CS5: return 5;
+    case CS6: return 6;
+    case CS7: return 7;
+    default: return 8;
+    }
+}
+
+int CSerialPort::GetParity()
+{
+    struct termios tio;
+    if (!CheckOpen()) return -1;
+    if (tcgetattr(m_fd, &tio) != 0) return FailErrno(), -1;
+    if (!(tio.c_cflag & PARENB)) return kNoParity;
+    if (tio.c_cflag & CMSPAR) return (tio.c_cflag & PARODD) ? kMarkParity : kSpaceParity;
+    return (tio.c_cflag & PARODD) ? kOddParity : kEvenParity;
+}
+
+int CSerialPort::GetStopBits()
+{
+    struct termios tio;
+    if (!CheckOpen()) return -1;
+    if (tcgetattr(m_fd, &tio) != 0) return FailErrno(), -1;
+    if (!(tio.c_cflag & CSTOPB)) return kOneStopBit;
+    return (tio.c_cflag & CSIZE) == CS5 ? kOne5StopBits : kTwoStopBits;
+}
+
+int CSerialPort::GetFlowControl()
+{
+    struct termios tio;
+    if (!CheckOpen()) return -1;
+    if (tcgetattr(m_fd, &tio) != 0) return FailErrno(), -1;
+    if (tio.c_cflag & CRTSCTS) return kFlowHardware;
+    if ((tio.c_iflag & IXON) && (tio.c_iflag & IXOFF)) return kFlowXonXoff;
+    return kFlowNone;
+}
+
+std::uint32_t CSerialPort::GetEventMask()
+{
+    if (!CheckOpen()) return 0;
+    return m_eventMask;
+}
+
+char CSerialPort::GetEventCharacter()
+{
+    if (!CheckOpen()) return 0;
+    return m_eventChar;
+}
+
+int CSerialPort::WriteText(const char* text, std::uint32_t* written, std::uint32_t waitMs)
+{
+    return Write(text, text ? std::uint32_t(std::strlen(text)) : 0, written, waitMs);
+}
+
+int CSerialPort::WaitFor(short events, int timeoutMs, short* revents)
+{
+    struct pollfd p = {m_fd, events, 0};
+    for (;;) {
+        const int n = ::poll(&p, 1, timeoutMs);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        *revents = n == 0 ? 0 : p.revents;
+        // The other end hung up (an adapter pulled out, a simulator gone).
+        if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(p.revents & events)) return EIO;
+        return 0;
+    }
+}
+
+int CSerialPort::Write(const void* data, std::uint32_t count, std::uint32_t* written, std::uint32_t waitMs)
+{
+    std::uint32_t local = 0;
+    std::uint32_t& sent = written ? *written : local;
+    sent = 0;
+    if (!CheckOpen()) return lastError();
+    if (!m_overlapped && waitMs != kInfinite) return Fail(kErrorInvalidFunction, false);
+    const char* bytes = static_cast<const char*>(data);
+    QElapsedTimer clock;
+    clock.start();
+    while (sent < count) {
+        const ssize_t n = ::write(m_fd, bytes + sent, count - sent);
+        if (n > 0) {
+            sent += std::uint32_t(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN) return FailErrno();
+        const int left = Remaining(waitMs, clock);
+        if (left == 0) return Fail(kErrorTimeout, false);
+        short revents = 0;
+        if (const int e = WaitFor(POLLOUT, left, &revents)) return Fail(e, true);
+    }
+    return 0;
+}
+
+int CSerialPort::Read(void* buffer, std::uint32_t count, std::uint32_t* read, std::uint32_t waitMs)
+{
+    std::uint32_t local = 0;
+    std::uint32_t& got = read ? *read : local;
+    got = 0;
+    if (!CheckOpen()) return lastError();
+    if (!m_overlapped && waitMs != kInfinite) return Fail(kErrorInvalidFunction, false);
+    char* bytes = static_cast<char*>(buffer);
+    // The total time-out, plus what the frame before needs on the wire (used up by this read).
+    const std::uint32_t totalMs = m_readTotalMs ? m_readTotalMs + m_nextReadGraceMs : 0;
+    m_nextReadGraceMs = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (got < count) {
+        const ssize_t n = ::read(m_fd, bytes + got, count - got);
+        if (n > 0) {
+            got += std::uint32_t(n);
+            continue;
+        }
+        if (n == 0) return Fail(EIO, true);  // a hung-up line reads as end of file
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN) return FailErrno();
+        if (m_readsReturnAtOnce && totalMs == 0) break;
+        int timeout = totalMs ? Remaining(totalMs, clock) : -1;
+        if (timeout == 0) break;  // the total read time-out has passed: return what arrived
+        const int waitLeft = Remaining(waitMs, clock);
+        if (waitLeft == 0) return Fail(kErrorTimeout, false);
+        timeout = Smaller(timeout, waitLeft);
+        short revents = 0;
+        if (const int e = WaitFor(POLLIN, timeout, &revents)) return Fail(e, true);
+    }
+    return 0;
+}
+
+int CSerialPort::Purge()
+{
+    if (!CheckOpen()) return lastError();
+    if (tcflush(m_fd, TCIOFLUSH) != 0) return FailErrno();
+    return 0;
+}

@@ -1,0 +1,3 @@
+#include "core/project/LogoSettings.h"
+
+LogoSettings g_logo;

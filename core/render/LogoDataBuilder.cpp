@@ -1,0 +1,96 @@
+#include "core/render/LogoDataBuilder.h"
+
+#include "core/render/BitmapFile.h"
+#include "core/render/DotRule.h"
+#include "core/render/TextRasteriser.h"
+
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPainter>
+
+namespace {
+
+constexpr int kWidth12 = 48;
+constexpr int kWidth16 = 64;
+
+// One text logo picture: size maxWidth x cellHeight, the text on one line from the top-left.
+QImage RenderTextLogo(const LogoSettings& logo, int maxWidth, int cellHeight, int& width)
+{
+    QImage image(maxWidth, cellHeight, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    const QFont font = MakeCellFont(logo.faceName, logo.bold ? 700 : 400, cellHeight, logo.italic != 0, &image);
+    const QFontMetrics fm(font, &image);
+    const int flags = Qt::TextShowMnemonic | Qt::TextSingleLine;
+    const QRect measured(0, 0, fm.size(flags, logo.content).width(), fm.height());
+    QPainter p(&image);
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.setRenderHint(QPainter::TextAntialiasing, false);
+    p.drawText(measured, flags | Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, logo.content);
+    width = std::min(measured.width(), maxWidth);
+    return image;
+}
+
+}  // namespace
+
+LogoImages RebuildLogoImages(const LogoSettings& logo, const QString& pictureFolder)
+{
+    LogoImages images;
+    if (logo.content.isEmpty()) return images;
+    if (logo.isImage) {
+        const QImage picture = LoadBitmapFile(logo.content, pictureFolder);
+        if (picture.isNull()) return images;
+        images.image12 = images.image16 = picture;
+        images.width12 = std::min(picture.width(), kWidth12);
+        images.width16 = std::min(picture.width(), kWidth16);
+        images.height12 = std::min(picture.height(), 12);
+        images.height16 = std::min(picture.height(), 16);
+    } else {
+        images.image12 = RenderTextLogo(logo, kWidth12, 12, images.width12);
+        images.image16 = RenderTextLogo(logo, kWidth16, 16, images.width16);
+        images.height12 = 12;
+        images.height16 = 16;
+        if (images.width12 == 0 || images.width16 == 0) return LogoImages();
+    }
+    return images;
+}
+
+void FillDefaultLogoFace(LogoSettings& logo)
+{
+    if (!logo.faceName.isEmpty()) return;
+    // The sign's default face, upright and regular as the interface font is drawn there.
+    logo.faceName = DefaultSignFace();
+    const QFont font = QGuiApplication::font();
+    const bool interfaceFont = logo.faceName == font.family();
+    logo.bold = interfaceFont && font.weight() >= QFont::Bold ? 1 : 0;
+    logo.italic = interfaceFont && font.italic() ? 1 : 0;
+}
+
+bool AnyRowShowsLogo(const ProjectState& s)
+{
+    for (int i = 0; i < kRowCount; ++i)
+        if (s.m_bRowEnabled[i] && IsLogoOverlay(s.m_nOverlay[i])) return true;
+    return false;
+}
+
+bool BuildLogoData(const ProjectState& snapshot, const LogoImages& images, std::uint8_t threshold, LogoData& out,
+                   UserMessage* error)
+{
+    out = LogoData();
+    if (!AnyRowShowsLogo(snapshot)) return true;
+    if (!images.exists()) {
+        if (error) *error = UserMessage(MessageKey::LogoInvalid);
+        return false;
+    }
+    const int h = EffectivePixelHeight(snapshot.m_nPixelHeight);
+    const int w = images.widthFor(h);
+    const int B = (w + 7) >> 3;
+    out.bytesPerLine = std::uint32_t(B);
+    out.bytes = QByteArray(qsizetype(B) * h, char(0xFF));
+
+    QImage canvas(8 * B, h, QImage::Format_RGB32);
+    canvas.fill(Qt::black);
+    CopyPixels(canvas, images.imageFor(h), 0, 0);
+    PackDotMatrix(canvas, 8 * B, h, threshold, reinterpret_cast<std::uint8_t*>(out.bytes.data()), B, LumaOrder::Logo);
+    return true;
+}

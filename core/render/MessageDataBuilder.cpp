@@ -1,0 +1,118 @@
+#include "core/render/MessageDataBuilder.h"
+
+#include "core/render/BitmapFile.h"
+#include "core/render/DotRule.h"
+#include "core/render/TextRasteriser.h"
+
+#include <limits>
+#include <new>
+
+namespace {
+
+bool IsTextRow(const CMessageTable& t, int row) { return t.m_nContentType[row] == kContentText; }
+
+// A 1 x 1 surface for measuring: text measuring needs a surface but never touches it.
+QImage* MeasuringSurface()
+{
+    static QImage surface(1, 1, QImage::Format_RGB32);
+    return &surface;
+}
+
+}  // namespace
+
+std::uint32_t MeasureRow(const CMessageTable& t, int row)
+{
+    if (!t.m_bRowEnabled[row]) return 0;
+    const QString& text = t.m_strContent[row];
+    if (text.isEmpty()) return 0;
+    if (!IsTextRow(t, row)) {
+        const QImage image = LoadBitmapFile(text, t.m_strPictureFolder);
+        return image.isNull() ? 0 : std::uint32_t(image.width());
+    }
+    int extent = 0;
+    DrawTextLine(MeasuringSurface(), &text, t.m_strFontFace[row], t.m_wFontWeight[row],
+                 EffectivePixelHeight(t.m_nPixelHeight), unsigned(EffectiveRotation(t.m_nRotation)), 0, 0, &extent,
+                 true);
+    return std::uint32_t(std::max(extent, 0));
+}
+
+int CountUsedColumns(const CMessageTable& t)
+{
+    std::uint32_t used = 0;
+    for (int i = 0; i < kRowCount; ++i) used += MeasureRow(t, i);
+    return int(used);
+}
+
+bool CheckLimits(const CMessageTable& t, RowLayout& layout, UserMessage* error)
+{
+    layout = RowLayout();
+    for (int i = 0; i < kRowCount; ++i) {
+        const std::uint64_t w = MeasureRow(t, i);
+        const std::uint32_t L = std::uint32_t((w + 7) >> 3);
+        const std::uint64_t P = std::uint64_t(L) << 3;
+        if (P > t.m_nItemLimit) {
+            if (error) *error = UserMessage(MessageKey::ExceedItemLimit, {QString::number(i + 1)});
+            layout = RowLayout();
+            return false;
+        }
+        layout.rowLengths[i] = L;
+        layout.paddedWidths[i] = std::uint32_t(P);
+        layout.stride += L;
+        layout.canvasWidth += std::uint32_t(P);
+    }
+    const std::uint64_t total = std::uint64_t(EffectivePixelHeight(t.m_nPixelHeight)) * layout.stride;
+    if (total > t.m_nBufferLimit) {
+        if (error) *error = UserMessage(MessageKey::ExceedTotalLimit);
+        layout = RowLayout();
+        return false;
+    }
+    layout.total = std::uint32_t(total);
+    return true;
+}
+
+void DrawRow(QImage& canvas, const CMessageTable& t, int row, int x)
+{
+    const QString& text = t.m_strContent[row];
+    if (text.isEmpty()) return;
+    if (!IsTextRow(t, row)) {
+        const QImage image = LoadBitmapFile(text, t.m_strPictureFolder);
+        if (!image.isNull()) CopyPixels(canvas, image, x, 0);
+        return;
+    }
+    DrawTextLine(&canvas, &text, t.m_strFontFace[row], t.m_wFontWeight[row], EffectivePixelHeight(t.m_nPixelHeight),
+                 unsigned(EffectiveRotation(t.m_nRotation)), x, 0, nullptr, false);
+}
+
+bool BuildMessageData(const CMessageTable& t, MessageData& out, UserMessage* error)
+{
+    out = MessageData();
+    RowLayout layout;
+    if (!CheckLimits(t, layout, error)) return false;
+    out.rowLengths = layout.rowLengths;
+    if (layout.total == 0) return true;
+
+    const int h = EffectivePixelHeight(t.m_nPixelHeight);
+    QImage canvas;
+    try {
+        if (layout.total > std::uint32_t(std::numeric_limits<int>::max()) ||
+            layout.canvasWidth > std::uint32_t(std::numeric_limits<int>::max()))
+            throw std::bad_alloc();
+        out.bytes = QByteArray(qsizetype(layout.total), char(0xFF));
+        canvas = QImage(int(layout.canvasWidth), h, QImage::Format_RGB32);
+        if (canvas.isNull()) throw std::bad_alloc();
+    } catch (const std::bad_alloc&) {
+        out = MessageData();
+        if (error) *error = UserMessage(MessageKey::MemoryAllocationFailed);
+        return false;
+    }
+    canvas.fill(Qt::black);
+
+    int x = 0;
+    for (int i = 0; i < kRowCount; ++i) {
+        if (layout.paddedWidths[i] > 0) DrawRow(canvas, t, i, x);
+        x += int(layout.paddedWidths[i]);
+    }
+    PackDotMatrix(canvas, int(layout.canvasWidth), h, t.m_byBrightnessThreshold,
+                  reinterpret_cast<std::uint8_t*>(out.bytes.data()), int(layout.stride));
+    return true;
+}

@@ -1,0 +1,43 @@
+#pragma once
+// Turns the eight rows into the message data the sign stores: one line-major dot matrix in
+// which the rows stand side by side, each on a byte boundary, and the row length table
+// (bytes per pixel line of each row). Enforces the column and byte limits.
+//
+// The functions read a record freshly taken from the form (enabled, content type, text) and
+// the record's own values (fonts, pixel height, rotation, threshold, limits).
+#include "core/project/MessageTable.h"
+#include "core/settings/Catalogue.h"
+#include "core/sign/SignImage.h"
+
+#include <QByteArray>
+#include <QImage>
+
+#include <array>
+#include <cstdint>
+
+struct RowLayout {
+    RowLengths rowLengths{};                              // L(i): bytes per pixel line of row i
+    std::array<std::uint32_t, kRowCount> paddedWidths{};  // P(i) = 8 L(i), in columns
+    std::uint32_t stride = 0;                             // S: bytes per pixel line of the whole image
+    std::uint32_t canvasWidth = 0;                        // 8 S columns
+    std::uint32_t total = 0;                              // T = h S bytes
+};
+
+// The width of row i in columns: 0 when disabled, empty, or a picture that cannot be loaded.
+std::uint32_t MeasureRow(const CMessageTable& table, int row);
+
+// The sum of the eight raw row widths: the usage counter of the form.
+int CountUsedColumns(const CMessageTable& table);
+
+// Measures rows 0 to 7 in order and checks the limits. A row whose padded width exceeds
+// ITEM_LIMIT fails with EXCEED_ITEM_LIMIT (its 1-based number; later rows are not measured);
+// a total above BUFFER_LIMIT fails with EXCEED_TOTAL_LIMIT.
+bool CheckLimits(const CMessageTable& table, RowLayout& layout, UserMessage* error);
+
+// Draws row i into the canvas with its left edge at column x: a picture at its own size in
+// its own colours (lines below the pixel height are lost), a text through DrawTextLine.
+void DrawRow(QImage& canvas, const CMessageTable& table, int row, int x);
+
+// The whole build. All rows empty is success with no bytes. Failures: the limit messages, or
+// MEMORY_ALLOCATION_FAILED when the buffer or the canvas cannot be had.
+bool BuildMessageData(const CMessageTable& table, MessageData& out, UserMessage* error);

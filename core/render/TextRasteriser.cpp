@@ -1,0 +1,296 @@
+#include "core/render/TextRasteriser.h"
+
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QHash>
+#include <QMutex>
+#include <QPainter>
+
+namespace {
+
+struct FontKey {
+    QString family;
+    int weight;
+    bool italic;
+    int cellHeight;
+    int dpi;
+    bool operator==(const FontKey&) const = default;
+};
+
+size_t qHash(const FontKey& k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.family, k.weight, k.italic, k.cellHeight, k.dpi);
+}
+
+QFont BaseFont(const QString& family, int weight, bool italic)
+{
+    QFont font(family);
+    font.setWeight(QFont::Weight(std::clamp(weight, 1, 1000)));
+    font.setItalic(italic);
+    font.setUnderline(false);
+    font.setStrikeOut(false);
+    font.setKerning(false);
+    font.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::NoSubpixelAntialias));
+    font.setHintingPreference(QFont::PreferFullHinting);
+    return font;
+}
+
+// The rows a sample of Latin and Chinese characters (those the face has) lights when drawn
+// top-aligned in a cell of the given height: the first and the last, relative to the cell's top (the first may be
+// negative, the last beyond the cell); {0, -1} when nothing is lit.
+std::pair<int, int> DrawSampleInkRows(const QFont& font, int height)
+{
+    static const QString candidates = [] {
+        QString s;
+        for (char16_t c = 0x21; c < 0x7F; ++c) s += QChar(c);
+        return s + QStringLiteral("。，（）《》【】“”光营时间国龍");
+    }();
+    // Only the face's own glyphs: another face standing in for a missing one is not this face's
+    // placement (and loading it would slow every start).
+    QImage canvas(1, 1, QImage::Format_RGB32);
+    const QFontMetrics fm(font, &canvas);
+    QString sample;
+    for (const QChar c : candidates)
+        if (fm.inFont(c)) sample += c;
+    if (sample.isEmpty()) return {0, -1};
+    const int width = fm.horizontalAdvance(sample) + 2 * height;
+    canvas = QImage(width, 3 * height, QImage::Format_RGB32);
+    canvas.fill(Qt::black);
+    {
+        QPainter p(&canvas);
+        p.setFont(font);
+        p.setPen(Qt::white);
+        p.setRenderHint(QPainter::TextAntialiasing, false);
+        p.drawText(QRect(height, height, width - 2 * height, height),
+                   Qt::TextSingleLine | Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, sample);
+    }
+    int top = canvas.height(), bottom = -1;
+    for (int y = 0; y < canvas.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(canvas.constScanLine(y));
+        for (int x = 0; x < canvas.width(); ++x)
+            if (qGray(line[x]) >= 128) {
+                top = std::min(top, y - height);
+                bottom = std::max(bottom, y - height);
+                break;
+            }
+    }
+    return bottom < top ? std::pair{0, -1} : std::pair{top, bottom};
+}
+
+// The same, drawn once per font and height: sizing a face and placing it ask for the same sample.
+std::pair<int, int> SampleInkRows(const QFont& font, int height)
+{
+    static QMutex mutex;
+    static QHash<QString, std::pair<int, int>> rows;
+    const QString key = font.key() + u'/' + QString::number(height);
+    {
+        QMutexLocker lock(&mutex);
+        auto it = rows.constFind(key);
+        if (it != rows.constEnd()) return *it;
+    }
+    const std::pair<int, int> found = DrawSampleInkRows(font, height);
+    QMutexLocker lock(&mutex);
+    rows.insert(key, found);
+    return found;
+}
+
+// Some faces place their glyphs higher (or lower) in the cell than their own ascent says, so
+// that strokes stick out of the cell while rows at the other edge stay empty; bitmap strikes
+// tuned for small sizes do this. The shift, in whole dots, that moves the sample's ink inside
+// the cell as far as the room at the other edge allows; 0 for a face whose ink already fits.
+int CellShift(const QFont& font, int height)
+{
+    const auto [top, bottom] = SampleInkRows(font, height);
+    if (bottom >= top && top < 0 && bottom < height - 1) return std::min(-top, height - 1 - bottom);
+    if (bottom > height - 1 && top > 0) return -std::min(bottom - (height - 1), top);
+    return 0;
+}
+
+// Qt sizes a font by its em; the sign needs the cell (ascent plus descent) to be the pixel
+// height. Sizes are tried from the pixel height down; the largest whose cell fits is kept
+// (the font engine works in whole pixels, so some faces end one pixel short of the cell).
+// The size is remembered per face, height and device resolution, because every keystroke
+// measures every row.
+qreal CellPointSize(const FontKey& key, const QPaintDevice* device)
+{
+    static QMutex mutex;
+    static QHash<FontKey, qreal> sizes;
+    {
+        QMutexLocker lock(&mutex);
+        auto it = sizes.constFind(key);
+        if (it != sizes.constEnd()) return *it;
+    }
+    const qreal pointsPerPixel = 72.0 / key.dpi;
+    auto fontOf = [&](int pixels) {
+        QFont f = BaseFont(key.family, key.weight, key.italic);
+        f.setPointSizeF(pixels * pointsPerPixel);
+        return f;
+    };
+    auto cellFits = [&](const QFont& f) {
+        const QFontMetrics fm(f, device);
+        return fm.ascent() + fm.descent() <= key.cellHeight;
+    };
+    auto inkFits = [&](const QFont& f) {
+        const auto [top, bottom] = SampleInkRows(f, key.cellHeight);
+        return bottom - top + 1 <= key.cellHeight;
+    };
+    qreal best = pointsPerPixel;
+    for (int pixels = key.cellHeight; pixels >= 1; --pixels) {
+        const QFont f = fontOf(pixels);
+        if (!cellFits(f)) continue;
+        best = f.pointSizeF();
+        // A face whose strokes reach beyond its own ascent and descent (bitmap strikes tuned
+        // for small sizes do) takes the next size down when that one is whole; otherwise it
+        // keeps this size, which the shift of DrawTextLine places as well as the cell allows.
+        if (pixels > 1 && !inkFits(f)) {
+            const QFont smaller = fontOf(pixels - 1);
+            if (cellFits(smaller) && inkFits(smaller)) best = smaller.pointSizeF();
+        }
+        break;
+    }
+    QMutexLocker lock(&mutex);
+    sizes.insert(key, best);
+    return best;
+}
+
+// The surface every font is sized for when the caller has none at hand: an image, like the
+// canvases the fonts draw into.
+const QPaintDevice* ReferenceDevice()
+{
+    static const QImage image(1, 1, QImage::Format_RGB32);
+    return &image;
+}
+
+}  // namespace
+
+QString DefaultSignFace()
+{
+    static const QString face = QFontDatabase::hasFamily(QStringLiteral("Unifont")) ? QStringLiteral("Unifont")
+                                                                                    : QGuiApplication::font().family();
+    return face;
+}
+
+QFont MakeCellFont(const QString& faceName, int weight, int cellHeight, bool italic, const QPaintDevice* device)
+{
+    if (!device) device = ReferenceDevice();
+    QString family = faceName.left(31);  // the face field of a font description holds 32 characters
+    if (family.isEmpty()) {
+        family = DefaultSignFace();
+        weight = 400;
+    }
+    const FontKey key{family, weight, italic, std::max(cellHeight, 1), std::max(device->logicalDpiY(), 1)};
+    QFont font = BaseFont(family, weight, italic);
+    font.setPointSizeF(CellPointSize(key, device));
+    return font;
+}
+
+void PrepareCellFont(const QString& faceName, int weight, int cellHeight, bool italic)
+{
+    CellShift(MakeCellFont(faceName, weight, cellHeight, italic), std::max(cellHeight, 1));
+}
+
+QStringList SplitIntoCharacterLines(const QString& text)
+{
+    if (text.isEmpty()) return {};
+    // Put a line feed after every character but the last, unless the character is itself a
+    // CR or LF. A surrogate pair is one character.
+    QString rewritten;
+    rewritten.reserve(text.size() * 2);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        rewritten += c;
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) rewritten += text[++i];
+        if (i + 1 < text.size() && c != u'\r' && c != u'\n') rewritten += u'\n';
+    }
+    // Break lines at CR LF, CR and LF.
+    QStringList lines;
+    QString current;
+    for (qsizetype i = 0; i < rewritten.size(); ++i) {
+        const QChar c = rewritten[i];
+        if (c == u'\r' || c == u'\n') {
+            if (c == u'\r' && i + 1 < rewritten.size() && rewritten[i + 1] == u'\n') ++i;
+            lines << current;
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    lines << current;
+    return lines;
+}
+
+namespace {
+
+// DrawTextLine's work, with rotation 0 cut to the cell unless uncut is set.
+int DrawText(QImage* surface, const QString* text, const QString& faceName, std::uint16_t weight, int height,
+             unsigned rotation, int x, int y, int* extent, bool measureOnly, bool uncut)
+{
+    if (!surface || !text || height == -1) return 0;
+
+    const QFont font = MakeCellFont(faceName, weight, height, false, surface);
+    const QFontMetrics fm(font, surface);
+    const int flags = Qt::TextShowMnemonic;
+    const bool stacked = rotation == 90 || rotation == 270;
+
+    QStringList lines;
+    int size;  // W for one line, H for the stacked lines
+    if (stacked) {
+        lines = SplitIntoCharacterLines(*text);
+        size = int(lines.size()) * height;  // each character in a cell of the pixel height
+    } else {
+        size = fm.size(flags | Qt::TextSingleLine, *text).width();
+    }
+    if (extent) *extent = size;
+    if (measureOnly || size <= 0) return 1;
+
+    QPainter p(surface);
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.setBackground(Qt::black);
+    p.setRenderHint(QPainter::TextAntialiasing, false);
+
+    // The rotation first, then the translation that puts the block's top-left at (x, y).
+    QTransform t;
+    switch (rotation) {
+    case 90: t = QTransform(0, 1, -1, 0, x + size, y); break;
+    case 180: t = QTransform(-1, 0, 0, -1, x + size, y + height); break;
+    case 270: t = QTransform(0, -1, 1, 0, x, y + height); break;
+    default: t = QTransform(1, 0, 0, 1, x, y); break;
+    }
+    p.setTransform(t);
+
+    const int shift = CellShift(font, height);
+    if (stacked) {
+        for (int i = 0; i < lines.size(); ++i)
+            p.drawText(QRect(0, i * height + shift, height, height),
+                       flags | Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip, lines[i]);
+    } else {
+        const QRect box(0, 0, size, height);
+        const bool clip = rotation != 180 && !uncut;
+        if (clip) p.setClipRect(box);
+        p.drawText(box.translated(0, shift),
+                   flags | Qt::TextSingleLine | Qt::AlignLeft | Qt::AlignTop | (clip ? 0 : Qt::TextDontClip), *text);
+    }
+    return 1;
+}
+
+}  // namespace
+
+int DrawTextLine(QImage* surface, const QString* text, const QString& faceName, std::uint16_t weight, int height,
+                 unsigned rotation, int x, int y, int* extent, bool measureOnly)
+{
+    return DrawText(surface, text, faceName, weight, height, rotation, x, y, extent, measureOnly, false);
+}
+
+QImage DrawTextLineUncut(const QString& text, const QString& faceName, std::uint16_t weight, int height, int* extent)
+{
+    int width = 0;
+    QImage probe(1, 1, QImage::Format_RGB32);
+    DrawText(&probe, &text, faceName, weight, height, 0, 0, 0, &width, true, true);
+    if (extent) *extent = width;
+    QImage canvas(width + 6 * height, 7 * height, QImage::Format_RGB32);
+    canvas.fill(Qt::black);
+    DrawText(&canvas, &text, faceName, weight, height, 0, 3 * height, 3 * height, nullptr, false, true);
+    return canvas;
+}

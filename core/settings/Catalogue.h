@@ -1,0 +1,113 @@
+#pragma once
+// The string catalogue: texts of the language sections of Settings.ini, looked up at each use,
+// and the messages that core operations hand to a front end to show. Every message has a key of
+// MessageKey; its catalogue name, its placeholder and its built-in English text are defined once,
+// in Catalogue.cpp.
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// The messages and texts of the program that a front end shows, by identity.
+enum class MessageKey {
+    // The catalogue's own messages.
+    NoPortFound,             // NO_PORT_FOUND
+    OpenPortFailed,          // OPEN_PORT_FAILED, %s the port
+    CommunicationFailed,     // COMMUNICATION_FAILED
+    InputInvalid,            // INPUT_INVALID
+    LogoInvalid,             // LOGO_INVALID
+    MemoryAllocationFailed,  // MEMORY_ALLOCATION_FAILED
+    ExceedItemLimit,         // EXCEED_ITEM_LIMIT, %d the row number
+    ExceedTotalLimit,        // EXCEED_TOTAL_LIMIT
+    // Texts of this program's own, with a built-in English text.
+    ExportFailed,           // EXPORT_FAILED, %s the folder
+    TransferRunning,        // TRANSFER_RUNNING
+    PortPermissionHint,     // PORT_PERMISSION_HINT, %s the group
+    FileNotWritten,         // FILE_NOT_WRITTEN, %s the file
+    FileNotRead,            // FILE_NOT_READ, %s the file
+    ProjectUnreadable,      // FILE_FORMAT_UNEXPECTED (the framework's "Unexpected file format.")
+    ProjectNotSaved,        // SAVE_FAILED (the framework's "Failed to save document.")
+    StartUpFailed,          // CREATE_DOCUMENT_FAILED (the framework's "Failed to create empty document.")
+    SettingNotStored,       // SETTING_NOT_STORED, %s the settings file
+    Untitled,               // UNTITLED
+    SaveChanges,            // SAVE_CHANGES, %s the project's name
+    RecentFiles,            // RECENT_FILES, the File menu's placeholder
+    BitmapFilter,           // BITMAP_FILTER, the label of the picture filter
+    ExportFolderTitle,      // EXPORT_FOLDER_TITLE
+    DownloadFinished,       // DOWNLOAD_FINISHED, %1 frames, %2 seconds
+    SendFinished,           // SEND_FINISHED, %1 frames, %2 seconds
+    TransferStopped,        // TRANSFER_STOPPED
+    TransferFailed,         // TRANSFER_FAILED
+    ClockSet,               // CLOCK_SET
+    Exported,               // EXPORTED, %s the file
+    ManualMissing,          // MANUAL_MISSING, %s the file looked for
+    ManualTitle,            // MANUAL_TITLE
+    RowControlName,         // ROW_CONTROL_NAME, %1 the column, %2 the row number
+    FontForRow,             // FONT_FOR_ROW, %1 the row number
+    PictureForRow,          // PICTURE_FOR_ROW, %1 the row number
+    UsageOverCapacity,      // USAGE_OVER_CAPACITY
+    PortAbsent,             // PORT_ABSENT, %s the remembered port
+    AddNetworkSign,         // ADD_NETWORK_SIGN
+    NetworkSignTitle,       // NETWORK_SIGN_TITLE
+    NetworkSignPrompt,      // NETWORK_SIGN_PROMPT
+    NetworkAddressInvalid,  // NETWORK_ADDRESS_INVALID, %s why
+    ProjectFilter,          // PROJECT_FILTER, the label of the project filter ("ZT4 Files")
+    MoreTools,              // MORE_TOOLS, the toolbar's button for the buttons that do not fit
+};
+
+// A failure or a notice as it leaves core: the key, the values for its placeholders, an optional
+// detail from the system (an errno text) that the front end shows below the text, and further
+// messages that say more (a hint), each shown on a line of its own below the detail.
+struct UserMessage {
+    MessageKey key = MessageKey::InputInvalid;
+    QStringList arguments;
+    QString detail;
+    std::vector<UserMessage> notes;
+
+    UserMessage() = default;
+    UserMessage(MessageKey k, QStringList args = {}, QString d = {})
+        : key(k), arguments(std::move(args)), detail(std::move(d))
+    {}
+    bool operator==(const UserMessage&) const = default;
+};
+
+// The key's name in the catalogue ("NO_PORT_FOUND").
+QString KeyName(MessageKey key);
+// The English text built into the program for a key.
+QString BuiltinEnglishText(MessageKey key);
+// How a key's text takes its values: 'd' or 's' (one printf-like conversion), '1' (numbered
+// %1, %2 ...), or 0 for a text shown as written.
+char16_t PlaceholderOf(MessageKey key);
+// Every key, for tests of the shipped catalogue.
+QList<MessageKey> AllMessageKeys();
+
+// [section] key from Settings.ini; "" for an empty section name (no language applied yet).
+QString LookupText(const QString& section, const QString& key);
+int LookupInt(const QString& section, const QString& key, int defaultValue);
+bool WriteProfileInt(const QString& section, const QString& key, int value);
+bool WriteProfileText(const QString& section, const QString& key, const QString& value);
+
+// The language section in force: LANGUAGE_NAME<LANGUAGE_INDEX + 1>, or "" when the list is
+// missing or the index is outside it.
+QString CurrentLanguageSection();
+
+// Replaces the first occurrence of the one expected conversion ("%d" or "%s", given as 'd' or
+// 's') with value, and "%%" with "%". Every other conversion stays as written: a catalogue text
+// is outside input and is never handed to printf-style formatting.
+QString ExpandPlaceholder(const QString& format, char16_t conversion, const QString& value);
+// Replaces %1 to %9 with the values (a missing value leaves the marker as written) and "%%" with
+// "%"; nothing else in the text has a meaning.
+QString ExpandNumbered(const QString& format, const QStringList& values);
+
+// Which texts may fall back to the built-in English text when the catalogue has none: the
+// catalogue's own messages show empty in the window, as the settings file is theirs to word;
+// the program's own texts always have words.
+enum class Fallback { OwnTextsOnly, Always };
+
+// The text to show for a message: the catalogue text of the section (or the built-in English
+// text where the fallback allows), its placeholders expanded, and the detail on a line of its own.
+QString MessageText(const QString& section, const UserMessage& message, Fallback fallback = Fallback::OwnTextsOnly);
+
+// The text of COMMUNICATION_FAILED in a language: looked up at the first failure in that language
+// and kept from then on; looked up again only while the kept text is empty.
+QString CommunicationFailedText(const QString& languageSection);

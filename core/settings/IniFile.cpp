@@ -1,0 +1,397 @@
+#include "core/settings/IniFile.h"
+
+#include "core/base/AtomicFile.h"
+
+#include <QFile>
+#include <QHash>
+#include <QMutex>
+
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+enum class Encoding { Utf8, Utf8Bom, Utf16Le };
+
+// One physical line of the file: its raw bytes (with the line end) and its decoded text.
+struct Line {
+    QByteArray raw;
+    QString text;
+};
+
+struct ParsedFile {
+    Encoding encoding = Encoding::Utf8;
+    QByteArray eol = "\n";
+    std::vector<Line> lines;
+    bool existed = false;
+    // For lookups: the value of each key of each section (the first section of a name, and the
+    // first key of a name in it), by case-folded names.
+    QHash<QString, QHash<QString, QString>> values;
+};
+
+bool isBlank(QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\v' || c == u'\f'; }
+
+QString trimmed(QStringView s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && isBlank(s[b])) ++b;
+    while (e > b && isBlank(s[e - 1])) --e;
+    return s.mid(b, e - b).toString();
+}
+
+QString decodeLine(const QByteArray& raw, Encoding enc)
+{
+    if (enc == Encoding::Utf16Le) {
+        QString s(raw.size() / 2, Qt::Uninitialized);
+        for (qsizetype i = 0; i < s.size(); ++i)
+            s[i] = QChar(char16_t(uchar(raw[2 * i]) | (uchar(raw[2 * i + 1]) << 8)));
+        while (!s.isEmpty() && (s.back() == u'\n' || s.back() == u'\r')) s.chop(1);
+        return s;
+    }
+    QByteArray b = raw;
+    while (!b.isEmpty() && (b.back() == '\n' || b.back() == '\r')) b.chop(1);
+    return QString::fromUtf8(b);
+}
+
+QByteArray encodeText(const QString& text, Encoding enc)
+{
+    if (enc == Encoding::Utf16Le) {
+        QByteArray out;
+        out.reserve(text.size() * 2);
+        for (QChar c : text) {
+            out.append(char(c.unicode() & 0xFF));
+            out.append(char(c.unicode() >> 8));
+        }
+        return out;
+    }
+    return text.toUtf8();
+}
+
+// What tells one version of a file from another: a write by this program replaces the file (a
+// new inode); an edit by another program changes its size or modification time.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    struct timespec modified = {};
+    struct timespec changed = {};
+
+    bool operator==(const FileStamp& o) const
+    {
+        return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
+               modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
+               changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+std::optional<FileStamp> StampOf(const QString& path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
+    return FileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+void IndexValues(ParsedFile& f);
+
+ParsedFile readAndParse(const QString& path)
+{
+    ParsedFile f;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return f;
+    f.existed = true;
+    QByteArray data = file.readAll();
+
+    qsizetype pos = 0;
+    QByteArray bom;
+    if (data.startsWith("\xFF\xFE")) {
+        f.encoding = Encoding::Utf16Le;
+        bom = data.left(2);
+        pos = 2;
+    } else if (data.startsWith("\xEF\xBB\xBF")) {
+        f.encoding = Encoding::Utf8Bom;
+        bom = data.left(3);
+        pos = 3;
+    }
+
+    // Split into lines at LF, keeping the terminators in the raw bytes. The byte-order mark
+    // travels with the first line so that rewriting the lines rewrites the file exactly.
+    const qsizetype unit = f.encoding == Encoding::Utf16Le ? 2 : 1;
+    bool eolKnown = false;
+    qsizetype start = pos;
+    for (qsizetype i = pos; i + unit <= data.size(); i += unit) {
+        const bool lf = unit == 1 ? data[i] == '\n' : (data[i] == '\n' && data[i + 1] == '\0');
+        if (!lf) continue;
+        const qsizetype end = i + unit;
+        if (!eolKnown) {
+            const bool cr =
+                i - unit >= start && (unit == 1 ? data[i - 1] == '\r' : (data[i - 2] == '\r' && data[i - 1] == '\0'));
+            f.eol = cr ? QByteArray("\r\n") : QByteArray("\n");
+            eolKnown = true;
+        }
+        QByteArray raw = data.mid(start, end - start);
+        f.lines.push_back({raw, decodeLine(raw, f.encoding)});
+        start = end;
+    }
+    if (start < data.size()) {
+        QByteArray raw = data.mid(start);
+        f.lines.push_back({raw, decodeLine(raw, f.encoding)});
+    }
+    if (!bom.isEmpty()) {
+        if (f.lines.empty()) f.lines.push_back({QByteArray(), QString()});
+        f.lines.front().raw.prepend(bom);
+    }
+    IndexValues(f);
+    return f;
+}
+
+// The parsed files, kept while they stay as they were: every lookup sees the file's current
+// contents, but an unchanged file is not read and parsed again.
+struct ParseCache {
+    QMutex mutex;
+    QHash<QString, std::pair<FileStamp, std::shared_ptr<const ParsedFile>>> files;
+};
+
+ParseCache& Cache()
+{
+    static ParseCache cache;
+    return cache;
+}
+
+void Remember(const QString& path, const FileStamp& stamp, std::shared_ptr<const ParsedFile> parsed)
+{
+    QMutexLocker lock(&Cache().mutex);
+    Cache().files.insert(path, {stamp, std::move(parsed)});
+}
+
+std::shared_ptr<const ParsedFile> parse(const QString& path)
+{
+    const std::optional<FileStamp> before = StampOf(path);
+    if (!before) return std::make_shared<const ParsedFile>();
+    {
+        QMutexLocker lock(&Cache().mutex);
+        const auto it = Cache().files.constFind(path);
+        if (it != Cache().files.constEnd() && it->first == *before) return it->second;
+    }
+    auto parsed = std::make_shared<const ParsedFile>(readAndParse(path));
+    // A file that changed while it was read is not kept: the next lookup reads it again. Nor is
+    // one another program changed a moment ago: file times are coarse, and a second change within
+    // the same tick that keeps the size would not show in the stamp.
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    const qint64 ageMs = (qint64(now.tv_sec) - before->modified.tv_sec) * 1000 +
+                         (qint64(now.tv_nsec) - before->modified.tv_nsec) / 1000000;
+    if (StampOf(path) == before && ageMs > 100) Remember(path, *before, parsed);
+    return parsed;
+}
+
+// What one line means for lookups.
+struct LineMeaning {
+    enum Kind { Other, Section, Entry } kind = Other;
+    QString name;   // section or key name
+    QString value;  // entry value, trimmed
+};
+
+LineMeaning classify(const QString& text)
+{
+    LineMeaning m;
+    const QString t = trimmed(text);
+    if (t.isEmpty() || t.startsWith(u';')) return m;
+    if (t.startsWith(u'[')) {
+        const qsizetype close = t.lastIndexOf(u']');
+        if (close > 0) {
+            m.kind = LineMeaning::Section;
+            m.name = trimmed(QStringView(t).mid(1, close - 1));
+        }
+        return m;
+    }
+    const qsizetype eq = t.indexOf(u'=');
+    if (eq < 0) return m;
+    m.kind = LineMeaning::Entry;
+    m.name = trimmed(QStringView(t).left(eq));
+    m.value = trimmed(QStringView(t).mid(eq + 1));
+    return m;
+}
+
+bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+struct Location {
+    qsizetype sectionLine = -1;  // the header of the first matching section
+    qsizetype keyLine = -1;      // the first matching key inside it
+    qsizetype lastContent = -1;  // the last non-blank line of that section
+    QString keyAsWritten;
+    QString value;
+};
+
+Location locate(const ParsedFile& f, const QString& section, const QString& key)
+{
+    Location loc;
+    bool inSection = false;
+    for (qsizetype i = 0; i < qsizetype(f.lines.size()); ++i) {
+        const LineMeaning m = classify(f.lines[i].text);
+        if (m.kind == LineMeaning::Section) {
+            if (inSection) break;  // the first matching section ends here
+            if (sameName(m.name, section)) {
+                inSection = true;
+                loc.sectionLine = i;
+                loc.lastContent = i;
+            }
+            continue;
+        }
+        if (!inSection) continue;
+        if (!trimmed(f.lines[i].text).isEmpty()) loc.lastContent = i;
+        if (m.kind == LineMeaning::Entry && loc.keyLine < 0 && sameName(m.name, key)) {
+            loc.keyLine = i;
+            loc.keyAsWritten = m.name;
+            loc.value = m.value;
+        }
+    }
+    return loc;
+}
+
+void IndexValues(ParsedFile& f)
+{
+    QHash<QString, QString>* current = nullptr;
+    for (const Line& line : f.lines) {
+        const LineMeaning m = classify(line.text);
+        if (m.kind == LineMeaning::Section) {
+            const QString name = m.name.toCaseFolded();
+            current = f.values.contains(name) ? nullptr : &f.values[name];  // the first one counts
+        } else if (m.kind == LineMeaning::Entry && current) {
+            const QString key = m.name.toCaseFolded();
+            if (!current->contains(key)) current->insert(key, m.value);
+        }
+    }
+}
+
+std::optional<QString> lookup(const QString& path, const QString& section, const QString& key)
+{
+    const std::shared_ptr<const ParsedFile> parsed = parse(path);
+    const ParsedFile& f = *parsed;
+    if (!f.existed) return std::nullopt;
+    const auto s = f.values.constFind(section.toCaseFolded());
+    if (s == f.values.constEnd()) return std::nullopt;
+    const auto k = s->constFind(key.toCaseFolded());
+    if (k == s->constEnd()) return std::nullopt;
+    QString v = *k;
+    if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front()) v = v.mid(1, v.size() - 2);
+    return v;
+}
+
+QString cutText(const QString& text, int maxLength)
+{
+    if (text.size() <= maxLength) return text;
+    QString cut = text.left(maxLength);
+    if (cut.back().isHighSurrogate()) cut.chop(1);  // never leave half a character
+    return cut;
+}
+
+}  // namespace
+
+IniFile::IniFile(QString path) : m_path(std::move(path)) {}
+
+QString IniFile::readString(const QString& section, const QString& key) const
+{
+    return cutText(lookup(m_path, section, key).value_or(QString()), kMaxTextLength);
+}
+
+int IniFile::readInt(const QString& section, const QString& key, int defaultValue) const
+{
+    // The platform reader fetches at most 29 characters before converting.
+    const QString text = cutText(lookup(m_path, section, key).value_or(QString()), 29);
+    if (text.isEmpty()) return defaultValue;
+    return parseProfileInt(text);
+}
+
+int IniFile::parseProfileInt(const QString& text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text[i].unicode() <= u' ') ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    unsigned base = 10;
+    if (i + 1 < text.size() && text[i] == u'0') {
+        const QChar p = text[i + 1].toLower();
+        if (p == u'x') base = 16;
+        else if (p == u'o') base = 8;
+        else if (p == u'b') base = 2;
+        if (base != 10) i += 2;
+    }
+    quint32 value = 0;
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        unsigned digit;
+        if (c >= u'0' && c <= u'9') digit = c - u'0';
+        else if (c >= u'a' && c <= u'z') digit = c - u'a' + 10;
+        else if (c >= u'A' && c <= u'Z') digit = c - u'A' + 10;
+        else break;
+        if (digit >= base) break;
+        value = value * base + digit;
+    }
+    if (negative) value = 0u - value;
+    return int(value);
+}
+
+bool IniFile::writeString(const QString& section, const QString& key, const QString& value, QString* error) const
+{
+    ParsedFile f = *parse(m_path);
+    QByteArray original;
+    for (const Line& l : f.lines) original += l.raw;
+    const Location loc = locate(f, section, key);
+    auto makeLine = [&](const QString& text) {
+        QByteArray raw = encodeText(text, f.encoding);
+        raw += encodeText(QString::fromLatin1(f.eol), f.encoding);
+        return Line{raw, text};
+    };
+    auto ensureTerminated = [&](qsizetype index) {
+        Line& l = f.lines[index];
+        // A damaged UTF-16 file may end in half a character; complete it so that what
+        // follows stays aligned.
+        if (f.encoding == Encoding::Utf16Le && l.raw.size() % 2) l.raw.append('\0');
+        if (!l.raw.endsWith(encodeText(QStringLiteral("\n"), f.encoding)))
+            l.raw += encodeText(QString::fromLatin1(f.eol), f.encoding);
+    };
+
+    if (loc.keyLine >= 0) {
+        // Replace only the value of the existing key, keeping the key as it is written
+        // and the line's own terminator.
+        Line& l = f.lines[loc.keyLine];
+        const QByteArray lf = encodeText(QStringLiteral("\n"), f.encoding);
+        const QByteArray crlf = encodeText(QStringLiteral("\r\n"), f.encoding);
+        QByteArray terminator;
+        if (l.raw.endsWith(crlf)) terminator = crlf;
+        else if (l.raw.endsWith(lf)) terminator = lf;
+        QByteArray prefix;
+        if (loc.keyLine == 0 && f.encoding == Encoding::Utf16Le && l.raw.startsWith("\xFF\xFE")) prefix = "\xFF\xFE";
+        if (loc.keyLine == 0 && f.encoding == Encoding::Utf8Bom && l.raw.startsWith("\xEF\xBB\xBF"))
+            prefix = "\xEF\xBB\xBF";
+        const QString text = loc.keyAsWritten + u'=' + value;
+        l = Line{prefix + encodeText(text, f.encoding) + terminator, text};
+    } else if (loc.sectionLine >= 0) {
+        ensureTerminated(loc.lastContent);
+        f.lines.insert(f.lines.begin() + loc.lastContent + 1, makeLine(key + u'=' + value));
+    } else {
+        if (!f.lines.empty()) ensureTerminated(qsizetype(f.lines.size()) - 1);
+        f.lines.push_back(makeLine(u'[' + section + u']'));
+        f.lines.push_back(makeLine(key + u'=' + value));
+    }
+
+    QByteArray out;
+    for (const Line& l : f.lines) out += l.raw;
+    // A write that changes no byte (the value the file already holds) leaves the file alone.
+    if (f.existed && loc.keyLine >= 0 && out == original) return true;
+
+    // Never in place: a failure keeps the file as it was.
+    if (!WriteFileAtomically(m_path, out, error)) return false;
+    // The file as just written is kept at once (a file changed a moment ago by another program is
+    // not, see parse): the lookups that follow a write need not read it again.
+    const std::optional<FileStamp> stamp = StampOf(m_path);
+    auto written = std::make_shared<const ParsedFile>(readAndParse(m_path));
+    if (stamp && StampOf(m_path) == stamp) Remember(m_path, *stamp, std::move(written));
+    return true;
+}

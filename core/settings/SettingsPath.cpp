@@ -1,0 +1,90 @@
+#include "core/settings/SettingsPath.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QStandardPaths>
+
+namespace {
+
+QMutex g_mutex;
+QString g_override;
+QString g_kept;
+
+QString executableDir()
+{
+    if (QCoreApplication::instance()) return QCoreApplication::applicationDirPath();
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+}
+
+QString userCopyPath()
+{
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.config");
+    return base + QStringLiteral("/lucebox/Settings.ini");
+}
+
+QString workOutPath()
+{
+    const QString dir = executableDir();
+    const QString beside = dir + QStringLiteral("/Settings.ini");
+    const QFileInfo besideInfo(beside);
+    if (besideInfo.exists() && besideInfo.isWritable()) return beside;
+
+    const QString user = userCopyPath();
+    if (QFileInfo::exists(user)) return user;
+
+    // First start of an installed program: copy the shipped file for this user.
+    const QStringList shipped = {beside, dir + QStringLiteral("/../share/lucebox/Settings.ini")};
+    for (const QString& source : shipped) {
+        if (!QFileInfo::exists(source)) continue;
+        QDir().mkpath(QFileInfo(user).absolutePath());
+        if (QFile::copy(source, user)) {
+            QFile::setPermissions(user, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+            return user;
+        }
+    }
+    // Nothing to copy: a missing file reads as defaults, and writes create the user's file.
+    return besideInfo.exists() ? beside : user;
+}
+
+}  // namespace
+
+QString GetSettingsPath()
+{
+    QMutexLocker lock(&g_mutex);
+    if (!g_override.isEmpty()) return g_override;
+    if (g_kept.isEmpty()) g_kept = workOutPath();
+    return g_kept;
+}
+
+void SetSettingsPathOverride(const QString& path)
+{
+    QMutexLocker lock(&g_mutex);
+    g_override = path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
+    g_kept.clear();
+}
+
+bool TakeSettingsOption(QStringList& arguments, QString* error)
+{
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        if (a == QLatin1String("--settings")) {
+            if (i + 1 >= arguments.size()) {
+                if (error) *error = QStringLiteral("--settings needs a file name");
+                return false;
+            }
+            SetSettingsPathOverride(arguments[i + 1]);
+            arguments.remove(i, 2);
+            return true;
+        }
+        if (a.startsWith(QLatin1String("--settings="))) {
+            SetSettingsPathOverride(a.mid(11));
+            arguments.remove(i);
+            return true;
+        }
+    }
+    return true;
+}

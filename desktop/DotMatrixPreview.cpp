@@ -1,0 +1,116 @@
+#include "desktop/DotMatrixPreview.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+
+namespace {
+
+// One program-wide colon phase for the blinking clocks, flipped at every drawing.
+bool g_colonPhase = false;
+
+}  // namespace
+
+CDotMatrixPreview::CDotMatrixPreview(const Configuration& configuration, QWidget* parent)
+    : QWidget(parent), m_clock([] { return QDateTime::currentDateTime(); })
+{
+    const DotStyle colours = DotStyleFor(configuration);
+    m_background = colours.background;
+    m_dark = colours.dark;
+    m_light = colours.lit;
+    m_threshold = configuration.brightnessThreshold;
+    m_timer.setInterval(1000);
+    connect(&m_timer, &QTimer::timeout, this, &CDotMatrixPreview::onTimer);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void CDotMatrixPreview::invalidate()
+{
+    if (isVisible()) update();
+}
+
+void CDotMatrixPreview::SetContent(int type, const QString& text)
+{
+    if (m_content.pixelHeight == -1 && type == kContentText) return;
+    if (type == m_content.contentType && text == m_content.content) return;
+    m_content.contentType = type;
+    m_content.content = text;
+    invalidate();
+}
+
+void CDotMatrixPreview::SetPictureFolder(const QString& folder)
+{
+    if (folder == m_content.pictureFolder) return;
+    m_content.pictureFolder = folder;
+    if (m_content.contentType == kContentImage) invalidate();
+}
+
+void CDotMatrixPreview::SetFontSpec(const QString& faceName, std::uint16_t weight)
+{
+    if (faceName == m_content.faceName && weight == m_content.weight) return;
+    m_content.faceName = faceName;
+    m_content.weight = weight;
+    invalidate();
+}
+
+void CDotMatrixPreview::SetOverlay(int index)
+{
+    if (index == m_content.overlay) return;
+    m_content.overlay = index;
+    if (!isVisible()) return;
+    invalidate();
+    if (IsClockOverlay(index)) {
+        if (!m_timer.isActive()) m_timer.start();
+    } else {
+        m_timer.stop();
+    }
+}
+
+void CDotMatrixPreview::SetRotation(int degrees, bool force)
+{
+    if (degrees == m_content.rotation && !force) return;
+    m_content.rotation = degrees;
+    if (m_content.contentType == kContentText) invalidate();
+}
+
+void CDotMatrixPreview::SetPixelHeight(int h, bool force)
+{
+    if (h == -1 || (h == m_content.pixelHeight && !force)) return;
+    m_content.pixelHeight = h;
+    invalidate();
+    setFixedHeight(2 * h - 1);
+}
+
+void CDotMatrixPreview::onTimer()
+{
+    // The strip that the clock overlay can cover: 8 x pixel height dots, taken at the first tick.
+    if (m_stripWidth == 0) m_stripWidth = 16 * std::max(m_content.pixelHeight, 12);
+    const OverlayPlace place = DecodeOverlay(m_content.overlay).place;
+    const int x = place == OverlayPlace::Left    ? 0
+                  : place == OverlayPlace::Right ? width() - m_stripWidth
+                                                 : (width() - m_stripWidth) / 2;
+    update(QRect(x, 0, m_stripWidth, height()));
+}
+
+DotGrid CDotMatrixPreview::renderDots()
+{
+    const int cols = (width() + 1) / 2;
+    return RenderPreviewRow(m_content, cols, m_logo ? *m_logo : LogoImages(), m_clock(), m_threshold, g_colonPhase);
+}
+
+void CDotMatrixPreview::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    if (m_content.contentType == kContentText && m_content.pixelHeight == -1) return;
+    QImage frame(width(), height(), QImage::Format_RGB32);
+    frame.fill(m_background);
+    if (m_content.pixelHeight != -1) {
+        const DotGrid dots = renderDots();
+        for (int y = 0; y < dots.lines() && 2 * y < frame.height(); ++y) {
+            QRgb* line = reinterpret_cast<QRgb*>(frame.scanLine(2 * y));
+            for (int x = 0; x < dots.columns() && 2 * x < frame.width(); ++x)
+                line[2 * x] = dots.lit(x, y) ? m_light : m_dark;
+        }
+    }
+    p.drawImage(0, 0, frame);
+}

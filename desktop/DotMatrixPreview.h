@@ -1,0 +1,54 @@
+#pragma once
+// CDotMatrixPreview: one message row as the sign would show it, every dot one screen pixel with
+// a one-pixel gap, lit dots in the light colour, unlit ones in the dark colour, the gaps in the
+// background colour. Its height is held at 2h - 1 pixels for h dot lines. A clock overlay is
+// redrawn every second.
+#include "core/render/LogoDataBuilder.h"
+#include "core/render/PreviewRender.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+class CDotMatrixPreview : public QWidget {
+    Q_OBJECT
+public:
+    // The colours and the brightness threshold are the configuration's, taken once here.
+    explicit CDotMatrixPreview(const Configuration& configuration, QWidget* parent = nullptr);
+
+    // The setters do nothing when the value is unchanged.
+    void SetContent(int type, const QString& text);
+    void SetFontSpec(const QString& faceName, std::uint16_t weight);
+    void SetOverlay(int index);
+    // forced: repaint and resize also when the value is unchanged (the form's initial update).
+    void SetRotation(int degrees, bool force = false);
+    void SetPixelHeight(int h, bool force = false);
+
+    // Where a picture row's relative path is taken from (the project's folder).
+    void SetPictureFolder(const QString& folder);
+    // The logo pictures a logo overlay shows (owned by the view).
+    void SetLogoImages(const LogoImages* images) { m_logo = images; }
+    // Where the time comes from (tests fix it).
+    void SetClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+
+    int pixelHeight() const { return m_content.pixelHeight; }
+    bool clockTimerRunning() const { return m_timer.isActive(); }
+    // Renders the row as the next paint would, without painting.
+    DotGrid renderDots();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void invalidate();
+    void onTimer();
+
+    PreviewContent m_content;
+    QRgb m_background, m_dark, m_light;
+    std::uint8_t m_threshold;
+    QTimer m_timer;
+    int m_stripWidth = 0;
+    const LogoImages* m_logo = nullptr;
+    std::function<QDateTime()> m_clock;
+};

@@ -1,0 +1,96 @@
+#include "desktop/FontChooser.h"
+
+#include "core/render/TextRasteriser.h"
+#include "core/settings/Catalogue.h"
+#include "desktop/AccessibleComboBox.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFontComboBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+CFontChooser::CFontChooser(QWidget* parent, const QString& language, int pixelHeight, bool offerItalic)
+    : QDialog(parent), m_pixelHeight(pixelHeight)
+{
+    auto text = [&language](const char* key) { return LookupText(language, QLatin1String(key)); };
+    setWindowTitle(text("FONTDIALOG_TITLE"));
+    auto* form = new QFormLayout(this);
+    m_face = new QFontComboBox(this);
+    m_face->setFontFilters(QFontComboBox::ScalableFonts);
+    m_face->setAccessibleName(text("FONTDIALOG_FACE"));
+    form->addRow(text("FONTDIALOG_FACE"), m_face);
+    m_style = new CNamedComboBox(this);
+    m_style->addItem(text("FONTDIALOG_REGULAR"));
+    m_style->addItem(text("FONTDIALOG_BOLD"));
+    m_style->setAccessibleName(text("FONTDIALOG_STYLE"));
+    form->addRow(text("FONTDIALOG_STYLE"), m_style);
+    if (offerItalic) {
+        m_italic = new QCheckBox(text("FONTDIALOG_ITALIC"), this);
+        form->addRow(QString(), m_italic);
+        connect(m_italic, &QCheckBox::toggled, this, &CFontChooser::updateSample);
+    }
+    // The size is the sign's pixel height; it is shown, not chosen.
+    auto* size = new QLineEdit(QString::number(pixelHeight), this);
+    size->setEnabled(false);
+    size->setAccessibleName(text("FONTDIALOG_SIZE"));
+    form->addRow(text("FONTDIALOG_SIZE"), size);
+    m_sampleText = text("FONTDIALOG_SAMPLE");
+    m_sample = new QLabel(this);
+    m_sample->setMinimumHeight(48);
+    m_sample->setAlignment(Qt::AlignCenter);
+    form->addRow(m_sample);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(text("BUTTONOK_TITLE"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(text("BUTTONCANCEL_TITLE"));
+    form->addRow(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_face, &QFontComboBox::currentFontChanged, this, &CFontChooser::updateSample);
+    connect(m_style, &QComboBox::currentIndexChanged, this, &CFontChooser::updateSample);
+    updateSample();
+}
+
+void CFontChooser::preset(const QString& face, std::uint16_t weight, bool italic)
+{
+    if (!face.isEmpty()) {
+        for (int i = 0; i < m_face->count(); ++i) {
+            if (m_face->itemText(i).startsWith(face, Qt::CaseInsensitive)) {
+                m_face->setCurrentIndex(i);
+                break;
+            }
+        }
+    }
+    m_style->setCurrentIndex(weight > 400 ? 1 : 0);
+    if (m_italic) m_italic->setChecked(italic);
+    updateSample();
+}
+
+QString CFontChooser::face() const { return m_face->currentFont().family(); }
+
+std::uint16_t CFontChooser::weight() const { return m_style->currentIndex() == 1 ? 700 : 400; }
+
+bool CFontChooser::italic() const { return m_italic && m_italic->isChecked(); }
+
+void CFontChooser::updateSample()
+{
+    QFont f = MakeCellFont(face(), weight(), m_pixelHeight, italic());
+    f.setPixelSize(std::max(m_pixelHeight * 2, 24));
+    m_sample->setFont(f);
+    m_sample->setText(m_sampleText);
+}
+
+bool CFontChooser::Choose(QWidget* parent, const QString& language, int pixelHeight, bool offerItalic, QString& face,
+                          std::uint16_t& weight, bool& italic)
+{
+    CFontChooser chooser(parent, language, pixelHeight, offerItalic);
+    chooser.preset(face, weight, italic);
+    if (chooser.exec() != QDialog::Accepted) return false;
+    face = chooser.face();
+    weight = chooser.weight();
+    italic = chooser.italic();
+    return true;
+}

@@ -1,0 +1,88 @@
+#include "desktop/GlintraApp.h"
+
+#include "core/render/FontFitting.h"
+#include "core/settings/Catalogue.h"
+#include "desktop/GlintraDoc.h"
+#include "desktop/GlintraView.h"
+#include "desktop/MainFrame.h"
+
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QSettings>
+#include <QTimer>
+
+namespace {
+
+QSettings UserSettings() { return QSettings(QStringLiteral("Torvanix"), QStringLiteral("Lucebox 4.0")); }
+
+}  // namespace
+
+CGlintraApp::CGlintraApp()
+{
+    showError = [](const QString& text) { QMessageBox::warning(nullptr, QStringLiteral("Lucebox 4.0"), text); };
+}
+
+CGlintraApp::~CGlintraApp()
+{
+    if (m_frame) SaveRecentFiles(m_frame->recentFiles());
+    m_frame.reset();
+}
+
+QStringList CGlintraApp::LoadRecentFiles()
+{
+    QSettings settings = UserSettings();
+    settings.beginGroup(QStringLiteral("Recent File List"));
+    QStringList files;
+    for (int k = 1; k <= 4; ++k) {
+        const QString f = settings.value(QStringLiteral("File%1").arg(k)).toString();
+        if (!f.isEmpty()) files << f;
+    }
+    return files;
+}
+
+void CGlintraApp::SaveRecentFiles(const QStringList& files)
+{
+    QSettings settings = UserSettings();
+    settings.beginGroup(QStringLiteral("Recent File List"));
+    for (int k = 1; k <= 4; ++k) {
+        if (k <= files.size()) settings.setValue(QStringLiteral("File%1").arg(k), files[k - 1]);
+        else settings.remove(QStringLiteral("File%1").arg(k));
+    }
+}
+
+bool CGlintraApp::InitInstance(const QStringList& arguments)
+{
+    const QStringList recent = LoadRecentFiles();
+    const QString named = arguments.value(0);
+    // The faces of the project about to open are fitted to the cell on the other core meanwhile.
+    m_fontFitting = std::make_unique<CFontFitting>(!named.isEmpty() || recent.isEmpty() ? named : recent.first());
+    m_doc = std::make_unique<CGlintraDoc>();
+    m_frame = std::make_unique<CMainFrame>(m_doc.get());
+    if (!m_frame->OnCreate()) {
+        // Nothing of the window stays behind; the message stands on its own on the screen, and
+        // the program ends when it is dismissed.
+        m_frame.reset();
+        m_doc.reset();
+        if (showError) showError(MessageText(CurrentLanguageSection(), UserMessage(MessageKey::StartUpFailed)));
+        return false;
+    }
+    m_frame->SetRecentFiles(recent);
+    m_frame->showWarning = showError;
+    m_frame->view()->showWarning = showError;
+
+    if (!named.isEmpty()) {
+        if (!m_frame->OpenProject(named)) return false;
+    } else {
+        m_doc->OnNewDocument();
+        m_frame->view()->OnInitialUpdate();
+        m_doc->SetModifiedFlag(false);
+        // Reopen the most recent project, after the first language application.
+        if (!recent.isEmpty() && QFileInfo::exists(recent.first())) {
+            CMainFrame* frame = m_frame.get();
+            QTimer::singleShot(0, frame, [frame] {
+                if (!frame->recentFiles().isEmpty()) frame->OpenProject(frame->recentFiles().first());
+            });
+        }
+    }
+    return true;
+}

@@ -1,0 +1,554 @@
+// The form: building it, the exchange with the record, and the handlers of the row controls.
+#include "desktop/GlintraView.h"
+
+#include "core/render/BitmapFile.h"
+#include "core/render/MessageDataBuilder.h"
+#include "core/settings/Catalogue.h"
+#include "desktop/AccessibleComboBox.h"
+#include "desktop/DotMatrixPreview.h"
+#include "desktop/FontChooser.h"
+#include "desktop/GlintraDoc.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+// The form's own texts before a language is applied.
+const char* const kTemplateTypes[] = {"文本", "图形"};
+const char* const kTemplateEffects[] = {"向上移动", "向下移动", "向左移动", "向右移动", "静止", "预留", "雪花", "中分"};
+
+// The controls a language relabels, by number.
+const int kRelabelled[] = {IDC_PREVIEW_BOX,
+                           IDC_BAR_BOX,
+                           IDC_HEADING_FIRST,
+                           IDC_HEADING_FIRST + 1,
+                           IDC_HEADING_FIRST + 2,
+                           IDC_HEADING_FIRST + 3,
+                           IDC_HEADING_FIRST + 5,
+                           IDC_HEADING_FIRST + 6,
+                           IDC_HEADING_FIRST + 4,
+                           IDC_HEADING_FIRST + 7,
+                           IDC_LOGO,
+                           IDC_TIME_SYNC,
+                           IDC_EXPORT,
+                           IDC_SEND,
+                           IDC_DOWNLOAD,
+                           IDC_STOP};
+
+bool UserFocus(Qt::FocusReason reason)
+{
+    return reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+           reason == Qt::ShortcutFocusReason;
+}
+
+}  // namespace
+
+CGlintraView::CGlintraView(CGlintraDoc* document, QWidget* parent)
+    : QWidget(parent), m_doc(document), m_configuration(Configuration::Read())
+{
+    m_table.ApplyConfiguration(m_configuration);
+    showWarning = [this](const QString& message) {
+        QMessageBox::warning(window(), QStringLiteral("Lucebox 4.0"), message);
+    };
+    chooseFont = [this](QString& face, std::uint16_t& weight, int pixelHeight) {
+        bool italic = false;
+        return CFontChooser::Choose(this, m_table.m_strLanguage, pixelHeight, false, face, weight, italic);
+    };
+    m_worker = new CTransferWorker(this);
+    connect(m_worker, &CTransferWorker::busyChanged, this, [this](bool busy) {
+        m_sending = busy;
+        SetBusyUi(m_busyButton);
+    });
+    connect(m_worker, &CTransferWorker::progress, this, [this](int position) { m_progress->setValue(position); });
+    connect(m_worker, &CTransferWorker::failure, this, [this](const UserMessage& failure) {
+        // The catalogue's own text, kept once read, as the window shows it (empty if the file has none).
+        if (showWarning) showWarning(CommunicationFailedText(m_table.m_strLanguage));
+        Q_UNUSED(failure);
+    });
+    connect(m_worker, &CTransferWorker::finished, this, &CGlintraView::OnTransferFinished);
+    buildForm();
+    m_preview->SetLogoImages(&m_logoImages);
+    // The port list is filled once the window is on the screen (the frame asks for it then):
+    // looking at every serial device takes a moment the window need not wait for.
+}
+
+CGlintraView::~CGlintraView() = default;
+
+QString CGlintraView::text(const QString& key) const { return LookupText(m_table.m_strLanguage, key); }
+
+QString CGlintraView::text(MessageKey key, const QStringList& arguments) const
+{
+    return MessageText(m_table.m_strLanguage, UserMessage(key, arguments));
+}
+
+void CGlintraView::warn(const UserMessage& message)
+{
+    if (showWarning) showWarning(MessageText(m_table.m_strLanguage, message));
+}
+
+void CGlintraView::storeSetting(bool stored, const QString& reason)
+{
+    if (stored) return;
+    emit settingNotStored(reason);
+}
+
+void CGlintraView::bind(QWidget* widget, int id)
+{
+    widget->setProperty("controlId", id);
+    widget->setObjectName(QStringLiteral("c%1").arg(id));
+    m_controls.insert(id, widget);
+}
+
+void CGlintraView::buildForm()
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(6, 6, 6, 6);
+
+    m_tableBox = new QGroupBox(this);
+    bind(m_tableBox, IDC_TABLE_BOX);
+    auto* grid = new QGridLayout(m_tableBox);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(3);
+    const int headingColumns[8] = {0, 1, 2, 4, 5, 6, 7, 8};
+    for (int k = 0; k < 8; ++k) {
+        m_headings[k] = new QLabel(m_tableBox);
+        m_headings[k]->setAlignment(Qt::AlignCenter);
+        m_headings[k]->setFrameShape(QFrame::StyledPanel);
+        bind(m_headings[k], IDC_HEADING_FIRST + k);
+        grid->addWidget(m_headings[k], 0, headingColumns[k], 1, k == 2 ? 2 : 1);
+    }
+    for (int i = 0; i < kRowCount; ++i) buildRow(i);
+    for (int i = 0; i < kRowCount; ++i) {
+        grid->addWidget(m_enable[i], i + 1, 0, Qt::AlignCenter);
+        grid->addWidget(m_cbContentType[i], i + 1, 1);
+        grid->addWidget(m_content[i], i + 1, 2);
+        grid->addWidget(m_btnFont[i], i + 1, 3);
+        grid->addWidget(m_cbSpeed[i], i + 1, 4);
+        grid->addWidget(m_cbEffect[i], i + 1, 5);
+        grid->addWidget(m_cbOverlay[i], i + 1, 6);
+        grid->addWidget(m_flag1[i], i + 1, 7, Qt::AlignCenter);
+        grid->addWidget(m_flag2[i], i + 1, 8, Qt::AlignCenter);
+    }
+    // The text column takes the room a larger window gives.
+    grid->setColumnStretch(2, 1);
+    outer->addWidget(m_tableBox);
+
+    m_previewBox = new QGroupBox(this);
+    bind(m_previewBox, IDC_PREVIEW_BOX);
+    auto* previewLayout = new QVBoxLayout(m_previewBox);
+    m_preview = new CDotMatrixPreview(m_configuration, m_previewBox);
+    bind(m_preview, IDC_PREVIEW);
+    m_preview->setMinimumWidth(700);
+    previewLayout->addWidget(m_preview);
+    outer->addWidget(m_previewBox);
+
+    m_barBox = new QGroupBox(this);
+    bind(m_barBox, IDC_BAR_BOX);
+    m_barLayout = new QHBoxLayout(m_barBox);
+    struct Button {
+        int id;
+        const char* caption;
+        void (CGlintraView::*handler)();
+    };
+    const Button buttons[] = {
+        {IDC_LOGO, "L&OGO", &CGlintraView::OnLogo},
+        {IDC_TIME_SYNC, "校时 (&I)", &CGlintraView::OnTimeSync},
+        {IDC_SEND, "发送 (&S)", nullptr},
+        {IDC_DOWNLOAD, "下载 (&D)", nullptr},
+        {IDC_EXPORT, "导出 (&E)", &CGlintraView::OnExport},
+    };
+    for (const Button& b : buttons) {
+        auto* button = new QPushButton(QString::fromUtf8(b.caption), m_barBox);
+        bind(button, b.id);
+        m_barLayout->addWidget(button);
+        if (b.handler) connect(button, &QPushButton::clicked, this, b.handler);
+    }
+    connect(static_cast<QPushButton*>(control(IDC_SEND)), &QPushButton::clicked, this,
+            [this] { StartTransfer(TransferKind::Send); });
+    connect(static_cast<QPushButton*>(control(IDC_DOWNLOAD)), &QPushButton::clicked, this,
+            [this] { StartTransfer(TransferKind::Download); });
+    m_stop = new QPushButton(QString::fromUtf8("停止 (&T)"), m_barBox);
+    bind(m_stop, IDC_STOP);
+    m_stop->hide();
+    connect(m_stop, &QPushButton::clicked, this, &CGlintraView::OnStop);
+
+    m_progress = new QProgressBar(m_barBox);
+    bind(m_progress, IDC_PROGRESS);
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
+    m_progress->setTextVisible(false);
+    m_progress->setEnabled(false);
+    m_barLayout->addWidget(m_progress, 1);
+    m_cbPort = new CNamedComboBox(m_barBox);
+    bind(m_cbPort, IDC_PORT_LIST);
+    m_cbPort->setMinimumWidth(260);
+    m_cbPort->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_barLayout->addWidget(m_cbPort);
+    connect(m_cbPort, &QComboBox::activated, this, &CGlintraView::OnPortSelChange);
+    outer->addWidget(m_barBox);
+
+    fillLists();
+    updateAccessibleNames();
+}
+
+void CGlintraView::buildRow(int i)
+{
+    m_enable[i] = new QCheckBox(m_tableBox);
+    m_cbContentType[i] = new CNamedComboBox(m_tableBox);
+    m_content[i] = new QLineEdit(m_tableBox);
+    // Room for a typical message whatever the style's other controls take.
+    m_content[i]->setMinimumWidth(m_content[i]->fontMetrics().averageCharWidth() * 24);
+    m_btnFont[i] = new QPushButton(QStringLiteral("A"), m_tableBox);
+    m_btnFont[i]->setFixedWidth(m_btnFont[i]->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 16);
+    m_cbSpeed[i] = new CNamedComboBox(m_tableBox);
+    m_cbEffect[i] = new CNamedComboBox(m_tableBox);
+    m_cbOverlay[i] = new CNamedComboBox(m_tableBox);
+    m_flag1[i] = new QCheckBox(m_tableBox);
+    m_flag2[i] = new QCheckBox(m_tableBox);
+    QWidget* widgets[9] = {m_enable[i],   m_cbContentType[i], m_content[i], m_btnFont[i], m_cbSpeed[i],
+                           m_cbEffect[i], m_cbOverlay[i],     m_flag1[i],   m_flag2[i]};
+    for (int k = 0; k < 9; ++k) {
+        bind(widgets[k], kIdRowEnable + 10 * k + i);
+        if (k > 0) widgets[k]->setEnabled(false);
+    }
+    for (int s = 1; s <= kSpeedCount; ++s) m_cbSpeed[i]->addItem(QString::number(s));
+    // The lists are as wide as their longest entry: measured when they first appear (Qt's default),
+    // and again at every change of language once the window is up (fillLists).
+
+    // Every change the user makes in a row marks the project modified, whatever made it: a click,
+    // the keyboard, an assistive technology. The program's own exchanges do not.
+    auto changed = [this] {
+        if (!m_exchanging) markModified();
+    };
+    for (QCheckBox* box : {m_enable[i], m_flag1[i], m_flag2[i]}) connect(box, &QCheckBox::toggled, this, changed);
+    for (QComboBox* list : {m_cbContentType[i], m_cbSpeed[i], m_cbEffect[i], m_cbOverlay[i]}) {
+        connect(list, &QComboBox::currentIndexChanged, this, changed);
+        connect(list, &QComboBox::activated, this, changed);
+    }
+    connect(m_content[i], &QLineEdit::textChanged, this, changed);
+    connect(m_btnFont[i], &QPushButton::clicked, this, &CGlintraView::markModified);
+    m_content[i]->installEventFilter(this);
+
+    const int row = i;
+    connect(m_enable[i], &QCheckBox::toggled, this, [this, row] {
+        if (!m_exchanging) OnRowEnableClicked(kIdRowEnable + row);
+    });
+    connect(m_cbContentType[i], &QComboBox::currentIndexChanged, this, [this, row] {
+        if (!m_exchanging) OnContentTypeChanged(kIdContentType + row);
+    });
+    connect(m_content[i], &QLineEdit::textChanged, this, [this, row] {
+        if (!m_exchanging) OnContentChanged(kIdContent + row);
+    });
+    connect(m_cbOverlay[i], &QComboBox::currentIndexChanged, this, [this, row] {
+        if (!m_exchanging) OnOverlayChanged(kIdOverlay + row);
+    });
+    connect(m_btnFont[i], &QPushButton::clicked, this, [this, row] { OnFontButton(kIdFontButton + row); });
+}
+
+void CGlintraView::fillLists()
+{
+    // The same items in every row, worded by the language (the template's before one is applied).
+    const bool applied = !m_table.m_strLanguage.isEmpty();
+    QStringList types, effects, overlays;
+    types << (applied ? text(QStringLiteral("CONTENT_TYPE_TEXT")) : QString::fromUtf8(kTemplateTypes[0]))
+          << (applied ? text(QStringLiteral("CONTENT_TYPE_IMAGE")) : QString::fromUtf8(kTemplateTypes[1]));
+    for (int k = 0; k < kEffectCount; ++k)
+        effects << (applied ? text(QStringLiteral("ACTION_%1").arg(k)) : QString::fromUtf8(kTemplateEffects[k]));
+    for (int k = 0; k < kOverlayCount; ++k) overlays << text(QStringLiteral("EMBEDED_%1").arg(k));
+    // Once the lists are on the screen, new words must resize them. (Following their contents
+    // always makes each list its popup at once; before the first show that is 32 popups of work
+    // in the way of the first picture, so the default measures them when they appear.)
+    const bool shown = isVisible();
+    // A list that has its entries already only changes their words: the same items as emptying it
+    // and adding them again, without the work.
+    auto fill = [shown](QComboBox* list, const QStringList& items) {
+        if (shown) list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        if (list->count() != items.size()) {
+            list->clear();
+            list->addItems(items);
+            return;
+        }
+        for (int k = 0; k < items.size(); ++k) list->setItemText(k, items[k]);
+    };
+    for (int i = 0; i < kRowCount; ++i) {
+        fill(m_cbContentType[i], types);
+        fill(m_cbEffect[i], effects);
+        fill(m_cbOverlay[i], overlays);
+    }
+}
+
+void CGlintraView::markModified()
+{
+    if (m_doc) m_doc->SetModifiedFlag(true);
+}
+
+bool CGlintraView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        const int id = watched->property("controlId").toInt();
+        if (id >= kIdContent && id < kIdContent + kRowCount) {
+            if (UserFocus(static_cast<QFocusEvent*>(event)->reason())) markModified();
+            OnContentFocus(id);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CGlintraView::UpdateData(bool save)
+{
+    ++m_exchanging;
+    auto exchangeCheck = [save](QCheckBox* box, int& value) {
+        if (save) {
+            value = box->checkState() == Qt::Checked ? 1 : box->checkState() == Qt::PartiallyChecked ? 2 : 0;
+            return;
+        }
+        if (value < 0 || value > 2) value = 0;  // anything else unchecks the box
+        box->setTristate(value == 2);
+        box->setCheckState(value == 1 ? Qt::Checked : value == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
+    };
+    auto exchangeList = [save](QComboBox* list, int& value) {
+        if (save) {
+            value = list->currentIndex();
+            return;
+        }
+        list->setCurrentIndex(value >= 0 && value < list->count() ? value : -1);
+    };
+    for (int i = 0; i < kRowCount; ++i) {
+        exchangeCheck(m_flag2[i], m_table.m_bAttrFlag2[i]);
+        exchangeCheck(m_enable[i], m_table.m_bRowEnabled[i]);
+        exchangeCheck(m_flag1[i], m_table.m_bAttrFlag1[i]);
+    }
+    for (int i = 0; i < kRowCount; ++i) {
+        exchangeList(m_cbEffect[i], m_table.m_nEffect[i]);
+        exchangeList(m_cbSpeed[i], m_table.m_nSpeed[i]);
+        exchangeList(m_cbContentType[i], m_table.m_nContentType[i]);
+    }
+    for (int i = 0; i < kRowCount; ++i) {
+        if (save) m_table.m_strContent[i] = m_content[i]->text();
+        else if (m_content[i]->text() != m_table.m_strContent[i]) {
+            m_content[i]->setText(m_table.m_strContent[i]);
+            m_content[i]->setCursorPosition(0);  // a loaded text is shown from its start
+        }
+    }
+    for (int i = 0; i < kRowCount; ++i) exchangeList(m_cbOverlay[i], m_table.m_nOverlay[i]);
+    --m_exchanging;
+}
+
+CMessageTable CGlintraView::controlSnapshot() const
+{
+    // What an exchange from the controls would give, without changing the record.
+    CMessageTable t = m_table;
+    for (int i = 0; i < kRowCount; ++i) {
+        const Qt::CheckState state = m_enable[i]->checkState();
+        t.m_bRowEnabled[i] = state == Qt::Checked ? 1 : state == Qt::PartiallyChecked ? 2 : 0;
+        t.m_nContentType[i] = m_cbContentType[i]->currentIndex();
+        t.m_strContent[i] = m_content[i]->text();
+        t.m_nOverlay[i] = m_cbOverlay[i]->currentIndex();
+    }
+    return t;
+}
+
+void CGlintraView::OnInitialUpdate()
+{
+    UpdateData(false);
+    // Values a file may hold but the program cannot show become usable ones.
+    if (m_table.m_nPixelHeight == -1) m_table.m_nPixelHeight = 16;
+    m_table.m_nBrightness = EffectiveBrightness(m_table.m_nBrightness);
+    // Applied in a way that always takes effect, also when the value is unchanged.
+    ApplyPixelHeight(EffectivePixelHeight(m_table.m_nPixelHeight), true);
+    ApplyRotation(EffectiveRotation(m_table.m_nRotation), true);
+    // Each handler recounts the usage; the count is the same after the last of them, so it is
+    // counted once, at the end.
+    ++m_batchingRecount;
+    for (int i = 0; i < kRowCount; ++i) OnRowEnableClicked(kIdRowEnable + i);
+    for (int i = 0; i < kRowCount; ++i) OnContentTypeChanged(kIdContentType + i);
+    --m_batchingRecount;
+    UpdateUsageCounter();
+    for (int i = 0; i < kRowCount; ++i)
+        m_content[i]->setMaxLength(int(std::min<std::uint32_t>(m_table.m_nItemLimit / 2, 32767)));
+    if (window()) window()->adjustSize();
+    growWindowToFit();
+    FillDefaultLogoFace(g_logo);
+    m_logoImages = RebuildLogoImages(g_logo, m_table.m_strPictureFolder);
+    m_preview->SetPictureFolder(m_table.m_strPictureFolder);
+    m_preview->update();
+}
+
+void CGlintraView::focusContent(int row)
+{
+    QLineEdit* edit = m_content[row];
+    edit->selectAll();
+    if (!edit->isEnabled()) return;  // a disabled box takes no focus
+    edit->setFocus(Qt::OtherFocusReason);
+    // A window that is not active yet delivers no focus event; the preview follows all the same.
+    if (!edit->hasFocus()) OnContentFocus(kIdContent + row);
+}
+
+void CGlintraView::OnRowEnableClicked(int id)
+{
+    const int i = rowOf(id);
+    const bool on = m_enable[i]->isChecked();
+    for (int k = 1; k <= 8; ++k) control(id + 10 * k)->setEnabled(on);
+    if (on) focusContent(i);
+    UpdateUsageCounter();
+}
+
+void CGlintraView::OnContentTypeChanged(int id)
+{
+    const int i = rowOf(id);
+    focusContent(i);
+    m_btnFont[i]->setText(m_cbContentType[i]->currentIndex() == kContentText ? QStringLiteral("A")
+                                                                             : QStringLiteral("..."));
+    updateAccessibleNames();
+    UpdateUsageCounter();
+}
+
+void CGlintraView::OnContentFocus(int id)
+{
+    const int i = rowOf(id);
+    m_preview->SetFontSpec(m_table.m_strFontFace[i], m_table.m_wFontWeight[i]);
+    RefreshPreviewRow(id);
+}
+
+void CGlintraView::OnContentChanged(int id)
+{
+    RefreshPreviewRow(id);
+    UpdateUsageCounter();
+}
+
+void CGlintraView::OnOverlayChanged(int id) { RefreshPreviewRow(id); }
+
+void CGlintraView::RefreshPreviewRow(int id)
+{
+    const int i = rowOf(id);
+    m_preview->SetContent(m_cbContentType[i]->currentIndex(), m_content[i]->text());
+    m_preview->SetOverlay(m_cbOverlay[i]->currentIndex());
+}
+
+void CGlintraView::OnFontButton(int id)
+{
+    const int i = rowOf(id);
+    if (m_cbContentType[i]->currentIndex() == kContentText) {
+        if (!ChooseRowFont(m_table.m_strFontFace[i], m_table.m_wFontWeight[i])) return;
+        // The focus hands the new font to the preview.
+        m_content[i]->setFocus(Qt::OtherFocusReason);
+        OnContentFocus(kIdContent + i);
+        UpdateUsageCounter();
+        return;
+    }
+    const QString file = QFileDialog::getOpenFileName(this, QString(), m_table.m_strPictureFolder,
+                                                      PictureFileFilter(m_table.m_strLanguage));
+    if (!file.isEmpty()) m_content[i]->setText(file);
+}
+
+bool CGlintraView::ChooseRowFont(QString& face, std::uint16_t& weight)
+{
+    QString chosenFace = face;
+    std::uint16_t chosenWeight = face.isEmpty() ? 400 : weight;
+    if (!chooseFont || !chooseFont(chosenFace, chosenWeight, EffectivePixelHeight(m_table.m_nPixelHeight)))
+        return false;
+    if (!chosenFace.isEmpty()) face = chosenFace;
+    weight = chosenWeight;
+    return true;
+}
+
+void CGlintraView::UpdateUsageCounter()
+{
+    if (m_batchingRecount) return;
+    m_table.m_nUsedColumns = CountUsedColumns(controlSnapshot());
+    ShowUsageTitle();
+}
+
+void CGlintraView::ShowUsageTitle()
+{
+    const QString title = text(QStringLiteral("1000_TITLE"));
+    m_tableBox->setTitle(
+        QStringLiteral("%1 %2 / %3").arg(title).arg(m_table.m_nUsedColumns).arg(m_table.CapacityColumns()));
+    // More columns than the sign holds: the count turns to the warning colour, and a screen
+    // reader hears why.
+    const bool over = std::uint32_t(std::max(m_table.m_nUsedColumns, 0)) > m_table.CapacityColumns();
+    m_tableBox->setStyleSheet(over ? QStringLiteral("QGroupBox::title { color: #d03000; }") : QString());
+    m_tableBox->setProperty("overCapacity", over);
+    m_tableBox->setAccessibleDescription(over ? text(MessageKey::UsageOverCapacity) : QString());
+}
+
+void CGlintraView::relabel()
+{
+    for (int id : kRelabelled)
+        if (QWidget* w = control(id)) {
+            const QString caption = text(QStringLiteral("%1_TITLE").arg(id));
+            if (auto* box = qobject_cast<QGroupBox*>(w)) box->setTitle(caption);
+            else if (auto* label = qobject_cast<QLabel*>(w)) label->setText(caption);
+            else if (auto* button = qobject_cast<QPushButton*>(w)) button->setText(caption);
+        }
+}
+
+void CGlintraView::updateAccessibleNames()
+{
+    // Each row control says its column and its row ("Effect, row 3"); the heading words are the
+    // language's.
+    auto heading = [this](int k) {
+        QString t = m_headings[k]->text();
+        return t.remove(u'&');
+    };
+    for (int i = 0; i < kRowCount; ++i) {
+        const QString n = QString::number(i + 1);
+        auto name = [&](int k) { return text(MessageKey::RowControlName, {heading(k), n}); };
+        m_enable[i]->setAccessibleName(name(0));
+        m_cbContentType[i]->setAccessibleName(name(1));
+        m_content[i]->setAccessibleName(name(2));
+        const bool picture = m_cbContentType[i]->currentIndex() != kContentText;
+        m_btnFont[i]->setAccessibleName(text(picture ? MessageKey::PictureForRow : MessageKey::FontForRow, {n}));
+        m_cbSpeed[i]->setAccessibleName(name(3));
+        m_cbEffect[i]->setAccessibleName(name(4));
+        m_cbOverlay[i]->setAccessibleName(name(5));
+        m_flag1[i]->setAccessibleName(name(6));
+        m_flag2[i]->setAccessibleName(name(7));
+    }
+    QString previewName = m_previewBox->title();
+    m_preview->setAccessibleName(previewName.remove(u'&'));
+    m_progress->setAccessibleName(text(QStringLiteral("PROGRESS_TITLE")));
+    m_cbPort->setAccessibleName(text(QStringLiteral("PORTLIST_TITLE")));
+    m_stop->setAccessibleName(QString(m_stop->text()).remove(u'&'));
+}
+
+void CGlintraView::OnLanguageChanged(const QString& section)
+{
+    m_table.m_strLanguage = section;
+    UpdateData(true);
+    ++m_exchanging;
+    fillLists();
+    --m_exchanging;
+    UpdateData(false);
+    relabel();
+    ShowUsageTitle();
+    updateAccessibleNames();
+    relabelPortList();  // the port list's own words (an absent sign, adding a network sign)
+    growWindowToFit();  // longer words need wider lists
+}
+
+void CGlintraView::growWindowToFit()
+{
+    // adjustSize keeps a window within two thirds of the screen; the form takes its full size
+    // where the screen has room for it. A window is only ever enlarged here, never shrunk.
+    QWidget* frame = window();
+    if (!frame || frame == this || frame->isMaximized() || frame->isFullScreen()) return;
+    const QSize wanted = frame->sizeHint();
+    const QRect room = frame->screen() ? frame->screen()->availableGeometry() : QRect();
+    if (room.isEmpty()) return;
+    frame->resize(std::max(frame->width(), std::min(wanted.width(), room.width())),
+                  std::max(frame->height(), std::min(wanted.height(), room.height())));
+}

@@ -1,0 +1,131 @@
+#include "desktop/LogoDlg.h"
+
+#include "core/project/LogoSettings.h"
+#include "core/render/BitmapFile.h"
+#include "core/render/DotPicture.h"
+#include "core/render/TextRasteriser.h"
+#include "core/settings/Catalogue.h"
+#include "desktop/FontChooser.h"
+
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+
+CLogoDlg::CLogoDlg(int pixelHeight, const QString& language, QWidget* parent)
+    : QDialog(parent), m_pixelHeight(pixelHeight == 12 ? 12 : 16), m_contentType(g_logo.isImage ? 1 : 0),
+      m_language(language), m_faceName(g_logo.faceName), m_bold(g_logo.bold), m_italic(g_logo.italic)
+{
+    auto text = [this](const char* key) { return LookupText(m_language, QLatin1String(key)); };
+    setWindowTitle(text("LOGOEDITOR_TITLE"));
+    auto* grid = new QGridLayout(this);
+    m_textRadio = new QRadioButton(text("CONTENT_TYPE_TEXT"), this);
+    m_imageRadio = new QRadioButton(text("CONTENT_TYPE_IMAGE"), this);
+    m_textRadio->setChecked(m_contentType == 0);
+    m_imageRadio->setChecked(m_contentType == 1);
+    grid->addWidget(m_textRadio, 0, 0);
+    grid->addWidget(m_imageRadio, 0, 1);
+    m_edit = new QLineEdit(g_logo.content, this);
+    m_edit->setAccessibleName(text("LOGOEDITOR_TITLE"));
+    m_button = new QPushButton(g_logo.isImage ? QStringLiteral("...") : QStringLiteral("&A"), this);
+    grid->addWidget(m_edit, 1, 0, 1, 2);
+    grid->addWidget(m_button, 1, 2);
+    // Room for the sample under the edit, two edit heights down.
+    grid->setRowMinimumHeight(2, 2 * m_edit->sizeHint().height());
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(text("BUTTONOK_TITLE"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(text("BUTTONCANCEL_TITLE"));
+    grid->addWidget(buttons, 3, 0, 1, 3);
+    setMinimumWidth(360);
+
+    // The sign's colours, read at each opening.
+    const DotStyle colours = DotStyleFor(Configuration::Read());
+    m_dark = colours.dark;
+    m_light = colours.lit;
+
+    connect(m_edit, &QLineEdit::textChanged, this, qOverload<>(&QWidget::update));
+    connect(m_textRadio, &QRadioButton::clicked, this, [this] { setContentType(0); });
+    connect(m_imageRadio, &QRadioButton::clicked, this, [this] { setContentType(1); });
+    connect(m_button, &QPushButton::clicked, this, &CLogoDlg::onButton);
+    connect(buttons, &QDialogButtonBox::accepted, this, &CLogoDlg::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+void CLogoDlg::setContentType(int type)
+{
+    if (type == m_contentType) return;
+    m_contentType = type;
+    update();
+    m_button->setText(type == 0 ? QStringLiteral("&A") : QStringLiteral("..."));
+}
+
+void CLogoDlg::onButton()
+{
+    if (m_contentType == 0) {
+        QString face = m_faceName;
+        std::uint16_t weight = m_bold ? 700 : 400;
+        bool italic = m_italic != 0;
+        if (!CFontChooser::Choose(this, m_language, m_pixelHeight, true, face, weight, italic)) return;
+        m_faceName = face;
+        m_bold = weight > 400 ? 1 : 0;
+        m_italic = italic ? 1 : 0;
+        update();
+        return;
+    }
+    const QString file = QFileDialog::getOpenFileName(this, QString(), m_pictureFolder, PictureFileFilter(m_language));
+    if (!file.isEmpty()) m_edit->setText(file);
+}
+
+QRect CLogoDlg::sampleRect() const
+{
+    const QRect e = m_edit->geometry();
+    return QRect(e.left(), e.top() + 2 * e.height(), 4 * m_pixelHeight, e.height());
+}
+
+QImage CLogoDlg::sample()
+{
+    const QRect r = sampleRect();
+    QImage image(r.size(), QImage::Format_RGB32);
+    image.fill(palette().color(QPalette::Window));
+    const QString text = m_edit->text().trimmed();
+    if (m_contentType == 0) {
+        const QFont font = MakeCellFont(m_faceName, m_bold ? 700 : 400, m_pixelHeight, m_italic != 0, &image);
+        QPainter p(&image);
+        p.setFont(font);
+        const QRect box = QRect(QPoint(0, 0), r.size());
+        const QRect ink =
+            p.boundingRect(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextShowMnemonic, text);
+        p.setClipRect(box);
+        p.fillRect(ink, QColor(m_dark));
+        p.setPen(QColor(m_light));
+        p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextShowMnemonic, text);
+    } else {
+        const QImage picture = LoadBitmapFile(text, m_pictureFolder);
+        if (!picture.isNull())
+            CopyPixels(image,
+                       picture.copy(0, 0, std::min(picture.width(), 4 * m_pixelHeight),
+                                    std::min(picture.height(), m_pixelHeight)),
+                       0, 0);
+    }
+    return image;
+}
+
+void CLogoDlg::paintEvent(QPaintEvent* event)
+{
+    QDialog::paintEvent(event);
+    QPainter p(this);
+    p.drawImage(sampleRect().topLeft(), sample());
+}
+
+void CLogoDlg::accept()
+{
+    g_logo.isImage = m_contentType == 1 ? 1 : 0;
+    g_logo.content = m_edit->text().trimmed();
+    g_logo.faceName = m_faceName;
+    g_logo.bold = m_bold;
+    g_logo.italic = m_italic;
+    QDialog::accept();
+}

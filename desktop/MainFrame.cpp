@@ -1,0 +1,487 @@
+#include "desktop/MainFrame.h"
+
+#include "core/settings/Catalogue.h"
+#include "core/settings/IniFile.h"
+#include "core/settings/SettingsPath.h"
+#include "desktop/AfterFirstPaint.h"
+#include "desktop/GlintraDoc.h"
+#include "desktop/GlintraView.h"
+#include "desktop/ManualWindow.h"
+#include "desktop/ToolbarIcons.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHelpEvent>
+#include <QLibraryInfo>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPointer>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QToolTip>
+#include <QTranslator>
+#include <QUrl>
+
+#include <climits>
+
+namespace {
+
+const char* const kTemplateMenuTitles[] = {"文件(&F)", "查看(&V)", "语言(&L)", "亮度(&B)",
+                                           "像素(&P)", "旋转(&R)", "帮助(&H)"};
+
+// A path shortened to at most 30 characters for the File menu, keeping the file name.
+QString AbbreviatePath(const QString& path)
+{
+    constexpr int kMax = 30;
+    if (path.size() <= kMax) return path;
+    const QString name = QFileInfo(path).fileName();
+    if (name.size() + 4 <= kMax) return QStringLiteral(".../") + name;
+    return name.left(kMax - 3) + QStringLiteral("...");
+}
+
+bool IsRecentCommand(int command) { return command >= ID_FILE_MRU_FIRST && command <= ID_FILE_MRU_LAST; }
+
+// A menu text as a screen reader should say it: no access key, no shortcut, no ellipsis.
+QString SpokenName(QString text)
+{
+    const qsizetype tab = text.indexOf(u'\t');
+    if (tab >= 0) text.truncate(tab);
+    text.remove(u'&');
+    if (text.endsWith(QLatin1String("..."))) text.chop(3);
+    return text.trimmed();
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(CGlintraDoc* document) : QMainWindow(nullptr), m_doc(document)
+{
+    setWindowIcon(ApplicationIcon());
+    setAcceptDrops(true);
+    showWarning = [this](const QString& text) { QMessageBox::warning(this, QStringLiteral("Lucebox 4.0"), text); };
+    showManual = [this] { onUserManual(); };
+    connect(m_doc, &CGlintraDoc::titleChanged, this, &CMainFrame::updateTitle);
+    connect(m_doc, &CGlintraDoc::pathUsed, this, &CMainFrame::rememberFile);
+}
+
+CMainFrame::~CMainFrame()
+{
+    if (m_qtTranslator) QCoreApplication::removeTranslator(m_qtTranslator);
+}
+
+QAction* CMainFrame::addCommand(QMenu* menu, int command, const QString& text)
+{
+    QAction* a = menu->addAction(text);
+    a->setProperty("commandId", command);
+    a->setObjectName(QStringLiteral("cmd%1").arg(command));
+    // Queued: a command that opens a window (a prompt, a file chooser) runs after the caller has
+    // its answer, so an assistive technology pressing the item is not left waiting for the window.
+    connect(
+        a, &QAction::triggered, this, [this, command] { onCommand(command); }, Qt::QueuedConnection);
+    connect(a, &QAction::hovered, this, [this, command] { statusBar()->showMessage(GetMessageString(command)); });
+    return a;
+}
+
+QAction* CMainFrame::action(int command) const { return findChild<QAction*>(QStringLiteral("cmd%1").arg(command)); }
+
+QMenu* CMainFrame::menu(int position) const { return m_menus.value(position); }
+
+void CMainFrame::buildMenus()
+{
+    for (const char* title : kTemplateMenuTitles) {
+        QMenu* m = menuBar()->addMenu(QString::fromUtf8(title));
+        m_menus.append(m);
+        connect(m, &QMenu::aboutToShow, this, &CMainFrame::updateCommandStates);
+        // When a menu closes, the status bar returns to its idle prompt.
+        connect(m, &QMenu::aboutToHide, this, [this] { statusBar()->showMessage(GetMessageString(ID_IDLE_PROMPT)); });
+    }
+    QMenu* file = m_menus[0];
+    addCommand(file, ID_FILE_OPEN, QString::fromUtf8("打开(&O)...\tCtrl+O"));
+    addCommand(file, ID_FILE_SAVE, QString::fromUtf8("保存(&S)\tCtrl+S"));
+    addCommand(file, ID_FILE_SAVE_AS, QString::fromUtf8("另存为(&A)..."));
+    file->addSeparator();
+    m_recentPlaceholder = addCommand(file, ID_FILE_MRU_FIRST, QString::fromUtf8("最近文件"));
+    m_recentPlaceholder->setEnabled(false);
+    m_recentSeparator = file->addSeparator();
+    addCommand(file, ID_APP_EXIT, QString::fromUtf8("退出(&X)"));
+    auto* open = new QShortcut(QKeySequence(QStringLiteral("Ctrl+O")), this);
+    connect(open, &QShortcut::activated, this, [this] { onCommand(ID_FILE_OPEN); });
+    auto* save = new QShortcut(QKeySequence(QStringLiteral("Ctrl+S")), this);
+    connect(save, &QShortcut::activated, this, [this] { onCommand(ID_FILE_SAVE); });
+
+    addCommand(m_menus[1], ID_VIEW_TOOLBAR, QString::fromUtf8("工具栏(&T)"))->setCheckable(true);
+    addCommand(m_menus[1], ID_VIEW_STATUS_BAR, QString::fromUtf8("状态栏(&S)"))->setCheckable(true);
+    addCommand(m_menus[2], ID_LANGUAGE_FIRST, QString());  // the placeholder BuildLanguageMenu replaces
+    for (int level = 1; level <= 5; ++level)
+        addCommand(m_menus[3], ID_BRIGHTNESS_1 + level - 1,
+                   QStringLiteral("&%1").arg(level) + QString::fromUtf8("级亮度"))
+            ->setCheckable(true);
+    addCommand(m_menus[4], ID_PIXEL_12, QString::fromUtf8("1&2 像素"))->setCheckable(true);
+    addCommand(m_menus[4], ID_PIXEL_16, QString::fromUtf8("1&6 像素"))->setCheckable(true);
+    const char* const rotations[] = {"不旋转(&0)", "旋转&90度", "旋转&180度", "旋转&270度"};
+    for (int k = 0; k < 4; ++k)
+        addCommand(m_menus[5], ID_ROTATE_0 + k, QString::fromUtf8(rotations[k]))->setCheckable(true);
+    addCommand(m_menus[6], ID_HELP_MANUAL, QString::fromUtf8("用户手册(&U)"));
+}
+
+void CMainFrame::buildToolBar()
+{
+    m_toolBar = addToolBar(QString());
+    m_toolBar->setObjectName(QStringLiteral("toolbar128"));
+    m_toolBar->setMovable(false);
+    m_toolBar->setIconSize(QSize(16, 15));
+    // The toolbar's own show/hide switch is the View menu's command.
+    m_toolBar->toggleViewAction()->setVisible(false);
+    const int buttons[] = {ID_FILE_OPEN, ID_FILE_SAVE,  ID_FILE_SAVE_AS, 0, ID_ROTATE_0,
+                           ID_ROTATE_90, ID_ROTATE_180, ID_ROTATE_270,   0, ID_HELP_MANUAL};
+    for (int command : buttons) {
+        if (command == 0) {
+            m_toolBar->addSeparator();
+            continue;
+        }
+        QAction* a = action(command);
+        m_toolBar->addAction(a);
+        // Tooltips are looked up when asked for, in the language in force.
+        if (QWidget* button = m_toolBar->widgetForAction(a)) {
+            button->setProperty("commandId", command);
+            button->installEventFilter(this);
+        }
+    }
+    updateToolBarIcons();
+}
+
+void CMainFrame::updateToolBarIcons()
+{
+    if (!m_toolBar) return;
+    for (QAction* a : m_toolBar->actions()) {
+        const int command = a->property("commandId").toInt();
+        if (command) a->setIcon(ToolbarIcon(command, palette()));
+    }
+}
+
+void CMainFrame::updateToolBarNames()
+{
+    // A screen reader hears a button by its command and reads its tooltip as the description.
+    for (QAction* a : m_toolBar->actions()) {
+        const int command = a->property("commandId").toInt();
+        QWidget* button = command ? m_toolBar->widgetForAction(a) : nullptr;
+        if (!button) continue;
+        button->setAccessibleName(SpokenName(a->text()));
+        button->setAccessibleDescription(GetMessageString(command).left(79));
+    }
+    // The button Qt shows when the window is too narrow for every tool.
+    if (auto* more = m_toolBar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
+        more->setAccessibleName(MessageText(m_language, UserMessage(MessageKey::MoreTools)));
+}
+
+bool CMainFrame::OnCreate()
+{
+    buildMenus();
+    // The language list is checked before anything else is made: a start-up that fails leaves
+    // no window behind and writes nothing.
+    if (!BuildLanguageMenu()) return false;
+    m_view = new CGlintraView(m_doc, this);
+    m_doc->SetView(m_view);
+    setCentralWidget(m_view);
+    buildToolBar();
+    statusBar()->showMessage(QString());
+    connect(m_view, &CGlintraView::busyChanged, this, &CMainFrame::updateCommandStates);
+    connect(m_view, &CGlintraView::statusMessage, this,
+            [this](const QString& text) { statusBar()->showMessage(text); });
+    connect(m_view, &CGlintraView::settingNotStored, this, &CMainFrame::onSettingNotStored);
+    rebuildRecentMenu();
+    updateTitle();
+    // The stored language is applied once the event loop runs, after the view's port refresh.
+    QTimer::singleShot(0, this, &CMainFrame::OnApplyLanguage);
+    return true;
+}
+
+bool CMainFrame::BuildLanguageMenu()
+{
+    const int count = LookupInt(QStringLiteral("LANGUAGE"), QStringLiteral("LANGUAGE_COUNT"), 0);
+    m_languageIndex = LookupInt(QStringLiteral("LANGUAGE"), QStringLiteral("LANGUAGE_INDEX"), 0);
+    // Past 129 languages the commands would run into the brightness commands: the menu keeps
+    // the first 129.
+    const int shown = std::min(count, kMaxLanguages);
+    if (count <= 0 || unsigned(m_languageIndex) >= unsigned(shown)) return false;
+    QMenu* languages = m_menus[2];
+    if (QAction* placeholder = action(ID_LANGUAGE_FIRST)) delete placeholder;
+    auto* group = new QActionGroup(this);
+    for (int p = 0; p < shown; ++p) {
+        const QString label = LookupText(QStringLiteral("LANGUAGE"), QStringLiteral("LANGUAGE_NAME%1").arg(p + 1));
+        QAction* a = addCommand(languages, ID_LANGUAGE_FIRST + p, label);
+        a->setCheckable(true);
+        group->addAction(a);
+        m_languageActions.append(a);
+    }
+    return true;
+}
+
+void CMainFrame::OnApplyLanguage()
+{
+    const int index = m_languageIndex;
+    m_languageIndex = INT_MAX;  // so that applying the stored one is a change
+    OnLanguage(ID_LANGUAGE_FIRST + index);
+    show();
+    // The port list follows once the window is drawn (its devices take a moment to look through).
+    AfterFirstPaint::Run(windowHandle(), [view = QPointer<CGlintraView>(m_view)] {
+        if (view) view->RefreshPortList();
+    });
+}
+
+void CMainFrame::OnLanguage(int command)
+{
+    if (command - ID_LANGUAGE_FIRST == m_languageIndex) return;
+    m_languageIndex = command - ID_LANGUAGE_FIRST;
+    m_language = m_languageIndex < m_languageActions.size() ? m_languageActions[m_languageIndex]->text() : QString();
+    applyQtTranslations();
+    for (int pos = 0; pos < m_menus.size(); ++pos) {
+        m_menus[pos]->setTitle(LookupText(m_language, QStringLiteral("MENU%1_TITLE").arg(pos + 1)));
+        if (pos == 2) continue;  // the Language menu keeps its items
+        for (QAction* a : m_menus[pos]->actions()) {
+            const int id = a->property("commandId").toInt();
+            if (a->isSeparator() || id == 0 || IsRecentCommand(id)) continue;
+            a->setText(LookupText(m_language, QStringLiteral("%1_TITLE").arg(id)));
+        }
+    }
+    // The recent-file placeholder speaks the language too.
+    m_recentPlaceholder->setText(MessageText(m_language, UserMessage(MessageKey::RecentFiles)));
+    QString reason;
+    if (!IniFile(GetSettingsPath())
+             .writeString(QStringLiteral("LANGUAGE"), QStringLiteral("LANGUAGE_INDEX"),
+                          QString::number(m_languageIndex), &reason))
+        onSettingNotStored(reason);
+    updateCommandStates();
+    statusBar()->showMessage(m_language);
+    m_view->OnLanguageChanged(m_language);
+    updateToolBarNames();
+    updateTitle();
+}
+
+void CMainFrame::applyQtTranslations()
+{
+    // Qt's own dialogs and buttons (file chooser, Yes/No/Cancel) follow the language: its section
+    // names its locale (LOCALE=zh_CN), and Qt's translations for it are loaded.
+    if (m_qtTranslator) {
+        QCoreApplication::removeTranslator(m_qtTranslator);
+        delete m_qtTranslator;
+        m_qtTranslator = nullptr;
+    }
+    const QString locale = LookupText(m_language, QStringLiteral("LOCALE"));
+    if (locale.isEmpty()) return;
+    QLocale::setDefault(QLocale(locale));
+    auto* translator = new QTranslator(this);
+    if (translator->load(QLocale(locale), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(translator);
+        m_qtTranslator = translator;
+    } else {
+        delete translator;
+    }
+}
+
+QString CMainFrame::GetMessageString(int command) const
+{
+    if (command >= ID_LANGUAGE_FIRST && command <= ID_LANGUAGE_LAST)
+        return LookupText(QStringLiteral("LANGUAGE"),
+                          QStringLiteral("LANGUAGE_INFO%1").arg(command - ID_LANGUAGE_FIRST + 1));
+    return LookupText(m_language, QStringLiteral("%1_INFO").arg(command));
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const int command = watched->property("commandId").toInt();
+        const QString text = command ? GetMessageString(command).left(79) : QString();
+        auto* help = static_cast<QHelpEvent*>(event);
+        if (text.isEmpty()) QToolTip::hideText();
+        else QToolTip::showText(help->globalPos(), text, static_cast<QWidget*>(watched));
+        statusBar()->showMessage(GetMessageString(command));
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void CMainFrame::changeEvent(QEvent* event)
+{
+    // A new colour scheme (a dark theme) redraws the program's own icons in its colours.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) updateToolBarIcons();
+    QMainWindow::changeEvent(event);
+}
+
+void CMainFrame::updateTitle()
+{
+    setWindowTitle(QStringLiteral("Lucebox v%1 - %2").arg(QStringLiteral(LUCEBOX_VERSION), m_doc->Title(m_language)));
+}
+
+void CMainFrame::updateCommandStates()
+{
+    if (!m_view) return;
+    for (int id = ID_BRIGHTNESS_1; id <= ID_ROTATE_270; ++id) {
+        QAction* a = action(id);
+        if (!a) continue;
+        a->setChecked(m_view->IsCommandChecked(id));
+        a->setEnabled(m_view->IsCommandEnabled(id));
+    }
+    for (int p = 0; p < m_languageActions.size(); ++p) m_languageActions[p]->setChecked(p == m_languageIndex);
+    if (QAction* a = action(ID_VIEW_TOOLBAR)) a->setChecked(m_toolBar && m_toolBar->isVisible());
+    if (QAction* a = action(ID_VIEW_STATUS_BAR)) a->setChecked(statusBar()->isVisible());
+}
+
+void CMainFrame::SetRecentFiles(const QStringList& files)
+{
+    m_recent = files.mid(0, 4);
+    rebuildRecentMenu();
+}
+
+void CMainFrame::rememberFile(const QString& path)
+{
+    m_recent.removeAll(path);
+    m_recent.prepend(path);
+    while (m_recent.size() > 4) m_recent.removeLast();
+    rebuildRecentMenu();
+}
+
+void CMainFrame::rebuildRecentMenu()
+{
+    QMenu* file = m_menus.value(0);
+    if (!file) return;
+    for (QAction* a : m_recentActions) delete a;
+    m_recentActions.clear();
+    m_recentPlaceholder->setVisible(m_recent.isEmpty());
+    for (int k = 0; k < m_recent.size(); ++k) {
+        QAction* a = new QAction(QStringLiteral("&%1 %2").arg(k + 1).arg(AbbreviatePath(m_recent[k])), file);
+        a->setProperty("commandId", ID_FILE_MRU_FIRST + k);
+        const int command = ID_FILE_MRU_FIRST + k;
+        connect(
+            a, &QAction::triggered, this, [this, command] { onCommand(command); }, Qt::QueuedConnection);
+        connect(a, &QAction::hovered, this, [this, command] { statusBar()->showMessage(GetMessageString(command)); });
+        file->insertAction(m_recentSeparator, a);
+        m_recentActions.append(a);
+    }
+}
+
+bool CMainFrame::refuseWhileBusy()
+{
+    if (!m_view->IsBusy()) return false;
+    // The transfer works on this project and this window: they stay until it ends.
+    if (showWarning) showWarning(MessageText(m_language, UserMessage(MessageKey::TransferRunning)));
+    return true;
+}
+
+void CMainFrame::onSettingNotStored(const QString& detail)
+{
+    // The choice holds for this run; the file keeps what it had. Said once in a box, then in the
+    // status bar.
+    const QString text =
+        MessageText(m_language, UserMessage(MessageKey::SettingNotStored, {GetSettingsPath()}, detail));
+    if (!m_settingWarned && showWarning) showWarning(text);
+    m_settingWarned = true;
+    statusBar()->showMessage(text.section(u'\n', 0, 0));
+}
+
+void CMainFrame::onCommand(int command)
+{
+    if (command >= ID_LANGUAGE_FIRST && command <= ID_LANGUAGE_LAST) {
+        OnLanguage(command);
+    } else if (command >= ID_BRIGHTNESS_1 && command <= ID_ROTATE_270) {
+        m_view->OnOptionCommand(command);
+        updateCommandStates();
+    } else if (IsRecentCommand(command)) {
+        const int k = command - ID_FILE_MRU_FIRST;
+        if (k < m_recent.size() && !refuseWhileBusy() && m_doc->SaveModified()) {
+            const QString path = m_recent[k];
+            if (!OpenProject(path)) {
+                m_recent.removeAll(path);
+                rebuildRecentMenu();
+            }
+        }
+    } else {
+        switch (command) {
+        case ID_FILE_OPEN: onFileOpen(); break;
+        case ID_FILE_SAVE: onFileSave(); break;
+        case ID_FILE_SAVE_AS: onFileSaveAs(); break;
+        case ID_APP_EXIT: close(); break;
+        case ID_VIEW_TOOLBAR: m_toolBar->setVisible(!m_toolBar->isVisible()); break;
+        case ID_VIEW_STATUS_BAR: statusBar()->setVisible(!statusBar()->isVisible()); break;
+        case ID_HELP_MANUAL:
+            if (showManual) showManual();
+            break;
+        default: break;
+        }
+        updateCommandStates();
+    }
+}
+
+bool CMainFrame::OpenProject(const QString& path)
+{
+    if (refuseWhileBusy()) return false;
+    return m_doc->OnOpenDocument(path);
+}
+
+void CMainFrame::onFileOpen()
+{
+    if (refuseWhileBusy() || !m_doc->SaveModified()) return;
+    const QString path = QFileDialog::getOpenFileName(this, QString(), QString(), m_doc->FileFilter(m_language));
+    if (!path.isEmpty()) OpenProject(path);
+}
+
+bool CMainFrame::onFileSave()
+{
+    if (m_doc->PathName().isEmpty()) return onFileSaveAs();
+    return m_doc->OnSaveDocument(m_doc->PathName());
+}
+
+bool CMainFrame::onFileSaveAs()
+{
+    QString path =
+        QFileDialog::getSaveFileName(this, QString(), m_doc->Title(m_language), m_doc->FileFilter(m_language));
+    if (path.isEmpty()) return false;
+    if (!path.endsWith(QLatin1String(".zt4"), Qt::CaseInsensitive)) path += QStringLiteral(".zt4");
+    return m_doc->OnSaveDocument(path);
+}
+
+void CMainFrame::onUserManual()
+{
+    // The manual in a window of the program's own, in the language in force; it works without a
+    // PDF viewer, and offers the PDF when there is one.
+    const QString locale = LookupText(m_language, QStringLiteral("LOCALE"));
+    CManualWindow::Manual manual = CManualWindow::Find(locale);
+    if (manual.markdown.isEmpty()) {
+        if (showWarning)
+            showWarning(MessageText(m_language, UserMessage(MessageKey::ManualMissing, {manual.lookedFor})));
+        return;
+    }
+    auto* window = new CManualWindow(manual, MessageText(m_language, UserMessage(MessageKey::ManualTitle)), this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    if (refuseWhileBusy() || !m_doc->SaveModified()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls() && event->mimeData()->urls().value(0).isLocalFile()) event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event)
+{
+    const QString path = event->mimeData()->urls().value(0).toLocalFile();
+    if (path.isEmpty() || refuseWhileBusy() || !m_doc->SaveModified()) return;
+    event->acceptProposedAction();
+    OpenProject(path);
+}

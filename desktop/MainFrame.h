@@ -1,0 +1,92 @@
+#pragma once
+// CMainFrame: the program's one window. Menu bar (seven menus by position), toolbar, a status
+// bar with one message pane, the form view as its client. Its own work is the interface
+// language: the Language menu built from Settings.ini, the stored language applied once the
+// event loop runs, and every later choice applied to menus, prompts, the form and Qt's own
+// dialogs. The window can be resized and maximised; the form stretches with it.
+#include "desktop/CommandIds.h"
+
+#include <QMainWindow>
+#include <QStringList>
+
+#include <functional>
+
+class CGlintraDoc;
+class CGlintraView;
+class QAction;
+class QMenu;
+class QToolBar;
+class QTranslator;
+
+class CMainFrame : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit CMainFrame(CGlintraDoc* document);
+    ~CMainFrame() override;
+
+    // Builds the Language menu, then the view, toolbar and status bar. False when the language
+    // list is missing or invalid: then nothing else is made and the window must not be used.
+    bool OnCreate();
+    bool BuildLanguageMenu();
+    void OnApplyLanguage();
+    void OnLanguage(int command);
+    // The prompt of a command: LANGUAGE_INFO for the languages, "%d_INFO" otherwise.
+    QString GetMessageString(int command) const;
+
+    CGlintraView* view() const { return m_view; }
+    QAction* action(int command) const;
+    QMenu* menu(int position) const;
+    QToolBar* toolBar() const { return m_toolBar; }
+    const QString& languageSection() const { return m_language; }
+
+    // Opening and saving, as the File menu does them (asking to save a modified project first).
+    bool OpenProject(const QString& path);
+    void SetRecentFiles(const QStringList& files);
+    const QStringList& recentFiles() const { return m_recent; }
+
+    // Where error and warning boxes go (tests record them).
+    std::function<void(const QString& text)> showWarning;
+    // Shows the user manual (tests record where it was looked for); by default the PDF in the
+    // system's viewer, or the manual's text in a window of the program's own.
+    std::function<void()> showManual;
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QAction* addCommand(QMenu* menu, int command, const QString& text);
+    void buildMenus();
+    void buildToolBar();
+    void updateToolBarIcons();
+    void updateToolBarNames();
+    void updateTitle();
+    void updateCommandStates();
+    void rebuildRecentMenu();
+    void rememberFile(const QString& path);
+    bool refuseWhileBusy();
+    void applyQtTranslations();
+    void onSettingNotStored(const QString& detail);
+    void onCommand(int command);
+    void onFileOpen();
+    bool onFileSave();
+    bool onFileSaveAs();
+    void onUserManual();
+
+    CGlintraDoc* m_doc;
+    CGlintraView* m_view = nullptr;
+    QList<QMenu*> m_menus;
+    QToolBar* m_toolBar = nullptr;
+    QList<QAction*> m_languageActions;
+    QList<QAction*> m_recentActions;
+    QAction* m_recentPlaceholder = nullptr;
+    QAction* m_recentSeparator = nullptr;
+    QStringList m_recent;
+    int m_languageIndex = 0;
+    QString m_language;
+    QTranslator* m_qtTranslator = nullptr;
+    bool m_settingWarned = false;
+};

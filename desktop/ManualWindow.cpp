@@ -1,0 +1,50 @@
+#include "desktop/ManualWindow.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QVBoxLayout>
+
+CManualWindow::Manual CManualWindow::Find(const QString& locale)
+{
+    const QString dir = QCoreApplication::applicationDirPath();
+    const QStringList folders = {dir + QStringLiteral("/manual"), dir + QStringLiteral("/../share/doc/lucebox")};
+    QStringList names;
+    if (locale.startsWith(QLatin1String("zh"))) names << QStringLiteral("manual.zh.md");
+    names << QStringLiteral("manual.md");
+    Manual manual;
+    manual.lookedFor = folders.first() + QStringLiteral("/manual.md");
+    for (const QString& folder : folders) {
+        for (const QString& name : names) {
+            if (manual.markdown.isEmpty() && QFileInfo::exists(folder + u'/' + name))
+                manual.markdown = QFileInfo(folder + u'/' + name).absoluteFilePath();
+        }
+        for (const QString& pdf : {folder + QStringLiteral("/readme.pdf"), dir + QStringLiteral("/readme.pdf")})
+            if (manual.pdf.isEmpty() && QFileInfo::exists(pdf)) manual.pdf = QFileInfo(pdf).absoluteFilePath();
+    }
+    return manual;
+}
+
+CManualWindow::CManualWindow(const Manual& manual, const QString& title, QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    setWindowTitle(title);
+    auto* layout = new QVBoxLayout(this);
+    auto* text = new QTextBrowser(this);
+    text->setOpenExternalLinks(true);
+    text->setSource(QUrl::fromLocalFile(manual.markdown), QTextDocument::MarkdownResource);
+    text->setAccessibleName(title);
+    layout->addWidget(text);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    if (!manual.pdf.isEmpty()) {
+        QPushButton* pdf = buttons->addButton(QStringLiteral("PDF"), QDialogButtonBox::ActionRole);
+        const QUrl url = QUrl::fromLocalFile(manual.pdf);
+        connect(pdf, &QPushButton::clicked, this, [url] { QDesktopServices::openUrl(url); });
+    }
+    connect(buttons, &QDialogButtonBox::rejected, this, &QWidget::close);
+    layout->addWidget(buttons);
+    resize(760, 640);
+}

@@ -1,0 +1,63 @@
+// lucebox: the desktop program that composes messages and programs the sign.
+#include "core/base/QuietMessages.h"
+#include "core/settings/SettingsPath.h"
+#include "desktop/AccessibleComboBox.h"
+#include "desktop/GlintraApp.h"
+#include "desktop/MainFrame.h"
+#include "desktop/ReportWhenShown.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char kUsage[] = "usage: lucebox [--settings FILE] [PROJECT.zt4]\n";
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    // Without a screen there is no window to show; say what to use instead of failing obscurely.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        std::fputs("lucebox: no graphical display is available. On a machine without a screen use "
+                   "lucebox-cli (and lucebox-display --headless for a simulated sign).\n",
+                   stderr);
+        return 1;
+    }
+    InstallQuietQtMessages();
+    // A file that outgrows a size limit is a failed write to report, not a reason to die.
+    std::signal(SIGXFSZ, SIG_IGN);
+    // The menu bar is the window's own, as the form's layout has it: no probe for a desktop's
+    // global menu over D-Bus (several milliseconds of every start).
+    QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
+    QApplication app(argc, argv);
+    InstallAccessibleComboBoxes();
+    QApplication::setOrganizationName(QStringLiteral("Torvanix"));
+    QApplication::setApplicationName(QStringLiteral("Lucebox 4.0"));
+
+    QCommandLineParser parser;
+    const QCommandLineOption settings(QStringLiteral("settings"), QString(), QStringLiteral("FILE"));
+    parser.addOption(settings);
+    parser.addPositionalArgument(QStringLiteral("PROJECT.zt4"), QString());
+    if (!parser.parse(app.arguments()) || parser.positionalArguments().size() > 1) {
+        if (!parser.errorText().isEmpty()) std::fprintf(stderr, "lucebox: %s\n", qPrintable(parser.errorText()));
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    if (parser.isSet(settings)) SetSettingsPathOverride(parser.value(settings));
+
+    CGlintraApp lucebox;
+    if (!lucebox.InitInstance(parser.positionalArguments())) return 1;
+    ReportWhenShown reportWhenShown;
+    if (qEnvironmentVariableIsSet("LUCEBOX_REPORT_SHOWN")) app.installEventFilter(&reportWhenShown);
+    return app.exec();
+}

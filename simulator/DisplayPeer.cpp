@@ -1,0 +1,322 @@
+#include "simulator/DisplayPeer.h"
+
+#include "core/base/AtomicFile.h"
+#include "core/link/LineSpeed.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+QString SystemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+// Sleeps until the monotonic clock of timer reaches dueUs, to the microsecond.
+void SleepUntil(const QElapsedTimer& timer, qint64 dueUs)
+{
+    const qint64 left = dueUs - timer.nsecsElapsed() / 1000;
+    if (left <= 0) return;
+    struct timespec t = {time_t(left / 1000000), long(left % 1000000) * 1000};
+    while (::nanosleep(&t, &t) != 0 && errno == EINTR) {}
+}
+
+// The time a byte takes on a line of baud, in microseconds (start bit, 8 data bits, stop bit).
+double ByteUs(int baud) { return baud > 0 ? 10.0 * 1000000.0 / baud : 0.0; }
+
+}  // namespace
+
+DisplayPeer::DisplayPeer(Options options, QObject* parent)
+    : QObject(parent), m_options(std::move(options)),
+      m_peer(m_options.misbehaviour, SignPeer::GapForBaud(m_options.paceBaud ? m_options.paceBaud : 9600))
+{
+    m_clock.start();
+    m_quiet.setSingleShot(true);
+    m_quiet.setInterval(30);
+    connect(&m_quiet, &QTimer::timeout, this, &DisplayPeer::writeDump);
+}
+
+DisplayPeer::~DisplayPeer()
+{
+    m_stop = true;
+    if (m_wake[1] >= 0) (void)::write(m_wake[1], "x", 1);
+    if (m_thread.joinable()) m_thread.join();
+    m_registration.Unregister();
+    closeLine();
+    writeDump();
+    for (int fd : {m_wake[0], m_wake[1], m_logFd})
+        if (fd >= 0) ::close(fd);
+}
+
+bool DisplayPeer::start(QString* error)
+{
+    if (!m_options.logPath.isEmpty()) {
+        m_logFd =
+            ::open(QFile::encodeName(m_options.logPath).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (m_logFd < 0) {
+            if (error) *error = QStringLiteral("%1: %2").arg(m_options.logPath, SystemError());
+            return false;
+        }
+    }
+    const bool opened = m_options.listen.isEmpty() ? openPseudoTerminal(error) : openListener(error);
+    if (!opened) return false;
+    if (m_options.listen.isEmpty() && m_options.registerPort &&
+        !m_registration.Register(m_options.name, m_devicePath, error))
+        return false;
+    if (::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+        if (error) *error = SystemError();
+        return false;
+    }
+    writeDump();
+    m_thread = std::thread(&DisplayPeer::run, this);
+    return true;
+}
+
+bool DisplayPeer::openPseudoTerminal(QString* error)
+{
+    m_master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0) {
+        if (error) *error = QStringLiteral("cannot make a pseudo-terminal: %1").arg(SystemError());
+        return false;
+    }
+    ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
+    m_devicePath = QString::fromLocal8Bit(ptsname(m_master));
+    // The peer keeps the terminal's other end open too, so a host that closes its end between
+    // transfers does not hang the line up.
+    m_slaveKeep = ::open(ptsname(m_master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    struct termios tio;
+    if (m_slaveKeep >= 0 && tcgetattr(m_slaveKeep, &tio) == 0) {
+        cfmakeraw(&tio);
+        tcsetattr(m_slaveKeep, TCSANOW, &tio);
+    }
+    return true;
+}
+
+bool DisplayPeer::openListener(QString* error)
+{
+    const qsizetype colon = m_options.listen.lastIndexOf(u':');
+    QString host = m_options.listen.left(colon);
+    if (host.startsWith(u'[') && host.endsWith(u']')) host = host.mid(1, host.size() - 2);
+    const QString port = m_options.listen.mid(colon + 1);
+    addrinfo hints = {};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE;
+    addrinfo* result = nullptr;
+    if (colon < 0 || ::getaddrinfo(host.isEmpty() ? nullptr : host.toUtf8().constData(), port.toUtf8().constData(),
+                                   &hints, &result) != 0) {
+        if (error) *error = QStringLiteral("--listen takes HOST:PORT, not %1").arg(m_options.listen);
+        return false;
+    }
+    for (addrinfo* ai = result; ai && m_listenFd < 0; ai = ai->ai_next) {
+        const int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, ai->ai_protocol);
+        if (fd < 0) continue;
+        const int on = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        if (::bind(fd, ai->ai_addr, ai->ai_addrlen) == 0 && ::listen(fd, 4) == 0) m_listenFd = fd;
+        else ::close(fd);
+    }
+    freeaddrinfo(result);
+    if (m_listenFd < 0) {
+        if (error) *error = QStringLiteral("cannot listen on %1: %2").arg(m_options.listen, SystemError());
+        return false;
+    }
+    // The address as a host reaches it (the port the system chose, when 0 was asked for).
+    sockaddr_storage bound = {};
+    socklen_t length = sizeof bound;
+    ::getsockname(m_listenFd, reinterpret_cast<sockaddr*>(&bound), &length);
+    char name[NI_MAXHOST], service[NI_MAXSERV];
+    ::getnameinfo(reinterpret_cast<sockaddr*>(&bound), length, name, sizeof name, service, sizeof service,
+                  NI_NUMERICHOST | NI_NUMERICSERV);
+    const QString h = QString::fromLatin1(name);
+    m_devicePath = QStringLiteral("tcp://%1:%2").arg(h.contains(u':') ? u'[' + h + u']' : h, QLatin1String(service));
+    return true;
+}
+
+void DisplayPeer::closeLine()
+{
+    for (int* fd : {&m_slaveKeep, &m_master, &m_listenFd}) {
+        if (*fd >= 0) ::close(*fd);
+        *fd = -1;
+    }
+}
+
+SignMemory DisplayPeer::memory() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_peer.memory();
+}
+
+void DisplayPeer::run()
+{
+    while (!m_stop) {
+        struct pollfd fds[3];
+        nfds_t n = 0;
+        fds[n++] = {m_wake[0], POLLIN, 0};
+        const bool listening = m_listenFd >= 0 && m_master < 0;
+        if (m_master >= 0) fds[n++] = {m_master, POLLIN, 0};
+        if (listening) fds[n++] = {m_listenFd, POLLIN, 0};
+        int timeout = -1;
+        if (!m_replies.empty()) {
+            const qint64 left = m_replies.front().dueUs - nowUs();
+            // The last stretch is slept exactly; poll's milliseconds are too coarse for it.
+            timeout = left > 2000 ? int((left - 1000) / 1000) : 0;
+        }
+        const int ready = ::poll(fds, n, timeout);
+        if (ready < 0 && errno != EINTR) break;
+        if (m_stop) break;
+        for (nfds_t i = 1; i < n && ready > 0; ++i) {
+            if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            if (fds[i].fd == m_listenFd) {
+                const int client = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+                if (client >= 0) {
+                    const int on = 1;
+                    ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+                    m_master = client;
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    m_peer.dropPending();
+                }
+                continue;
+            }
+            char buffer[4096];
+            const ssize_t got = ::read(m_master, buffer, sizeof buffer);
+            if (got > 0) {
+                takeIn(buffer, got, nowUs());
+            } else if (m_listenFd >= 0 && (got == 0 || (errno != EAGAIN && errno != EINTR))) {
+                // The host went away: wait for the next connection.
+                ::close(m_master);
+                m_master = -1;
+                m_replies.clear();
+            }
+        }
+        if (!m_replies.empty() && m_replies.front().dueUs - nowUs() <= 2000)
+            SleepUntil(m_clock, m_replies.front().dueUs);
+        sendDue();
+    }
+}
+
+void DisplayPeer::takeIn(const char* bytes, qint64 n, qint64 now)
+{
+    std::vector<FrameEvent> events;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_options.paceBaud > 0) {
+            // Each byte arrives a byte time after the one before, once the line is free.
+            const double byteUs = ByteUs(m_options.paceBaud);
+            for (qint64 i = 0; i < n; ++i) {
+                m_rxFreeUs = std::max(m_rxFreeUs, double(now)) + byteUs;
+                const qint64 arrival = qint64(m_rxFreeUs + 0.5);
+                for (FrameEvent& e : m_peer.feed(QByteArrayView(bytes + i, 1), arrival)) events.push_back(std::move(e));
+            }
+        } else {
+            events = m_peer.feed(QByteArrayView(bytes, n), now);
+        }
+    }
+    if (!events.empty() && !m_options.dumpPath.isEmpty()) {
+        // The line as the frame came over it: a serial server may put its own settings back
+        // once the host has gone.
+        const QJsonObject line = lineSettings();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_lineOfLastFrame = line;
+    }
+    bool changed = false;
+    for (const FrameEvent& e : events) {
+        // The reply leaves when its last byte would reach the host.
+        const qint64 replyWire = m_options.paceBaud > 0 ? qint64(4 * ByteUs(m_options.paceBaud) + 0.5) : 0;
+        const qint64 due = e.atUs + qint64(e.delayMs) * 1000 + replyWire;
+        if (e.status == kStatusOk && e.checksumOk) {
+            m_lastChangeMs = e.atUs / 1000;
+            changed = true;
+        }
+        if (e.hangUp) {
+            writeLine(logLine(e, -1));
+            closeLine();
+            m_stop = true;
+            QMetaObject::invokeMethod(this, &DisplayPeer::hungUp, Qt::QueuedConnection);
+            return;
+        }
+        if (e.reply.isEmpty()) writeLine(logLine(e, -1));
+        else m_replies.push_back({e.reply, due, logLine(e, due)});
+    }
+    if (changed) QMetaObject::invokeMethod(this, &DisplayPeer::memoryChanged, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&m_quiet, qOverload<>(&QTimer::start), Qt::QueuedConnection);
+}
+
+void DisplayPeer::sendDue()
+{
+    while (!m_replies.empty() && m_replies.front().dueUs <= nowUs()) {
+        PendingReply r = std::move(m_replies.front());
+        m_replies.pop_front();
+        if (m_master >= 0) (void)::write(m_master, r.bytes.constData(), size_t(r.bytes.size()));
+        const qint64 sent = nowUs();
+        // The log line ends with the moment the reply was written.
+        r.logLine.chop(1);
+        r.logLine += ",\"replySentUs\":" + QByteArray::number(sent) + '}';
+        writeLine(r.logLine);
+    }
+}
+
+QByteArray DisplayPeer::logLine(const FrameEvent& e, qint64 dueUs) const
+{
+    QJsonObject o;
+    o[QStringLiteral("time")] = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
+    o[QStringLiteral("arrivedUs")] = e.atUs;
+    o[QStringLiteral("command")] = e.command;
+    o[QStringLiteral("payload")] = QString::fromLatin1(e.payload.toHex());
+    o[QStringLiteral("checksum")] = e.checksumOk ? QStringLiteral("ok") : QStringLiteral("bad");
+    o[QStringLiteral("status")] = e.status;
+    o[QStringLiteral("reply")] = e.reply.isEmpty() ? QJsonValue() : QJsonValue(QString::fromLatin1(e.reply.toHex()));
+    if (!e.note.isEmpty()) o[QStringLiteral("note")] = e.note;
+    if (e.delayMs) o[QStringLiteral("delayMs")] = e.delayMs;
+    if (dueUs >= 0) o[QStringLiteral("replyDueUs")] = dueUs;
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+void DisplayPeer::writeLine(const QByteArray& line)
+{
+    if (m_logFd < 0) return;
+    const QByteArray text = line + '\n';
+    (void)::write(m_logFd, text.constData(), size_t(text.size()));
+}
+
+QJsonObject DisplayPeer::lineSettings() const
+{
+    // The settings of the terminal as the host (or a serial server in front of it) left them. A
+    // pseudo-terminal keeps speed and stop bits; it always carries 8 data bits without parity.
+    QJsonObject o;
+    struct termios tio;
+    if (m_slaveKeep < 0 || tcgetattr(m_slaveKeep, &tio) != 0) return o;
+    std::uint32_t baud = 0;
+    if (GetLineSpeed(m_slaveKeep, &baud) == 0) o[QStringLiteral("baud")] = qint64(baud);
+    o[QStringLiteral("stopBits")] = (tio.c_cflag & CSTOPB) ? 2 : 1;
+    return o;
+}
+
+void DisplayPeer::writeDump()
+{
+    if (m_options.dumpPath.isEmpty()) return;
+    QJsonObject o;
+    QJsonObject line;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        o = m_peer.memory().toJson();
+        o[QStringLiteral("frames")] = m_peer.framesSeen();
+        line = m_lineOfLastFrame;
+    }
+    o[QStringLiteral("device")] = m_devicePath;
+    o[QStringLiteral("line")] = line.isEmpty() ? lineSettings() : line;
+    WriteFileAtomically(m_options.dumpPath, QJsonDocument(o).toJson(QJsonDocument::Indented));
+}

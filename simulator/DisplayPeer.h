@@ -1,0 +1,97 @@
+#pragma once
+// The simulated sign on a real line: a pseudo-terminal registered as a simulated display (a link
+// in the ports folder, named by the display name, removed when the peer ends), or with --listen a
+// TCP port that a host reaches as tcp://HOST:PORT. Frames are read at any pace and answered as
+// the sign does, each logged as one JSON line; the sign's memory is dumped as JSON when the line
+// goes quiet.
+//
+// The line is served by a thread of its own, so the window's painting never delays a reply. With
+// a pace the line is modelled exactly: each byte takes 10 / baud seconds in both directions, so a
+// frame has arrived when its last byte would have, and its reply is written when the reply's
+// last byte would reach the host. The log gives those times in microseconds.
+#include "core/link/DisplayRegistry.h"
+#include "simulator/SignPeer.h"
+
+#include <QElapsedTimer>
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+class DisplayPeer : public QObject {
+    Q_OBJECT
+public:
+    struct Options {
+        QString name = QStringLiteral("Lucebox Display");
+        QString logPath;   // one JSON line per frame, when set
+        QString dumpPath;  // the memory as JSON, rewritten when the line goes quiet, when set
+        bool registerPort = true;
+        QString listen;    // HOST:PORT: a TCP line instead of a pseudo-terminal
+        int paceBaud = 0;  // model a line of this speed (0: answer at once)
+        Misbehaviour misbehaviour;
+    };
+
+    explicit DisplayPeer(Options options, QObject* parent = nullptr);
+    ~DisplayPeer() override;
+
+    // Opens the line (and registers it). False with a reason when that fails.
+    bool start(QString* error);
+
+    // The pseudo-terminal's path, or the TCP address (tcp://HOST:PORT) with --listen.
+    QString devicePath() const { return m_devicePath; }
+    QString linkPath() const { return m_registration.linkPath(); }
+    QString displayName() const { return m_registration.name(); }
+    // What the sign holds now (a copy: the line thread goes on changing it).
+    SignMemory memory() const;
+    // Milliseconds on the peer's clock (the clock the sign memory's times are taken on).
+    qint64 nowMs() const { return m_clock.elapsed(); }
+    qint64 lastChangeMs() const { return m_lastChangeMs; }
+    // Writes the dump now (also done when the line has been quiet for a moment).
+    void writeDump();
+
+signals:
+    void memoryChanged();
+    void hungUp();
+
+private:
+    struct PendingReply {
+        QByteArray bytes;
+        qint64 dueUs;
+        QByteArray logLine;  // the frame's JSON line, finished when the reply is written
+    };
+
+    qint64 nowUs() const { return m_clock.nsecsElapsed() / 1000; }
+    void run();
+    bool openPseudoTerminal(QString* error);
+    bool openListener(QString* error);
+    void takeIn(const char* bytes, qint64 n, qint64 nowUs);
+    void sendDue();
+    void writeLine(const QByteArray& line);
+    QByteArray logLine(const FrameEvent& e, qint64 dueUs) const;
+    void closeLine();
+    QJsonObject lineSettings() const;
+
+    Options m_options;
+    SignPeer m_peer;
+    mutable std::mutex m_mutex;  // guards m_peer (and its memory) between the line thread and the rest
+    QElapsedTimer m_clock;
+    std::atomic<qint64> m_lastChangeMs{0};
+    int m_master = -1;     // the pseudo-terminal's master, or the connected client's socket
+    int m_slaveKeep = -1;  // keeps the terminal alive between the host's opens; its settings tell the line's
+    int m_listenFd = -1;
+    int m_wake[2] = {-1, -1};
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+    std::deque<PendingReply> m_replies;
+    double m_rxFreeUs = 0;  // when the modelled line has carried every byte received so far
+    QString m_devicePath;
+    QJsonObject m_lineOfLastFrame;  // the line's settings when the last frame arrived (the dump's "line")
+    int m_logFd = -1;
+    DisplayRegistration m_registration;
+    QTimer m_quiet;  // the dump waits until the line is quiet
+};

@@ -1,3 +1,0 @@
-#include "table/LogoSettings.h"
-
-LogoSettings g_logo;

@@ -1,0 +1,96 @@
+#include "tests/desktop/UiFixture.h"
+
+#include "tests/render/BmpWriter.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QSettings>
+#include <QTest>
+#include <QTimer>
+
+void UiTest::SetUp()
+{
+    TempDirTest::SetUp();
+    useOwnRuntimeFolder();
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.filePath("user-settings"));
+}
+
+void UiTest::TearDown()
+{
+    m_app.reset();
+    TempDirTest::TearDown();
+}
+
+bool UiTest::start(const QByteArray& settings, const QStringList& arguments, const QStringList& recentFiles)
+{
+    if (settings.isEmpty()) {
+        QFile shipped(QStringLiteral(LUCEBOX_SOURCE_DIR "/res/Settings.ini"));
+        EXPECT_TRUE(shipped.open(QIODevice::ReadOnly));
+        useSettings(shipped.readAll());
+    } else {
+        useSettings(settings);
+    }
+    CGlintraApp::SaveRecentFiles(recentFiles);
+    m_app = std::make_unique<CGlintraApp>();
+    m_app->showError = [this](const QString& text) { startErrors << text; };
+    if (!m_app->InitInstance(arguments)) return false;
+    frame()->showWarning = [this](const QString& text) { warnings << text; };
+    view()->showWarning = [this](const QString& text) { warnings << text; };
+    settle();
+    frame()->activateWindow();
+    QApplication::setActiveWindow(frame());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(frame()));
+    return true;
+}
+
+bool UiTest::waitForTransfer(int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (view()->IsBusy() && clock.elapsed() < timeoutMs) QTest::qWait(10);
+    QCoreApplication::processEvents();
+    return !view()->IsBusy();
+}
+
+bool UiTest::choosePort(const QString& name)
+{
+    view()->RefreshPortList();
+    QComboBox* ports = view()->portList();
+    const int index = ports->findText(name);
+    if (index < 0) return false;
+    ports->setCurrentIndex(index);
+    view()->OnPortSelChange(index);
+    return true;
+}
+
+void UiTest::settle(int ms)
+{
+    QTest::qWait(ms);
+    QCoreApplication::processEvents();
+}
+
+void WhenModal(std::function<void(QWidget*)> act, int timeoutMs)
+{
+    auto* timer = new QTimer(qApp);
+    QElapsedTimer started;
+    started.start();
+    QObject::connect(timer, &QTimer::timeout, [timer, act = std::move(act), started, timeoutMs] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal && !started.hasExpired(timeoutMs)) return;
+        timer->stop();
+        timer->deleteLater();
+        act(modal);
+    });
+    timer->start(20);
+}
+
+void UiTest::showPictureInFirstRow(int width, const QString& fileName)
+{
+    QTest::mouseClick(control<QCheckBox>(kIdRowEnable), Qt::LeftButton);
+    control<QComboBox>(kIdContentType)->setCurrentIndex(kContentImage);
+    control<QLineEdit>(kIdContent)->setText(SaveFile(path(fileName), MakeFilledBmp(width, 16, true)));
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The desktop program started for a test as a user starts it: its own settings file (the shipped
+// one unless the test gives another), its own recent-file store and runtime folder, the main
+// window shown and active on the offscreen platform. Warnings are recorded instead of shown.
+#include "desktop/GlintraApp.h"
+#include "desktop/GlintraDoc.h"
+#include "desktop/GlintraView.h"
+#include "desktop/MainFrame.h"
+#include "tests/TestSupport.h"
+
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+
+// Runs act on the modal window as soon as one is open (polled on the event loop, for at most
+// timeoutMs; then act gets nullptr). Call it before the step that opens the window.
+void WhenModal(std::function<void(QWidget*)> act, int timeoutMs = 10000);
+
+class UiTest : public TempDirTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts the program; false when start-up ended it.
+    bool start(const QByteArray& settings = QByteArray(), const QStringList& arguments = {},
+               const QStringList& recentFiles = {});
+    // Lets posted work run (the language application, the port list, a reopening).
+    static void settle(int ms = 50);
+    // Lets the running transfer or clock sync end (it runs on its own thread); false when it
+    // is still running after timeoutMs.
+    bool waitForTransfer(int timeoutMs = 30000);
+    // Chooses the port listed under name, as the user does.
+    bool choosePort(const QString& name);
+    // Turns the first row on as a picture row showing fileName, a white picture of width columns
+    // at 16 lines written into the test's folder, as the user does.
+    void showPictureInFirstRow(int width, const QString& fileName = QStringLiteral("wide.bmp"));
+
+    CMainFrame* frame() const { return m_app->frame(); }
+    CGlintraView* view() const { return frame()->view(); }
+    CGlintraDoc* doc() const { return m_app->document(); }
+    template <typename T>
+    T* control(int id) const
+    {
+        return qobject_cast<T*>(view()->control(id));
+    }
+
+    std::unique_ptr<CGlintraApp> m_app;
+    QStringList warnings;
+    QStringList startErrors;
+};

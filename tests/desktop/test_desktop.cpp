@@ -1,0 +1,567 @@
+// The desktop program as a Linux user meets it: the chosen sign stays chosen, a transfer never
+// waits for the interface, every text speaks the language in force, state changes from any
+// source count, finished work says so, and a failed open keeps the project that was open.
+#include "core/project/ProjectFile.h"
+#include "core/settings/IniFile.h"
+#include "desktop/FontChooser.h"
+#include "desktop/LogoDlg.h"
+#include "desktop/ManualWindow.h"
+#include "tests/CliRunner.h"
+#include "tests/desktop/UiFixture.h"
+#include "tests/render/BmpWriter.h"
+#include "tests/simulator/SimulatorProcess.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+class DesktopTest : public UiTest {
+protected:
+    // Exports the open project through the window into folder; returns code.bin's bytes.
+    QByteArray exportThroughWindow(const QString& folder)
+    {
+        QDir().mkpath(folder);
+        WhenModal([&](QWidget* modal) {
+            auto* chooser = qobject_cast<QFileDialog*>(modal);
+            if (!chooser) return;
+            chooser->setDirectory(folder);
+            QMetaObject::invokeMethod(chooser, "accept");
+        });
+        QTest::mouseClick(control<QPushButton>(IDC_EXPORT), Qt::LeftButton);
+        return ReadAll(folder + "/code.bin");
+    }
+    // Exports project with lucebox-cli into folder; returns code.bin's bytes.
+    QByteArray exportThroughCommandLine(const QString& project, const QString& folder)
+    {
+        QDir().mkpath(folder);
+        const CliResult cli = RunCli({"--settings", path("Settings.ini"), "export", project, "--out", folder});
+        EXPECT_EQ(cli.exitCode, 0) << cli.err.toStdString();
+        return ReadAll(folder + "/code.bin");
+    }
+};
+
+// code.bin without the moment of its export (offsets 168 to 174: its date and time).
+QByteArray WithoutExportTime(QByteArray bytes)
+{
+    if (bytes.size() > 175) bytes.replace(168, 7, QByteArray(7, '\0'));
+    return bytes;
+}
+
+QByteArray Shipped()
+{
+    QFile f(QStringLiteral(LUCEBOX_SOURCE_DIR "/res/Settings.ini"));
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+QByteArray ShippedWith(const QByteArray& from, const QByteArray& to)
+{
+    QByteArray s = Shipped();
+    s.replace(from, to);
+    return s;
+}
+
+TEST_F(DesktopTest, TheChosenSignStaysChosenWhileItIsAway)
+{
+    const QString link = m_dir.path() + "/lucebox/ports/Shop window";
+    ASSERT_TRUE(start(ShippedWith("SERIAL_PORT=0", "SERIAL_PORT=" + link.toUtf8())));
+    settle();
+    const QByteArray before = ReadAll(path("Settings.ini"));
+    QComboBox* ports = view()->portList();
+    // Away: shown as missing, chosen all the same, nothing written.
+    EXPECT_EQ(ports->currentText(), "Shop window (not connected)");
+    EXPECT_EQ(ReadAll(path("Settings.ini")), before);
+
+    {
+        // It comes (a simulator registers under its name): chosen again, nothing written.
+        SimulatorProcess sim({"--display-name", "Shop window"});
+        ASSERT_TRUE(sim.ok());
+        for (int i = 0; i < 50 && ports->currentText() != "Shop window"; ++i) settle(100);
+        EXPECT_EQ(ports->currentText(), "Shop window");
+        EXPECT_EQ(ReadAll(path("Settings.ini")), before);
+    }
+    // It goes again: still the choice.
+    for (int i = 0; i < 50 && ports->currentText() == "Shop window"; ++i) settle(100);
+    EXPECT_EQ(ports->currentText(), "Shop window (not connected)");
+    EXPECT_EQ(ReadAll(path("Settings.ini")), before);
+
+    // Only the user's choice writes.
+    SimulatorProcess other({"--display-name", "Hall"});
+    ASSERT_TRUE(choosePort("Hall"));
+    EXPECT_EQ(IniFile(path("Settings.ini")).readString("CONFIGURATION", "SERIAL_PORT"),
+              m_dir.path() + "/lucebox/ports/Hall");
+}
+
+TEST_F(DesktopTest, WithNothingChosenTheFirstPortIsOfferedAndNothingIsWritten)
+{
+    SimulatorProcess sim({"--display-name", "Only sign"});
+    ASSERT_TRUE(sim.ok());
+    ASSERT_TRUE(start());
+    settle();
+    const QByteArray before = ReadAll(path("Settings.ini"));
+    view()->RefreshPortList();
+    EXPECT_EQ(view()->portList()->currentText(), "Only sign") << "simulated signs come first";
+    EXPECT_EQ(ReadAll(path("Settings.ini")), before);
+}
+
+TEST_F(DesktopTest, ATransferNeverWaitsForTheInterface)
+{
+    // A paced download while a modal dialog holds the interface for two seconds: the frames go on.
+    SimulatorProcess sim({"--display-name", "Paced", "--pace", "9600", "--log", path("log.jsonl")});
+    ASSERT_TRUE(sim.ok());
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(choosePort("Paced"));
+    showPictureInFirstRow(512);
+    QTest::mouseClick(control<QPushButton>(IDC_DOWNLOAD), Qt::LeftButton);
+    QDialog modal(frame());
+    QTimer::singleShot(2000, &modal, &QDialog::accept);
+    modal.exec();
+    ASSERT_TRUE(waitForTransfer());
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+
+    QList<QJsonObject> log;
+    for (const QByteArray& line : ReadAll(path("log.jsonl")).split('\n'))
+        if (!line.isEmpty()) log << QJsonDocument::fromJson(line).object();
+    ASSERT_GT(log.size(), 30);
+    // A frame follows its reply at once: the gap stays below twice the read time-out (100 ms).
+    qint64 longest = 0;
+    for (int i = 1; i < log.size(); ++i) {
+        const qint64 frameUs = (log[i]["payload"].toString().size() / 2 + 3) * 10 * 1000000LL / 9600;
+        longest = std::max(longest, log[i]["arrivedUs"].toInteger() - frameUs - log[i - 1]["replySentUs"].toInteger());
+    }
+    EXPECT_LT(longest, 200000) << "the longest gap between frames, in microseconds";
+}
+
+// Every text the user can read in a widget tree (names of fonts and files left out).
+QStringList Texts(QWidget* root)
+{
+    QStringList texts;
+    QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    widgets.prepend(root);
+    for (QWidget* w : widgets) {
+        if (w->parent() && w->parent()->inherits("QFontComboBox")) continue;
+        if (qobject_cast<QAbstractItemView*>(w)) continue;  // lists of files and faces
+        if (!w->windowTitle().isEmpty() && w->isWindow()) texts << w->windowTitle();
+        if (auto* l = qobject_cast<QLabel*>(w)) texts << l->text();
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) texts << b->text() << b->toolTip();
+        if (auto* g = qobject_cast<QGroupBox*>(w)) texts << g->title();
+        if (auto* c = qobject_cast<QComboBox*>(w); c && !c->inherits("QFontComboBox") && c->isVisible())
+            for (int i = 0; i < c->count(); ++i) texts << c->itemText(i);
+        if (auto* m = qobject_cast<QMenu*>(w))
+            for (QAction* a : m->actions()) texts << a->text();
+    }
+    texts.removeAll(QString());
+    return texts;
+}
+
+// Words in Latin letters that a Chinese text may hold: names and shortcuts.
+bool IsAllowedLatin(const QString& word)
+{
+    static const QStringList names = {"LOGO", "ZT4", "Lucebox", "Ctrl", "O",        "S",   "A",       "PDF",  "DejaVu",
+                                      "Sans", "v4",  "AaBb",    "zt4",  "BMP",      "DIB", "bmp",     "dib",  "B",
+                                      "P",    "R",   "H",       "F",    "V",        "L",   "X",       "T",    "U",
+                                      "E",    "D",   "I",       "Tab",  "AaBbYyZz", "tcp", "rfc2217", "HOST", "PORT"};
+    return names.contains(word);
+}
+
+void ExpectLanguage(const QStringList& texts, bool chinese, const char* where)
+{
+    static const QRegularExpression cjk(QStringLiteral("[\\x{3400}-\\x{9FFF}\\x{FF00}-\\x{FFEF}]"));
+    static const QRegularExpression latinWord(QStringLiteral("[A-Za-z]{2,}|\\b[A-Za-z]\\b"));
+    static const QRegularExpression mnemonic(QStringLiteral("&(?=\\w)|\\(&\\w\\)"));
+    for (QString text : texts) {
+        if (text.startsWith('/') || (text.startsWith('[') && text.endsWith(']'))) continue;  // folders, ports
+        text.remove(mnemonic);                                                               // "L&OGO", "是(&Y)"
+        if (!chinese) {
+            EXPECT_FALSE(text.contains(cjk)) << where << ": Chinese under English: " << text.toStdString();
+            continue;
+        }
+        auto words = latinWord.globalMatch(text);
+        while (words.hasNext()) {
+            const QString word = words.next().captured();
+            EXPECT_TRUE(IsAllowedLatin(word)) << where << ": an English word under Chinese: \"" << word.toStdString()
+                                              << "\" in " << text.toStdString();
+        }
+    }
+}
+
+// Runs open on the next turn of the event loop, gathers the texts of the modal window it opened
+// (and of the windows that opened then), and closes it.
+QStringList ModalTexts(const std::function<void()>& open)
+{
+    QStringList texts;
+    WhenModal([&](QWidget* modal) {
+        if (!modal) return;
+        texts = Texts(modal);
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        QAbstractButton* cancel =
+            box ? box->button(box->button(QMessageBox::Cancel) ? QMessageBox::Cancel : QMessageBox::Ok) : nullptr;
+        if (cancel) cancel->click();
+        else if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+        else modal->close();
+    });
+    open();
+    return texts;
+}
+
+TEST_F(DesktopTest, EveryTextSpeaksTheLanguageInForce)
+{
+    for (const bool chinese : {false, true}) {
+        SCOPED_TRACE(chinese ? "简体中文" : "English");
+        ASSERT_TRUE(start(chinese ? ShippedWith("LANGUAGE_INDEX=0", "LANGUAGE_INDEX=1") : Shipped()));
+        settle();
+        view()->RefreshPortList();
+        QStringList texts = Texts(frame());
+        texts << frame()->windowTitle();
+        for (QMenu* m : frame()->menuBar()->findChildren<QMenu*>()) {
+            texts << m->title();
+            for (QAction* a : m->actions())
+                texts << a->text() << frame()->GetMessageString(a->property("commandId").toInt());
+        }
+        // Language items are the languages' own names.
+        texts.removeAll(QString::fromUtf8("简体中文"));
+        texts.removeAll("English");
+        texts.removeAll(QString::fromUtf8("以简体中文显示程序界面"));
+        texts.removeAll("Show the program in English");
+        ExpectLanguage(texts, chinese, "the main window");
+
+        // The save prompt with its buttons.
+        doc()->SetModifiedFlag(true);
+        QStringList prompt = ModalTexts([&] { doc()->SaveModified(); });
+        ASSERT_FALSE(prompt.isEmpty());
+        ExpectLanguage(prompt, chinese, "the save prompt");
+        doc()->SetModifiedFlag(false);
+        // The file chooser of a picture row, the export folder chooser, the font chooser, the logo
+        // editor.
+        QTest::mouseClick(control<QCheckBox>(1011), Qt::LeftButton);
+        control<QComboBox>(1021)->setCurrentIndex(1);
+        ExpectLanguage(ModalTexts([&] { QTest::mouseClick(control<QPushButton>(1041), Qt::LeftButton); }), chinese,
+                       "the picture chooser");
+        ExpectLanguage(ModalTexts([&] { QTest::mouseClick(control<QPushButton>(IDC_EXPORT), Qt::LeftButton); }),
+                       chinese, "the export chooser");
+        ExpectLanguage(ModalTexts([&] {
+                           CFontChooser chooser(frame(), view()->language(), 16, false);
+                           chooser.exec();
+                       }),
+                       chinese, "the font chooser");
+        ExpectLanguage(ModalTexts([&] { QTest::mouseClick(control<QPushButton>(IDC_LOGO), Qt::LeftButton); }), chinese,
+                       "the logo editor");
+        // A message box.
+        warnings.clear();
+        QTest::mouseClick(control<QPushButton>(IDC_TIME_SYNC), Qt::LeftButton);
+        ASSERT_TRUE(waitForTransfer());
+        ExpectLanguage(warnings, chinese, "a message");
+        m_app.reset();
+    }
+}
+
+TEST_F(DesktopTest, ARowFollowsItsCheckBoxWhateverChangesIt)
+{
+    // Toggled as an assistive technology toggles it: no click.
+    ASSERT_TRUE(start());
+    doc()->SetModifiedFlag(false);
+    control<QCheckBox>(1012)->setChecked(true);
+    EXPECT_TRUE(control<QLineEdit>(1032)->isEnabled());
+    EXPECT_TRUE(control<QComboBox>(1072)->isEnabled());
+    EXPECT_TRUE(doc()->IsModified());
+    doc()->SetModifiedFlag(false);
+    control<QCheckBox>(1083)->setChecked(true);  // Blink 4, though its row is off
+    EXPECT_TRUE(doc()->IsModified());
+    ASSERT_TRUE(doc()->OnSaveDocument(path("p.zt4")));
+    ProjectState saved;
+    LogoSettings logo;
+    ASSERT_TRUE(LoadProject(ReadAll(path("p.zt4")), saved, logo));
+    EXPECT_EQ(saved.m_bRowEnabled[2], 1);
+    EXPECT_EQ(saved.m_bAttrFlag1[3], 1);
+    control<QComboBox>(1061)->setCurrentIndex(6);  // a list changed without the mouse
+    EXPECT_TRUE(doc()->IsModified());
+}
+
+TEST_F(DesktopTest, FinishedWorkSaysSoInTheStatusBar)
+{
+    SimulatorProcess sim({"--display-name", "Status sign"});
+    ASSERT_TRUE(sim.ok());
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(choosePort("Status sign"));
+    QTest::mouseClick(control<QCheckBox>(1010), Qt::LeftButton);
+    control<QLineEdit>(1030)->setText("Hello");
+    QTest::mouseClick(control<QPushButton>(IDC_DOWNLOAD), Qt::LeftButton);
+    ASSERT_TRUE(waitForTransfer());
+    EXPECT_TRUE(QRegularExpression("^Download finished: \\d+ frames, \\d+\\.\\d s\\.$")
+                    .match(frame()->statusBar()->currentMessage())
+                    .hasMatch())
+        << frame()->statusBar()->currentMessage().toStdString();
+    QTest::mouseClick(control<QPushButton>(IDC_TIME_SYNC), Qt::LeftButton);
+    ASSERT_TRUE(waitForTransfer());
+    EXPECT_EQ(frame()->statusBar()->currentMessage(), "The sign's clock is set.");
+
+    QDir(m_dir.path()).mkpath("out");
+    WhenModal([&](QWidget* modal) {
+        auto* chooser = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(chooser, nullptr);
+        chooser->setDirectory(path("out"));
+        QMetaObject::invokeMethod(chooser, "accept");
+    });
+    QTest::mouseClick(control<QPushButton>(IDC_EXPORT), Qt::LeftButton);
+    EXPECT_EQ(frame()->statusBar()->currentMessage(), "Exported to " + path("out/code.bin") + ".");
+}
+
+TEST_F(DesktopTest, TheUsageTurnsToTheWarningColourPastTheCapacity)
+{
+    ASSERT_TRUE(start(ShippedWith("BUFFER_LIMIT=8192", "BUFFER_LIMIT=16")));  // 8 columns at 16 lines
+    auto* table = control<QGroupBox>(IDC_TABLE_BOX);
+    QTest::mouseClick(control<QCheckBox>(1010), Qt::LeftButton);
+    control<QLineEdit>(1030)->setText("i");
+    EXPECT_FALSE(table->property("overCapacity").toBool()) << table->title().toStdString();
+    control<QLineEdit>(1030)->setText("A much longer text");
+    EXPECT_TRUE(table->property("overCapacity").toBool());
+    EXPECT_TRUE(table->styleSheet().contains("color")) << "shown in the warning colour";
+    EXPECT_EQ(table->accessibleDescription(), "The rows use more columns than the sign holds.");
+}
+
+TEST_F(DesktopTest, AFailedOpenKeepsTheOpenProjectAndItsTitle)
+{
+    ProjectState p;
+    p.m_strContent[0] = "kept";
+    WriteAll(path("good.zt4"), SaveProject(p, LogoSettings()));
+    WriteAll(path("bad.zt4"), SaveProject(p, LogoSettings()).left(40));
+    ASSERT_TRUE(start({}, {path("good.zt4")}));
+    EXPECT_TRUE(frame()->windowTitle().endsWith(" - good.zt4"));
+    EXPECT_FALSE(frame()->OpenProject(path("bad.zt4")));
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].startsWith("Unexpected file format.")) << warnings[0].toStdString();
+    EXPECT_TRUE(frame()->windowTitle().endsWith(" - good.zt4")) << frame()->windowTitle().toStdString();
+    EXPECT_EQ(doc()->PathName(), path("good.zt4"));
+    EXPECT_EQ(control<QLineEdit>(1030)->text(), "kept");
+}
+
+TEST_F(DesktopTest, TheManualIsShownInTheProgramItself)
+{
+    ASSERT_TRUE(start());
+    frame()->action(ID_HELP_MANUAL)->trigger();
+    settle();  // commands run on the next turn of the event loop
+    CManualWindow* manual = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* m = qobject_cast<CManualWindow*>(w); m && m->isVisible()) manual = m;
+    ASSERT_NE(manual, nullptr) << warnings.join('\n').toStdString();
+    EXPECT_EQ(manual->windowTitle(), "User Manual");
+    auto* text = manual->findChild<QTextBrowser*>();
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->toPlainText().contains("Lucebox")) << text->toPlainText().left(200).toStdString();
+    manual->close();
+}
+
+TEST_F(DesktopTest, NetworkSignsAreAddedAndRemembered)
+{
+    ASSERT_TRUE(start());
+    settle();
+    view()->RefreshPortList();
+    QComboBox* ports = view()->portList();
+    const int add = ports->findText("Add a network sign...");
+    ASSERT_GE(add, 0);
+    view()->askNetworkAddress = [] { return QStringLiteral("tcp://nowhere"); };
+    view()->OnPortSelChange(add);
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].startsWith("This is not a sign's address:")) << warnings[0].toStdString();
+    view()->askNetworkAddress = [] { return QStringLiteral("rfc2217://127.0.0.1:4001"); };
+    view()->OnPortSelChange(ports->findText("Add a network sign..."));
+    EXPECT_EQ(ports->currentText(), "rfc2217://127.0.0.1:4001");
+    const IniFile ini(path("Settings.ini"));
+    EXPECT_EQ(ini.readString("CONFIGURATION", "NETWORK_SIGNS"), "rfc2217://127.0.0.1:4001");
+    EXPECT_EQ(ini.readString("CONFIGURATION", "SERIAL_PORT"), "rfc2217://127.0.0.1:4001");
+    // Started again, it is listed under its address and chosen.
+    const QByteArray settings = ReadAll(path("Settings.ini"));
+    m_app.reset();
+    ASSERT_TRUE(start(settings));
+    settle();
+    view()->RefreshPortList();
+    EXPECT_EQ(view()->portList()->currentText(), "rfc2217://127.0.0.1:4001");
+}
+
+TEST_F(DesktopTest, TheWindowCanBeResizedAndTheTextColumnStretches)
+{
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(frame()->windowFlags() & Qt::WindowMaximizeButtonHint ||
+                !(frame()->windowFlags() & Qt::CustomizeWindowHint));
+    frame()->resize(frame()->width(), frame()->height());
+    settle();
+    const int before = control<QLineEdit>(1030)->width();
+    frame()->resize(frame()->width() + 300, frame()->height() + 100);
+    settle();
+    EXPECT_GT(control<QLineEdit>(1030)->width(), before + 200);
+}
+
+TEST_F(DesktopTest, EveryListShowsItsLongestEntryInEachLanguage)
+{
+    // The part of a row's list that shows its choice holds the list's longest entry whole.
+    auto ExpectListsShowTheirLongestEntry = [this](const char* when) {
+        SCOPED_TRACE(when);
+        for (int first : {1020, 1060, 1070}) {
+            for (int i = 0; i < kRowCount; ++i) {
+                auto* list = control<QComboBox>(first + i);
+                int longest = 0;
+                for (int k = 0; k < list->count(); ++k)
+                    longest = std::max(longest, list->fontMetrics().horizontalAdvance(list->itemText(k)));
+                QStyleOptionComboBox option;
+                option.initFrom(list);
+                const QRect field =
+                    list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list);
+                EXPECT_GE(field.width(), longest) << "list " << first + i;
+            }
+        }
+    };
+    ASSERT_TRUE(start(ShippedWith("LANGUAGE_INDEX=0", "LANGUAGE_INDEX=1")));
+    settle();
+    ExpectListsShowTheirLongestEntry("started in Chinese");
+    QMenu* languages = frame()->menu(2);
+    languages->actions()[0]->trigger();
+    settle();
+    ExpectListsShowTheirLongestEntry("switched to English");
+    languages->actions()[1]->trigger();
+    settle();
+    ExpectListsShowTheirLongestEntry("back to Chinese");
+}
+
+TEST_F(DesktopTest, TheProgramsOwnIconsFollowADarkTheme)
+{
+    ASSERT_TRUE(start());
+    QPalette dark = frame()->palette();
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    frame()->setPalette(dark);
+    settle();
+    const QImage icon = frame()->action(ID_ROTATE_0)->icon().pixmap(QSize(16, 15)).toImage();
+    int light = 0;
+    for (int y = 0; y < icon.height(); ++y)
+        for (int x = 0; x < icon.width(); ++x)
+            if (qAlpha(icon.pixel(x, y)) > 128 && qGray(icon.pixel(x, y)) > 180) ++light;
+    EXPECT_GT(light, 5) << "the letter is drawn in the theme's light text colour";
+}
+
+TEST_F(DesktopTest, TheWindowAndTheCommandLineExportTheSameBytesForAnyProject)
+{
+    // Values out of range, as a damaged or hand-made file holds them, and a picture named
+    // relative to the project's folder.
+    struct Case {
+        const char* what;
+        std::function<void(ProjectState&)> change;
+    };
+    const Case cases[] = {
+        {"a check value beyond 0..2", [](ProjectState& p) { p.m_bRowEnabled[0] = 5; }},
+        {"checked as 2",
+         [](ProjectState& p) {
+             p.m_bRowEnabled[1] = 2;
+             p.m_bAttrFlag1[1] = 2;
+         }},
+        {"flags of 5",
+         [](ProjectState& p) {
+             p.m_bAttrFlag1[2] = 5;
+             p.m_bAttrFlag2[2] = -3;
+         }},
+        {"a speed without an entry", [](ProjectState& p) { p.m_nSpeed[2] = 9; }},
+        {"an effect without an entry", [](ProjectState& p) { p.m_nEffect[2] = 40; }},
+        {"an overlay beyond the list", [](ProjectState& p) { p.m_nOverlay[2] = 99; }},
+        {"a negative overlay", [](ProjectState& p) { p.m_nOverlay[2] = -1; }},
+        {"a content type of 3", [](ProjectState& p) { p.m_nContentType[2] = 3; }},
+        {"odd display options",
+         [](ProjectState& p) {
+             p.m_nPixelHeight = 14;
+             p.m_nBrightness = 9;
+             p.m_nRotation = 45;
+         }},
+        {"a relative picture path",
+         [](ProjectState& p) {
+             p.m_nContentType[3] = 1;
+             p.m_strContent[3] = "pictures/bar.bmp";
+         }},
+    };
+    const QString startFolder = QDir::currentPath();
+    ASSERT_TRUE(start());
+    QDir(m_dir.path()).mkpath("projects/pictures");
+    SaveFile(path("projects/pictures/bar.bmp"), MakeFilledBmp(24, 16, true));
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProjectState p;
+        for (int row = 0; row < 4; ++row) {
+            p.m_bRowEnabled[row] = 1;
+            p.m_strContent[row] = QStringLiteral("Row %1").arg(row + 1);
+            p.m_nSpeed[row] = 3;
+            p.m_nEffect[row] = 2;
+            p.m_strFontFace[row] = "DejaVu Sans";
+            p.m_wFontWeight[row] = 400;
+        }
+        c.change(p);
+        const QString file = path(QStringLiteral("projects/case%1.zt4").arg(++n));
+        WriteAll(file, SaveProject(p, LogoSettings()));
+
+        ASSERT_TRUE(frame()->OpenProject(file)) << warnings.join('\n').toStdString();
+        const QByteArray window = exportThroughWindow(path(QStringLiteral("window%1").arg(n)));
+        const QByteArray cli = exportThroughCommandLine(file, path(QStringLiteral("cli%1").arg(n)));
+        ASSERT_GT(window.size(), 175);
+        ASSERT_GT(cli.size(), 175);
+        EXPECT_EQ(WithoutExportTime(window), WithoutExportTime(cli));
+    }
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+    EXPECT_EQ(QDir::currentPath(), startFolder) << "the window leaves the working folder alone";
+}
+
+TEST_F(DesktopTest, AProjectOpenedAtStartIsDrawnAsTheCommandLineDrawsIt)
+{
+    // The window fits the faces of the project it opens on another thread while it builds its
+    // form; what it sends must not depend on which thread fitted them. Faces that are moved into
+    // the cell or sized down (Zen Hei Sharp), a bold one, the default one, a text logo.
+    for (const int height : {12, 16}) {
+        SCOPED_TRACE(height);
+        ProjectState p;
+        p.m_nPixelHeight = height;
+        const char* faces[] = {"WenQuanYi Zen Hei Sharp", "DejaVu Sans", "", "WenQuanYi Zen Hei Sharp"};
+        const std::uint16_t weights[] = {400, 700, 0, 700};
+        for (int row = 0; row < 4; ++row) {
+            p.m_bRowEnabled[row] = 1;
+            p.m_strContent[row] = QString::fromUtf8("光营时间 Open 9:00 gjpq");
+            p.m_strFontFace[row] = faces[row];
+            p.m_wFontWeight[row] = weights[row];
+        }
+        LogoSettings logo;
+        logo.content = QString::fromUtf8("营业 Logo");
+        logo.faceName = "WenQuanYi Zen Hei Sharp";
+        logo.bold = 1;
+        p.m_nOverlay[0] = 13;  // the logo, on the left
+        const QString file = path(QStringLiteral("start%1.zt4").arg(height));
+        WriteAll(file, SaveProject(p, logo));
+
+        ASSERT_TRUE(start(QByteArray(), {file}));
+        const QByteArray window = exportThroughWindow(path(QStringLiteral("window%1").arg(height)));
+        const QByteArray cli = exportThroughCommandLine(file, path(QStringLiteral("cli%1").arg(height)));
+        ASSERT_GT(window.size(), 175);
+        EXPECT_EQ(WithoutExportTime(window), WithoutExportTime(cli));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,333 @@
+#include "core/project/ProjectFile.h"
+#include "core/render/DotPicture.h"
+#include "core/render/PreviewRender.h"
+#include "desktop/DotMatrixPreview.h"
+#include "tests/desktop/UiFixture.h"
+#include "tests/render/BmpWriter.h"
+#include "tests/simulator/SimulatorProcess.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFontComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "desktop/FontChooser.h"
+
+namespace {
+
+using FormTest = UiTest;
+
+int LitDots(const DotGrid& g)
+{
+    int n = 0;
+    for (int y = 0; y < g.lines(); ++y)
+        for (int x = 0; x < g.columns(); ++x) n += g.lit(x, y);
+    return n;
+}
+
+TEST_F(FormTest, TickingARowEnablesItAndMovesTheFocus)
+{
+    ASSERT_TRUE(start());
+    EXPECT_FALSE(control<QLineEdit>(1032)->isEnabled());
+    QTest::mouseClick(control<QCheckBox>(1012), Qt::LeftButton);
+    for (int k = 1; k <= 8; ++k) EXPECT_TRUE(view()->control(1012 + 10 * k)->isEnabled()) << 1012 + 10 * k;
+    EXPECT_TRUE(control<QLineEdit>(1032)->hasFocus());
+    EXPECT_TRUE(doc()->IsModified());
+
+    // Unticking disables them again and leaves the focus where it was.
+    QTest::mouseClick(control<QCheckBox>(1012), Qt::LeftButton);
+    EXPECT_FALSE(control<QLineEdit>(1032)->isEnabled());
+    EXPECT_FALSE(control<QComboBox>(1072)->isEnabled());
+}
+
+TEST_F(FormTest, TypingUpdatesThePreviewAndTheUsageTitle)
+{
+    ASSERT_TRUE(start());
+    QGroupBox* table = control<QGroupBox>(1000);
+    EXPECT_EQ(table->title(), "Messages (columns used / available): 0 / 4096");
+    QTest::mouseClick(control<QCheckBox>(1010), Qt::LeftButton);
+    QTest::keyClicks(control<QLineEdit>(1030), "Hello");
+    settle();
+    EXPECT_TRUE(table->title().startsWith("Messages (columns used / available): "));
+    const int used = table->title().section(' ', -3, -3).toInt();
+    EXPECT_GT(used, 20);
+    EXPECT_GT(LitDots(view()->preview()->renderDots()), 20);
+}
+
+TEST_F(FormTest, SwitchingARowToPictureChangesItsButtonAndRecounts)
+{
+    ASSERT_TRUE(start());
+    const QString picture = SaveFile(path("wide.bmp"), MakeFilledBmp(40, 16, true));
+    QTest::mouseClick(control<QCheckBox>(1013), Qt::LeftButton);
+    control<QLineEdit>(1033)->setText(picture);
+    const QString before = control<QGroupBox>(1000)->title();
+    control<QComboBox>(1023)->setCurrentIndex(1);
+    EXPECT_EQ(control<QPushButton>(1043)->text(), "...");
+    EXPECT_EQ(control<QLineEdit>(1033)->text(), picture);
+    EXPECT_TRUE(control<QGroupBox>(1000)->title().endsWith(" 40 / 4096"))
+        << control<QGroupBox>(1000)->title().toStdString();
+    EXPECT_NE(control<QGroupBox>(1000)->title(), before);
+    control<QComboBox>(1023)->setCurrentIndex(0);
+    EXPECT_EQ(control<QPushButton>(1043)->text(), "A");
+}
+
+TEST_F(FormTest, TheFontChooserDrivenToABoldFaceStores700)
+{
+    ASSERT_TRUE(start());
+    QTest::mouseClick(control<QCheckBox>(1010), Qt::LeftButton);
+    bool sawChooser = false;
+    WhenModal([&](QWidget* modal) {
+        auto* chooser = qobject_cast<CFontChooser*>(modal);
+        ASSERT_NE(chooser, nullptr);
+        sawChooser = true;
+        EXPECT_EQ(chooser->styleList()->currentIndex(), 0) << "no face chosen yet: regular";
+        chooser->faceList()->setCurrentFont(QFont("DejaVu Sans"));
+        chooser->styleList()->setCurrentIndex(1);
+        chooser->accept();
+    });
+    QTest::mouseClick(control<QPushButton>(1040), Qt::LeftButton);
+    EXPECT_TRUE(sawChooser);
+    EXPECT_EQ(view()->record().m_strFontFace[0], "DejaVu Sans");
+    EXPECT_EQ(view()->record().m_wFontWeight[0], 700);
+
+    // Cancel leaves face and weight alone.
+    WhenModal([](QWidget* modal) { modal->close(); });
+    QTest::mouseClick(control<QPushButton>(1040), Qt::LeftButton);
+    EXPECT_EQ(view()->record().m_wFontWeight[0], 700);
+}
+
+TEST_F(FormTest, PixelHeight12GivesA23PixelPreviewAndACapacityOf5461)
+{
+    ASSERT_TRUE(start());
+    EXPECT_EQ(view()->preview()->height(), 31);
+    EXPECT_TRUE(frame()->action(ID_PIXEL_16)->isChecked());
+    EXPECT_FALSE(frame()->action(ID_PIXEL_16)->isEnabled());
+    frame()->action(ID_PIXEL_12)->trigger();
+    settle();  // commands run on the next turn of the event loop
+    EXPECT_EQ(view()->preview()->height(), 23);
+    EXPECT_TRUE(control<QGroupBox>(1000)->title().endsWith(" 0 / 5461"));
+    EXPECT_TRUE(frame()->action(ID_PIXEL_12)->isChecked());
+    EXPECT_FALSE(frame()->action(ID_PIXEL_12)->isEnabled());
+    EXPECT_TRUE(frame()->action(ID_PIXEL_16)->isEnabled());
+}
+
+TEST_F(FormTest, ALoadedProjectShowsInTheFormAndThePreview)
+{
+    ProjectState s;
+    s.m_nPixelHeight = 12;
+    s.m_nRotation = 270;
+    s.m_bRowEnabled[1] = 1;
+    s.m_nContentType[1] = 1;
+    s.m_strContent[1] = SaveFile(path("a.bmp"), MakeFilledBmp(8, 12, true));
+    s.m_nSpeed[1] = 7;
+    s.m_nEffect[1] = 6;
+    s.m_nOverlay[1] = 14;
+    s.m_bAttrFlag1[1] = 1;
+    s.m_bAttrFlag2[1] = 1;
+    s.m_nOverlay[2] = 20;  // no such entry: the list shows no selection
+    WriteAll(path("p.zt4"), SaveProject(s, LogoSettings()));
+    ASSERT_TRUE(start(QByteArray(), {path("p.zt4")}));
+    EXPECT_TRUE(control<QCheckBox>(1011)->isChecked());
+    EXPECT_EQ(control<QComboBox>(1021)->currentIndex(), 1);
+    EXPECT_EQ(control<QLineEdit>(1031)->text(), s.m_strContent[1]);
+    EXPECT_EQ(control<QComboBox>(1051)->currentIndex(), 7);
+    EXPECT_EQ(control<QComboBox>(1061)->currentIndex(), 6);
+    EXPECT_EQ(control<QComboBox>(1071)->currentIndex(), 14);
+    EXPECT_TRUE(control<QCheckBox>(1081)->isChecked());
+    EXPECT_TRUE(control<QCheckBox>(1091)->isChecked());
+    EXPECT_EQ(control<QComboBox>(1072)->currentIndex(), -1);
+    EXPECT_EQ(view()->preview()->height(), 23);
+    EXPECT_TRUE(frame()->action(ID_ROTATE_270)->isChecked());
+    EXPECT_TRUE(control<QGroupBox>(1000)->title().endsWith(" 8 / 5461"));
+    EXPECT_EQ(frame()->windowTitle(), "Lucebox v4.0.0.1 - p.zt4");
+    EXPECT_FALSE(doc()->IsModified()) << "opening a project does not modify it";
+}
+
+TEST_F(FormTest, TheModifiedFlagFollowsItsRules)
+{
+    ASSERT_TRUE(start());
+    EXPECT_FALSE(doc()->IsModified());
+    EXPECT_EQ(frame()->windowTitle(), "Lucebox v4.0.0.1 - Untitled");
+
+    // Choosing the rotation already set changes nothing but marks the project.
+    frame()->action(ID_ROTATE_0)->trigger();
+    settle();  // commands run on the next turn of the event loop
+    EXPECT_TRUE(doc()->IsModified());
+    ASSERT_TRUE(doc()->OnSaveDocument(path("saved.zt4")));
+    EXPECT_FALSE(doc()->IsModified());
+
+    // A brightness level marks it and neither recounts nor repaints.
+    frame()->action(ID_BRIGHTNESS_1 + 4)->trigger();
+    settle();  // commands run on the next turn of the event loop
+    EXPECT_TRUE(doc()->IsModified());
+    EXPECT_EQ(view()->record().m_nBrightness, 5);
+    ASSERT_TRUE(doc()->OnOpenDocument(path("saved.zt4")));
+    EXPECT_FALSE(doc()->IsModified());
+    EXPECT_EQ(view()->record().m_nBrightness, 3);
+
+    // Clicking into a row's text box marks it; the port list does not.
+    QTest::mouseClick(control<QCheckBox>(1010), Qt::LeftButton);
+    control<QComboBox>(1050)->setFocus();  // somewhere else in the row
+    ASSERT_TRUE(doc()->OnSaveDocument(path("saved.zt4")));
+    EXPECT_FALSE(doc()->IsModified());
+    control<QComboBox>(IDC_PORT_LIST)->setCurrentIndex(0);
+    EXPECT_FALSE(doc()->IsModified());
+    QTest::mouseClick(control<QLineEdit>(1030), Qt::LeftButton);
+    EXPECT_TRUE(doc()->IsModified());
+}
+
+TEST_F(FormTest, PreviewOfAPictureRowWithALeftClockAtAFixedTime)
+{
+    ASSERT_TRUE(start());
+    // 3 x 2 picture: white, black, white / black, white, black.
+    BmpSpec b;
+    b.width = 3;
+    b.height = 2;
+    b.bitsPerPixel = 24;
+    b.pixels = {{0xFFFFFFFF, 0xFF000000, 0xFFFFFFFF}, {0xFF000000, 0xFFFFFFFF, 0xFF000000}};
+    const QString picture = SaveFile(path("checker.bmp"), MakeBmp(b));
+    CDotMatrixPreview* preview = view()->preview();
+    const QDateTime fixed(QDate(2024, 3, 3), QTime(10, 5, 7));
+    preview->SetClock([fixed] { return fixed; });
+    preview->SetContent(1, picture);
+    preview->SetOverlay(1);
+    const DotGrid dots = preview->renderDots();
+
+    // The clock is as wide as "88:88:88" plus one blank column; the picture starts after it.
+    QImage probe(400, 16, QImage::Format_RGB32);
+    probe.fill(Qt::black);
+    bool phase = false;
+    const int ow = DrawOverlay(probe, 1, 16, LogoImages(), fixed, phase).width();
+    ASSERT_GT(ow, 20);
+    QString expected;
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 8; ++x) expected += (y == 0 && (x == 0 || x == 2)) || (y == 1 && x == 1) ? u'#' : u'.';
+        expected += u'\n';
+    }
+    QString shown;
+    for (int y = 0; y < 16; ++y) {
+        for (int x = ow; x < ow + 8; ++x) shown += dots.lit(x, y) ? u'#' : u'.';
+        shown += u'\n';
+    }
+    EXPECT_EQ(shown, expected);
+    for (int y = 0; y < 16; ++y) EXPECT_FALSE(dots.lit(ow - 1, y)) << "the blank column";
+    // The clock's dots are those of 10:05:07 drawn in the default font at 16 lines.
+    const DotGrid clock = DotsFromImage(probe.copy(0, 0, ow, 16), 128);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < ow; ++x) ASSERT_EQ(dots.lit(x, y), clock.lit(x, y)) << x << "," << y;
+    EXPECT_TRUE(preview->clockTimerRunning());
+    preview->SetOverlay(7);
+    EXPECT_FALSE(preview->clockTimerRunning());
+}
+
+TEST_F(FormTest, ADownloadFromTheWindowStoppedMidway)
+{
+    SimulatorProcess sim({"--display-name", "Window test", "--delay", "20", "--log", path("log.jsonl")});
+    ASSERT_TRUE(sim.ok());
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(choosePort("Window test"));
+
+    // A row wide enough for many chunks of command 4.
+    showPictureInFirstRow(1024);
+
+    QPushButton* download = control<QPushButton>(IDC_DOWNLOAD);
+    QPushButton* stop = control<QPushButton>(IDC_STOP);
+    QProgressBar* progress = control<QProgressBar>(IDC_PROGRESS);
+    bool stopWasShown = false;
+    int progressSeen = 0;
+    QTimer::singleShot(600, [&] {
+        stopWasShown = stop->isVisible() && !download->isVisible();
+        progressSeen = progress->value();
+        QTest::mouseClick(stop, Qt::LeftButton);
+    });
+    QTest::mouseClick(download, Qt::LeftButton);
+    ASSERT_TRUE(waitForTransfer());
+
+    EXPECT_TRUE(stopWasShown);
+    EXPECT_GT(progressSeen, 25);
+    EXPECT_FALSE(stop->isVisible());
+    EXPECT_TRUE(download->isVisible());
+    EXPECT_EQ(progress->value(), 0);
+    EXPECT_FALSE(view()->IsBusy());
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+    const int frames = int(ReadAll(path("log.jsonl")).count('\n'));
+    EXPECT_GT(frames, 5);
+    EXPECT_LT(frames, 4 + 64) << "Stop ended it before command 4 was through";
+}
+
+TEST_F(FormTest, ClosingOrOpeningDuringATransferIsRefused)
+{
+    SimulatorProcess sim({"--display-name", "Busy test", "--delay", "20"});
+    ASSERT_TRUE(sim.ok());
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(choosePort("Busy test"));
+    showPictureInFirstRow(1024);
+    WriteAll(path("other.zt4"), SaveProject(ProjectState(), LogoSettings()));
+
+    bool closed = true, opened = true;
+    QTimer::singleShot(300, [&] {
+        closed = frame()->close();
+        opened = frame()->OpenProject(path("other.zt4"));
+        view()->OnStop();
+    });
+    QTest::mouseClick(control<QPushButton>(IDC_DOWNLOAD), Qt::LeftButton);
+    ASSERT_TRUE(waitForTransfer());
+    EXPECT_FALSE(closed);
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(warnings.size(), 2);
+    EXPECT_TRUE(warnings.value(0).contains("Stop")) << warnings.join('\n').toStdString();
+    EXPECT_EQ(control<QLineEdit>(1030)->text(), path("wide.bmp")) << "the project stayed";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FormTest, ExportFromTheWindowWritesCodeBinIntoTheChosenFolder)
+{
+    ASSERT_TRUE(start());
+    QDir(m_dir.path()).mkpath("out");
+    showPictureInFirstRow(16, "row.bmp");
+    QString title;
+    WhenModal([&](QWidget* modal) {
+        auto* chooser = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(chooser, nullptr);
+        title = chooser->windowTitle();
+        chooser->setDirectory(path("out"));
+        QMetaObject::invokeMethod(chooser, "accept");
+    });
+    QTest::mouseClick(control<QPushButton>(IDC_EXPORT), Qt::LeftButton);
+    EXPECT_EQ(title, "Choose the export folder") << "the language's words";
+    const QByteArray bin = ReadAll(path("out/code.bin"));
+    ASSERT_EQ(bin.size(), 175 + 16 * 2);
+    EXPECT_EQ(bin.mid(175, 2), QByteArray(2, '\0'));
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+
+    // A logo overlay without a logo is refused before any folder is asked for.
+    control<QComboBox>(1070)->setCurrentIndex(13);
+    QTest::mouseClick(control<QPushButton>(IDC_EXPORT), Qt::LeftButton);
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].contains("logo")) << warnings[0].toStdString();
+}
+
+TEST_F(FormTest, TimeSyncWithoutAPortSaysSo)
+{
+    ASSERT_TRUE(start());
+    control<QComboBox>(IDC_PORT_LIST)->clear();
+    view()->record().m_strSerialPort.clear();
+    QTest::mouseClick(control<QPushButton>(IDC_TIME_SYNC), Qt::LeftButton);
+    ASSERT_TRUE(waitForTransfer());
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].startsWith("No serial port is selected")) << warnings[0].toStdString();
+}
+
+}  // namespace

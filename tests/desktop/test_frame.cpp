@@ -1,0 +1,273 @@
+#include "core/project/LogoSettings.h"
+#include "core/project/ProjectFile.h"
+#include "core/settings/IniFile.h"
+#include "desktop/LogoDlg.h"
+#include "tests/desktop/UiFixture.h"
+#include "tests/render/BmpWriter.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolTip>
+#include <QUrl>
+
+namespace {
+
+using FrameTest = UiTest;
+
+const QByteArray kThreeLanguages =
+    "[LANGUAGE]\nLANGUAGE_COUNT=3\nLANGUAGE_INDEX=1\n"
+    "LANGUAGE_NAME1=English\nLANGUAGE_NAME2=Deutsch\nLANGUAGE_NAME3=中文\n"
+    "LANGUAGE_INFO1=Englisch\nLANGUAGE_INFO2=Die Oberfläche auf Deutsch\nLANGUAGE_INFO3=中文界面\n"
+    "[English]\nMENU1_TITLE=&File\n57601_TITLE=&Open...\tCtrl+O\n57601_INFO=Open a project\n1509_TITLE=&Send\n"
+    "CONTENT_TYPE_TEXT=Text\nCONTENT_TYPE_IMAGE=Picture\nACTION_6=Snow\nEMBEDED_14=Logo right\n1000_TITLE=Used\n"
+    "[Deutsch]\nMENU1_TITLE=&Datei\n57601_TITLE=Ö&ffnen...\tStrg+O\n57601_INFO=Ein Projekt öffnen\n1509_TITLE=&Senden\n"
+    "CONTENT_TYPE_TEXT=Text\nCONTENT_TYPE_IMAGE=Bild\nACTION_6=Schnee\nEMBEDED_14=Logo rechts\n1000_TITLE=Belegt\n"
+    "[中文]\nMENU1_TITLE=文件(&F)\n1509_TITLE=发送(&S)\nCONTENT_TYPE_IMAGE=图形\nACTION_6=雪花\n";
+
+TEST_F(FrameTest, ThreeLanguagesWithTheSecondInForce)
+{
+    ASSERT_TRUE(start(kThreeLanguages));
+    QMenu* languages = frame()->menu(2);
+    ASSERT_EQ(languages->actions().size(), 3);
+    EXPECT_EQ(languages->actions()[1]->text(), "Deutsch");
+    EXPECT_FALSE(languages->actions()[0]->isChecked());
+    EXPECT_TRUE(languages->actions()[1]->isChecked());
+    EXPECT_EQ(frame()->menu(0)->title(), "&Datei");
+    EXPECT_EQ(frame()->action(57601)->text(), QString::fromUtf8("Ö&ffnen...\tStrg+O"));
+    EXPECT_EQ(control<QPushButton>(IDC_SEND)->text(), "&Senden");
+    EXPECT_EQ(control<QComboBox>(1020)->itemText(1), "Bild");
+    EXPECT_EQ(control<QGroupBox>(1000)->title(), "Belegt 0 / 4096");
+    EXPECT_EQ(frame()->statusBar()->currentMessage(), "Deutsch");
+    EXPECT_EQ(IniFile(path("Settings.ini")).readInt("LANGUAGE", "LANGUAGE_INDEX", -1), 1);
+    // A key the section lacks leaves its caption blank.
+    EXPECT_EQ(control<QPushButton>(IDC_DOWNLOAD)->text(), QString());
+}
+
+TEST_F(FrameTest, ChoosingTheCheckedLanguageWritesNothing)
+{
+    ASSERT_TRUE(start(kThreeLanguages));
+    WriteAll(path("Settings.ini"), kThreeLanguages);  // as it was before start-up wrote the index
+    frame()->menu(2)->actions()[1]->trigger();
+    settle();  // commands run on the next turn of the event loop
+    EXPECT_EQ(ReadAll(path("Settings.ini")), kThreeLanguages);
+}
+
+TEST_F(FrameTest, ASwitchKeepsEverySelectionAndRelabelsTheLists)
+{
+    ASSERT_TRUE(start(kThreeLanguages));
+    ProjectState s;
+    for (int i = 0; i < kRowCount; ++i) {
+        s.m_bRowEnabled[i] = 1;
+        s.m_nContentType[i] = i % 2;
+        s.m_nEffect[i] = (i * 3) % 8;
+        s.m_nOverlay[i] = (i * 5) % 16;
+        s.m_nSpeed[i] = i;
+    }
+    WriteAll(path("p.zt4"), SaveProject(s, LogoSettings()));
+    ASSERT_TRUE(frame()->OpenProject(path("p.zt4")));
+    frame()->menu(2)->actions()[2]->trigger();
+    settle();  // commands run on the next turn of the event loop
+    for (int i = 0; i < kRowCount; ++i) {
+        EXPECT_EQ(control<QComboBox>(1020 + i)->currentIndex(), i % 2) << i;
+        EXPECT_EQ(control<QComboBox>(1060 + i)->currentIndex(), (i * 3) % 8) << i;
+        EXPECT_EQ(control<QComboBox>(1070 + i)->currentIndex(), (i * 5) % 16) << i;
+        EXPECT_EQ(control<QComboBox>(1050 + i)->currentIndex(), i) << i;
+    }
+    EXPECT_EQ(control<QComboBox>(1062)->itemText(6), QString::fromUtf8("雪花"));
+    EXPECT_EQ(control<QComboBox>(1020)->itemText(1), QString::fromUtf8("图形"));
+    EXPECT_EQ(control<QPushButton>(IDC_SEND)->text(), QString::fromUtf8("发送(&S)"));
+    EXPECT_EQ(IniFile(path("Settings.ini")).readInt("LANGUAGE", "LANGUAGE_INDEX", -1), 2);
+    EXPECT_FALSE(doc()->IsModified()) << "a language switch does not change the project";
+}
+
+TEST_F(FrameTest, PromptsOfAToolbarButtonAndOfALanguage)
+{
+    ASSERT_TRUE(start(kThreeLanguages));
+    EXPECT_EQ(frame()->GetMessageString(57601), QString::fromUtf8("Ein Projekt öffnen"));
+    EXPECT_EQ(frame()->GetMessageString(32772), QString::fromUtf8("Die Oberfläche auf Deutsch"));
+    frame()->menu(2)->actions()[0]->trigger();
+    settle();  // commands run on the next turn of the event loop
+    EXPECT_EQ(frame()->GetMessageString(57601), "Open a project");
+    EXPECT_EQ(frame()->GetMessageString(32773), QString::fromUtf8("中文界面")) << "whatever language is in force";
+
+    // Hovering the Open item puts its prompt in the status bar.
+    emit frame()->action(57601)->hovered();
+    EXPECT_EQ(frame()->statusBar()->currentMessage(), "Open a project");
+}
+
+TEST_F(FrameTest, ToolbarTooltipsAreCutAt79Characters)
+{
+    const QString hundred = QString(100, u'x');
+    ASSERT_TRUE(start(
+        "[LANGUAGE]\nLANGUAGE_COUNT=1\nLANGUAGE_NAME1=English\n[English]\n57603_INFO=" + hundred.toUtf8() + "\n"));
+    QToolBar* toolbar = frame()->findChild<QToolBar*>("toolbar128");
+    ASSERT_NE(toolbar, nullptr);
+    QWidget* save = toolbar->widgetForAction(frame()->action(57603));
+    ASSERT_NE(save, nullptr);
+    QHelpEvent tip(QEvent::ToolTip, QPoint(2, 2), save->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(save, &tip);
+    EXPECT_EQ(QToolTip::text(), hundred.left(79));
+    EXPECT_EQ(frame()->statusBar()->currentMessage(), hundred) << "the status bar shows the whole prompt";
+}
+
+TEST_F(FrameTest, ADroppedProjectOpensLikeOpen)
+{
+    ProjectState s;
+    s.m_bRowEnabled[0] = 1;
+    s.m_strContent[0] = "dropped";
+    WriteAll(path("dropped.zt4"), SaveProject(s, LogoSettings()));
+    ASSERT_TRUE(start());
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path("dropped.zt4"))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(frame(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(frame(), &drop);
+    EXPECT_EQ(control<QLineEdit>(1030)->text(), "dropped");
+    EXPECT_EQ(frame()->windowTitle(), "Lucebox v4.0.0.1 - dropped.zt4");
+    EXPECT_EQ(frame()->recentFiles().value(0), QFileInfo(path("dropped.zt4")).absoluteFilePath());
+}
+
+TEST_F(FrameTest, ControlsAreNamedForScreenReadersInTheLanguageInForce)
+{
+    ASSERT_TRUE(start());
+    EXPECT_EQ(control<QLineEdit>(1032)->accessibleName(), "Text or picture, row 3");
+    EXPECT_EQ(control<QComboBox>(1075)->accessibleName(), "Overlay, row 6");
+    EXPECT_EQ(control<QPushButton>(1041)->accessibleName(), "Font for row 2");
+    control<QComboBox>(1021)->setCurrentIndex(1);
+    EXPECT_EQ(control<QPushButton>(1041)->accessibleName(), "Picture for row 2");
+    EXPECT_EQ(control<QPushButton>(IDC_SEND)->text(), "&Send");
+    frame()->menu(2)->actions()[1]->trigger();
+    settle();  // commands run on the next turn of the event loop
+    EXPECT_EQ(control<QLineEdit>(1032)->accessibleName(), QString::fromUtf8("文字或图片，第 3 行"));
+}
+
+TEST_F(FrameTest, AnInvalidLanguageListEndsStartUp)
+{
+    const QByteArray lists[] = {
+        "[LANGUAGE]\nLANGUAGE_COUNT=0\n",
+        "[LANGUAGE]\nLANGUAGE_COUNT=2\nLANGUAGE_INDEX=2\nLANGUAGE_NAME1=A\nLANGUAGE_NAME2=B\n",
+        "[LANGUAGE]\nLANGUAGE_COUNT=2\nLANGUAGE_INDEX=-1\nLANGUAGE_NAME1=A\nLANGUAGE_NAME2=B\n",
+        "[CONFIGURATION]\nBAUDRATE=9600\n",
+    };
+    for (const QByteArray& list : lists) {
+        startErrors.clear();
+        EXPECT_FALSE(start(list)) << list.toStdString();
+        EXPECT_EQ(startErrors, QStringList{"Failed to create empty document."});
+        m_app.reset();
+    }
+}
+
+TEST_F(FrameTest, MoreThan129LanguagesShowTheFirst129)
+{
+    QByteArray list = "[LANGUAGE]\nLANGUAGE_COUNT=140\nLANGUAGE_INDEX=128\n";
+    for (int p = 1; p <= 140; ++p)
+        list += "LANGUAGE_NAME" + QByteArray::number(p) + "=L" + QByteArray::number(p) + "\n";
+    ASSERT_TRUE(start(list));
+    EXPECT_EQ(frame()->menu(2)->actions().size(), 129);
+    EXPECT_TRUE(frame()->menu(2)->actions().last()->isChecked());
+}
+
+TEST_F(FrameTest, TheMostRecentProjectIsReopenedWhenItExists)
+{
+    WriteAll(path("recent.zt4"), SaveProject(ProjectState(), LogoSettings()));
+    ASSERT_TRUE(start(QByteArray(), {}, {path("recent.zt4"), path("older.zt4")}));
+    settle(100);
+    EXPECT_EQ(doc()->PathName(), QFileInfo(path("recent.zt4")).absoluteFilePath());
+    EXPECT_EQ(frame()->windowTitle(), "Lucebox v4.0.0.1 - recent.zt4");
+    m_app.reset();
+
+    QFile::remove(path("recent.zt4"));
+    ASSERT_TRUE(start(QByteArray(), {}, {path("recent.zt4")}));
+    settle(100);
+    EXPECT_EQ(doc()->PathName(), QString());
+    EXPECT_EQ(frame()->recentFiles(), QStringList{path("recent.zt4")}) << "the entry stays in the list";
+}
+
+TEST_F(FrameTest, AProjectNamedOnTheCommandLineWinsAndABadOneEndsStartUp)
+{
+    WriteAll(path("named.zt4"), SaveProject(ProjectState(), LogoSettings()));
+    WriteAll(path("recent.zt4"), SaveProject(ProjectState(), LogoSettings()));
+    ASSERT_TRUE(start(QByteArray(), {path("named.zt4")}, {path("recent.zt4")}));
+    settle(100);
+    EXPECT_EQ(QFileInfo(doc()->PathName()).fileName(), "named.zt4");
+    m_app.reset();
+
+    WriteAll(path("cut.zt4"), SaveProject(ProjectState(), LogoSettings()).left(40));
+    EXPECT_FALSE(start(QByteArray(), {path("cut.zt4")}));
+}
+
+TEST_F(FrameTest, TheLogoEditorStoresOnOkOnlyAndTrims)
+{
+    ASSERT_TRUE(start());
+    g_logo = LogoSettings();
+    g_logo.faceName = "DejaVu Sans";
+    const QString picture = SaveFile(path("logo.bmp"), MakeFilledBmp(20, 12, true));
+
+    auto runDialog = [&](std::function<void(CLogoDlg*)> drive) {
+        WhenModal([drive](QWidget* modal) {
+            auto* dialog = qobject_cast<CLogoDlg*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            drive(dialog);
+        });
+        QTest::mouseClick(control<QPushButton>(IDC_LOGO), Qt::LeftButton);
+    };
+
+    // Cancel after changing kind and text leaves everything.
+    runDialog([](CLogoDlg* d) {
+        QTest::mouseClick(d->imageRadio(), Qt::LeftButton);
+        d->textEdit()->setText("something");
+        d->reject();
+    });
+    EXPECT_EQ(g_logo.content, QString());
+    EXPECT_FALSE(view()->logoImages().exists());
+
+    // OK stores the trimmed text; the images are rebuilt; the project is not marked.
+    runDialog([](CLogoDlg* d) {
+        EXPECT_EQ(d->fontButton()->text(), "&A");
+        d->textEdit()->setText("  LB  ");
+        d->accept();
+    });
+    EXPECT_EQ(g_logo.content, "LB");
+    EXPECT_EQ(g_logo.isImage, 0);
+    EXPECT_TRUE(view()->logoImages().exists());
+    EXPECT_FALSE(doc()->IsModified());
+
+    // A picture logo; opening again shows it as a picture with "...".
+    runDialog([&](CLogoDlg* d) {
+        QTest::mouseClick(d->imageRadio(), Qt::LeftButton);
+        EXPECT_EQ(d->fontButton()->text(), "...");
+        EXPECT_EQ(d->textEdit()->text(), "LB") << "the edit keeps its text";
+        d->textEdit()->setText(picture);
+        const QImage sample = d->sample();
+        EXPECT_EQ(sample.width(), 64);
+        EXPECT_EQ(sample.pixel(0, 0), qRgb(255, 255, 255));
+        d->accept();
+    });
+    EXPECT_EQ(g_logo.isImage, 1);
+    EXPECT_EQ(view()->logoImages().width16, 20);
+    runDialog([](CLogoDlg* d) {
+        EXPECT_TRUE(d->imageRadio()->isChecked());
+        EXPECT_EQ(d->fontButton()->text(), "...");
+        d->textEdit()->setText("   ");
+        d->accept();
+    });
+    EXPECT_EQ(g_logo.content, QString()) << "blanks only is no logo";
+}
+
+}  // namespace

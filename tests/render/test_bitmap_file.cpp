@@ -1,0 +1,252 @@
+// Pictures of every kind the tools write, built byte by byte: each gives exactly the dots an
+// image viewer shows, or counts as unreadable; nothing comes from memory the decoder never wrote.
+#include "core/project/ProjectFile.h"
+#include "core/render/BitmapFile.h"
+#include "core/render/BmpDecoder.h"
+#include "core/render/MessageDataBuilder.h"
+#include "tests/CliRunner.h"
+#include "tests/TestSupport.h"
+#include "tests/render/BmpWriter.h"
+
+#include <QProcess>
+
+#include <sys/stat.h>
+
+namespace {
+
+void Put16(QByteArray& b, unsigned v)
+{
+    b.append(char(v & 0xFF));
+    b.append(char((v >> 8) & 0xFF));
+}
+
+void Put32(QByteArray& b, quint32 v)
+{
+    for (int i = 0; i < 4; ++i) b.append(char((v >> (8 * i)) & 0xFF));
+}
+
+// A BMP with a 40-byte header: the given compression, palette (4 bytes an entry), masks (for
+// BITFIELDS) and pixel bytes as they stand in the file.
+QByteArray InfoBmp(int width, int height, int bpp, int compression, const QList<QRgb>& palette,
+                   const QList<quint32>& masks, const QByteArray& pixels)
+{
+    const int offset = 14 + 40 + int(masks.size()) * 4 + int(palette.size()) * 4;
+    QByteArray b("BM");
+    Put32(b, quint32(offset + pixels.size()));
+    Put32(b, 0);
+    Put32(b, quint32(offset));
+    Put32(b, 40);
+    Put32(b, quint32(width));
+    Put32(b, quint32(height));
+    Put16(b, 1);
+    Put16(b, unsigned(bpp));
+    Put32(b, quint32(compression));
+    Put32(b, quint32(pixels.size()));
+    Put32(b, 2835);
+    Put32(b, 2835);
+    Put32(b, quint32(palette.size()));
+    Put32(b, 0);
+    for (quint32 m : masks) Put32(b, m);
+    for (QRgb c : palette) {
+        b.append(char(qBlue(c))).append(char(qGreen(c))).append(char(qRed(c))).append('\0');
+    }
+    return b + pixels;
+}
+
+// A picture's pixels as text, one character a pixel: '#' white, '.' black, 'r' red, '?' other.
+QString Pixels(const QImage& image)
+{
+    QString out;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = image.pixel(x, y) | 0xFF000000u;
+            out += c == qRgb(255, 255, 255) ? u'#' : c == qRgb(0, 0, 0) ? u'.' : c == qRgb(255, 0, 0) ? u'r' : u'?';
+        }
+        out += u'\n';
+    }
+    return out;
+}
+
+class BitmapFileTest : public TempDirTest {
+protected:
+    QImage load(const QByteArray& bytes) { return LoadBitmapFile(SaveFile(path("p.bmp"), bytes)); }
+};
+
+TEST_F(BitmapFileTest, AFileCutShortInsideItsPixelsIsUnreadable)
+{
+    for (int bpp : {1, 8}) {
+        BmpSpec s;
+        s.width = 16;
+        s.height = 16;
+        s.bitsPerPixel = bpp;
+        s.palette = {qRgb(0, 0, 0), qRgb(255, 255, 255)};
+        s.pixels.assign(16, std::vector<unsigned>(16, 1u));
+        const QByteArray whole = MakeBmp(s);
+        ASSERT_FALSE(load(whole).isNull()) << bpp;
+        const QByteArray cut = whole.left(whole.size() - 1);
+        EXPECT_TRUE(load(cut).isNull()) << bpp << " bits, one byte short";
+        EXPECT_FALSE(DecodeBmp(cut).error.isEmpty());
+        // As a row it counts as empty.
+        CMessageTable t;
+        t.m_bRowEnabled[0] = 1;
+        t.m_nContentType[0] = kContentImage;
+        t.m_strContent[0] = SaveFile(path("cut.bmp"), cut);
+        EXPECT_EQ(MeasureRow(t, 0), 0u);
+    }
+}
+
+TEST_F(BitmapFileTest, Rle8GivesItsPixelsAndSkippedOnesTakeColourZero)
+{
+    // 6 x 3, bottom-up: line 2 (stored first) "##rr##"; line 1: a delta skips two pixels, then
+    // "##" and the line ends early; line 0: four pixels given one by one, then the end mark.
+    const QList<QRgb> palette = {qRgb(0, 0, 0), qRgb(255, 255, 255), qRgb(255, 0, 0)};
+    const QByteArray rle = Hex("02 01 02 02 02 01 00 00"    // line 2
+                               "00 02 02 00 02 01 00 00"    // line 1: delta (2, 0), then 2 white
+                               "00 04 01 02 01 02 00 01");  // line 0: absolute run of 4, end
+    const QImage image = load(InfoBmp(6, 3, 8, 1, palette, {}, rle));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(Pixels(image), "#r#r..\n..##..\n##rr##\n");
+}
+
+TEST_F(BitmapFileTest, BrokenRleIsUnreadable)
+{
+    const QList<QRgb> palette = {qRgb(0, 0, 0), qRgb(255, 255, 255)};
+    const struct {
+        const char* name;
+        QByteArray data;
+    } cases[] = {
+        {"a run past the line's end", Hex("07 01 00 01")},
+        {"no end mark", Hex("06 01 00 00 06 01")},
+        {"cut inside an absolute run", Hex("00 06 01 01")},
+        {"a delta out of the picture", Hex("00 02 00 09 00 01")},
+        {"a run past the last line", Hex("00 00 00 00 00 00 06 01 00 01")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(load(InfoBmp(6, 3, 8, 1, palette, {}, c.data)).isNull()) << c.name;
+    }
+}
+
+TEST_F(BitmapFileTest, BitfieldsWiderThanEightBitsKeepTheirColours)
+{
+    // 32 bits, 10-10-10-2: white, red, black, grey; then 11-11-10 in the same four colours.
+    const struct {
+        QList<quint32> masks;
+        QList<quint32> pixels;
+    } cases[] = {
+        {{0x3FF00000, 0x000FFC00, 0x000003FF}, {0x3FFFFFFF, 0x3FF00000, 0xC0000000, 0x20080200}},
+        {{0xFFE00000, 0x001FFC00, 0x000003FF}, {0xFFFFFFFF, 0xFFE00000, 0x00000000, 0x80100200}},
+    };
+    for (const auto& c : cases) {
+        QByteArray pixels;
+        for (quint32 p : c.pixels) Put32(pixels, p);
+        const QImage image = load(InfoBmp(4, 1, 32, 3, {}, c.masks, pixels));
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(Pixels(image.copy(0, 0, 3, 1)), "#r.\n");
+        EXPECT_EQ(qRed(image.pixel(3, 0)), 128);
+        EXPECT_EQ(qGreen(image.pixel(3, 0)), 128);
+        EXPECT_EQ(qBlue(image.pixel(3, 0)), 128);
+    }
+    // A 16-bit 5-6-5 file.
+    QByteArray pixels;
+    Put16(pixels, 0xFFFF);
+    Put16(pixels, 0xF800);
+    const QImage rgb565 = load(InfoBmp(2, 1, 16, 3, {}, {0xF800, 0x07E0, 0x001F}, pixels));
+    EXPECT_EQ(Pixels(rgb565), "#r\n");
+}
+
+TEST_F(BitmapFileTest, AnOs2FileWithAShortPaletteIsNotShifted)
+{
+    // A 12-byte core header, 8 bits, a palette of two 3-byte entries: the pixels follow at once.
+    QByteArray b("BM");
+    const int width = 10, height = 2, stride = 12;
+    const int offset = 14 + 12 + 2 * 3;
+    Put32(b, quint32(offset + stride * height));
+    Put32(b, 0);
+    Put32(b, quint32(offset));
+    Put32(b, 12);
+    Put16(b, width);
+    Put16(b, height);
+    Put16(b, 1);
+    Put16(b, 8);
+    b += Hex("000000 FFFFFF");
+    b += Hex("01 00 01 00 01 00 01 00 01 00 0000");  // the bottom line
+    b += Hex("01 01 00 00 00 00 00 00 00 01 0000");  // the top line
+    const QImage image = load(b);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(Pixels(image), "##.......#\n#.#.#.#.#.\n");
+}
+
+TEST_F(BitmapFileTest, DeclaredSizesAreCheckedBeforeAnythingIsDone)
+{
+    // A 64-byte file that claims 2040 x 16000 pixels, and an RLE file that claims millions of
+    // lines: refused at once, without allocating for them.
+    QByteArray huge = InfoBmp(2040, 16000, 24, 0, {}, {}, QByteArray(10, '\0'));
+    EXPECT_TRUE(load(huge).isNull());
+    QByteArray tall = InfoBmp(8, 3801104, 8, 1, {qRgb(0, 0, 0)}, {}, Hex("00 01"));
+    EXPECT_TRUE(load(tall).isNull());
+    EXPECT_TRUE(DecodeBmp(tall).error.contains("3801104"));
+    // A tall RLE picture within the limits keeps only its top lines.
+    QByteArray lines;
+    for (int i = 0; i < 60000 - 1; ++i) lines += Hex("00 00");
+    lines += Hex("02 01 00 01");
+    const DecodedBitmap tallOk = DecodeBmp(InfoBmp(2, 60000, 8, 1, {qRgb(0, 0, 0), qRgb(255, 255, 255)}, {}, lines));
+    ASSERT_TRUE(tallOk.ok()) << tallOk.error.toStdString();
+    EXPECT_EQ(tallOk.height, 60000);
+    EXPECT_EQ(tallOk.top.height(), 16);
+    EXPECT_EQ(Pixels(tallOk.top.copy(0, 0, 2, 1)), "##\n");
+}
+
+TEST_F(BitmapFileTest, OnlyRegularFilesAreRead)
+{
+    // A FIFO without a writer would block a reader forever; a device never ends.
+    const QString fifo = path("fifo.bmp");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_TRUE(LoadBitmapFile(fifo).isNull());
+    EXPECT_TRUE(LoadBitmapFile("/dev/zero").isNull());
+    EXPECT_TRUE(LoadBitmapFile(m_dir.path()).isNull());
+}
+
+TEST_F(BitmapFileTest, DamagedPicturesGiveTheSameBytesWhateverMemoryHeld)
+{
+    // The same export twice, with the heap filled differently each time (glibc's
+    // MALLOC_PERTURB_): a cut 8-bit picture, a cut 1-bit one and an RLE picture with skipped
+    // pixels give the same code.bin.
+    BmpSpec s;
+    s.width = 24;
+    s.height = 16;
+    s.bitsPerPixel = 8;
+    s.palette = {qRgb(0, 0, 0), qRgb(255, 255, 255)};
+    s.pixels.assign(16, std::vector<unsigned>(24, 1u));
+    SaveFile(path("cut8.bmp"), MakeBmp(s).left(400));
+    s.bitsPerPixel = 1;
+    SaveFile(path("cut1.bmp"), MakeBmp(s).left(80));
+    SaveFile(path("rle.bmp"),
+             InfoBmp(16, 16, 8, 1, {qRgb(0, 0, 0), qRgb(255, 255, 255)}, {}, Hex("00 02 05 03 04 01 00 01")));
+    ProjectState p;
+    const char* files[] = {"cut8.bmp", "cut1.bmp", "rle.bmp"};
+    for (int i = 0; i < 3; ++i) {
+        p.m_bRowEnabled[i] = 1;
+        p.m_nContentType[i] = kContentImage;
+        p.m_strContent[i] = files[i];
+    }
+    WriteAll(path("p.zt4"), SaveProject(p, LogoSettings()));
+    const QString settings = useSettings("[CONFIGURATION]\n");
+    QByteArray outputs[2];
+    for (int k = 0; k < 2; ++k) {
+        QProcess cli;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("MALLOC_PERTURB_", k == 0 ? "1" : "254");
+        cli.setProcessEnvironment(env);
+        QDir(m_dir.path()).mkpath(QString::number(k));
+        cli.start(LUCEBOX_CLI, {"--settings", settings, "export", path("p.zt4"), "--out", path(QString::number(k))});
+        ASSERT_TRUE(cli.waitForFinished(30000));
+        ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+        const QByteArray bin = ReadAll(path(QString::number(k) + "/code.bin"));
+        outputs[k] = bin.left(168) + bin.mid(175);  // all but the date and time
+    }
+    EXPECT_EQ(outputs[0], outputs[1]);
+    // The cut pictures count as empty rows; the RLE one is there, its skipped pixels dark.
+    EXPECT_EQ(outputs[0].mid(24, 16).toHex(), "00000000000200000000000000000000");
+}
+
+}  // namespace

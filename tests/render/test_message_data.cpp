@@ -1,0 +1,229 @@
+#include "core/render/BitmapFile.h"
+#include "core/render/DotRule.h"
+#include "core/render/MessageDataBuilder.h"
+#include "tests/TestSupport.h"
+#include "tests/render/BmpWriter.h"
+
+namespace {
+
+constexpr QRgb kWhite = qRgb(255, 255, 255);
+constexpr QRgb kBlack = qRgb(0, 0, 0);
+
+// A 3 x 2 picture: line 0 white, black, white; line 1 black, white, black. At 12 lines it
+// packs to 0x5F (0101 1111), 0xBF (1011 1111), then ten lines of 0xFF.
+BmpSpec Checker3x2(int bpp, bool topDown)
+{
+    BmpSpec s;
+    s.width = 3;
+    s.height = 2;
+    s.bitsPerPixel = bpp;
+    s.topDown = topDown;
+    if (bpp <= 8) {
+        // Index 1 is black and index 2 white, so a reader that ignores the palette fails.
+        s.palette = {qRgb(255, 0, 0), kBlack, kWhite};
+        if (bpp == 1) s.palette = {kWhite, kBlack};  // inverted two-colour palette
+        const unsigned w = bpp == 1 ? 0 : 2, k = 1;
+        s.pixels = {{w, k, w}, {k, w, k}};
+    } else {
+        const unsigned w = 0xFFFFFFFF, k = 0xFF000000;
+        s.pixels = {{w, k, w}, {k, w, k}};
+    }
+    return s;
+}
+
+class MessageDataTest : public TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        table.m_nPixelHeight = 12;
+    }
+    void imageRow(int row, const QString& file)
+    {
+        table.m_bRowEnabled[row] = 1;
+        table.m_nContentType[row] = kContentImage;
+        table.m_strContent[row] = file;
+    }
+    QString bmp(const QString& name, const QByteArray& bytes) { return SaveFile(path(name), bytes); }
+
+    CMessageTable table;
+};
+
+TEST_F(MessageDataTest, TheWorkedExample)
+{
+    // Row 0: 10 columns, only columns 0 and 9 of line 0 lit; row 1 off; row 2: 3 dark columns.
+    BmpSpec row0;
+    row0.width = 10;
+    row0.height = 12;
+    row0.bitsPerPixel = 24;
+    row0.pixels.assign(12, std::vector<unsigned>(10, 0xFF000000));
+    row0.pixels[0][0] = row0.pixels[0][9] = 0xFFFFFFFF;
+    imageRow(0, bmp("row0.bmp", MakeBmp(row0)));
+    imageRow(2, bmp("row2.bmp", MakeFilledBmp(3, 12, false)));
+    table.m_strContent[1] = "disabled rows count nothing";
+
+    MessageData data;
+    UserMessage error;
+    ASSERT_TRUE(BuildMessageData(table, data, &error)) << KeyName(error.key).toStdString();
+    EXPECT_EQ(data.rowLengths, (RowLengths{2, 0, 1, 0, 0, 0, 0, 0}));
+    QByteArray want = Hex("7F BF FF");
+    for (int line = 1; line < 12; ++line) want += Hex("FF FF FF");
+    EXPECT_EQ(data.bytes.toHex(' '), want.toHex(' '));
+}
+
+TEST_F(MessageDataTest, PicturesOfEveryDepthAndLineOrder)
+{
+    QByteArray want = Hex("5F BF") + QByteArray(10, char(0xFF));
+    for (int bpp : {1, 4, 8, 24, 32}) {
+        for (bool topDown : {false, true}) {
+            const QString name = QStringLiteral("c%1%2.bmp").arg(bpp).arg(topDown ? "td" : "bu");
+            imageRow(0, bmp(name, MakeBmp(Checker3x2(bpp, topDown))));
+            MessageData data;
+            ASSERT_TRUE(BuildMessageData(table, data, nullptr)) << name.toStdString();
+            EXPECT_EQ(data.bytes.toHex(' '), want.toHex(' ')) << name.toStdString();
+            EXPECT_EQ(data.rowLengths[0], 1u);
+        }
+    }
+}
+
+TEST_F(MessageDataTest, TallAndShortPicturesAndPadding)
+{
+    // 16 x 20, all white, at 16 lines: only the top 16 lines count; two bytes, no padding.
+    table.m_nPixelHeight = 16;
+    imageRow(0, bmp("tall.bmp", MakeFilledBmp(16, 20, true)));
+    // 1 x 4, white: one byte per line, seven dark padding bits, lines below it dark.
+    imageRow(1, bmp("short.bmp", MakeFilledBmp(1, 4, true)));
+    MessageData data;
+    ASSERT_TRUE(BuildMessageData(table, data, nullptr));
+    EXPECT_EQ(data.rowLengths, (RowLengths{2, 1, 0, 0, 0, 0, 0, 0}));
+    ASSERT_EQ(data.bytes.size(), 48);
+    for (int line = 0; line < 16; ++line)
+        EXPECT_EQ(data.bytes.mid(line * 3, 3).toHex(), line < 4 ? "00007f" : "0000ff") << line;
+}
+
+TEST_F(MessageDataTest, MissingOrBrokenPicturesCountAsEmpty)
+{
+    imageRow(0, bmp("ok.bmp", MakeFilledBmp(8, 12, true)));
+    imageRow(1, path("deleted.bmp"));
+    imageRow(2, bmp("broken.bmp", MakeFilledBmp(8, 12, true).left(40)));
+    imageRow(3, bmp("ok2.bmp", MakeFilledBmp(8, 12, true)));
+    MessageData data;
+    ASSERT_TRUE(BuildMessageData(table, data, nullptr));
+    EXPECT_EQ(data.rowLengths, (RowLengths{1, 0, 0, 1, 0, 0, 0, 0}));
+    EXPECT_EQ(data.bytes, QByteArray(24, '\0'));
+    EXPECT_EQ(CountUsedColumns(table), 16);
+}
+
+TEST_F(MessageDataTest, NothingEnabledIsSuccessWithoutData)
+{
+    table.m_strContent[0] = "text but not enabled";
+    table.m_bRowEnabled[1] = 1;  // enabled but empty
+    MessageData data;
+    ASSERT_TRUE(BuildMessageData(table, data, nullptr));
+    EXPECT_TRUE(data.bytes.isEmpty());
+    EXPECT_EQ(data.rowLengths, RowLengths{});
+}
+
+TEST_F(MessageDataTest, ColumnLimitBoundaries)
+{
+    const QString ok = bmp("2041.bmp", MakeFilledBmp(2041, 1, false));
+    const QString tooWide = bmp("2049.bmp", MakeFilledBmp(2049, 1, false));
+    const struct {
+        int tooWideRows[2];
+        const char* message;
+        const char* row;
+    } cases[] = {
+        {{-1, -1}, "", ""},
+        {{4, -1}, "EXCEED_ITEM_LIMIT", "5"},
+        {{2, 5}, "EXCEED_ITEM_LIMIT", "3"},
+    };
+    for (const auto& c : cases) {
+        table = CMessageTable();
+        table.m_nPixelHeight = 12;
+        table.m_nBufferLimit = 1u << 20;
+        imageRow(0, ok);
+        for (int r : c.tooWideRows)
+            if (r >= 0) imageRow(r, tooWide);
+        RowLayout layout;
+        UserMessage error;
+        const bool passed = CheckLimits(table, layout, &error);
+        EXPECT_EQ(passed, c.message[0] == 0);
+        EXPECT_EQ(passed ? std::string() : KeyName(error.key).toStdString(), c.message);
+        EXPECT_EQ(passed ? std::string() : error.arguments.value(0).toStdString(), c.row);
+        if (passed) {
+            EXPECT_EQ(layout.rowLengths[0], 256u);
+        }
+    }
+}
+
+TEST_F(MessageDataTest, ByteLimitBoundaries)
+{
+    const QString wide = bmp("2048.bmp", MakeFilledBmp(2048, 1, false));
+    const struct {
+        int height;
+        int extraColumns;  // beside two rows of 2048 columns (stride 512)
+        bool passes;
+    } cases[] = {
+        {16, 0, true},      // stride 512: 8192 bytes
+        {16, 8, false},     // stride 513: 8208 bytes
+        {12, 1360, true},   // stride 256 + 256 + 170 = 682: 8184 bytes
+        {12, 1368, false},  // stride 683: 8196 bytes
+    };
+    for (const auto& c : cases) {
+        table = CMessageTable();
+        table.m_nPixelHeight = c.height;
+        imageRow(0, wide);
+        imageRow(1, wide);
+        if (c.extraColumns > 0) {
+            const int extra = c.extraColumns;
+            imageRow(2, bmp(QStringLiteral("x%1.bmp").arg(extra), MakeFilledBmp(extra, 1, false)));
+        }
+        RowLayout layout;
+        UserMessage error;
+        EXPECT_EQ(CheckLimits(table, layout, &error), c.passes) << c.height << " " << c.extraColumns;
+        if (!c.passes) {
+            EXPECT_EQ(error.key, MessageKey::ExceedTotalLimit);
+        }
+    }
+}
+
+TEST(DotRule, LuminanceInBothOrders)
+{
+    const struct {
+        int r, g, b;
+        int message, logo;
+    } cases[] = {
+        {255, 255, 255, 255, 255}, {254, 254, 254, 253, 254}, {127, 127, 127, 126, 127}, {126, 126, 126, 126, 125},
+        {0, 255, 0, 149, 149},     {255, 0, 0, 76, 76},       {0, 0, 255, 29, 29},       {0, 0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Luma(c.r, c.g, c.b, LumaOrder::Message), c.message) << c.r << "," << c.g << "," << c.b;
+        EXPECT_EQ(Luma(c.r, c.g, c.b, LumaOrder::Logo), c.logo) << c.r << "," << c.g << "," << c.b;
+    }
+}
+
+TEST(DotRule, ThresholdsAtTheEnds)
+{
+    const struct {
+        QRgb fill;
+        std::uint8_t threshold;
+        char expected;
+    } cases[] = {
+        {kBlack, 0, '\x00'},
+        {kBlack, 1, '\xFF'},
+        {kWhite, 1, '\x00'},
+        {kWhite, 255, '\x00'},
+        {qRgb(254, 254, 254), 255, '\xFF'},
+        {qRgb(0, 255, 0), 149, '\x00'},
+        {qRgb(0, 255, 0), 150, '\xFF'},
+    };
+    for (const auto& c : cases) {
+        QImage canvas(16, 2, QImage::Format_RGB32);
+        canvas.fill(c.fill);
+        QByteArray buffer(4, char(0xFF));
+        PackDotMatrix(canvas, 16, 2, c.threshold, reinterpret_cast<std::uint8_t*>(buffer.data()), 2);
+        EXPECT_EQ(buffer, QByteArray(4, c.expected)) << std::hex << c.fill << " " << int(c.threshold);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,220 @@
+#include "core/render/DotPicture.h"
+#include "core/render/TextRasteriser.h"
+#include "tests/TestSupport.h"
+
+#include <QFile>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QPainter>
+
+namespace {
+
+const QString kFace = QStringLiteral("DejaVu Sans");
+
+int Measure(const QString& text, const QString& face, int weight, int height, unsigned rotation)
+{
+    QImage surface(1, 1, QImage::Format_RGB32);
+    int extent = -12345;
+    EXPECT_EQ(DrawTextLine(&surface, &text, face, std::uint16_t(weight), height, rotation, 0, 0, &extent, true), 1);
+    return extent;
+}
+
+QImage Draw(const QString& text, const QString& face, int weight, int height, unsigned rotation,
+            int* extentOut = nullptr)
+{
+    const int extent = Measure(text, face, weight, height, rotation);
+    QImage canvas(std::max(extent, 1), height, QImage::Format_RGB32);
+    canvas.fill(Qt::black);
+    DrawTextLine(&canvas, &text, face, std::uint16_t(weight), height, rotation, 0, 0, nullptr, false);
+    if (extentOut) *extentOut = extent;
+    return canvas;
+}
+
+int LitCount(const QImage& image, int x0 = 0, int x1 = -1)
+{
+    const DotGrid g = DotsFromImage(image, 128);
+    int n = 0;
+    for (int y = 0; y < g.lines(); ++y)
+        for (int x = x0; x < (x1 < 0 ? g.columns() : x1); ++x) n += g.lit(x, y);
+    return n;
+}
+
+TEST(TextRasteriser, TheCellFitsThePixelHeight)
+{
+    // DejaVu Sans has whole-pixel cells of 11 and 13 around 12, and exactly 16.
+    const struct {
+        int height, cell;
+    } cases[] = {{12, 11}, {16, 16}};
+    const QImage device(1, 1, QImage::Format_RGB32);
+    for (const auto& c : cases) {
+        const QFontMetrics fm(MakeCellFont(kFace, 400, c.height, false, &device), &device);
+        EXPECT_EQ(fm.ascent() + fm.descent(), c.cell) << c.height;
+    }
+}
+
+TEST(TextRasteriser, ExtentsAgreeAcrossRotations)
+{
+    const QString texts[] = {"A", "Lucebox", "Wide WWW iii", QStringLiteral("中文字")};
+    for (const QString& face : {kFace, QString()}) {
+        for (int h : {12, 16}) {
+            for (const QString& t : texts) {
+                const int w0 = Measure(t, face, 400, h, 0);
+                EXPECT_GT(w0, 0);
+                EXPECT_EQ(Measure(t, face, 400, h, 180), w0) << t.toStdString();
+                EXPECT_EQ(Measure(t, face, 400, h, 90), int(t.size()) * h) << t.toStdString();
+                EXPECT_EQ(Measure(t, face, 400, h, 270), int(t.size()) * h) << t.toStdString();
+            }
+        }
+    }
+}
+
+TEST(TextRasteriser, LineBreaksInStackedLayouts)
+{
+    const struct {
+        const char* text;
+        int lines;
+    } cases[] = {
+        {"ab", 2}, {"a\nb", 3}, {"a\r\nb", 3}, {"a\rb", 3}, {"abc\n", 5}, {"", 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SplitIntoCharacterLines(QString::fromLatin1(c.text)).size(), c.lines) << c.text;
+        EXPECT_EQ(Measure(QString::fromLatin1(c.text), kFace, 400, 16, 90), 16 * c.lines) << c.text;
+    }
+    // A surrogate pair is one character.
+    EXPECT_EQ(SplitIntoCharacterLines(QStringLiteral("\U0001F600x")), (QStringList{QStringLiteral("\U0001F600"), "x"}));
+}
+
+// The text drawn literally, without the ampersand convention.
+QImage DrawLiteral(const QString& text, int width, int height)
+{
+    QImage canvas(width, height, QImage::Format_RGB32);
+    canvas.fill(Qt::black);
+    QPainter p(&canvas);
+    p.setFont(MakeCellFont(kFace, 400, height, false, &canvas));
+    p.setPen(Qt::white);
+    p.drawText(QRect(0, 0, width, height), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+    return canvas;
+}
+
+TEST(TextRasteriser, AmpersandConvention)
+{
+    const QImage device(1, 1, QImage::Format_RGB32);
+    const QFontMetrics fm(MakeCellFont(kFace, 400, 16, false, &device), &device);
+    EXPECT_EQ(Measure("&&", kFace, 400, 16, 0), fm.size(Qt::TextSingleLine, "&").width());
+    EXPECT_EQ(Measure("a&b", kFace, 400, 16, 0), Measure("ab", kFace, 400, 16, 0));
+    int extent = 0;
+    const QImage doubled = Draw("x&&y", kFace, 400, 16, 0, &extent);
+    EXPECT_EQ(extent, fm.size(Qt::TextSingleLine, "x&y").width());
+    EXPECT_EQ(DotsFromImage(doubled, 128).toText(), DotsFromImage(DrawLiteral("x&y", extent, 16), 128).toText());
+    // &b underlines b: more dots than plain b.
+    EXPECT_GT(LitCount(Draw("a&b", kFace, 400, 16, 0)), LitCount(Draw("ab", kFace, 400, 16, 0)));
+}
+
+TEST(TextRasteriser, WeightCountsOnlyWithAFace)
+{
+    EXPECT_GT(LitCount(Draw("Bold text", kFace, 700, 16, 0)), LitCount(Draw("Bold text", kFace, 400, 16, 0)));
+    EXPECT_EQ(DotsFromImage(Draw("Same", QString(), 700, 16, 0), 128).toText(),
+              DotsFromImage(Draw("Same", QString(), 400, 16, 0), 128).toText());
+}
+
+TEST(TextRasteriser, StackedCharactersRunFromTheRightAt90AndFromTheLeftAt270)
+{
+    int extent = 0;
+    const QImage at90 = Draw("X ", kFace, 400, 16, 90, &extent);
+    ASSERT_EQ(extent, 32);
+    EXPECT_EQ(LitCount(at90, 0, 16), 0);
+    EXPECT_GT(LitCount(at90, 16, 32), 0);
+    const QImage at270 = Draw("X ", kFace, 400, 16, 270);
+    EXPECT_GT(LitCount(at270, 0, 16), 0);
+    EXPECT_EQ(LitCount(at270, 16, 32), 0);
+}
+
+TEST(TextRasteriser, MeasuringChangesNoPixelAndRefusalsTouchNothing)
+{
+    QImage surface(64, 16, QImage::Format_RGB32);
+    surface.fill(qRgb(10, 20, 30));
+    const QImage before = surface.copy();
+    const QString text = "Hello";
+    for (unsigned rotation : {0u, 90u, 180u, 270u}) {
+        int extent = 0;
+        EXPECT_EQ(DrawTextLine(&surface, &text, kFace, 400, 16, rotation, 3, 0, &extent, true), 1);
+        EXPECT_EQ(surface, before);
+    }
+    int extent = 77;
+    EXPECT_EQ(DrawTextLine(&surface, &text, kFace, 400, -1, 0, 0, 0, &extent, false), 0);
+    EXPECT_EQ(DrawTextLine(nullptr, &text, kFace, 400, 16, 0, 0, 0, &extent, false), 0);
+    EXPECT_EQ(DrawTextLine(&surface, nullptr, kFace, 400, 16, 0, 0, 0, &extent, false), 0);
+    EXPECT_EQ(extent, 77);
+    EXPECT_EQ(surface, before);
+}
+
+TEST(TextRasteriser, RotationZeroIsClippedToItsBlock)
+{
+    QImage canvas(100, 16, QImage::Format_RGB32);
+    canvas.fill(Qt::black);
+    const QString text = "fff";
+    int extent = 0;
+    DrawTextLine(&canvas, &text, kFace, 400, 16, 0, 10, 0, &extent, false);
+    EXPECT_EQ(LitCount(canvas, 0, 10), 0);
+    EXPECT_EQ(LitCount(canvas, 10 + extent, 100), 0);
+    EXPECT_GT(LitCount(canvas, 10, 10 + extent), 0);
+}
+
+TEST(TextRasteriser, GoldenPictureInDejaVuSans)
+{
+    for (int h : {12, 16}) {
+        const QString goldenPath = QStringLiteral(LUCEBOX_SOURCE_DIR "/tests/render/golden/dejavu_sans_%1.txt").arg(h);
+        const QString dots = DotsFromImage(Draw("Lucebox 4.0 Ag&&", kFace, 400, h, 0), 128).toText();
+        QFile golden(goldenPath);
+        if (qEnvironmentVariableIsSet("LUCEBOX_UPDATE_GOLDEN")) {
+            ASSERT_TRUE(golden.open(QIODevice::WriteOnly));
+            golden.write(dots.toUtf8());
+            continue;
+        }
+        ASSERT_TRUE(golden.open(QIODevice::ReadOnly)) << goldenPath.toStdString();
+        EXPECT_EQ(dots, QString::fromUtf8(golden.readAll())) << "\n" << dots.toStdString();
+    }
+}
+
+// The lit dots of text drawn uncut that lie outside its cell.
+int DotsOutsideTheCell(const QString& text, const QString& face, int height)
+{
+    int width = 0;
+    const QImage dots = DrawTextLineUncut(text, face, 400, height, &width);
+    const QRect cell(3 * height, 3 * height, width, height);
+    int outside = 0;
+    for (int y = 0; y < dots.height(); ++y)
+        for (int x = 0; x < dots.width(); ++x)
+            if (!cell.contains(x, y) && qGray(dots.pixel(x, y)) >= 128) ++outside;
+    return outside;
+}
+
+TEST(TextRasteriser, AFaceThatSitsTooHighIsMovedIntoTheCell)
+{
+    // This face's small bitmaps stand a dot above its own ascent; there is room below.
+    const QString sharp = QStringLiteral("WenQuanYi Zen Hei Sharp");
+    ASSERT_TRUE(QFontDatabase::hasFamily(sharp)) << "fonts-wqy-zenhei (scripts/setup.sh)";
+    EXPECT_EQ(DotsOutsideTheCell(QStringLiteral("光营时间 Open"), sharp, 12), 0);
+    // A face that fits is left where it was: the top rows of DejaVu Sans's capitals.
+    int extent = 0;
+    const QImage e = Draw("E", kFace, 400, 16, 0, &extent);
+    const QFontMetrics fm(MakeCellFont(kFace, 400, 16));
+    int firstLit = -1;
+    for (int y = 0; y < e.height() && firstLit < 0; ++y)
+        for (int x = 0; x < e.width(); ++x)
+            if (qGray(e.pixel(x, y)) >= 128) {
+                firstLit = y;
+                break;
+            }
+    EXPECT_EQ(firstLit, fm.ascent() - fm.capHeight());
+}
+
+TEST(TextRasteriser, TheDefaultFaceDrawsChineseAndLatinWhole)
+{
+    EXPECT_EQ(DefaultSignFace(), "Unifont") << "fonts-unifont (scripts/setup.sh)";
+    for (int height : {12, 16})
+        EXPECT_EQ(DotsOutsideTheCell(QStringLiteral("欢迎光临 营业时间 周一至周五 Open 9:00"), QString(), height), 0)
+            << height;
+}
+
+}  // namespace
