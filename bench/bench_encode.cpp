@@ -8,36 +8,36 @@ namespace {
 
 const QString kFace = QStringLiteral("DejaVu Sans");
 
-CMessageTable TextRows(const QStringList& texts)
+ProjectRecord TextRows(const QStringList& texts)
 {
-    CMessageTable t;
+    ProjectRecord t;
     for (int i = 0; i < texts.size(); ++i) {
-        t.m_bRowEnabled[i] = 1;
-        t.m_strContent[i] = texts[i];
-        t.m_strFontFace[i] = kFace;
-        t.m_wFontWeight[i] = 400;
+        t.rows[i].enabled = 1;
+        t.rows[i].content = texts[i];
+        t.rows[i].fontFace = kFace;
+        t.rows[i].fontWeight = 400;
     }
     return t;
 }
 
 // Eight rows of 16-line text, each as long as fits in 512 columns: 64 bytes a line, 8192 bytes
 // in all, the largest message set the default limits allow.
-CMessageTable LargestSet()
+ProjectRecord LargestSet()
 {
-    CMessageTable probe = TextRows({QString()});
+    ProjectRecord probe = TextRows({QString()});
     QString text;
     const QString pattern = QStringLiteral("Lucebox sign 0123456789 ");
     for (int i = 0;; ++i) {
-        probe.m_strContent[0] = text + pattern[i % pattern.size()];
+        probe.rows[0].content = text + pattern[i % pattern.size()];
         if (MeasureRow(probe, 0) > 512) break;
-        text = probe.m_strContent[0];
+        text = probe.rows[0].content;
     }
     return TextRows(QStringList(8, text));
 }
 
 void BM_BuildMessageData_Largest(benchmark::State& state)
 {
-    const CMessageTable t = LargestSet();
+    const ProjectRecord t = LargestSet();
     MessageData data;
     for (auto _ : state) {
         BuildMessageData(t, data, nullptr);
@@ -49,7 +49,7 @@ BENCHMARK(BM_BuildMessageData_Largest)->Unit(benchmark::kMillisecond);
 
 void BM_BuildMessageData_Typical(benchmark::State& state)
 {
-    const CMessageTable t = TextRows({QStringLiteral("Welcome"), QStringLiteral("Open 9-17")});
+    const ProjectRecord t = TextRows({QStringLiteral("Welcome"), QStringLiteral("Open 9-17")});
     MessageData data;
     for (auto _ : state) {
         BuildMessageData(t, data, nullptr);
@@ -63,7 +63,7 @@ void BM_RecountUsedColumns_8x1024(benchmark::State& state)
 {
     QString text;
     while (text.size() < 1024) text += QStringLiteral("The quick brown fox jumps over the lazy dog. ");
-    const CMessageTable t = TextRows(QStringList(8, text.left(1024)));
+    const ProjectRecord t = TextRows(QStringList(8, text.left(1024)));
     int used = 0;
     for (auto _ : state) {
         used = CountUsedColumns(t);

@@ -64,13 +64,13 @@ QString LargestProject(const QTemporaryDir& dir)
         for (int x = 0; x < 512; ++x) s.pixels[y][x] = (x / 3 + y) % 2;
     SaveFile(dir.filePath("row.bmp"), MakeBmp(s));
     SaveFile(dir.filePath("logo.bmp"), MakeFilledBmp(64, 16, true));
-    ProjectState p;
+    Project p;
     for (int i = 0; i < 8; ++i) {
-        p.m_bRowEnabled[i] = 1;
-        p.m_nContentType[i] = kContentImage;
-        p.m_strContent[i] = QStringLiteral("row.bmp");
+        p.rows[i].enabled = 1;
+        p.rows[i].contentType = kContentImage;
+        p.rows[i].content = QStringLiteral("row.bmp");
     }
-    p.m_nOverlay[0] = 13;
+    p.rows[0].overlay = 13;
     LogoSettings logo;
     logo.isImage = 1;
     logo.content = QStringLiteral("logo.bmp");

@@ -11,7 +11,7 @@ namespace {
 void BM_ExchangeFrame36(benchmark::State& state)
 {
     PtyPeer peer;
-    CSerialPort port;
+    SerialPort port;
     port.Open(peer.path());
     port.Configure(115200, 8, 0, 0);
     port.SetReadTimeout(100);
@@ -54,7 +54,7 @@ void BM_FullDownloadLargest(benchmark::State& state)
     LinkHooks hooks;
     const StopToken stop;
     for (auto _ : state) {
-        CSerialPort port;
+        SerialPort port;
         port.Open(peer.path());
         port.Configure(115200, 8, 0, 0);
         port.SetReadTimeout(100);

@@ -1,8 +1,8 @@
 // The window's costs: painting the preview of a full-width row, and everything one keystroke in
 // a row's text box sets off (the recount of used columns and the preview's repaint).
 #include "desktop/DotMatrixPreview.h"
-#include "desktop/GlintraDoc.h"
-#include "desktop/GlintraView.h"
+#include "desktop/MessageForm.h"
+#include "desktop/ProjectDocument.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -12,31 +12,31 @@
 namespace {
 
 struct Window {
-    Window() : view(&doc)
+    Window() : doc(settings.configuration()), view(&doc, settings)
     {
-        doc.SetView(&view);
         view.show();
         view.OnInitialUpdate();
         view.OnLanguageChanged(QStringLiteral("English"));
         for (int i = 0; i < kRowCount; ++i) {
-            view.record().m_bRowEnabled[i] = 1;
-            view.record().m_strContent[i] =
+            view.record().rows[i].enabled = 1;
+            view.record().rows[i].content =
                 QStringLiteral("Row %1: The quick brown fox jumps over the lazy dog").arg(i + 1);
-            view.record().m_strFontFace[i] = QStringLiteral("DejaVu Sans");
-            view.record().m_wFontWeight[i] = 400;
+            view.record().rows[i].fontFace = QStringLiteral("DejaVu Sans");
+            view.record().rows[i].fontWeight = 400;
         }
         view.UpdateData(false);
         view.OnInitialUpdate();
         QApplication::processEvents();
     }
-    CGlintraDoc doc;
-    CGlintraView view;
+    SettingsStore settings;
+    ProjectDocument doc;
+    MessageForm view;
 };
 
 void BM_PreviewPaintFullWidthRow(benchmark::State& state)
 {
     Window w;
-    CDotMatrixPreview* preview = w.view.preview();
+    DotMatrixPreview* preview = w.view.preview();
     preview->SetContent(0, QString(200, u'W'));  // wider than the preview
     preview->SetOverlay(1);
     state.counters["dot_columns"] = double((preview->width() + 1) / 2);

@@ -16,19 +16,19 @@ namespace {
 // Row `row` through the preview's rendering, as wide as its content and overlay need.
 DotGrid RenderRowAsPreview(const ProjectInput& input, int row)
 {
-    const CMessageTable& t = input.table;
+    const ProjectRecord& t = input.table;
     PreviewContent content;
-    content.pixelHeight = EffectivePixelHeight(t.m_nPixelHeight);
-    content.contentType = t.m_nContentType[row] == kContentText ? kContentText : kContentImage;
-    content.rotation = t.m_nRotation;
-    content.overlay = t.m_nOverlay[row];
-    content.content = t.m_strContent[row];
-    content.faceName = t.m_strFontFace[row];
-    content.weight = t.m_wFontWeight[row];
-    content.pictureFolder = t.m_strPictureFolder;
+    content.pixelHeight = EffectivePixelHeight(t.pixelHeight);
+    content.contentType = t.rows[row].contentType == kContentText ? kContentText : kContentImage;
+    content.rotation = t.rotation;
+    content.overlay = t.rows[row].overlay;
+    content.content = t.rows[row].content;
+    content.faceName = t.rows[row].fontFace;
+    content.weight = t.rows[row].fontWeight;
+    content.pictureFolder = t.pictureFolder;
 
-    CMessageTable enabled = t;
-    enabled.m_bRowEnabled[row] = 1;
+    ProjectRecord enabled = t;
+    enabled.rows[row].enabled = 1;
     const int width = int(MeasureRow(enabled, row));
     bool phase = false;
     QImage scratch(512, content.pixelHeight, QImage::Format_RGB32);
@@ -37,7 +37,7 @@ DotGrid RenderRowAsPreview(const ProjectInput& input, int row)
                        .width();
     const int cols = DecodeOverlay(content.overlay).place == OverlayPlace::Left ? ow + width : std::max(width, ow);
     phase = false;
-    return RenderPreviewRow(content, cols, input.logoImages, QDateTime::currentDateTime(), t.m_byBrightnessThreshold,
+    return RenderPreviewRow(content, cols, input.logoImages, QDateTime::currentDateTime(), t.brightnessThreshold,
                             phase);
 }
 
@@ -103,7 +103,7 @@ int RunRender(const QStringList& args)
             PrintMessage(UserMessage(MessageKey::InputInvalid));
             return kExitInputRefused;
         }
-        const int h = EffectivePixelHeight(input.table.m_nPixelHeight);
+        const int h = EffectivePixelHeight(input.table.pixelHeight);
         picture = PaintDotGrid(UnpackMessageData(data.bytes, data.rowLengths, h), DotStyleFor(configuration));
     }
     // The picture is made in memory and written whole, so a failure keeps the old one.

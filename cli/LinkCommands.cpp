@@ -31,13 +31,13 @@ int RunPorts(const QStringList& args)
     CommandLine cl(QStringLiteral("lucebox-cli ports"));
     if (!cl.parse(args, 0)) return cl.helped() ? kExitOk : kExitUsage;
     const Configuration configuration = Configuration::Read();
-    CComPortList ports;
+    PortList ports;
     ports.SetNetworkSigns(configuration.networkSigns);
     ports.Enumerate();
     // The mark is on the port a transfer without --port would use: the remembered one.
     const QString remembered = configuration.serialPort;
     bool present = false;
-    for (const ComPortEntry& e : ports.entries()) {
+    for (const PortEntry& e : ports.entries()) {
         const bool chosen = !remembered.isEmpty() && e.path == remembered;
         present = present || chosen;
         std::printf("%s %s\t%s\n", chosen ? "*" : " ", e.path.toLocal8Bit().constData(),

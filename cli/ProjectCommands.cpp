@@ -22,7 +22,7 @@ int RunInfo(const QStringList& args)
     CommandLine cl(QStringLiteral("lucebox-cli info PROJECT.zt4"));
     if (!cl.parse(args, 1)) return cl.helped() ? kExitOk : kExitUsage;
     const QString path = cl.positionals()[0];
-    ProjectState state;
+    Project state;
     LogoSettings logo;
     UserMessage error;
     if (!ReadProjectFile(path, state, logo, &error)) {
@@ -55,7 +55,7 @@ int RunImport(const QStringList& args)
                                  QStringLiteral("larger than any project the program reads")));
         return kExitInputRefused;
     }
-    ProjectState state;
+    Project state;
     LogoSettings logo;
     QString why;
     if (!ProjectFromJson(json, state, logo, &why)) {

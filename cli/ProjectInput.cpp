@@ -7,17 +7,17 @@
 bool LoadProjectInput(const QString& path, const Configuration& configuration, ProjectInput& input)
 {
     input = ProjectInput();
-    ProjectState project;
+    Project project;
     UserMessage error;
     if (!ReadProjectFile(path, project, input.logo, &error)) {
         PrintMessage(error);
         return false;
     }
-    input.table = RecordFromProject(project, path, configuration, CurrentLanguageSection());
+    input.table = RecordFromProject(project, path, configuration);
     FillDefaultLogoFace(input.logo);
     // The logo's picture is read only when a row has a logo overlay.
     bool logoUsed = false;
-    for (int overlay : input.table.m_nOverlay) logoUsed = logoUsed || IsLogoOverlay(overlay);
-    if (logoUsed) input.logoImages = RebuildLogoImages(input.logo, input.table.m_strPictureFolder);
+    for (const MessageRow& row : input.table.rows) logoUsed = logoUsed || IsLogoOverlay(row.overlay);
+    if (logoUsed) input.logoImages = RebuildLogoImages(input.logo, input.table.pictureFolder);
     return true;
 }

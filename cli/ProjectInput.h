@@ -1,13 +1,13 @@
 #pragma once
 // Loading a project for the commands that build sign data: the record the window would work
 // from for the same file (RecordFromProject), and the logo pictures rendered.
-#include "core/project/MessageTable.h"
+#include "core/project/ProjectRecord.h"
 #include "core/render/LogoDataBuilder.h"
 
 #include <QString>
 
 struct ProjectInput {
-    CMessageTable table;
+    ProjectRecord table;
     LogoSettings logo;
     LogoImages logoImages;
 };

@@ -44,6 +44,19 @@ enum CommandId {
     IDC_PORT_LIST = 1516,
 };
 
+// Control number bases of the per-row controls; the row of a control is its number mod 10.
+enum RowControlBase {
+    kIdRowEnable = 1010,
+    kIdContentType = 1020,
+    kIdContent = 1030,
+    kIdFontButton = 1040,
+    kIdSpeed = 1050,
+    kIdEffect = 1060,
+    kIdOverlay = 1070,
+    kIdAttrFlag1 = 1080,
+    kIdAttrFlag2 = 1090,
+};
+
 // The most languages the menu holds: commands 32771 to 32899.
 constexpr int kMaxLanguages = ID_LANGUAGE_LAST - ID_LANGUAGE_FIRST + 1;
 

@@ -10,7 +10,7 @@ bool g_colonPhase = false;
 
 }  // namespace
 
-CDotMatrixPreview::CDotMatrixPreview(const Configuration& configuration, QWidget* parent)
+DotMatrixPreview::DotMatrixPreview(const Configuration& configuration, QWidget* parent)
     : QWidget(parent), m_clock([] { return QDateTime::currentDateTime(); })
 {
     const DotStyle colours = DotStyleFor(configuration);
@@ -19,17 +19,17 @@ CDotMatrixPreview::CDotMatrixPreview(const Configuration& configuration, QWidget
     m_light = colours.lit;
     m_threshold = configuration.brightnessThreshold;
     m_timer.setInterval(1000);
-    connect(&m_timer, &QTimer::timeout, this, &CDotMatrixPreview::onTimer);
+    connect(&m_timer, &QTimer::timeout, this, &DotMatrixPreview::onTimer);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-void CDotMatrixPreview::invalidate()
+void DotMatrixPreview::invalidate()
 {
     if (isVisible()) update();
 }
 
-void CDotMatrixPreview::SetContent(int type, const QString& text)
+void DotMatrixPreview::SetContent(int type, const QString& text)
 {
     if (m_content.pixelHeight == -1 && type == kContentText) return;
     if (type == m_content.contentType && text == m_content.content) return;
@@ -38,14 +38,14 @@ void CDotMatrixPreview::SetContent(int type, const QString& text)
     invalidate();
 }
 
-void CDotMatrixPreview::SetPictureFolder(const QString& folder)
+void DotMatrixPreview::SetPictureFolder(const QString& folder)
 {
     if (folder == m_content.pictureFolder) return;
     m_content.pictureFolder = folder;
     if (m_content.contentType == kContentImage) invalidate();
 }
 
-void CDotMatrixPreview::SetFontSpec(const QString& faceName, std::uint16_t weight)
+void DotMatrixPreview::SetFontSpec(const QString& faceName, std::uint16_t weight)
 {
     if (faceName == m_content.faceName && weight == m_content.weight) return;
     m_content.faceName = faceName;
@@ -53,7 +53,7 @@ void CDotMatrixPreview::SetFontSpec(const QString& faceName, std::uint16_t weigh
     invalidate();
 }
 
-void CDotMatrixPreview::SetOverlay(int index)
+void DotMatrixPreview::SetOverlay(int index)
 {
     if (index == m_content.overlay) return;
     m_content.overlay = index;
@@ -66,14 +66,14 @@ void CDotMatrixPreview::SetOverlay(int index)
     }
 }
 
-void CDotMatrixPreview::SetRotation(int degrees, bool force)
+void DotMatrixPreview::SetRotation(int degrees, bool force)
 {
     if (degrees == m_content.rotation && !force) return;
     m_content.rotation = degrees;
     if (m_content.contentType == kContentText) invalidate();
 }
 
-void CDotMatrixPreview::SetPixelHeight(int h, bool force)
+void DotMatrixPreview::SetPixelHeight(int h, bool force)
 {
     if (h == -1 || (h == m_content.pixelHeight && !force)) return;
     m_content.pixelHeight = h;
@@ -81,7 +81,7 @@ void CDotMatrixPreview::SetPixelHeight(int h, bool force)
     setFixedHeight(2 * h - 1);
 }
 
-void CDotMatrixPreview::onTimer()
+void DotMatrixPreview::onTimer()
 {
     // The strip that the clock overlay can cover: 8 x pixel height dots, taken at the first tick.
     if (m_stripWidth == 0) m_stripWidth = 16 * std::max(m_content.pixelHeight, 12);
@@ -92,13 +92,13 @@ void CDotMatrixPreview::onTimer()
     update(QRect(x, 0, m_stripWidth, height()));
 }
 
-DotGrid CDotMatrixPreview::renderDots()
+DotGrid DotMatrixPreview::renderDots()
 {
     const int cols = (width() + 1) / 2;
     return RenderPreviewRow(m_content, cols, m_logo ? *m_logo : LogoImages(), m_clock(), m_threshold, g_colonPhase);
 }
 
-void CDotMatrixPreview::paintEvent(QPaintEvent*)
+void DotMatrixPreview::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     if (m_content.contentType == kContentText && m_content.pixelHeight == -1) return;

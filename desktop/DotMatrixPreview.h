@@ -1,5 +1,5 @@
 #pragma once
-// CDotMatrixPreview: one message row as the sign would show it, every dot one screen pixel with
+// DotMatrixPreview: one message row as the sign would show it, every dot one screen pixel with
 // a one-pixel gap, lit dots in the light colour, unlit ones in the dark colour, the gaps in the
 // background colour. Its height is held at 2h - 1 pixels for h dot lines. A clock overlay is
 // redrawn every second.
@@ -11,11 +11,11 @@
 
 #include <functional>
 
-class CDotMatrixPreview : public QWidget {
+class DotMatrixPreview : public QWidget {
     Q_OBJECT
 public:
     // The colours and the brightness threshold are the configuration's, taken once here.
-    explicit CDotMatrixPreview(const Configuration& configuration, QWidget* parent = nullptr);
+    explicit DotMatrixPreview(const Configuration& configuration, QWidget* parent = nullptr);
 
     // The setters do nothing when the value is unchanged.
     void SetContent(int type, const QString& text);

@@ -2,7 +2,7 @@
 
 #include "core/render/TextRasteriser.h"
 #include "core/settings/Catalogue.h"
-#include "desktop/AccessibleComboBox.h"
+#include "desktop/NamedComboBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,7 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-CFontChooser::CFontChooser(QWidget* parent, const QString& language, int pixelHeight, bool offerItalic)
+FontChooser::FontChooser(QWidget* parent, const QString& language, int pixelHeight, bool offerItalic)
     : QDialog(parent), m_pixelHeight(pixelHeight)
 {
     auto text = [&language](const char* key) { return LookupText(language, QLatin1String(key)); };
@@ -23,7 +23,7 @@ CFontChooser::CFontChooser(QWidget* parent, const QString& language, int pixelHe
     m_face->setFontFilters(QFontComboBox::ScalableFonts);
     m_face->setAccessibleName(text("FONTDIALOG_FACE"));
     form->addRow(text("FONTDIALOG_FACE"), m_face);
-    m_style = new CNamedComboBox(this);
+    m_style = new NamedComboBox(this);
     m_style->addItem(text("FONTDIALOG_REGULAR"));
     m_style->addItem(text("FONTDIALOG_BOLD"));
     m_style->setAccessibleName(text("FONTDIALOG_STYLE"));
@@ -31,7 +31,7 @@ CFontChooser::CFontChooser(QWidget* parent, const QString& language, int pixelHe
     if (offerItalic) {
         m_italic = new QCheckBox(text("FONTDIALOG_ITALIC"), this);
         form->addRow(QString(), m_italic);
-        connect(m_italic, &QCheckBox::toggled, this, &CFontChooser::updateSample);
+        connect(m_italic, &QCheckBox::toggled, this, &FontChooser::updateSample);
     }
     // The size is the sign's pixel height; it is shown, not chosen.
     auto* size = new QLineEdit(QString::number(pixelHeight), this);
@@ -49,12 +49,12 @@ CFontChooser::CFontChooser(QWidget* parent, const QString& language, int pixelHe
     form->addRow(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(m_face, &QFontComboBox::currentFontChanged, this, &CFontChooser::updateSample);
-    connect(m_style, &QComboBox::currentIndexChanged, this, &CFontChooser::updateSample);
+    connect(m_face, &QFontComboBox::currentFontChanged, this, &FontChooser::updateSample);
+    connect(m_style, &QComboBox::currentIndexChanged, this, &FontChooser::updateSample);
     updateSample();
 }
 
-void CFontChooser::preset(const QString& face, std::uint16_t weight, bool italic)
+void FontChooser::preset(const QString& face, std::uint16_t weight, bool italic)
 {
     if (!face.isEmpty()) {
         for (int i = 0; i < m_face->count(); ++i) {
@@ -69,13 +69,13 @@ void CFontChooser::preset(const QString& face, std::uint16_t weight, bool italic
     updateSample();
 }
 
-QString CFontChooser::face() const { return m_face->currentFont().family(); }
+QString FontChooser::face() const { return m_face->currentFont().family(); }
 
-std::uint16_t CFontChooser::weight() const { return m_style->currentIndex() == 1 ? 700 : 400; }
+std::uint16_t FontChooser::weight() const { return m_style->currentIndex() == 1 ? 700 : 400; }
 
-bool CFontChooser::italic() const { return m_italic && m_italic->isChecked(); }
+bool FontChooser::italic() const { return m_italic && m_italic->isChecked(); }
 
-void CFontChooser::updateSample()
+void FontChooser::updateSample()
 {
     QFont f = MakeCellFont(face(), weight(), m_pixelHeight, italic());
     f.setPixelSize(std::max(m_pixelHeight * 2, 24));
@@ -83,10 +83,10 @@ void CFontChooser::updateSample()
     m_sample->setText(m_sampleText);
 }
 
-bool CFontChooser::Choose(QWidget* parent, const QString& language, int pixelHeight, bool offerItalic, QString& face,
-                          std::uint16_t& weight, bool& italic)
+bool FontChooser::Choose(QWidget* parent, const QString& language, int pixelHeight, bool offerItalic, QString& face,
+                         std::uint16_t& weight, bool& italic)
 {
-    CFontChooser chooser(parent, language, pixelHeight, offerItalic);
+    FontChooser chooser(parent, language, pixelHeight, offerItalic);
     chooser.preset(face, weight, italic);
     if (chooser.exec() != QDialog::Accepted) return false;
     face = chooser.face();

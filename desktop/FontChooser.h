@@ -11,10 +11,10 @@ class QComboBox;
 class QFontComboBox;
 class QLabel;
 
-class CFontChooser : public QDialog {
+class FontChooser : public QDialog {
     Q_OBJECT
 public:
-    CFontChooser(QWidget* parent, const QString& language, int pixelHeight, bool offerItalic);
+    FontChooser(QWidget* parent, const QString& language, int pixelHeight, bool offerItalic);
 
     // Preselects the face (the first entry beginning with it), the style (bold when weight is
     // above 400) and italic.

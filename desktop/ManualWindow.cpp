@@ -9,7 +9,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-CManualWindow::Manual CManualWindow::Find(const QString& locale)
+ManualWindow::Manual ManualWindow::Find(const QString& locale)
 {
     const QString dir = QCoreApplication::applicationDirPath();
     const QStringList folders = {dir + QStringLiteral("/manual"), dir + QStringLiteral("/../share/doc/lucebox")};
@@ -29,7 +29,7 @@ CManualWindow::Manual CManualWindow::Find(const QString& locale)
     return manual;
 }
 
-CManualWindow::CManualWindow(const Manual& manual, const QString& title, QWidget* parent) : QWidget(parent, Qt::Window)
+ManualWindow::ManualWindow(const Manual& manual, const QString& title, QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setWindowTitle(title);
     auto* layout = new QVBoxLayout(this);

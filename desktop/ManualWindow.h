@@ -4,7 +4,7 @@
 // manual in the system's viewer when there is one.
 #include <QWidget>
 
-class CManualWindow : public QWidget {
+class ManualWindow : public QWidget {
     Q_OBJECT
 public:
     struct Manual {
@@ -16,5 +16,5 @@ public:
     // Looks beside the program (manual/ of the build) and in the installed documentation folder.
     static Manual Find(const QString& locale);
 
-    CManualWindow(const Manual& manual, const QString& title, QWidget* parent = nullptr);
+    ManualWindow(const Manual& manual, const QString& title, QWidget* parent = nullptr);
 };

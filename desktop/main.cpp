@@ -1,9 +1,9 @@
 // lucebox: the desktop program that composes messages and programs the sign.
 #include "core/base/QuietMessages.h"
 #include "core/settings/SettingsPath.h"
-#include "desktop/AccessibleComboBox.h"
-#include "desktop/GlintraApp.h"
-#include "desktop/MainFrame.h"
+#include "desktop/DesktopApp.h"
+#include "desktop/MainWindow.h"
+#include "desktop/NamedComboBox.h"
 #include "desktop/ReportWhenShown.h"
 
 #include <QApplication>
@@ -55,7 +55,7 @@ int main(int argc, char** argv)
     }
     if (parser.isSet(settings)) SetSettingsPathOverride(parser.value(settings));
 
-    CGlintraApp lucebox;
+    DesktopApp lucebox;
     if (!lucebox.InitInstance(parser.positionalArguments())) return 1;
     ReportWhenShown reportWhenShown;
     if (qEnvironmentVariableIsSet("LUCEBOX_REPORT_SHOWN")) app.installEventFilter(&reportWhenShown);

@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    ProjectState state;
+    Project state;
     LogoSettings logo;
     QString error;
     const QByteArray json(reinterpret_cast<const char*>(data), qsizetype(size));
@@ -17,10 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const QByteArray bytes = SaveProject(state, logo);
-    ProjectState loaded;
+    Project loaded;
     LogoSettings loadedLogo;
     if (!LoadProject(bytes, loaded, loadedLogo)) std::abort();
-    ProjectState again;
+    Project again;
     LogoSettings againLogo;
     if (!ProjectFromJson(ProjectToJson(loaded, loadedLogo), again, againLogo, &error)) std::abort();
     if (SaveProject(again, againLogo) != bytes) std::abort();

@@ -19,13 +19,13 @@ struct Bytes {
 
 Bytes Build(const QString& file)
 {
-    CMessageTable t;
-    t.m_bRowEnabled[0] = 1;
-    t.m_nContentType[0] = kContentImage;
-    t.m_strContent[0] = file;
-    t.m_bRowEnabled[1] = 1;
-    t.m_nOverlay[1] = 13;
-    t.m_nPixelHeight = 16;
+    ProjectRecord t;
+    t.rows[0].enabled = 1;
+    t.rows[0].contentType = kContentImage;
+    t.rows[0].content = file;
+    t.rows[1].enabled = 1;
+    t.rows[1].overlay = 13;
+    t.pixelHeight = 16;
     LogoSettings logo;
     logo.isImage = 1;
     logo.content = file;

@@ -7,11 +7,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    ProjectState state;
+    Project state;
     LogoSettings logo;
     const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     if (!LoadProject(bytes, state, logo)) return 0;
-    ProjectState again;
+    Project again;
     LogoSettings logoAgain;
     if (!LoadProject(SaveProject(state, logo), again, logoAgain) || !(again == state) || !(logoAgain == logo))
         std::abort();

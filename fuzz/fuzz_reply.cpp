@@ -10,7 +10,7 @@
 namespace {
 
 // A line held in memory: what is written goes nowhere, what is read comes from the input.
-class MemoryLine : public CLinkPort {
+class MemoryLine : public LinkPort {
 public:
     QByteArray incoming;
     int Open(const QString&, std::uint32_t, std::uint32_t, bool) override { return Succeed(); }
@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto b = [&reply](int i) { return std::uint8_t(reply[i]); };
     const bool proper =
         reply.size() == 4 && b(0) == command && b(2) == 0 && b(1) <= 2 &&
-        b(3) == CLinkPort::ComputeChecksum(b(0), b(1), reinterpret_cast<const std::uint8_t*>(reply.constData()) + 2);
+        b(3) == LinkPort::ComputeChecksum(b(0), b(1), reinterpret_cast<const std::uint8_t*>(reply.constData()) + 2);
     switch (r) {
     case LINK_OK:
         if (!proper) std::abort();

@@ -12,7 +12,7 @@ QByteArray Bytes(const std::array<std::uint8_t, N>& a)
     return QByteArray(reinterpret_cast<const char*>(a.data()), qsizetype(N));
 }
 
-LinkResult Send(CLinkPort& port, const LinkSettings& s, const LinkHooks& h, const StopToken& stop, std::uint8_t command,
+LinkResult Send(LinkPort& port, const LinkSettings& s, const LinkHooks& h, const StopToken& stop, std::uint8_t command,
                 const QByteArray& payload, bool requireReply)
 {
     return SendWithRetry(port, s, h, stop, command, std::uint8_t(payload.size()),
@@ -64,7 +64,7 @@ std::vector<QByteArray> ChunkPayloads(const QByteArray& data)
     return chunks;
 }
 
-LinkResult RunDownloadSequence(CLinkPort& port, const SignImage& image, TransferKind kind, const LinkSettings& s,
+LinkResult RunDownloadSequence(LinkPort& port, const SignImage& image, TransferKind kind, const LinkSettings& s,
                                const LinkHooks& h, const StopToken& stop, const Clock& clock)
 {
     const bool requireReply = kind == TransferKind::Download;
@@ -98,7 +98,7 @@ namespace {
 
 // The rest of a transfer on a port that is open: the busy state, the sequence, and the clean-up
 // that follows on every path.
-TransferOutcome SendImage(CLinkPort& port, const SignImage& image, TransferKind kind, const LinkTarget& target,
+TransferOutcome SendImage(LinkPort& port, const SignImage& image, TransferKind kind, const LinkTarget& target,
                           const LinkHooks& hooks, const StopToken& stop, const Clock& clock,
                           const QElapsedTimer& elapsed)
 {
@@ -124,7 +124,7 @@ TransferOutcome RunTransfer(const SignImageSource& source, TransferKind kind, co
     QElapsedTimer elapsed;
     elapsed.start();
     TransferOutcome outcome;
-    const std::unique_ptr<CLinkPort> port = MakeLinkPort(target.portPath);
+    const std::unique_ptr<LinkPort> port = MakeLinkPort(target.portPath);
     port->trace = hooks.trace;
     if (!OpenPort(*port, target, &outcome.refusal)) return Finish(outcome, elapsed);
     SignImage image;

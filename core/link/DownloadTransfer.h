@@ -16,7 +16,7 @@ enum class TransferKind { Send, Download, ClockSync };
 
 // Commands 1 to 9 for the sign image (kind Send or Download). Returns LINK_OK after command 9, or
 // the first other result (the remaining commands are not sent).
-LinkResult RunDownloadSequence(CLinkPort& port, const SignImage& image, TransferKind kind, const LinkSettings& settings,
+LinkResult RunDownloadSequence(LinkPort& port, const SignImage& image, TransferKind kind, const LinkSettings& settings,
                                const LinkHooks& hooks, const StopToken& stop, const Clock& clock);
 
 // The whole transfer: open the port, take the image from source, refuse an empty one, run the

@@ -8,21 +8,21 @@
 #include <algorithm>
 #include <cstring>
 
-int CLinkPort::Succeed()
+int LinkPort::Succeed()
 {
     m_lastError = 0;
     m_lastErrorIsSystem = false;
     return 0;
 }
 
-int CLinkPort::Fail(int code, bool system)
+int LinkPort::Fail(int code, bool system)
 {
     m_lastError = code;
     m_lastErrorIsSystem = system;
     return code;
 }
 
-QString CLinkPort::lastErrorText() const
+QString LinkPort::lastErrorText() const
 {
     if (m_lastErrorIsSystem) return QString::fromLocal8Bit(std::strerror(m_lastError));
     switch (m_lastError) {
@@ -39,21 +39,21 @@ QString CLinkPort::lastErrorText() const
     return QStringLiteral("Error %1").arg(m_lastError);
 }
 
-std::uint32_t CLinkPort::WireTimeMs(std::uint32_t bytes, std::uint32_t baud)
+std::uint32_t LinkPort::WireTimeMs(std::uint32_t bytes, std::uint32_t baud)
 {
     if (baud == 0) return 0;
     return std::uint32_t((std::uint64_t(bytes) * 10u * 1000u + baud - 1) / baud);
 }
 
-std::uint8_t CLinkPort::ComputeChecksum(std::uint8_t command, std::uint8_t length, const std::uint8_t* payload)
+std::uint8_t LinkPort::ComputeChecksum(std::uint8_t command, std::uint8_t length, const std::uint8_t* payload)
 {
     unsigned sum = unsigned(command) + length;
     for (unsigned i = 0; payload && i < length; ++i) sum += payload[i];
     return std::uint8_t(sum);
 }
 
-LinkResult CLinkPort::WriteFrame(std::uint8_t command, std::uint8_t length, const std::uint8_t* payload,
-                                 std::uint8_t checksum)
+LinkResult LinkPort::WriteFrame(std::uint8_t command, std::uint8_t length, const std::uint8_t* payload,
+                                std::uint8_t checksum)
 {
     std::uint8_t frame[258];
     frame[0] = command;
@@ -73,7 +73,7 @@ LinkResult CLinkPort::WriteFrame(std::uint8_t command, std::uint8_t length, cons
     return LINK_OK;
 }
 
-LinkResult CLinkPort::ReadReply(std::uint8_t command)
+LinkResult LinkPort::ReadReply(std::uint8_t command)
 {
     std::uint8_t reply[4];
     std::uint32_t count = 0;
@@ -91,7 +91,7 @@ LinkResult CLinkPort::ReadReply(std::uint8_t command)
     return LINK_OK;
 }
 
-LinkResult CLinkPort::ExchangeFrame(std::uint8_t command, std::uint8_t length, const std::uint8_t* payload)
+LinkResult LinkPort::ExchangeFrame(std::uint8_t command, std::uint8_t length, const std::uint8_t* payload)
 {
     Purge();
     const LinkResult written = WriteFrame(command, length, payload, ComputeChecksum(command, length, payload));
@@ -104,8 +104,8 @@ LinkResult CLinkPort::ExchangeFrame(std::uint8_t command, std::uint8_t length, c
     return reply;
 }
 
-std::unique_ptr<CLinkPort> MakeLinkPort(const QString& address)
+std::unique_ptr<LinkPort> MakeLinkPort(const QString& address)
 {
-    if (IsNetworkAddress(address)) return std::make_unique<CNetworkPort>();
-    return std::make_unique<CSerialPort>();
+    if (IsNetworkAddress(address)) return std::make_unique<NetworkPort>();
+    return std::make_unique<SerialPort>();
 }

@@ -1,5 +1,5 @@
 #pragma once
-// CLinkPort: what the link needs of a line to the sign, whatever carries it (a serial device, a
+// LinkPort: what the link needs of a line to the sign, whatever carries it (a serial device, a
 // serial server on the network). Opening, line settings, a read with a total time-out, purging,
 // writing and reading; and on top of those the frame operations: one command frame out, one
 // four-byte reply in, judged. Every operation returns 0 or an error code, also kept in
@@ -14,7 +14,7 @@
 #include <functional>
 #include <memory>
 
-class CLinkPort {
+class LinkPort {
 public:
     static constexpr std::uint32_t kInfinite = 0xFFFFFFFFu;
 
@@ -32,10 +32,10 @@ public:
     enum Parity { kNoParity = 0, kOddParity = 1, kEvenParity = 2, kMarkParity = 3, kSpaceParity = 4 };
     enum StopBits { kOneStopBit = 0, kOne5StopBits = 1, kTwoStopBits = 2 };
 
-    CLinkPort() = default;
-    CLinkPort(const CLinkPort&) = delete;
-    CLinkPort& operator=(const CLinkPort&) = delete;
-    virtual ~CLinkPort() = default;
+    LinkPort() = default;
+    LinkPort(const LinkPort&) = delete;
+    LinkPort& operator=(const LinkPort&) = delete;
+    virtual ~LinkPort() = default;
 
     // Opens the line named by address. The queue sizes are accepted and not applied.
     virtual int Open(const QString& address, std::uint32_t inQueueSize = 0, std::uint32_t outQueueSize = 0,
@@ -97,4 +97,4 @@ private:
 
 // The port object for an address: tcp://HOST:PORT and rfc2217://HOST:PORT are serial servers on
 // the network; anything else is a serial device path.
-std::unique_ptr<CLinkPort> MakeLinkPort(const QString& address);
+std::unique_ptr<LinkPort> MakeLinkPort(const QString& address);

@@ -37,7 +37,7 @@ LinkTarget LinkTargetFor(const Configuration& configuration, const QString& port
     return target;
 }
 
-bool OpenPort(CLinkPort& port, const LinkTarget& target, UserMessage* error)
+bool OpenPort(LinkPort& port, const LinkTarget& target, UserMessage* error)
 {
     if (target.portPath.isEmpty()) {
         if (error) *error = UserMessage(MessageKey::NoPortFound);
@@ -54,7 +54,7 @@ bool OpenPort(CLinkPort& port, const LinkTarget& target, UserMessage* error)
         }
         return false;
     }
-    port.Configure(target.baudRate, 8, CLinkPort::kNoParity, CLinkPort::kOneStopBit);
+    port.Configure(target.baudRate, 8, LinkPort::kNoParity, LinkPort::kOneStopBit);
     port.SetReadTimeout(target.timeoutMs);
     return true;
 }
@@ -78,7 +78,7 @@ TransferOutcome RunClockSync(const LinkTarget& target, const LinkHooks& hooks, c
     QElapsedTimer elapsed;
     elapsed.start();
     TransferOutcome outcome;
-    const std::unique_ptr<CLinkPort> port = MakeLinkPort(target.portPath);
+    const std::unique_ptr<LinkPort> port = MakeLinkPort(target.portPath);
     port->trace = hooks.trace;
     if (!OpenPort(*port, target, &outcome.refusal)) {
         outcome.elapsedMs = elapsed.elapsed();

@@ -25,7 +25,7 @@ LinkTarget LinkTargetFor(const Configuration& configuration, const QString& port
 
 // Opens and configures the port (8 data bits, no parity, one stop bit, read time-out TIMEOUT).
 // Fails with NO_PORT_FOUND, or OPEN_PORT_FAILED with the port's name and the system's reason.
-bool OpenPort(CLinkPort& port, const LinkTarget& target, UserMessage* error);
+bool OpenPort(LinkPort& port, const LinkTarget& target, UserMessage* error);
 
 // The local date and time, read when command 9 is built (tests give a fixed clock).
 using Clock = std::function<QDateTime()>;

@@ -28,7 +28,7 @@ constexpr unsigned char kNoFlowControl = 1;
 
 int Remaining(std::uint32_t budgetMs, const QElapsedTimer& clock)
 {
-    if (budgetMs == CLinkPort::kInfinite) return -1;
+    if (budgetMs == LinkPort::kInfinite) return -1;
     const qint64 left = qint64(budgetMs) - clock.elapsed();
     return left > 0 ? int(std::min<qint64>(left, INT32_MAX)) : 0;
 }
@@ -71,21 +71,21 @@ std::shared_ptr<Lookup> Resolve(const QByteArray& host, const QByteArray& servic
 
 }  // namespace
 
-CNetworkPort::~CNetworkPort() { Close(); }
+NetworkPort::~NetworkPort() { Close(); }
 
-int CNetworkPort::FailWith(int code, const QString& detail)
+int NetworkPort::FailWith(int code, const QString& detail)
 {
     m_detail = detail;
     return Fail(code, false);
 }
 
-QString CNetworkPort::lastErrorText() const
+QString NetworkPort::lastErrorText() const
 {
     if (!lastErrorIsSystem() && !m_detail.isEmpty()) return m_detail;
-    return CLinkPort::lastErrorText();
+    return LinkPort::lastErrorText();
 }
 
-int CNetworkPort::Open(const QString& address, std::uint32_t, std::uint32_t, bool overlapped)
+int NetworkPort::Open(const QString& address, std::uint32_t, std::uint32_t, bool overlapped)
 {
     Succeed();
     m_detail.clear();
@@ -113,7 +113,7 @@ int CNetworkPort::Open(const QString& address, std::uint32_t, std::uint32_t, boo
     return 0;
 }
 
-int CNetworkPort::Connect(int timeoutMs)
+int NetworkPort::Connect(int timeoutMs)
 {
     QElapsedTimer clock;
     clock.start();
@@ -168,7 +168,7 @@ int CNetworkPort::Connect(int timeoutMs)
     return Fail(lastErrno, true);
 }
 
-int CNetworkPort::Negotiate()
+int NetworkPort::Negotiate()
 {
     QByteArray offer;
     for (const auto& [verb, option] : {std::pair{kWill, kOptBinary},
@@ -191,7 +191,7 @@ int CNetworkPort::Negotiate()
     return 0;
 }
 
-int CNetworkPort::Close()
+int NetworkPort::Close()
 {
     Succeed();
     if (m_fd < 0) return 0;
@@ -201,7 +201,7 @@ int CNetworkPort::Close()
     return 0;
 }
 
-int CNetworkPort::SendComPortCommand(unsigned char command, const QByteArray& value)
+int NetworkPort::SendComPortCommand(unsigned char command, const QByteArray& value)
 {
     QByteArray sub;
     sub.append(char(kIac)).append(char(kSb)).append(char(kOptComPort)).append(char(command));
@@ -213,7 +213,7 @@ int CNetworkPort::SendComPortCommand(unsigned char command, const QByteArray& va
     return SendRaw(sub, 2000);
 }
 
-int CNetworkPort::Configure(std::uint32_t baudRate, std::uint8_t byteSize, std::uint8_t parity, std::uint8_t stopBits)
+int NetworkPort::Configure(std::uint32_t baudRate, std::uint8_t byteSize, std::uint8_t parity, std::uint8_t stopBits)
 {
     Succeed();
     if (m_fd < 0) return Fail(kErrorInvalidHandle, false);
@@ -233,7 +233,7 @@ int CNetworkPort::Configure(std::uint32_t baudRate, std::uint8_t byteSize, std::
     return SendComPortCommand(kSetControl, QByteArray(1, char(kNoFlowControl)));
 }
 
-int CNetworkPort::SetReadTimeout(std::uint32_t totalMs)
+int NetworkPort::SetReadTimeout(std::uint32_t totalMs)
 {
     Succeed();
     if (m_fd < 0) return Fail(kErrorInvalidHandle, false);
@@ -241,7 +241,7 @@ int CNetworkPort::SetReadTimeout(std::uint32_t totalMs)
     return 0;
 }
 
-int CNetworkPort::Purge()
+int NetworkPort::Purge()
 {
     Succeed();
     if (m_fd < 0) return Fail(kErrorInvalidHandle, false);
@@ -253,7 +253,7 @@ int CNetworkPort::Purge()
     return 0;
 }
 
-int CNetworkPort::SendRaw(const QByteArray& bytes, int timeoutMs)
+int NetworkPort::SendRaw(const QByteArray& bytes, int timeoutMs)
 {
     QElapsedTimer clock;
     clock.start();
@@ -279,7 +279,7 @@ int CNetworkPort::SendRaw(const QByteArray& bytes, int timeoutMs)
     return 0;
 }
 
-int CNetworkPort::Write(const void* data, std::uint32_t count, std::uint32_t* written, std::uint32_t waitMs)
+int NetworkPort::Write(const void* data, std::uint32_t count, std::uint32_t* written, std::uint32_t waitMs)
 {
     std::uint32_t local = 0;
     std::uint32_t& sent = written ? *written : local;
@@ -294,7 +294,7 @@ int CNetworkPort::Write(const void* data, std::uint32_t count, std::uint32_t* wr
     return 0;
 }
 
-int CNetworkPort::Read(void* buffer, std::uint32_t count, std::uint32_t* read, std::uint32_t waitMs)
+int NetworkPort::Read(void* buffer, std::uint32_t count, std::uint32_t* read, std::uint32_t waitMs)
 {
     std::uint32_t local = 0;
     std::uint32_t& got = read ? *read : local;
@@ -328,7 +328,7 @@ int CNetworkPort::Read(void* buffer, std::uint32_t count, std::uint32_t* read, s
     return 0;
 }
 
-int CNetworkPort::Receive(int timeoutMs)
+int NetworkPort::Receive(int timeoutMs)
 {
     struct pollfd p = {m_fd, POLLIN, 0};
     int n;
@@ -358,7 +358,7 @@ int CNetworkPort::Receive(int timeoutMs)
     }
 }
 
-void CNetworkPort::Answer(unsigned char verb, unsigned char option)
+void NetworkPort::Answer(unsigned char verb, unsigned char option)
 {
     const bool ours = option == kOptBinary || option == kOptSuppressGoAhead || option == kOptComPort;
     if (option == kOptComPort && (verb == kDo || verb == kDont)) m_comPortAnswer = verb == kDo ? 1 : -1;
@@ -370,7 +370,7 @@ void CNetworkPort::Answer(unsigned char verb, unsigned char option)
     }
 }
 
-void CNetworkPort::TakeIn(const char* bytes, qsizetype n)
+void NetworkPort::TakeIn(const char* bytes, qsizetype n)
 {
     if (m_address.protocol != NetworkAddress::Rfc2217) {
         m_data.append(bytes, n);

@@ -1,6 +1,6 @@
 #pragma once
-// CNetworkPort: the line to a sign behind a serial server on the network, with the serial port's
-// contract (CLinkPort): a read with a total time-out, a purge before each frame, every result
+// NetworkPort: the line to a sign behind a serial server on the network, with the serial port's
+// contract (LinkPort): a read with a total time-out, a purge before each frame, every result
 // reported with the system's reason. tcp://HOST:PORT is a raw server: bytes in, bytes out.
 // rfc2217://HOST:PORT is a Telnet server with the COM-port control option: Configure sets baud
 // rate, data bits, parity and stop bits on the server's serial line, and Purge empties the
@@ -13,7 +13,7 @@
 
 #include <QByteArray>
 
-class CNetworkPort : public CLinkPort {
+class NetworkPort : public LinkPort {
 public:
     // The longest a name lookup, and then the connection, may take.
     static constexpr int kConnectTimeoutMs = 5000;
@@ -27,8 +27,8 @@ public:
     static constexpr int kErrorConnectionClosed = 0x4E04;  // the server closed the connection
     static constexpr int kErrorNoComPortControl = 0x4E05;  // the Telnet server refuses RFC 2217
 
-    CNetworkPort() = default;
-    ~CNetworkPort() override;
+    NetworkPort() = default;
+    ~NetworkPort() override;
 
     int Open(const QString& address, std::uint32_t inQueueSize = 0, std::uint32_t outQueueSize = 0,
              bool overlapped = true) override;

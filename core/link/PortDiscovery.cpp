@@ -2,7 +2,6 @@
 
 #include "core/link/NetworkAddress.h"
 #include "core/settings/Configuration.h"
-#include "core/settings/IniFile.h"
 #include "core/settings/SettingsPath.h"
 
 #include <QFileInfo>
@@ -26,12 +25,12 @@ int UartTypeOf(const QString& devicePath)
     return type;
 }
 
-ComPortEntry EntryOf(const QSerialPortInfo& info)
+PortEntry EntryOf(const QSerialPortInfo& info)
 {
     const QString description = info.description().trimmed();
     const QString name = description.isEmpty() ? QStringLiteral("[%1]").arg(info.portName())
                                                : QStringLiteral("%1 (%2)").arg(description, info.portName());
-    return {name, info.systemLocation(), info.hasVendorIdentifier() ? ComPortEntry::Usb : ComPortEntry::Serial};
+    return {name, info.systemLocation(), info.hasVendorIdentifier() ? PortEntry::Usb : PortEntry::Serial};
 }
 
 }  // namespace
@@ -41,40 +40,33 @@ bool IsPlaceholderUart(const QString& portName, int uartType)
     return portName.startsWith(QLatin1String("ttyS")) && uartType == PORT_UNKNOWN;
 }
 
-int CComPortList::Enumerate()
+int PortList::Enumerate()
 {
     m_entries.clear();
     for (const RegisteredDisplay& d : RegisteredDisplays())
-        m_entries.append({d.name, d.linkPath, ComPortEntry::Simulated});
-    QList<ComPortEntry> usb, serial;
+        m_entries.append({d.name, d.linkPath, PortEntry::Simulated});
+    QList<PortEntry> usb, serial;
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
         if (info.portName().startsWith(QLatin1String("ttyS")) &&
             IsPlaceholderUart(info.portName(), UartTypeOf(info.systemLocation())))
             continue;
-        const ComPortEntry e = EntryOf(info);
-        (e.kind == ComPortEntry::Usb ? usb : serial).append(e);
+        const PortEntry e = EntryOf(info);
+        (e.kind == PortEntry::Usb ? usb : serial).append(e);
     }
     m_entries += usb;
     for (const QString& address : m_networkSigns)
-        if (IsNetworkAddress(address)) m_entries.append({address, address, ComPortEntry::Network});
+        if (IsNetworkAddress(address)) m_entries.append({address, address, PortEntry::Network});
     m_entries += serial;
     return int(m_entries.size());
 }
 
-int SelectPortIndex(const QList<ComPortEntry>& entries, const QString& rememberedPath)
+int SelectPortIndex(const QList<PortEntry>& entries, const QString& rememberedPath)
 {
     if (entries.isEmpty()) return -1;
     if (rememberedPath.isEmpty()) return 0;
     for (int i = 0; i < entries.size(); ++i)
         if (entries[i].path == rememberedPath) return i;
     return -1;
-}
-
-bool StorePortChoice(const QString& path, QString* error)
-{
-    return IniFile(GetSettingsPath())
-        .writeString(QString::fromLatin1(kConfigurationSection), QString::fromLatin1(kSerialPortKey),
-                     path.isEmpty() ? QString::fromLatin1(kNoPort) : path, error);
 }
 
 QString PortNameWithoutScan(const QString& path)

@@ -10,27 +10,27 @@
 #include <QString>
 #include <QStringList>
 
-struct ComPortEntry {
+struct PortEntry {
     enum Kind { Simulated, Usb, Network, Serial };
 
     QString displayName;  // what the port list shows
     QString path;         // what is opened and stored in SERIAL_PORT: a device path or an address
     Kind kind = Serial;
 
-    bool operator==(const ComPortEntry&) const = default;
+    bool operator==(const PortEntry&) const = default;
 };
 
-class CComPortList {
+class PortList {
 public:
-    virtual ~CComPortList() = default;
+    virtual ~PortList() = default;
     // The network signs to list (their addresses, as NETWORK_SIGNS keeps them).
     void SetNetworkSigns(const QStringList& addresses) { m_networkSigns = addresses; }
     // Lists the ports now present. Returns the count.
     virtual int Enumerate();
-    const QList<ComPortEntry>& entries() const { return m_entries; }
+    const QList<PortEntry>& entries() const { return m_entries; }
 
 protected:
-    QList<ComPortEntry> m_entries;
+    QList<PortEntry> m_entries;
     QStringList m_networkSigns;
 };
 
@@ -41,11 +41,7 @@ bool IsPlaceholderUart(const QString& portName, int uartType);
 // The entry to select: the one whose path is the remembered port; with nothing remembered, the
 // first entry; -1 when the list is empty or the remembered port is not in it (it is not replaced
 // by another: the user's choice is kept until the user makes another).
-int SelectPortIndex(const QList<ComPortEntry>& entries, const QString& rememberedPath);
-
-// Writes the user's choice to SERIAL_PORT ("0" for none). Returns false with the system's reason
-// when the settings file could not be written (it is then unchanged).
-bool StorePortChoice(const QString& path, QString* error = nullptr);
+int SelectPortIndex(const QList<PortEntry>& entries, const QString& rememberedPath);
 
 // A port's name without looking at the devices present: a registered display's name, or the
 // path or address itself.

@@ -7,11 +7,11 @@
 
 #include <libudev.h>
 
-CPortWatcher::CPortWatcher(QObject* parent) : QObject(parent)
+PortWatcher::PortWatcher(QObject* parent) : QObject(parent)
 {
     m_settle.setSingleShot(true);
     m_settle.setInterval(200);
-    connect(&m_settle, &QTimer::timeout, this, &CPortWatcher::portsChanged);
+    connect(&m_settle, &QTimer::timeout, this, &PortWatcher::portsChanged);
 
     m_udev = udev_new();
     if (m_udev) m_monitor = udev_monitor_new_from_netlink(m_udev, "udev");
@@ -22,10 +22,10 @@ CPortWatcher::CPortWatcher(QObject* parent) : QObject(parent)
     }
     if (m_monitor) {
         m_notifier = new QSocketNotifier(udev_monitor_get_fd(m_monitor), QSocketNotifier::Read, this);
-        connect(m_notifier, &QSocketNotifier::activated, this, &CPortWatcher::onUdevReadable);
+        connect(m_notifier, &QSocketNotifier::activated, this, &PortWatcher::onUdevReadable);
     } else {
         m_last = snapshot();
-        connect(&m_pollTimer, &QTimer::timeout, this, &CPortWatcher::poll);
+        connect(&m_pollTimer, &QTimer::timeout, this, &PortWatcher::poll);
         m_pollTimer.start(2000);
     }
 
@@ -34,14 +34,14 @@ CPortWatcher::CPortWatcher(QObject* parent) : QObject(parent)
     connect(&m_folderWatch, &QFileSystemWatcher::directoryChanged, &m_settle, qOverload<>(&QTimer::start));
 }
 
-CPortWatcher::~CPortWatcher()
+PortWatcher::~PortWatcher()
 {
     delete m_notifier;
     if (m_monitor) udev_monitor_unref(m_monitor);
     if (m_udev) udev_unref(m_udev);
 }
 
-void CPortWatcher::onUdevReadable()
+void PortWatcher::onUdevReadable()
 {
     if (udev_device* device = udev_monitor_receive_device(m_monitor)) {
         udev_device_unref(device);
@@ -49,16 +49,16 @@ void CPortWatcher::onUdevReadable()
     }
 }
 
-QStringList CPortWatcher::snapshot() const
+QStringList PortWatcher::snapshot() const
 {
-    CComPortList list;
+    PortList list;
     list.Enumerate();
     QStringList paths;
-    for (const ComPortEntry& e : list.entries()) paths << e.path;
+    for (const PortEntry& e : list.entries()) paths << e.path;
     return paths;
 }
 
-void CPortWatcher::poll()
+void PortWatcher::poll()
 {
     const QStringList now = snapshot();
     if (now == m_last) return;

@@ -10,11 +10,11 @@ class QSocketNotifier;
 struct udev;
 struct udev_monitor;
 
-class CPortWatcher : public QObject {
+class PortWatcher : public QObject {
     Q_OBJECT
 public:
-    explicit CPortWatcher(QObject* parent = nullptr);
-    ~CPortWatcher() override;
+    explicit PortWatcher(QObject* parent = nullptr);
+    ~PortWatcher() override;
 
 signals:
     // Ports arrived or went (several changes in quick succession are told once).

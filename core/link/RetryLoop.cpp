@@ -2,7 +2,7 @@
 
 #include "core/sign/SignCommands.h"
 
-LinkResult SendWithRetry(CLinkPort& port, const LinkSettings& settings, const LinkHooks& hooks, const StopToken& stop,
+LinkResult SendWithRetry(LinkPort& port, const LinkSettings& settings, const LinkHooks& hooks, const StopToken& stop,
                          std::uint8_t command, std::uint8_t length, const std::uint8_t* payload, bool requireReply)
 {
     LinkResult result = LINK_NO_REPLY;

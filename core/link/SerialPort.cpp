@@ -21,7 +21,7 @@
 
 namespace {
 
-CSerialPort::IoctlFunction g_ioctl = [](int fd, unsigned long request, void* argument) {
+SerialPort::IoctlFunction g_ioctl = [](int fd, unsigned long request, void* argument) {
     return ::ioctl(fd, request, argument);
 };
 
@@ -56,14 +56,14 @@ bool IsHardwareTerminal(dev_t device)
 
 }  // namespace
 
-CSerialPort::IoctlFunction CSerialPort::SetIoctlForTesting(IoctlFunction function)
+SerialPort::IoctlFunction SerialPort::SetIoctlForTesting(IoctlFunction function)
 {
     const IoctlFunction old = g_ioctl;
     g_ioctl = function;
     return old;
 }
 
-int CSerialPort::RefuseAsLine(const struct stat& info)
+int SerialPort::RefuseAsLine(const struct stat& info)
 {
     if (!S_ISCHR(info.st_mode)) return kErrorNotSerialDevice;
     const dev_t own = ControllingTerminal();
@@ -73,7 +73,7 @@ int CSerialPort::RefuseAsLine(const struct stat& info)
     return kErrorNotSerialDevice;
 }
 
-void CSerialPort::RequestLowLatency(int fd)
+void SerialPort::RequestLowLatency(int fd)
 {
     // USB adapters hold received bytes for their latency timer (up to 16 ms) before passing them
     // on; in low-latency mode the kernel's drivers pass them on at once (FTDI: a 1 ms timer).
@@ -91,7 +91,7 @@ namespace {
 // Milliseconds left of a budget, or -1 for none; never below 0.
 int Remaining(std::uint32_t budgetMs, const QElapsedTimer& clock)
 {
-    if (budgetMs == CSerialPort::kInfinite) return -1;
+    if (budgetMs == SerialPort::kInfinite) return -1;
     const qint64 left = qint64(budgetMs) - clock.elapsed();
     return left > 0 ? int(std::min<qint64>(left, INT32_MAX)) : 0;
 }
@@ -105,9 +105,9 @@ int Smaller(int a, int b)
 
 }  // namespace
 
-CSerialPort::~CSerialPort() { Close(); }
+SerialPort::~SerialPort() { Close(); }
 
-bool CSerialPort::CheckOpen()
+bool SerialPort::CheckOpen()
 {
     Succeed();
     if (m_fd >= 0) return true;
@@ -115,7 +115,7 @@ bool CSerialPort::CheckOpen()
     return false;
 }
 
-int CSerialPort::Open(const QString& devicePath, std::uint32_t, std::uint32_t, bool overlapped)
+int SerialPort::Open(const QString& devicePath, std::uint32_t, std::uint32_t, bool overlapped)
 {
     Succeed();
     if (m_fd >= 0) return Fail(kErrorAlreadyInitialized, false);
@@ -171,7 +171,7 @@ int CSerialPort::Open(const QString& devicePath, std::uint32_t, std::uint32_t, b
     return SetReadMode(0);
 }
 
-int CSerialPort::Close()
+int SerialPort::Close()
 {
     Succeed();
     if (m_fd < 0) return 0;
@@ -181,7 +181,7 @@ int CSerialPort::Close()
     return 0;
 }
 
-int CSerialPort::Configure(std::uint32_t baudRate, std::uint8_t byteSize, std::uint8_t parity, std::uint8_t stopBits)
+int SerialPort::Configure(std::uint32_t baudRate, std::uint8_t byteSize, std::uint8_t parity, std::uint8_t stopBits)
 {
     if (!CheckOpen()) return lastError();
     if (byteSize < 5 || byteSize > 8 || parity > kSpaceParity || stopBits > kTwoStopBits)
@@ -208,7 +208,7 @@ int CSerialPort::Configure(std::uint32_t baudRate, std::uint8_t byteSize, std::u
     return 0;
 }
 
-int CSerialPort::SetEventCharacter(char character, bool addToMask)
+int SerialPort::SetEventCharacter(char character, bool addToMask)
 {
     if (!CheckOpen()) return lastError();
     m_eventChar = character;
@@ -216,14 +216,14 @@ int CSerialPort::SetEventCharacter(char character, bool addToMask)
     return 0;
 }
 
-int CSerialPort::SetEventMask(std::uint32_t mask)
+int SerialPort::SetEventMask(std::uint32_t mask)
 {
     if (!CheckOpen()) return lastError();
     m_eventMask = mask;
     return 0;
 }
 
-int CSerialPort::WaitForCommEvent(std::uint32_t waitMs)
+int SerialPort::WaitForCommEvent(std::uint32_t waitMs)
 {
     if (!CheckOpen()) return lastError();
     if (!m_overlapped && waitMs != kInfinite) return Fail(kErrorInvalidFunction, false);
@@ -251,7 +251,7 @@ int CSerialPort::WaitForCommEvent(std::uint32_t waitMs)
     }
 }
 
-int CSerialPort::SetFlowControl(int kind)
+int SerialPort::SetFlowControl(int kind)
 {
     if (!CheckOpen()) return lastError();
     if (kind < kFlowNone || kind > kFlowXonXoff) return Fail(kErrorInvalidArg, false);
@@ -265,7 +265,7 @@ int CSerialPort::SetFlowControl(int kind)
     return 0;
 }
 
-int CSerialPort::SetReadTimeout(std::uint32_t totalMs)
+int SerialPort::SetReadTimeout(std::uint32_t totalMs)
 {
     if (!CheckOpen()) return lastError();
     m_readsReturnAtOnce = false;
@@ -273,7 +273,7 @@ int CSerialPort::SetReadTimeout(std::uint32_t totalMs)
     return 0;
 }
 
-int CSerialPort::SetReadMode(std::uint32_t mode)
+int SerialPort::SetReadMode(std::uint32_t mode)
 {
     if (!CheckOpen()) return lastError();
     if (mode != 0 && mode != kInfinite) return Fail(kErrorInvalidArg, false);
@@ -282,7 +282,7 @@ int CSerialPort::SetReadMode(std::uint32_t mode)
     return 0;
 }
 
-int CSerialPort::GetBaudRate()
+int SerialPort::GetBaudRate()
 {
     if (!CheckOpen()) return -1;
     std::uint32_t baud = 0;
@@ -293,7 +293,7 @@ int CSerialPort::GetBaudRate()
     return int(baud);
 }
 
-int CSerialPort::GetByteSize()
+int SerialPort::GetByteSize()
 {
     struct termios tio;
     if (!CheckOpen()) return -1;
@@ -306,7 +306,7 @@ int CSerialPort::GetByteSize()
     }
 }
 
-int CSerialPort::GetParity()
+int SerialPort::GetParity()
 {
     struct termios tio;
     if (!CheckOpen()) return -1;
@@ -316,7 +316,7 @@ int CSerialPort::GetParity()
     return (tio.c_cflag & PARODD) ? kOddParity : kEvenParity;
 }
 
-int CSerialPort::GetStopBits()
+int SerialPort::GetStopBits()
 {
     struct termios tio;
     if (!CheckOpen()) return -1;
@@ -325,7 +325,7 @@ int CSerialPort::GetStopBits()
     return (tio.c_cflag & CSIZE) == CS5 ? kOne5StopBits : kTwoStopBits;
 }
 
-int CSerialPort::GetFlowControl()
+int SerialPort::GetFlowControl()
 {
     struct termios tio;
     if (!CheckOpen()) return -1;
@@ -335,24 +335,24 @@ int CSerialPort::GetFlowControl()
     return kFlowNone;
 }
 
-std::uint32_t CSerialPort::GetEventMask()
+std::uint32_t SerialPort::GetEventMask()
 {
     if (!CheckOpen()) return 0;
     return m_eventMask;
 }
 
-char CSerialPort::GetEventCharacter()
+char SerialPort::GetEventCharacter()
 {
     if (!CheckOpen()) return 0;
     return m_eventChar;
 }
 
-int CSerialPort::WriteText(const char* text, std::uint32_t* written, std::uint32_t waitMs)
+int SerialPort::WriteText(const char* text, std::uint32_t* written, std::uint32_t waitMs)
 {
     return Write(text, text ? std::uint32_t(std::strlen(text)) : 0, written, waitMs);
 }
 
-int CSerialPort::WaitFor(short events, int timeoutMs, short* revents)
+int SerialPort::WaitFor(short events, int timeoutMs, short* revents)
 {
     struct pollfd p = {m_fd, events, 0};
     for (;;) {
@@ -366,7 +366,7 @@ int CSerialPort::WaitFor(short events, int timeoutMs, short* revents)
     }
 }
 
-int CSerialPort::Write(const void* data, std::uint32_t count, std::uint32_t* written, std::uint32_t waitMs)
+int SerialPort::Write(const void* data, std::uint32_t count, std::uint32_t* written, std::uint32_t waitMs)
 {
     std::uint32_t local = 0;
     std::uint32_t& sent = written ? *written : local;
@@ -392,7 +392,7 @@ int CSerialPort::Write(const void* data, std::uint32_t count, std::uint32_t* wri
     return 0;
 }
 
-int CSerialPort::Read(void* buffer, std::uint32_t count, std::uint32_t* read, std::uint32_t waitMs)
+int SerialPort::Read(void* buffer, std::uint32_t count, std::uint32_t* read, std::uint32_t waitMs)
 {
     std::uint32_t local = 0;
     std::uint32_t& got = read ? *read : local;
@@ -426,7 +426,7 @@ int CSerialPort::Read(void* buffer, std::uint32_t count, std::uint32_t* read, st
     return 0;
 }
 
-int CSerialPort::Purge()
+int SerialPort::Purge()
 {
     if (!CheckOpen()) return lastError();
     if (tcflush(m_fd, TCIOFLUSH) != 0) return FailErrno();

@@ -1,5 +1,5 @@
 #pragma once
-// CSerialPort: a serial device on POSIX termios and poll(), the line of the link (CLinkPort) and
+// SerialPort: a serial device on POSIX termios and poll(), the line of the link (LinkPort) and
 // the rest of the classic serial class (flow control, events). Opening is exclusive (TIOCEXCL and
 // a lock), so a port another program holds fails to open. A read returns as soon as the count has
 // arrived, or when the total read time-out has passed with what arrived. On a USB adapter the
@@ -10,7 +10,7 @@
 
 struct stat;
 
-class CSerialPort : public CLinkPort {
+class SerialPort : public LinkPort {
 public:
     enum FlowControl { kFlowNone = 0, kFlowHardware = 1, kFlowXonXoff = 2 };
     // Events of SetEventMask that can be waited for here.
@@ -18,8 +18,8 @@ public:
     static constexpr std::uint32_t kEventRxFlag = 0x0002;
     static constexpr std::uint32_t kEventTxEmpty = 0x0004;
 
-    CSerialPort() = default;
-    ~CSerialPort() override;
+    SerialPort() = default;
+    ~SerialPort() override;
 
     // Opens a device path: a serial device or a pseudo-terminal, never another kind of file or
     // the controlling terminal. The kernel's queue sizes are fixed: inQueueSize and outQueueSize

@@ -1,19 +1,19 @@
 #include "core/link/TransferWorker.h"
 
-CTransferWorker::CTransferWorker(QObject* parent) : QObject(parent) {}
+TransferWorker::TransferWorker(QObject* parent) : QObject(parent) {}
 
-CTransferWorker::~CTransferWorker()
+TransferWorker::~TransferWorker()
 {
     stop();
     join();
 }
 
-void CTransferWorker::join()
+void TransferWorker::join()
 {
     if (m_thread.joinable()) m_thread.join();
 }
 
-bool CTransferWorker::start(TransferKind kind, const SignImageSource& image, const LinkTarget& target)
+bool TransferWorker::start(TransferKind kind, const SignImageSource& image, const LinkTarget& target)
 {
     if (m_running) return false;
     join();  // the thread of the job before has finished its work

@@ -10,11 +10,11 @@
 
 #include <thread>
 
-class CTransferWorker : public QObject {
+class TransferWorker : public QObject {
     Q_OBJECT
 public:
-    explicit CTransferWorker(QObject* parent = nullptr);
-    ~CTransferWorker() override;  // stops a running job and waits for it
+    explicit TransferWorker(QObject* parent = nullptr);
+    ~TransferWorker() override;  // stops a running job and waits for it
 
     // Starts a job; false when one is running. The image source holds copies taken now (it is
     // called on the job's thread, once the port is open): later changes in the form do not reach

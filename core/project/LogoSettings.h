@@ -1,6 +1,6 @@
 #pragma once
-// The program-wide logo settings: a text in a font, or the path of a BMP picture.
-// The project file stores them; the logo editor changes them; the logo builder reads them.
+// The logo of a project: a text in a font, or the path of a BMP picture. The project file stores
+// it; the logo editor changes it; the logo builder reads it.
 #include <QString>
 
 struct LogoSettings {
@@ -12,6 +12,3 @@ struct LogoSettings {
 
     bool operator==(const LogoSettings&) const = default;
 };
-
-// The one record the desktop program edits; it exists for the whole run.
-extern LogoSettings g_logo;

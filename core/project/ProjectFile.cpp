@@ -5,61 +5,62 @@
 
 #include <QFile>
 
-QByteArray SaveProject(const ProjectState& s, const LogoSettings& logo)
+QByteArray SaveProject(const Project& s, const LogoSettings& logo)
 {
     ArchiveWriter ar;
-    ar.WriteDword(std::uint32_t(s.m_nBrightness));
-    ar.WriteDword(std::uint32_t(s.m_nPixelHeight));
-    ar.WriteDword(std::uint32_t(s.m_nRotation));
+    ar.WriteDword(std::uint32_t(s.brightness));
+    ar.WriteDword(std::uint32_t(s.pixelHeight));
+    ar.WriteDword(std::uint32_t(s.rotation));
     ar.WriteDword(std::uint32_t(logo.isImage));
     ar.WriteDword(std::uint32_t(logo.bold));
     ar.WriteDword(std::uint32_t(logo.italic));
     ar.WriteString(logo.content);
     ar.WriteString(logo.faceName);
-    for (const QString& face : s.m_strFontFace) ar.WriteString(face);
-    for (std::uint16_t weight : s.m_wFontWeight) ar.WriteWord(weight);
-    auto writeGroup = [&ar](const std::array<int, kRowCount>& values) {
-        for (int v : values) ar.WriteDword(std::uint32_t(v));
+    // The file keeps the rows field by field: each field of all eight rows, then the next.
+    for (const MessageRow& row : s.rows) ar.WriteString(row.fontFace);
+    for (const MessageRow& row : s.rows) ar.WriteWord(row.fontWeight);
+    auto writeGroup = [&ar, &s](int MessageRow::*field) {
+        for (const MessageRow& row : s.rows) ar.WriteDword(std::uint32_t(row.*field));
     };
-    writeGroup(s.m_bRowEnabled);
-    writeGroup(s.m_nContentType);
-    for (const QString& content : s.m_strContent) ar.WriteString(content);
-    writeGroup(s.m_nSpeed);
-    writeGroup(s.m_nEffect);
-    writeGroup(s.m_nOverlay);
-    writeGroup(s.m_bAttrFlag1);
-    writeGroup(s.m_bAttrFlag2);
+    writeGroup(&MessageRow::enabled);
+    writeGroup(&MessageRow::contentType);
+    for (const MessageRow& row : s.rows) ar.WriteString(row.content);
+    writeGroup(&MessageRow::speed);
+    writeGroup(&MessageRow::effect);
+    writeGroup(&MessageRow::overlay);
+    writeGroup(&MessageRow::attrFlag1);
+    writeGroup(&MessageRow::attrFlag2);
     return ar.bytes();
 }
 
-bool LoadProject(QByteArrayView bytes, ProjectState& state, LogoSettings& logo)
+bool LoadProject(QByteArrayView bytes, Project& state, LogoSettings& logo)
 {
     if (bytes.isEmpty()) return true;
 
     ArchiveReader ar(bytes);
-    ProjectState s = state;  // fields the file does not hold keep their values
+    Project s = state;  // fields the file does not hold keep their values
     LogoSettings l;
-    s.m_nBrightness = int(ar.ReadDword());
-    s.m_nPixelHeight = int(ar.ReadDword());
-    s.m_nRotation = int(ar.ReadDword());
+    s.brightness = int(ar.ReadDword());
+    s.pixelHeight = int(ar.ReadDword());
+    s.rotation = int(ar.ReadDword());
     l.isImage = int(ar.ReadDword());
     l.bold = int(ar.ReadDword());
     l.italic = int(ar.ReadDword());
     l.content = ar.ReadString();
     l.faceName = ar.ReadString();
-    for (QString& face : s.m_strFontFace) face = ar.ReadString();
-    for (std::uint16_t& weight : s.m_wFontWeight) weight = ar.ReadWord();
-    auto readGroup = [&ar](std::array<int, kRowCount>& values) {
-        for (int& v : values) v = int(ar.ReadDword());
+    for (MessageRow& row : s.rows) row.fontFace = ar.ReadString();
+    for (MessageRow& row : s.rows) row.fontWeight = ar.ReadWord();
+    auto readGroup = [&ar, &s](int MessageRow::*field) {
+        for (MessageRow& row : s.rows) row.*field = int(ar.ReadDword());
     };
-    readGroup(s.m_bRowEnabled);
-    readGroup(s.m_nContentType);
-    for (QString& content : s.m_strContent) content = ar.ReadString();
-    readGroup(s.m_nSpeed);
-    readGroup(s.m_nEffect);
-    readGroup(s.m_nOverlay);
-    readGroup(s.m_bAttrFlag1);
-    readGroup(s.m_bAttrFlag2);
+    readGroup(&MessageRow::enabled);
+    readGroup(&MessageRow::contentType);
+    for (MessageRow& row : s.rows) row.content = ar.ReadString();
+    readGroup(&MessageRow::speed);
+    readGroup(&MessageRow::effect);
+    readGroup(&MessageRow::overlay);
+    readGroup(&MessageRow::attrFlag1);
+    readGroup(&MessageRow::attrFlag2);
     if (!ar.ok()) return false;
 
     state = std::move(s);
@@ -67,7 +68,7 @@ bool LoadProject(QByteArrayView bytes, ProjectState& state, LogoSettings& logo)
     return true;
 }
 
-bool ReadProjectFile(const QString& path, ProjectState& state, LogoSettings& logo, UserMessage* error)
+bool ReadProjectFile(const QString& path, Project& state, LogoSettings& logo, UserMessage* error)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -86,7 +87,7 @@ bool ReadProjectFile(const QString& path, ProjectState& state, LogoSettings& log
     return true;
 }
 
-bool WriteProjectFile(const QString& path, const ProjectState& state, const LogoSettings& logo, UserMessage* error)
+bool WriteProjectFile(const QString& path, const Project& state, const LogoSettings& logo, UserMessage* error)
 {
     QString reason;
     if (WriteFileAtomically(path, SaveProject(state, logo), &reason)) return true;

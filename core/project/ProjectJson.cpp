@@ -10,14 +10,14 @@ namespace {
 
 struct RowField {
     const char* name;
-    std::array<int, kRowCount> ProjectState::*member;
+    int MessageRow::*member;
 };
 
 const RowField kIntRowFields[] = {
-    {"enabled", &ProjectState::m_bRowEnabled},  {"contentType", &ProjectState::m_nContentType},
-    {"speed", &ProjectState::m_nSpeed},         {"effect", &ProjectState::m_nEffect},
-    {"overlay", &ProjectState::m_nOverlay},     {"attrFlag1", &ProjectState::m_bAttrFlag1},
-    {"attrFlag2", &ProjectState::m_bAttrFlag2},
+    {"enabled", &MessageRow::enabled},     {"contentType", &MessageRow::contentType},
+    {"speed", &MessageRow::speed},         {"effect", &MessageRow::effect},
+    {"overlay", &MessageRow::overlay},     {"attrFlag1", &MessageRow::attrFlag1},
+    {"attrFlag2", &MessageRow::attrFlag2},
 };
 
 class Reader {
@@ -67,12 +67,12 @@ private:
 
 }  // namespace
 
-QByteArray ProjectToJson(const ProjectState& s, const LogoSettings& logo)
+QByteArray ProjectToJson(const Project& s, const LogoSettings& logo)
 {
     QJsonObject root;
-    root[QStringLiteral("brightness")] = s.m_nBrightness;
-    root[QStringLiteral("pixelHeight")] = s.m_nPixelHeight;
-    root[QStringLiteral("rotation")] = s.m_nRotation;
+    root[QStringLiteral("brightness")] = s.brightness;
+    root[QStringLiteral("pixelHeight")] = s.pixelHeight;
+    root[QStringLiteral("rotation")] = s.rotation;
     QJsonObject l;
     l[QStringLiteral("isImage")] = logo.isImage;
     l[QStringLiteral("bold")] = logo.bold;
@@ -83,17 +83,17 @@ QByteArray ProjectToJson(const ProjectState& s, const LogoSettings& logo)
     QJsonArray rows;
     for (int i = 0; i < kRowCount; ++i) {
         QJsonObject r;
-        for (const RowField& f : kIntRowFields) r[QLatin1String(f.name)] = (s.*f.member)[i];
-        r[QStringLiteral("content")] = s.m_strContent[i];
-        r[QStringLiteral("fontFace")] = s.m_strFontFace[i];
-        r[QStringLiteral("fontWeight")] = int(s.m_wFontWeight[i]);
+        for (const RowField& f : kIntRowFields) r[QLatin1String(f.name)] = s.rows[i].*f.member;
+        r[QStringLiteral("content")] = s.rows[i].content;
+        r[QStringLiteral("fontFace")] = s.rows[i].fontFace;
+        r[QStringLiteral("fontWeight")] = int(s.rows[i].fontWeight);
         rows.append(r);
     }
     root[QStringLiteral("rows")] = rows;
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-bool ProjectFromJson(const QByteArray& json, ProjectState& state, LogoSettings& logo, QString* error)
+bool ProjectFromJson(const QByteArray& json, Project& state, LogoSettings& logo, QString* error)
 {
     Reader rd(error);
     QJsonParseError parseError;
@@ -104,11 +104,10 @@ bool ProjectFromJson(const QByteArray& json, ProjectState& state, LogoSettings& 
     if (!doc.isObject()) return rd.fail(QStringLiteral("the project must be a JSON object"));
     const QJsonObject root = doc.object();
 
-    ProjectState s;
+    Project s;
     LogoSettings l;
-    if (!rd.dword(root, "brightness", QString(), s.m_nBrightness) ||
-        !rd.dword(root, "pixelHeight", QString(), s.m_nPixelHeight) ||
-        !rd.dword(root, "rotation", QString(), s.m_nRotation))
+    if (!rd.dword(root, "brightness", QString(), s.brightness) ||
+        !rd.dword(root, "pixelHeight", QString(), s.pixelHeight) || !rd.dword(root, "rotation", QString(), s.rotation))
         return false;
 
     const QJsonValue logoValue = root.value(QStringLiteral("logo"));
@@ -132,13 +131,13 @@ bool ProjectFromJson(const QByteArray& json, ProjectState& state, LogoSettings& 
             if (!rows[i].isObject()) return rd.fail(QStringLiteral("rows[%1] must be an object").arg(i));
             const QJsonObject r = rows[i].toObject();
             for (const RowField& f : kIntRowFields)
-                if (!rd.dword(r, f.name, where, (s.*f.member)[i])) return false;
-            qint64 weight = s.m_wFontWeight[i];
-            if (!rd.text(r, "content", where, s.m_strContent[i]) ||
-                !rd.text(r, "fontFace", where, s.m_strFontFace[i]) ||
+                if (!rd.dword(r, f.name, where, s.rows[i].*f.member)) return false;
+            qint64 weight = s.rows[i].fontWeight;
+            if (!rd.text(r, "content", where, s.rows[i].content) ||
+                !rd.text(r, "fontFace", where, s.rows[i].fontFace) ||
                 !rd.number(r, "fontWeight", where, 0, 65535, weight))
                 return false;
-            s.m_wFontWeight[i] = std::uint16_t(weight);
+            s.rows[i].fontWeight = std::uint16_t(weight);
         }
     }
 

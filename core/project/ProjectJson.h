@@ -2,14 +2,14 @@
 // A project as JSON, for the command line's info and import. Every value of the file is
 // carried as it is, so importing what info printed gives back the same file.
 #include "core/project/LogoSettings.h"
-#include "core/project/MessageTable.h"
+#include "core/project/ProjectRecord.h"
 
 #include <QByteArray>
 #include <QString>
 
-QByteArray ProjectToJson(const ProjectState& state, const LogoSettings& logo);
+QByteArray ProjectToJson(const Project& state, const LogoSettings& logo);
 
 // Fills state and logo from JSON. Missing members keep the values of a new project; a member
 // of the wrong kind, a number that is not a whole 32-bit value, or more than eight rows is
 // refused with a message naming the member, and nothing is changed.
-bool ProjectFromJson(const QByteArray& json, ProjectState& state, LogoSettings& logo, QString* error);
+bool ProjectFromJson(const QByteArray& json, Project& state, LogoSettings& logo, QString* error);

@@ -21,29 +21,39 @@ constexpr int kContentTypeCount = 2;
 
 }  // namespace
 
-void ApplyExchangeRules(ProjectState& s)
+void ProjectRecord::applyLimits(const Configuration& c)
 {
-    for (int i = 0; i < kRowCount; ++i) {
-        ExchangeCheck(s.m_bAttrFlag2[i]);
-        ExchangeCheck(s.m_bRowEnabled[i]);
-        ExchangeCheck(s.m_bAttrFlag1[i]);
-        ExchangeList(s.m_nEffect[i], kEffectCount);
-        ExchangeList(s.m_nSpeed[i], kSpeedCount);
-        ExchangeList(s.m_nContentType[i], kContentTypeCount);
-        ExchangeList(s.m_nOverlay[i], kOverlayCount);
+    brightnessThreshold = c.brightnessThreshold;
+    bufferLimit = c.bufferLimit;
+    itemLimit = c.itemLimit;
+}
+
+std::uint32_t ProjectRecord::capacityColumns() const
+{
+    return bufferBits() / std::uint32_t(EffectivePixelHeight(pixelHeight));
+}
+
+void ApplyExchangeRules(Project& project)
+{
+    for (MessageRow& row : project.rows) {
+        ExchangeCheck(row.attrFlag2);
+        ExchangeCheck(row.enabled);
+        ExchangeCheck(row.attrFlag1);
+        ExchangeList(row.effect, kEffectCount);
+        ExchangeList(row.speed, kSpeedCount);
+        ExchangeList(row.contentType, kContentTypeCount);
+        ExchangeList(row.overlay, kOverlayCount);
     }
 }
 
-CMessageTable RecordFromProject(const ProjectState& project, const QString& projectPath,
-                                const Configuration& configuration, const QString& languageSection)
+ProjectRecord RecordFromProject(const Project& project, const QString& projectPath, const Configuration& configuration)
 {
-    CMessageTable record;
-    record.ApplyConfiguration(configuration);
-    static_cast<ProjectState&>(record) = project;
+    ProjectRecord record;
+    record.applyLimits(configuration);
+    static_cast<Project&>(record) = project;
     ApplyExchangeRules(record);
     NormalizeDisplayOptions(record);
-    record.m_strLanguage = languageSection;
-    record.m_strPictureFolder = projectPath.isEmpty() ? QString() : QFileInfo(projectPath).absolutePath();
+    record.pictureFolder = projectPath.isEmpty() ? QString() : QFileInfo(projectPath).absolutePath();
     return record;
 }
 

@@ -1,17 +1,34 @@
 #pragma once
-// One way from a loaded project to the record that a transfer, an export and a render work from,
-// the same for the window and the command line: the configuration's values, the form's exchange
-// rules (a check value outside 0..2 unchecks, a list index without an entry leaves no selection),
-// usable display options (pixel height 12 or 16, rotation 0/90/180/270, brightness 1..5), and
-// the project's folder as the place relative picture paths are taken from.
-#include "core/project/MessageTable.h"
+// What a transfer, an export, a render and the preview work from: the project, the sign's limits
+// from the configuration, and the folder relative picture paths are taken from. One way leads
+// from a loaded project to it, the same for the window and the command line: the form's exchange
+// rules (a check value outside 0..2 unchecks, a list index without an entry leaves no selection)
+// and usable display options (pixel height 12 or 16, rotation 0/90/180/270, brightness 1..5).
+#include "core/project/Project.h"
+#include "core/settings/Configuration.h"
+
+#include <cstdint>
+
+struct ProjectRecord : Project {
+    std::uint8_t brightnessThreshold = 128;  // BRIGHTNESS_THRESHOLD
+    std::uint32_t bufferLimit = 8192;        // BUFFER_LIMIT: bytes of message data in all
+    std::uint32_t itemLimit = 2048;          // ITEM_LIMIT: columns of one row
+    // The folder relative picture paths are taken from: the project's own; "" for the current one.
+    QString pictureFolder;
+
+    // Takes the sign's limits of the configuration.
+    void applyLimits(const Configuration& configuration);
+    // Bits of message data the sign holds.
+    std::uint32_t bufferBits() const { return bufferLimit * 8u; }
+    // Capacity in columns shown to the user: the buffer's bits / pixel height.
+    std::uint32_t capacityColumns() const;
+};
 
 // The values a row's values become on their way through the form's controls and back.
-void ApplyExchangeRules(ProjectState& state);
+void ApplyExchangeRules(Project& project);
 
 // The record for a project as loaded from projectPath (empty for a new, untitled project).
-CMessageTable RecordFromProject(const ProjectState& project, const QString& projectPath,
-                                const Configuration& configuration, const QString& languageSection);
+ProjectRecord RecordFromProject(const Project& project, const QString& projectPath, const Configuration& configuration);
 
 // A picture path of a row or an image logo, taken relative to folder when it is relative.
 QString ResolvePicturePath(const QString& path, const QString& folder);

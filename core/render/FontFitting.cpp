@@ -8,13 +8,13 @@ namespace {
 
 void FitFacesOf(const QString& projectPath)
 {
-    ProjectState project;
+    Project project;
     LogoSettings logo;
     if (!projectPath.isEmpty() && !ReadProjectFile(projectPath, project, logo, nullptr)) return;
-    const int height = EffectivePixelHeight(project.m_nPixelHeight);
+    const int height = EffectivePixelHeight(project.pixelHeight);
     for (int i = 0; i < kRowCount; ++i)
-        if (project.m_nContentType[i] == kContentText)
-            PrepareCellFont(project.m_strFontFace[i], project.m_wFontWeight[i], height);
+        if (project.rows[i].contentType == kContentText)
+            PrepareCellFont(project.rows[i].fontFace, project.rows[i].fontWeight, height);
     if (!logo.isImage)
         for (const int logoHeight : {12, 16})
             PrepareCellFont(logo.faceName, logo.bold ? 700 : 400, logoHeight, logo.italic != 0);
@@ -22,6 +22,6 @@ void FitFacesOf(const QString& projectPath)
 
 }  // namespace
 
-CFontFitting::CFontFitting(const QString& projectPath) : m_thread(FitFacesOf, projectPath) {}
+FontFitting::FontFitting(const QString& projectPath) : m_thread(FitFacesOf, projectPath) {}
 
-CFontFitting::~CFontFitting() { m_thread.join(); }
+FontFitting::~FontFitting() { m_thread.join(); }

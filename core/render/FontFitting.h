@@ -6,18 +6,18 @@
 
 #include <thread>
 
-class CFontFitting {
+class FontFitting {
 public:
     // Starts fitting, on a thread of its own, the faces the project at projectPath draws in (its
     // text rows at its pixel height, a text logo at both heights); for an empty path, those of a
     // new project. Returns at once. A project that cannot be read is left for the window to
     // report. The application object must outlive this one.
-    explicit CFontFitting(const QString& projectPath);
+    explicit FontFitting(const QString& projectPath);
     // Waits for the fitting to end: fonts are not to be touched once the application goes.
-    ~CFontFitting();
+    ~FontFitting();
 
-    CFontFitting(const CFontFitting&) = delete;
-    CFontFitting& operator=(const CFontFitting&) = delete;
+    FontFitting(const FontFitting&) = delete;
+    FontFitting& operator=(const FontFitting&) = delete;
 
 private:
     std::thread m_thread;

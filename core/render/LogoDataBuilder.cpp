@@ -66,14 +66,14 @@ void FillDefaultLogoFace(LogoSettings& logo)
     logo.italic = interfaceFont && font.italic() ? 1 : 0;
 }
 
-bool AnyRowShowsLogo(const ProjectState& s)
+bool AnyRowShowsLogo(const Project& s)
 {
     for (int i = 0; i < kRowCount; ++i)
-        if (s.m_bRowEnabled[i] && IsLogoOverlay(s.m_nOverlay[i])) return true;
+        if (s.rows[i].enabled && IsLogoOverlay(s.rows[i].overlay)) return true;
     return false;
 }
 
-bool BuildLogoData(const ProjectState& snapshot, const LogoImages& images, std::uint8_t threshold, LogoData& out,
+bool BuildLogoData(const Project& snapshot, const LogoImages& images, std::uint8_t threshold, LogoData& out,
                    UserMessage* error)
 {
     out = LogoData();
@@ -82,7 +82,7 @@ bool BuildLogoData(const ProjectState& snapshot, const LogoImages& images, std::
         if (error) *error = UserMessage(MessageKey::LogoInvalid);
         return false;
     }
-    const int h = EffectivePixelHeight(snapshot.m_nPixelHeight);
+    const int h = EffectivePixelHeight(snapshot.pixelHeight);
     const int w = images.widthFor(h);
     const int B = (w + 7) >> 3;
     out.bytesPerLine = std::uint32_t(B);

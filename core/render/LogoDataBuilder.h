@@ -3,7 +3,7 @@
 // signs, at most 48 x 12 and 64 x 16), and the logo data packed from the one for the current
 // pixel height in the message data's dot layout.
 #include "core/project/LogoSettings.h"
-#include "core/project/MessageTable.h"
+#include "core/project/ProjectRecord.h"
 #include "core/settings/Catalogue.h"
 #include "core/sign/SignImage.h"
 
@@ -34,9 +34,9 @@ LogoImages RebuildLogoImages(const LogoSettings& logo, const QString& pictureFol
 void FillDefaultLogoFace(LogoSettings& logo);
 
 // Whether an enabled row of the snapshot shows the logo (overlay 13, 14 or 15).
-bool AnyRowShowsLogo(const ProjectState& snapshot);
+bool AnyRowShowsLogo(const Project& snapshot);
 
 // Packs the logo for the snapshot's pixel height when an enabled row shows it; succeeds with
 // no bytes when none does. Fails with LOGO_INVALID when a row needs a logo that does not exist.
-bool BuildLogoData(const ProjectState& snapshot, const LogoImages& images, std::uint8_t threshold, LogoData& out,
+bool BuildLogoData(const Project& snapshot, const LogoImages& images, std::uint8_t threshold, LogoData& out,
                    UserMessage* error);

@@ -9,7 +9,7 @@
 
 namespace {
 
-bool IsTextRow(const CMessageTable& t, int row) { return t.m_nContentType[row] == kContentText; }
+bool IsTextRow(const ProjectRecord& t, int row) { return t.rows[row].contentType == kContentText; }
 
 // A 1 x 1 surface for measuring: text measuring needs a surface but never touches it.
 QImage* MeasuringSurface()
@@ -20,37 +20,36 @@ QImage* MeasuringSurface()
 
 }  // namespace
 
-std::uint32_t MeasureRow(const CMessageTable& t, int row)
+std::uint32_t MeasureRow(const ProjectRecord& t, int row)
 {
-    if (!t.m_bRowEnabled[row]) return 0;
-    const QString& text = t.m_strContent[row];
+    if (!t.rows[row].enabled) return 0;
+    const QString& text = t.rows[row].content;
     if (text.isEmpty()) return 0;
     if (!IsTextRow(t, row)) {
-        const QImage image = LoadBitmapFile(text, t.m_strPictureFolder);
+        const QImage image = LoadBitmapFile(text, t.pictureFolder);
         return image.isNull() ? 0 : std::uint32_t(image.width());
     }
     int extent = 0;
-    DrawTextLine(MeasuringSurface(), &text, t.m_strFontFace[row], t.m_wFontWeight[row],
-                 EffectivePixelHeight(t.m_nPixelHeight), unsigned(EffectiveRotation(t.m_nRotation)), 0, 0, &extent,
-                 true);
+    DrawTextLine(MeasuringSurface(), &text, t.rows[row].fontFace, t.rows[row].fontWeight,
+                 EffectivePixelHeight(t.pixelHeight), unsigned(EffectiveRotation(t.rotation)), 0, 0, &extent, true);
     return std::uint32_t(std::max(extent, 0));
 }
 
-int CountUsedColumns(const CMessageTable& t)
+int CountUsedColumns(const ProjectRecord& t)
 {
     std::uint32_t used = 0;
     for (int i = 0; i < kRowCount; ++i) used += MeasureRow(t, i);
     return int(used);
 }
 
-bool CheckLimits(const CMessageTable& t, RowLayout& layout, UserMessage* error)
+bool CheckLimits(const ProjectRecord& t, RowLayout& layout, UserMessage* error)
 {
     layout = RowLayout();
     for (int i = 0; i < kRowCount; ++i) {
         const std::uint64_t w = MeasureRow(t, i);
         const std::uint32_t L = std::uint32_t((w + 7) >> 3);
         const std::uint64_t P = std::uint64_t(L) << 3;
-        if (P > t.m_nItemLimit) {
+        if (P > t.itemLimit) {
             if (error) *error = UserMessage(MessageKey::ExceedItemLimit, {QString::number(i + 1)});
             layout = RowLayout();
             return false;
@@ -60,8 +59,8 @@ bool CheckLimits(const CMessageTable& t, RowLayout& layout, UserMessage* error)
         layout.stride += L;
         layout.canvasWidth += std::uint32_t(P);
     }
-    const std::uint64_t total = std::uint64_t(EffectivePixelHeight(t.m_nPixelHeight)) * layout.stride;
-    if (total > t.m_nBufferLimit) {
+    const std::uint64_t total = std::uint64_t(EffectivePixelHeight(t.pixelHeight)) * layout.stride;
+    if (total > t.bufferLimit) {
         if (error) *error = UserMessage(MessageKey::ExceedTotalLimit);
         layout = RowLayout();
         return false;
@@ -70,20 +69,20 @@ bool CheckLimits(const CMessageTable& t, RowLayout& layout, UserMessage* error)
     return true;
 }
 
-void DrawRow(QImage& canvas, const CMessageTable& t, int row, int x)
+void DrawRow(QImage& canvas, const ProjectRecord& t, int row, int x)
 {
-    const QString& text = t.m_strContent[row];
+    const QString& text = t.rows[row].content;
     if (text.isEmpty()) return;
     if (!IsTextRow(t, row)) {
-        const QImage image = LoadBitmapFile(text, t.m_strPictureFolder);
+        const QImage image = LoadBitmapFile(text, t.pictureFolder);
         if (!image.isNull()) CopyPixels(canvas, image, x, 0);
         return;
     }
-    DrawTextLine(&canvas, &text, t.m_strFontFace[row], t.m_wFontWeight[row], EffectivePixelHeight(t.m_nPixelHeight),
-                 unsigned(EffectiveRotation(t.m_nRotation)), x, 0, nullptr, false);
+    DrawTextLine(&canvas, &text, t.rows[row].fontFace, t.rows[row].fontWeight, EffectivePixelHeight(t.pixelHeight),
+                 unsigned(EffectiveRotation(t.rotation)), x, 0, nullptr, false);
 }
 
-bool BuildMessageData(const CMessageTable& t, MessageData& out, UserMessage* error)
+bool BuildMessageData(const ProjectRecord& t, MessageData& out, UserMessage* error)
 {
     out = MessageData();
     RowLayout layout;
@@ -91,7 +90,7 @@ bool BuildMessageData(const CMessageTable& t, MessageData& out, UserMessage* err
     out.rowLengths = layout.rowLengths;
     if (layout.total == 0) return true;
 
-    const int h = EffectivePixelHeight(t.m_nPixelHeight);
+    const int h = EffectivePixelHeight(t.pixelHeight);
     QImage canvas;
     try {
         if (layout.total > std::uint32_t(std::numeric_limits<int>::max()) ||
@@ -112,7 +111,7 @@ bool BuildMessageData(const CMessageTable& t, MessageData& out, UserMessage* err
         if (layout.paddedWidths[i] > 0) DrawRow(canvas, t, i, x);
         x += int(layout.paddedWidths[i]);
     }
-    PackDotMatrix(canvas, int(layout.canvasWidth), h, t.m_byBrightnessThreshold,
+    PackDotMatrix(canvas, int(layout.canvasWidth), h, t.brightnessThreshold,
                   reinterpret_cast<std::uint8_t*>(out.bytes.data()), int(layout.stride));
     return true;
 }

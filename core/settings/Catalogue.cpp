@@ -103,16 +103,6 @@ int LookupInt(const QString& section, const QString& key, int defaultValue)
     return IniFile(GetSettingsPath()).readInt(section, key, defaultValue);
 }
 
-bool WriteProfileInt(const QString& section, const QString& key, int value)
-{
-    return WriteProfileText(section, key, QString::number(value));
-}
-
-bool WriteProfileText(const QString& section, const QString& key, const QString& value)
-{
-    return IniFile(GetSettingsPath()).writeString(section, key, value);
-}
-
 QString CurrentLanguageSection()
 {
     const IniFile ini(GetSettingsPath());

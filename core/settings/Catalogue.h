@@ -84,8 +84,6 @@ QList<MessageKey> AllMessageKeys();
 // [section] key from Settings.ini; "" for an empty section name (no language applied yet).
 QString LookupText(const QString& section, const QString& key);
 int LookupInt(const QString& section, const QString& key, int defaultValue);
-bool WriteProfileInt(const QString& section, const QString& key, int value);
-bool WriteProfileText(const QString& section, const QString& key, const QString& value);
 
 // The language section in force: LANGUAGE_NAME<LANGUAGE_INDEX + 1>, or "" when the list is
 // missing or the index is outside it.

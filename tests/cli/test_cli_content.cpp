@@ -18,21 +18,21 @@ protected:
         SaveFile(path("wide.bmp"), MakeFilledBmp(24, 16, true));
         SaveFile(path("tall.bmp"), MakeFilledBmp(8, 16, true));
     }
-    QString project(const ProjectState& s, const LogoSettings& logo = LogoSettings())
+    QString project(const Project& s, const LogoSettings& logo = LogoSettings())
     {
         const QString p = path("p.zt4");
         WriteAll(p, SaveProject(s, logo));
         return p;
     }
-    static ProjectState twoPictureRows()
+    static Project twoPictureRows()
     {
-        ProjectState s;
+        Project s;
         for (int row : {0, 2}) {
-            s.m_bRowEnabled[row] = 1;
-            s.m_nContentType[row] = kContentImage;
+            s.rows[row].enabled = 1;
+            s.rows[row].contentType = kContentImage;
         }
-        s.m_strContent[0] = "wide.bmp";
-        s.m_strContent[2] = "tall.bmp";
+        s.rows[0].content = "wide.bmp";
+        s.rows[2].content = "tall.bmp";
         return s;
     }
     CliResult run(QStringList args) { return RunCli(QStringList{"--settings", settings} + args); }
@@ -52,14 +52,14 @@ TEST_F(CliContentTest, ExportWritesCodeBinWithPicturesFoundBesideTheProject)
 
 TEST_F(CliContentTest, RefusalsCarryTheCatalogueText)
 {
-    ProjectState logoRow = twoPictureRows();
-    logoRow.m_nOverlay[0] = 13;
-    ProjectState tooLong = twoPictureRows();
+    Project logoRow = twoPictureRows();
+    logoRow.rows[0].overlay = 13;
+    Project tooLong = twoPictureRows();
     SaveFile(path("huge.bmp"), MakeFilledBmp(2100, 1, true));
-    tooLong.m_strContent[0] = "huge.bmp";
+    tooLong.rows[0].content = "huge.bmp";
 
     const struct {
-        ProjectState state;
+        Project state;
         QStringList extra;
         int exitCode;
         const char* message;
@@ -68,7 +68,7 @@ TEST_F(CliContentTest, RefusalsCarryTheCatalogueText)
         {tooLong, {"export", "--out", m_dir.path()}, 3, "Row 1 %s is 100% too long"},
         {twoPictureRows(), {"export", "--out", path("missing")}, 3, "code.bin could not be written in the folder"},
         {twoPictureRows(), {"export", "--out", ""}, 2, "--out names the folder"},
-        {ProjectState(), {"render", "--out", path("x.png")}, 3, "There is nothing to send"},
+        {Project(), {"render", "--out", path("x.png")}, 3, "There is nothing to send"},
         {twoPictureRows(), {"render", "--out", path("x.png"), "--row", "9"}, 2, "--row"},
         {twoPictureRows(), {"render", "--out", path("no/such/dir/x.png")}, 3, "could not be written"},
     };

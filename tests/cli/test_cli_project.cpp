@@ -8,17 +8,17 @@ class CliProjectTest : public TempDirTest {};
 
 TEST_F(CliProjectTest, InfoThenImportGivesTheSameBytes)
 {
-    ProjectState s;
-    s.m_nPixelHeight = 12;
-    s.m_nRotation = 90;
-    s.m_nBrightness = -2;  // out of range values travel unchanged
-    s.m_bRowEnabled[0] = 5;
-    s.m_strContent[0] = QStringLiteral("Grüße 你好 & \"quoted\"\n\t") + QChar(0xD800);  // a lone surrogate too
-    s.m_strFontFace[0] = "DejaVu Sans";
-    s.m_wFontWeight[0] = 65535;
-    s.m_nContentType[2] = -1;
-    s.m_strContent[2] = QString(300, u'x');
-    s.m_nOverlay[5] = 15;
+    Project s;
+    s.pixelHeight = 12;
+    s.rotation = 90;
+    s.brightness = -2;  // out of range values travel unchanged
+    s.rows[0].enabled = 5;
+    s.rows[0].content = QStringLiteral("Grüße 你好 & \"quoted\"\n\t") + QChar(0xD800);  // a lone surrogate too
+    s.rows[0].fontFace = "DejaVu Sans";
+    s.rows[0].fontWeight = 65535;
+    s.rows[2].contentType = -1;
+    s.rows[2].content = QString(300, u'x');
+    s.rows[5].overlay = 15;
     LogoSettings logo;
     logo.isImage = 1;
     logo.content = "/tmp/logo.bmp";
@@ -38,7 +38,7 @@ TEST_F(CliProjectTest, InfoThenImportGivesTheSameBytes)
 
 TEST_F(CliProjectTest, ExitStatusesForBadInput)
 {
-    WriteAll(path("cut.zt4"), SaveProject(ProjectState(), LogoSettings()).left(50));
+    WriteAll(path("cut.zt4"), SaveProject(Project(), LogoSettings()).left(50));
     WriteAll(path("bad.json"), "{\"rows\": [{\"speed\": \"fast\"}]}");
     // A text of 35 million characters makes a project of 70 MB, more than a project is read.
     WriteAll(path("huge.json"), "{\"rows\": [{\"content\": \"" + QByteArray(35'000'000, 'x') + "\"}]}");

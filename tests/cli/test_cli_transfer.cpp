@@ -17,13 +17,13 @@ protected:
     {
         TempDirTest::SetUp();
         writeSettings("RETRY_TIMES=2\n");
-        ProjectState s;
-        s.m_bRowEnabled[0] = 1;
-        s.m_nContentType[0] = kContentImage;
-        s.m_strContent[0] = "row.bmp";
+        Project s;
+        s.rows[0].enabled = 1;
+        s.rows[0].contentType = kContentImage;
+        s.rows[0].content = "row.bmp";
         SaveFile(path("row.bmp"), MakeFilledBmp(16, 16, true));
         WriteAll(path("p.zt4"), SaveProject(s, LogoSettings()));
-        WriteAll(path("empty.zt4"), SaveProject(ProjectState(), LogoSettings()));
+        WriteAll(path("empty.zt4"), SaveProject(Project(), LogoSettings()));
     }
     void writeSettings(const QByteArray& configuration)
     {

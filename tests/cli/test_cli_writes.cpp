@@ -67,10 +67,10 @@ protected:
         TempDirTest::SetUp();
         settings = useSettings("[CONFIGURATION]\n");
         SaveFile(path("row.bmp"), MakeFilledBmp(64, 16, true));
-        ProjectState s;
-        s.m_bRowEnabled[0] = 1;
-        s.m_nContentType[0] = kContentImage;
-        s.m_strContent[0] = "row.bmp";
+        Project s;
+        s.rows[0].enabled = 1;
+        s.rows[0].contentType = kContentImage;
+        s.rows[0].content = "row.bmp";
         WriteAll(path("p.zt4"), SaveProject(s, LogoSettings()));
         WriteAll(path("p.json"), RunCli({"info", path("p.zt4")}).out);
     }
@@ -111,8 +111,8 @@ TEST_F(WritesTest, OnAFullDiskTheOldFileStaysAndTheFailureIsReported)
 TEST_F(WritesTest, SavingAProjectOrASettingOnAFullDiskKeepsTheOldFile)
 {
     const QByteArray oldProject = ReadAll(path("p.zt4"));
-    ProjectState bigger;
-    bigger.m_strContent[0] = QString(500, u'x');
+    Project bigger;
+    bigger.rows[0].content = QString(500, u'x');
     UserMessage error;
     const QByteArray settingsBefore = "[CONFIGURATION]\nSERIAL_PORT=/dev/ttyUSB0\n" + QByteArray(600, ';') + "\n";
     WriteAll(path("Settings.ini"), settingsBefore);

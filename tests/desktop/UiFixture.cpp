@@ -34,8 +34,8 @@ bool UiTest::start(const QByteArray& settings, const QStringList& arguments, con
     } else {
         useSettings(settings);
     }
-    CGlintraApp::SaveRecentFiles(recentFiles);
-    m_app = std::make_unique<CGlintraApp>();
+    DesktopApp::SaveRecentFiles(recentFiles);
+    m_app = std::make_unique<DesktopApp>();
     m_app->showError = [this](const QString& text) { startErrors << text; };
     if (!m_app->InitInstance(arguments)) return false;
     frame()->showWarning = [this](const QString& text) { warnings << text; };
@@ -58,12 +58,12 @@ bool UiTest::waitForTransfer(int timeoutMs)
 
 bool UiTest::choosePort(const QString& name)
 {
-    view()->RefreshPortList();
+    view()->ports()->refresh();
     QComboBox* ports = view()->portList();
     const int index = ports->findText(name);
     if (index < 0) return false;
     ports->setCurrentIndex(index);
-    view()->OnPortSelChange(index);
+    view()->ports()->choose(index);
     return true;
 }
 

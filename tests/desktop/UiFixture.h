@@ -2,10 +2,10 @@
 // The desktop program started for a test as a user starts it: its own settings file (the shipped
 // one unless the test gives another), its own recent-file store and runtime folder, the main
 // window shown and active on the offscreen platform. Warnings are recorded instead of shown.
-#include "desktop/GlintraApp.h"
-#include "desktop/GlintraDoc.h"
-#include "desktop/GlintraView.h"
-#include "desktop/MainFrame.h"
+#include "desktop/DesktopApp.h"
+#include "desktop/MainWindow.h"
+#include "desktop/MessageForm.h"
+#include "desktop/ProjectDocument.h"
 #include "tests/TestSupport.h"
 
 #include <QStringList>
@@ -37,16 +37,16 @@ protected:
     // at 16 lines written into the test's folder, as the user does.
     void showPictureInFirstRow(int width, const QString& fileName = QStringLiteral("wide.bmp"));
 
-    CMainFrame* frame() const { return m_app->frame(); }
-    CGlintraView* view() const { return frame()->view(); }
-    CGlintraDoc* doc() const { return m_app->document(); }
+    MainWindow* frame() const { return m_app->frame(); }
+    MessageForm* view() const { return frame()->view(); }
+    ProjectDocument* doc() const { return m_app->document(); }
     template <typename T>
     T* control(int id) const
     {
         return qobject_cast<T*>(view()->control(id));
     }
 
-    std::unique_ptr<CGlintraApp> m_app;
+    std::unique_ptr<DesktopApp> m_app;
     QStringList warnings;
     QStringList startErrors;
 };

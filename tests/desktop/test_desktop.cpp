@@ -4,7 +4,7 @@
 #include "core/project/ProjectFile.h"
 #include "core/settings/IniFile.h"
 #include "desktop/FontChooser.h"
-#include "desktop/LogoDlg.h"
+#include "desktop/LogoDialog.h"
 #include "desktop/ManualWindow.h"
 #include "tests/CliRunner.h"
 #include "tests/desktop/UiFixture.h"
@@ -124,7 +124,7 @@ TEST_F(DesktopTest, WithNothingChosenTheFirstPortIsOfferedAndNothingIsWritten)
     ASSERT_TRUE(start());
     settle();
     const QByteArray before = ReadAll(path("Settings.ini"));
-    view()->RefreshPortList();
+    view()->ports()->refresh();
     EXPECT_EQ(view()->portList()->currentText(), "Only sign") << "simulated signs come first";
     EXPECT_EQ(ReadAll(path("Settings.ini")), before);
 }
@@ -235,7 +235,7 @@ TEST_F(DesktopTest, EveryTextSpeaksTheLanguageInForce)
         SCOPED_TRACE(chinese ? "简体中文" : "English");
         ASSERT_TRUE(start(chinese ? ShippedWith("LANGUAGE_INDEX=0", "LANGUAGE_INDEX=1") : Shipped()));
         settle();
-        view()->RefreshPortList();
+        view()->ports()->refresh();
         QStringList texts = Texts(frame());
         texts << frame()->windowTitle();
         for (QMenu* m : frame()->menuBar()->findChildren<QMenu*>()) {
@@ -251,11 +251,11 @@ TEST_F(DesktopTest, EveryTextSpeaksTheLanguageInForce)
         ExpectLanguage(texts, chinese, "the main window");
 
         // The save prompt with its buttons.
-        doc()->SetModifiedFlag(true);
-        QStringList prompt = ModalTexts([&] { doc()->SaveModified(); });
+        doc()->setModified(true);
+        QStringList prompt = ModalTexts([&] { doc()->saveModified(frame(), frame()->languageSection(), nullptr); });
         ASSERT_FALSE(prompt.isEmpty());
         ExpectLanguage(prompt, chinese, "the save prompt");
-        doc()->SetModifiedFlag(false);
+        doc()->setModified(false);
         // The file chooser of a picture row, the export folder chooser, the font chooser, the logo
         // editor.
         QTest::mouseClick(control<QCheckBox>(1011), Qt::LeftButton);
@@ -265,7 +265,7 @@ TEST_F(DesktopTest, EveryTextSpeaksTheLanguageInForce)
         ExpectLanguage(ModalTexts([&] { QTest::mouseClick(control<QPushButton>(IDC_EXPORT), Qt::LeftButton); }),
                        chinese, "the export chooser");
         ExpectLanguage(ModalTexts([&] {
-                           CFontChooser chooser(frame(), view()->language(), 16, false);
+                           FontChooser chooser(frame(), view()->language(), 16, false);
                            chooser.exec();
                        }),
                        chinese, "the font chooser");
@@ -284,22 +284,22 @@ TEST_F(DesktopTest, ARowFollowsItsCheckBoxWhateverChangesIt)
 {
     // Toggled as an assistive technology toggles it: no click.
     ASSERT_TRUE(start());
-    doc()->SetModifiedFlag(false);
+    doc()->setModified(false);
     control<QCheckBox>(1012)->setChecked(true);
     EXPECT_TRUE(control<QLineEdit>(1032)->isEnabled());
     EXPECT_TRUE(control<QComboBox>(1072)->isEnabled());
-    EXPECT_TRUE(doc()->IsModified());
-    doc()->SetModifiedFlag(false);
+    EXPECT_TRUE(doc()->isModified());
+    doc()->setModified(false);
     control<QCheckBox>(1083)->setChecked(true);  // Blink 4, though its row is off
-    EXPECT_TRUE(doc()->IsModified());
-    ASSERT_TRUE(doc()->OnSaveDocument(path("p.zt4")));
-    ProjectState saved;
+    EXPECT_TRUE(doc()->isModified());
+    ASSERT_TRUE(doc()->save(path("p.zt4"), nullptr));
+    Project saved;
     LogoSettings logo;
     ASSERT_TRUE(LoadProject(ReadAll(path("p.zt4")), saved, logo));
-    EXPECT_EQ(saved.m_bRowEnabled[2], 1);
-    EXPECT_EQ(saved.m_bAttrFlag1[3], 1);
+    EXPECT_EQ(saved.rows[2].enabled, 1);
+    EXPECT_EQ(saved.rows[3].attrFlag1, 1);
     control<QComboBox>(1061)->setCurrentIndex(6);  // a list changed without the mouse
-    EXPECT_TRUE(doc()->IsModified());
+    EXPECT_TRUE(doc()->isModified());
 }
 
 TEST_F(DesktopTest, FinishedWorkSaysSoInTheStatusBar)
@@ -346,8 +346,8 @@ TEST_F(DesktopTest, TheUsageTurnsToTheWarningColourPastTheCapacity)
 
 TEST_F(DesktopTest, AFailedOpenKeepsTheOpenProjectAndItsTitle)
 {
-    ProjectState p;
-    p.m_strContent[0] = "kept";
+    Project p;
+    p.rows[0].content = "kept";
     WriteAll(path("good.zt4"), SaveProject(p, LogoSettings()));
     WriteAll(path("bad.zt4"), SaveProject(p, LogoSettings()).left(40));
     ASSERT_TRUE(start({}, {path("good.zt4")}));
@@ -356,7 +356,7 @@ TEST_F(DesktopTest, AFailedOpenKeepsTheOpenProjectAndItsTitle)
     ASSERT_EQ(warnings.size(), 1);
     EXPECT_TRUE(warnings[0].startsWith("Unexpected file format.")) << warnings[0].toStdString();
     EXPECT_TRUE(frame()->windowTitle().endsWith(" - good.zt4")) << frame()->windowTitle().toStdString();
-    EXPECT_EQ(doc()->PathName(), path("good.zt4"));
+    EXPECT_EQ(doc()->path(), path("good.zt4"));
     EXPECT_EQ(control<QLineEdit>(1030)->text(), "kept");
 }
 
@@ -365,9 +365,9 @@ TEST_F(DesktopTest, TheManualIsShownInTheProgramItself)
     ASSERT_TRUE(start());
     frame()->action(ID_HELP_MANUAL)->trigger();
     settle();  // commands run on the next turn of the event loop
-    CManualWindow* manual = nullptr;
+    ManualWindow* manual = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* m = qobject_cast<CManualWindow*>(w); m && m->isVisible()) manual = m;
+        if (auto* m = qobject_cast<ManualWindow*>(w); m && m->isVisible()) manual = m;
     ASSERT_NE(manual, nullptr) << warnings.join('\n').toStdString();
     EXPECT_EQ(manual->windowTitle(), "User Manual");
     auto* text = manual->findChild<QTextBrowser*>();
@@ -380,16 +380,16 @@ TEST_F(DesktopTest, NetworkSignsAreAddedAndRemembered)
 {
     ASSERT_TRUE(start());
     settle();
-    view()->RefreshPortList();
+    view()->ports()->refresh();
     QComboBox* ports = view()->portList();
     const int add = ports->findText("Add a network sign...");
     ASSERT_GE(add, 0);
-    view()->askNetworkAddress = [] { return QStringLiteral("tcp://nowhere"); };
-    view()->OnPortSelChange(add);
+    view()->ports()->askNetworkAddress = [] { return QStringLiteral("tcp://nowhere"); };
+    view()->ports()->choose(add);
     ASSERT_EQ(warnings.size(), 1);
     EXPECT_TRUE(warnings[0].startsWith("This is not a sign's address:")) << warnings[0].toStdString();
-    view()->askNetworkAddress = [] { return QStringLiteral("rfc2217://127.0.0.1:4001"); };
-    view()->OnPortSelChange(ports->findText("Add a network sign..."));
+    view()->ports()->askNetworkAddress = [] { return QStringLiteral("rfc2217://127.0.0.1:4001"); };
+    view()->ports()->choose(ports->findText("Add a network sign..."));
     EXPECT_EQ(ports->currentText(), "rfc2217://127.0.0.1:4001");
     const IniFile ini(path("Settings.ini"));
     EXPECT_EQ(ini.readString("CONFIGURATION", "NETWORK_SIGNS"), "rfc2217://127.0.0.1:4001");
@@ -399,7 +399,7 @@ TEST_F(DesktopTest, NetworkSignsAreAddedAndRemembered)
     m_app.reset();
     ASSERT_TRUE(start(settings));
     settle();
-    view()->RefreshPortList();
+    view()->ports()->refresh();
     EXPECT_EQ(view()->portList()->currentText(), "rfc2217://127.0.0.1:4001");
 }
 
@@ -469,35 +469,35 @@ TEST_F(DesktopTest, TheWindowAndTheCommandLineExportTheSameBytesForAnyProject)
     // relative to the project's folder.
     struct Case {
         const char* what;
-        std::function<void(ProjectState&)> change;
+        std::function<void(Project&)> change;
     };
     const Case cases[] = {
-        {"a check value beyond 0..2", [](ProjectState& p) { p.m_bRowEnabled[0] = 5; }},
+        {"a check value beyond 0..2", [](Project& p) { p.rows[0].enabled = 5; }},
         {"checked as 2",
-         [](ProjectState& p) {
-             p.m_bRowEnabled[1] = 2;
-             p.m_bAttrFlag1[1] = 2;
+         [](Project& p) {
+             p.rows[1].enabled = 2;
+             p.rows[1].attrFlag1 = 2;
          }},
         {"flags of 5",
-         [](ProjectState& p) {
-             p.m_bAttrFlag1[2] = 5;
-             p.m_bAttrFlag2[2] = -3;
+         [](Project& p) {
+             p.rows[2].attrFlag1 = 5;
+             p.rows[2].attrFlag2 = -3;
          }},
-        {"a speed without an entry", [](ProjectState& p) { p.m_nSpeed[2] = 9; }},
-        {"an effect without an entry", [](ProjectState& p) { p.m_nEffect[2] = 40; }},
-        {"an overlay beyond the list", [](ProjectState& p) { p.m_nOverlay[2] = 99; }},
-        {"a negative overlay", [](ProjectState& p) { p.m_nOverlay[2] = -1; }},
-        {"a content type of 3", [](ProjectState& p) { p.m_nContentType[2] = 3; }},
+        {"a speed without an entry", [](Project& p) { p.rows[2].speed = 9; }},
+        {"an effect without an entry", [](Project& p) { p.rows[2].effect = 40; }},
+        {"an overlay beyond the list", [](Project& p) { p.rows[2].overlay = 99; }},
+        {"a negative overlay", [](Project& p) { p.rows[2].overlay = -1; }},
+        {"a content type of 3", [](Project& p) { p.rows[2].contentType = 3; }},
         {"odd display options",
-         [](ProjectState& p) {
-             p.m_nPixelHeight = 14;
-             p.m_nBrightness = 9;
-             p.m_nRotation = 45;
+         [](Project& p) {
+             p.pixelHeight = 14;
+             p.brightness = 9;
+             p.rotation = 45;
          }},
         {"a relative picture path",
-         [](ProjectState& p) {
-             p.m_nContentType[3] = 1;
-             p.m_strContent[3] = "pictures/bar.bmp";
+         [](Project& p) {
+             p.rows[3].contentType = 1;
+             p.rows[3].content = "pictures/bar.bmp";
          }},
     };
     const QString startFolder = QDir::currentPath();
@@ -507,14 +507,14 @@ TEST_F(DesktopTest, TheWindowAndTheCommandLineExportTheSameBytesForAnyProject)
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ProjectState p;
+        Project p;
         for (int row = 0; row < 4; ++row) {
-            p.m_bRowEnabled[row] = 1;
-            p.m_strContent[row] = QStringLiteral("Row %1").arg(row + 1);
-            p.m_nSpeed[row] = 3;
-            p.m_nEffect[row] = 2;
-            p.m_strFontFace[row] = "DejaVu Sans";
-            p.m_wFontWeight[row] = 400;
+            p.rows[row].enabled = 1;
+            p.rows[row].content = QStringLiteral("Row %1").arg(row + 1);
+            p.rows[row].speed = 3;
+            p.rows[row].effect = 2;
+            p.rows[row].fontFace = "DejaVu Sans";
+            p.rows[row].fontWeight = 400;
         }
         c.change(p);
         const QString file = path(QStringLiteral("projects/case%1.zt4").arg(++n));
@@ -538,21 +538,21 @@ TEST_F(DesktopTest, AProjectOpenedAtStartIsDrawnAsTheCommandLineDrawsIt)
     // the cell or sized down (Zen Hei Sharp), a bold one, the default one, a text logo.
     for (const int height : {12, 16}) {
         SCOPED_TRACE(height);
-        ProjectState p;
-        p.m_nPixelHeight = height;
+        Project p;
+        p.pixelHeight = height;
         const char* faces[] = {"WenQuanYi Zen Hei Sharp", "DejaVu Sans", "", "WenQuanYi Zen Hei Sharp"};
         const std::uint16_t weights[] = {400, 700, 0, 700};
         for (int row = 0; row < 4; ++row) {
-            p.m_bRowEnabled[row] = 1;
-            p.m_strContent[row] = QString::fromUtf8("光营时间 Open 9:00 gjpq");
-            p.m_strFontFace[row] = faces[row];
-            p.m_wFontWeight[row] = weights[row];
+            p.rows[row].enabled = 1;
+            p.rows[row].content = QString::fromUtf8("光营时间 Open 9:00 gjpq");
+            p.rows[row].fontFace = faces[row];
+            p.rows[row].fontWeight = weights[row];
         }
         LogoSettings logo;
         logo.content = QString::fromUtf8("营业 Logo");
         logo.faceName = "WenQuanYi Zen Hei Sharp";
         logo.bold = 1;
-        p.m_nOverlay[0] = 13;  // the logo, on the left
+        p.rows[0].overlay = 13;  // the logo, on the left
         const QString file = path(QStringLiteral("start%1.zt4").arg(height));
         WriteAll(file, SaveProject(p, logo));
 

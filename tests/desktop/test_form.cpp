@@ -41,7 +41,7 @@ TEST_F(FormTest, TickingARowEnablesItAndMovesTheFocus)
     QTest::mouseClick(control<QCheckBox>(1012), Qt::LeftButton);
     for (int k = 1; k <= 8; ++k) EXPECT_TRUE(view()->control(1012 + 10 * k)->isEnabled()) << 1012 + 10 * k;
     EXPECT_TRUE(control<QLineEdit>(1032)->hasFocus());
-    EXPECT_TRUE(doc()->IsModified());
+    EXPECT_TRUE(doc()->isModified());
 
     // Unticking disables them again and leaves the focus where it was.
     QTest::mouseClick(control<QCheckBox>(1012), Qt::LeftButton);
@@ -86,7 +86,7 @@ TEST_F(FormTest, TheFontChooserDrivenToABoldFaceStores700)
     QTest::mouseClick(control<QCheckBox>(1010), Qt::LeftButton);
     bool sawChooser = false;
     WhenModal([&](QWidget* modal) {
-        auto* chooser = qobject_cast<CFontChooser*>(modal);
+        auto* chooser = qobject_cast<FontChooser*>(modal);
         ASSERT_NE(chooser, nullptr);
         sawChooser = true;
         EXPECT_EQ(chooser->styleList()->currentIndex(), 0) << "no face chosen yet: regular";
@@ -96,13 +96,13 @@ TEST_F(FormTest, TheFontChooserDrivenToABoldFaceStores700)
     });
     QTest::mouseClick(control<QPushButton>(1040), Qt::LeftButton);
     EXPECT_TRUE(sawChooser);
-    EXPECT_EQ(view()->record().m_strFontFace[0], "DejaVu Sans");
-    EXPECT_EQ(view()->record().m_wFontWeight[0], 700);
+    EXPECT_EQ(view()->record().rows[0].fontFace, "DejaVu Sans");
+    EXPECT_EQ(view()->record().rows[0].fontWeight, 700);
 
     // Cancel leaves face and weight alone.
     WhenModal([](QWidget* modal) { modal->close(); });
     QTest::mouseClick(control<QPushButton>(1040), Qt::LeftButton);
-    EXPECT_EQ(view()->record().m_wFontWeight[0], 700);
+    EXPECT_EQ(view()->record().rows[0].fontWeight, 700);
 }
 
 TEST_F(FormTest, PixelHeight12GivesA23PixelPreviewAndACapacityOf5461)
@@ -122,23 +122,23 @@ TEST_F(FormTest, PixelHeight12GivesA23PixelPreviewAndACapacityOf5461)
 
 TEST_F(FormTest, ALoadedProjectShowsInTheFormAndThePreview)
 {
-    ProjectState s;
-    s.m_nPixelHeight = 12;
-    s.m_nRotation = 270;
-    s.m_bRowEnabled[1] = 1;
-    s.m_nContentType[1] = 1;
-    s.m_strContent[1] = SaveFile(path("a.bmp"), MakeFilledBmp(8, 12, true));
-    s.m_nSpeed[1] = 7;
-    s.m_nEffect[1] = 6;
-    s.m_nOverlay[1] = 14;
-    s.m_bAttrFlag1[1] = 1;
-    s.m_bAttrFlag2[1] = 1;
-    s.m_nOverlay[2] = 20;  // no such entry: the list shows no selection
+    Project s;
+    s.pixelHeight = 12;
+    s.rotation = 270;
+    s.rows[1].enabled = 1;
+    s.rows[1].contentType = 1;
+    s.rows[1].content = SaveFile(path("a.bmp"), MakeFilledBmp(8, 12, true));
+    s.rows[1].speed = 7;
+    s.rows[1].effect = 6;
+    s.rows[1].overlay = 14;
+    s.rows[1].attrFlag1 = 1;
+    s.rows[1].attrFlag2 = 1;
+    s.rows[2].overlay = 20;  // no such entry: the list shows no selection
     WriteAll(path("p.zt4"), SaveProject(s, LogoSettings()));
     ASSERT_TRUE(start(QByteArray(), {path("p.zt4")}));
     EXPECT_TRUE(control<QCheckBox>(1011)->isChecked());
     EXPECT_EQ(control<QComboBox>(1021)->currentIndex(), 1);
-    EXPECT_EQ(control<QLineEdit>(1031)->text(), s.m_strContent[1]);
+    EXPECT_EQ(control<QLineEdit>(1031)->text(), s.rows[1].content);
     EXPECT_EQ(control<QComboBox>(1051)->currentIndex(), 7);
     EXPECT_EQ(control<QComboBox>(1061)->currentIndex(), 6);
     EXPECT_EQ(control<QComboBox>(1071)->currentIndex(), 14);
@@ -149,40 +149,40 @@ TEST_F(FormTest, ALoadedProjectShowsInTheFormAndThePreview)
     EXPECT_TRUE(frame()->action(ID_ROTATE_270)->isChecked());
     EXPECT_TRUE(control<QGroupBox>(1000)->title().endsWith(" 8 / 5461"));
     EXPECT_EQ(frame()->windowTitle(), "Lucebox v4.0.0.1 - p.zt4");
-    EXPECT_FALSE(doc()->IsModified()) << "opening a project does not modify it";
+    EXPECT_FALSE(doc()->isModified()) << "opening a project does not modify it";
 }
 
 TEST_F(FormTest, TheModifiedFlagFollowsItsRules)
 {
     ASSERT_TRUE(start());
-    EXPECT_FALSE(doc()->IsModified());
+    EXPECT_FALSE(doc()->isModified());
     EXPECT_EQ(frame()->windowTitle(), "Lucebox v4.0.0.1 - Untitled");
 
     // Choosing the rotation already set changes nothing but marks the project.
     frame()->action(ID_ROTATE_0)->trigger();
     settle();  // commands run on the next turn of the event loop
-    EXPECT_TRUE(doc()->IsModified());
-    ASSERT_TRUE(doc()->OnSaveDocument(path("saved.zt4")));
-    EXPECT_FALSE(doc()->IsModified());
+    EXPECT_TRUE(doc()->isModified());
+    ASSERT_TRUE(doc()->save(path("saved.zt4"), nullptr));
+    EXPECT_FALSE(doc()->isModified());
 
     // A brightness level marks it and neither recounts nor repaints.
     frame()->action(ID_BRIGHTNESS_1 + 4)->trigger();
     settle();  // commands run on the next turn of the event loop
-    EXPECT_TRUE(doc()->IsModified());
-    EXPECT_EQ(view()->record().m_nBrightness, 5);
-    ASSERT_TRUE(doc()->OnOpenDocument(path("saved.zt4")));
-    EXPECT_FALSE(doc()->IsModified());
-    EXPECT_EQ(view()->record().m_nBrightness, 3);
+    EXPECT_TRUE(doc()->isModified());
+    EXPECT_EQ(view()->record().brightness, 5);
+    ASSERT_TRUE(frame()->OpenProject(path("saved.zt4")));
+    EXPECT_FALSE(doc()->isModified());
+    EXPECT_EQ(view()->record().brightness, 3);
 
     // Clicking into a row's text box marks it; the port list does not.
     QTest::mouseClick(control<QCheckBox>(1010), Qt::LeftButton);
     control<QComboBox>(1050)->setFocus();  // somewhere else in the row
-    ASSERT_TRUE(doc()->OnSaveDocument(path("saved.zt4")));
-    EXPECT_FALSE(doc()->IsModified());
+    ASSERT_TRUE(doc()->save(path("saved.zt4"), nullptr));
+    EXPECT_FALSE(doc()->isModified());
     control<QComboBox>(IDC_PORT_LIST)->setCurrentIndex(0);
-    EXPECT_FALSE(doc()->IsModified());
+    EXPECT_FALSE(doc()->isModified());
     QTest::mouseClick(control<QLineEdit>(1030), Qt::LeftButton);
-    EXPECT_TRUE(doc()->IsModified());
+    EXPECT_TRUE(doc()->isModified());
 }
 
 TEST_F(FormTest, PreviewOfAPictureRowWithALeftClockAtAFixedTime)
@@ -195,7 +195,7 @@ TEST_F(FormTest, PreviewOfAPictureRowWithALeftClockAtAFixedTime)
     b.bitsPerPixel = 24;
     b.pixels = {{0xFFFFFFFF, 0xFF000000, 0xFFFFFFFF}, {0xFF000000, 0xFFFFFFFF, 0xFF000000}};
     const QString picture = SaveFile(path("checker.bmp"), MakeBmp(b));
-    CDotMatrixPreview* preview = view()->preview();
+    DotMatrixPreview* preview = view()->preview();
     const QDateTime fixed(QDate(2024, 3, 3), QTime(10, 5, 7));
     preview->SetClock([fixed] { return fixed; });
     preview->SetContent(1, picture);
@@ -271,13 +271,13 @@ TEST_F(FormTest, ClosingOrOpeningDuringATransferIsRefused)
     ASSERT_TRUE(start());
     ASSERT_TRUE(choosePort("Busy test"));
     showPictureInFirstRow(1024);
-    WriteAll(path("other.zt4"), SaveProject(ProjectState(), LogoSettings()));
+    WriteAll(path("other.zt4"), SaveProject(Project(), LogoSettings()));
 
     bool closed = true, opened = true;
     QTimer::singleShot(300, [&] {
         closed = frame()->close();
         opened = frame()->OpenProject(path("other.zt4"));
-        view()->OnStop();
+        view()->transfers()->stop();
     });
     QTest::mouseClick(control<QPushButton>(IDC_DOWNLOAD), Qt::LeftButton);
     ASSERT_TRUE(waitForTransfer());
@@ -323,7 +323,6 @@ TEST_F(FormTest, TimeSyncWithoutAPortSaysSo)
 {
     ASSERT_TRUE(start());
     control<QComboBox>(IDC_PORT_LIST)->clear();
-    view()->record().m_strSerialPort.clear();
     QTest::mouseClick(control<QPushButton>(IDC_TIME_SYNC), Qt::LeftButton);
     ASSERT_TRUE(waitForTransfer());
     ASSERT_EQ(warnings.size(), 1);

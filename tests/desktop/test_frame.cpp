@@ -1,7 +1,7 @@
 #include "core/project/LogoSettings.h"
 #include "core/project/ProjectFile.h"
 #include "core/settings/IniFile.h"
-#include "desktop/LogoDlg.h"
+#include "desktop/LogoDialog.h"
 #include "tests/desktop/UiFixture.h"
 #include "tests/render/BmpWriter.h"
 
@@ -69,13 +69,13 @@ TEST_F(FrameTest, ChoosingTheCheckedLanguageWritesNothing)
 TEST_F(FrameTest, ASwitchKeepsEverySelectionAndRelabelsTheLists)
 {
     ASSERT_TRUE(start(kThreeLanguages));
-    ProjectState s;
+    Project s;
     for (int i = 0; i < kRowCount; ++i) {
-        s.m_bRowEnabled[i] = 1;
-        s.m_nContentType[i] = i % 2;
-        s.m_nEffect[i] = (i * 3) % 8;
-        s.m_nOverlay[i] = (i * 5) % 16;
-        s.m_nSpeed[i] = i;
+        s.rows[i].enabled = 1;
+        s.rows[i].contentType = i % 2;
+        s.rows[i].effect = (i * 3) % 8;
+        s.rows[i].overlay = (i * 5) % 16;
+        s.rows[i].speed = i;
     }
     WriteAll(path("p.zt4"), SaveProject(s, LogoSettings()));
     ASSERT_TRUE(frame()->OpenProject(path("p.zt4")));
@@ -91,7 +91,7 @@ TEST_F(FrameTest, ASwitchKeepsEverySelectionAndRelabelsTheLists)
     EXPECT_EQ(control<QComboBox>(1020)->itemText(1), QString::fromUtf8("图形"));
     EXPECT_EQ(control<QPushButton>(IDC_SEND)->text(), QString::fromUtf8("发送(&S)"));
     EXPECT_EQ(IniFile(path("Settings.ini")).readInt("LANGUAGE", "LANGUAGE_INDEX", -1), 2);
-    EXPECT_FALSE(doc()->IsModified()) << "a language switch does not change the project";
+    EXPECT_FALSE(doc()->isModified()) << "a language switch does not change the project";
 }
 
 TEST_F(FrameTest, PromptsOfAToolbarButtonAndOfALanguage)
@@ -126,9 +126,9 @@ TEST_F(FrameTest, ToolbarTooltipsAreCutAt79Characters)
 
 TEST_F(FrameTest, ADroppedProjectOpensLikeOpen)
 {
-    ProjectState s;
-    s.m_bRowEnabled[0] = 1;
-    s.m_strContent[0] = "dropped";
+    Project s;
+    s.rows[0].enabled = 1;
+    s.rows[0].content = "dropped";
     WriteAll(path("dropped.zt4"), SaveProject(s, LogoSettings()));
     ASSERT_TRUE(start());
     QMimeData data;
@@ -185,43 +185,43 @@ TEST_F(FrameTest, MoreThan129LanguagesShowTheFirst129)
 
 TEST_F(FrameTest, TheMostRecentProjectIsReopenedWhenItExists)
 {
-    WriteAll(path("recent.zt4"), SaveProject(ProjectState(), LogoSettings()));
+    WriteAll(path("recent.zt4"), SaveProject(Project(), LogoSettings()));
     ASSERT_TRUE(start(QByteArray(), {}, {path("recent.zt4"), path("older.zt4")}));
     settle(100);
-    EXPECT_EQ(doc()->PathName(), QFileInfo(path("recent.zt4")).absoluteFilePath());
+    EXPECT_EQ(doc()->path(), QFileInfo(path("recent.zt4")).absoluteFilePath());
     EXPECT_EQ(frame()->windowTitle(), "Lucebox v4.0.0.1 - recent.zt4");
     m_app.reset();
 
     QFile::remove(path("recent.zt4"));
     ASSERT_TRUE(start(QByteArray(), {}, {path("recent.zt4")}));
     settle(100);
-    EXPECT_EQ(doc()->PathName(), QString());
+    EXPECT_EQ(doc()->path(), QString());
     EXPECT_EQ(frame()->recentFiles(), QStringList{path("recent.zt4")}) << "the entry stays in the list";
 }
 
 TEST_F(FrameTest, AProjectNamedOnTheCommandLineWinsAndABadOneEndsStartUp)
 {
-    WriteAll(path("named.zt4"), SaveProject(ProjectState(), LogoSettings()));
-    WriteAll(path("recent.zt4"), SaveProject(ProjectState(), LogoSettings()));
+    WriteAll(path("named.zt4"), SaveProject(Project(), LogoSettings()));
+    WriteAll(path("recent.zt4"), SaveProject(Project(), LogoSettings()));
     ASSERT_TRUE(start(QByteArray(), {path("named.zt4")}, {path("recent.zt4")}));
     settle(100);
-    EXPECT_EQ(QFileInfo(doc()->PathName()).fileName(), "named.zt4");
+    EXPECT_EQ(QFileInfo(doc()->path()).fileName(), "named.zt4");
     m_app.reset();
 
-    WriteAll(path("cut.zt4"), SaveProject(ProjectState(), LogoSettings()).left(40));
+    WriteAll(path("cut.zt4"), SaveProject(Project(), LogoSettings()).left(40));
     EXPECT_FALSE(start(QByteArray(), {path("cut.zt4")}));
 }
 
 TEST_F(FrameTest, TheLogoEditorStoresOnOkOnlyAndTrims)
 {
     ASSERT_TRUE(start());
-    g_logo = LogoSettings();
-    g_logo.faceName = "DejaVu Sans";
+    doc()->logo() = LogoSettings();
+    doc()->logo().faceName = "DejaVu Sans";
     const QString picture = SaveFile(path("logo.bmp"), MakeFilledBmp(20, 12, true));
 
-    auto runDialog = [&](std::function<void(CLogoDlg*)> drive) {
+    auto runDialog = [&](std::function<void(LogoDialog*)> drive) {
         WhenModal([drive](QWidget* modal) {
-            auto* dialog = qobject_cast<CLogoDlg*>(modal);
+            auto* dialog = qobject_cast<LogoDialog*>(modal);
             ASSERT_NE(dialog, nullptr);
             drive(dialog);
         });
@@ -229,27 +229,27 @@ TEST_F(FrameTest, TheLogoEditorStoresOnOkOnlyAndTrims)
     };
 
     // Cancel after changing kind and text leaves everything.
-    runDialog([](CLogoDlg* d) {
+    runDialog([](LogoDialog* d) {
         QTest::mouseClick(d->imageRadio(), Qt::LeftButton);
         d->textEdit()->setText("something");
         d->reject();
     });
-    EXPECT_EQ(g_logo.content, QString());
+    EXPECT_EQ(doc()->logo().content, QString());
     EXPECT_FALSE(view()->logoImages().exists());
 
     // OK stores the trimmed text; the images are rebuilt; the project is not marked.
-    runDialog([](CLogoDlg* d) {
+    runDialog([](LogoDialog* d) {
         EXPECT_EQ(d->fontButton()->text(), "&A");
         d->textEdit()->setText("  LB  ");
         d->accept();
     });
-    EXPECT_EQ(g_logo.content, "LB");
-    EXPECT_EQ(g_logo.isImage, 0);
+    EXPECT_EQ(doc()->logo().content, "LB");
+    EXPECT_EQ(doc()->logo().isImage, 0);
     EXPECT_TRUE(view()->logoImages().exists());
-    EXPECT_FALSE(doc()->IsModified());
+    EXPECT_FALSE(doc()->isModified());
 
     // A picture logo; opening again shows it as a picture with "...".
-    runDialog([&](CLogoDlg* d) {
+    runDialog([&](LogoDialog* d) {
         QTest::mouseClick(d->imageRadio(), Qt::LeftButton);
         EXPECT_EQ(d->fontButton()->text(), "...");
         EXPECT_EQ(d->textEdit()->text(), "LB") << "the edit keeps its text";
@@ -259,15 +259,15 @@ TEST_F(FrameTest, TheLogoEditorStoresOnOkOnlyAndTrims)
         EXPECT_EQ(sample.pixel(0, 0), qRgb(255, 255, 255));
         d->accept();
     });
-    EXPECT_EQ(g_logo.isImage, 1);
+    EXPECT_EQ(doc()->logo().isImage, 1);
     EXPECT_EQ(view()->logoImages().width16, 20);
-    runDialog([](CLogoDlg* d) {
+    runDialog([](LogoDialog* d) {
         EXPECT_TRUE(d->imageRadio()->isChecked());
         EXPECT_EQ(d->fontButton()->text(), "...");
         d->textEdit()->setText("   ");
         d->accept();
     });
-    EXPECT_EQ(g_logo.content, QString()) << "blanks only is no logo";
+    EXPECT_EQ(doc()->logo().content, QString()) << "blanks only is no logo";
 }
 
 }  // namespace

@@ -23,14 +23,14 @@ protected:
         s.height = 2;
         s.bitsPerPixel = 24;
         s.pixels = {{0xFFFFFFFF, 0xFF000000, 0xFFFFFFFF}, {0xFF000000, 0xFFFFFFFF, 0xFF000000}};
-        table.m_nPixelHeight = 12;
-        table.m_bRowEnabled[0] = 1;
-        table.m_nContentType[0] = kContentImage;
-        table.m_strContent[0] = SaveFile(path("row.bmp"), MakeBmp(s));
-        table.m_nEffect[0] = 2;
-        table.m_nSpeed[0] = 3;
-        table.m_bRowEnabled[1] = 1;
-        table.m_nOverlay[1] = 13;
+        table.pixelHeight = 12;
+        table.rows[0].enabled = 1;
+        table.rows[0].contentType = kContentImage;
+        table.rows[0].content = SaveFile(path("row.bmp"), MakeBmp(s));
+        table.rows[0].effect = 2;
+        table.rows[0].speed = 3;
+        table.rows[1].enabled = 1;
+        table.rows[1].overlay = 13;
         LogoSettings logo;
         logo.isImage = 1;
         logo.content = SaveFile(path("logo.bmp"), MakeFilledBmp(8, 12, true));
@@ -56,7 +56,7 @@ protected:
     }
 
 public:
-    CMessageTable table;
+    ProjectRecord table;
     LogoImages logoImages;
     LinkTarget target;
     StopToken stop;
@@ -110,9 +110,9 @@ TEST_F(DownloadTest, SendDiffersOnlyInTheFirstByteOfCommand1)
 TEST_F(DownloadTest, StopBetweenChunksEndsQuietlyAndRestores)
 {
     // 100 bytes of message data: four chunks of command 4.
-    table.m_nPixelHeight = 16;
-    table.m_strContent[0] = SaveFile(path("wide.bmp"), MakeFilledBmp(48, 16, true));
-    table.m_nOverlay[1] = 0;
+    table.pixelHeight = 16;
+    table.rows[0].content = SaveFile(path("wide.bmp"), MakeFilledBmp(48, 16, true));
+    table.rows[1].overlay = 0;
     int frames = 0;
     PtyPeer peer;
     const TransferOutcome outcome = transfer(peer, TransferKind::Download, [&](StopToken& stopToken) {
@@ -131,10 +131,10 @@ TEST_F(DownloadTest, StopBetweenChunksEndsQuietlyAndRestores)
 TEST_F(DownloadTest, ChunkProgressAndTheSkippedCommands)
 {
     // 96 bytes of message data at 16 lines (six bytes a line): three full chunks.
-    table.m_nPixelHeight = 16;
-    table.m_strContent[0] = SaveFile(path("wide.bmp"), MakeFilledBmp(48, 16, true));
-    table.m_nOverlay[1] = 0;
-    table.m_nOverlay[2] = 1;  // a clock on a disabled row: sent as 0
+    table.pixelHeight = 16;
+    table.rows[0].content = SaveFile(path("wide.bmp"), MakeFilledBmp(48, 16, true));
+    table.rows[1].overlay = 0;
+    table.rows[2].overlay = 1;  // a clock on a disabled row: sent as 0
     PtyPeer peer;
     ASSERT_EQ(transfer(peer, TransferKind::Download).result, LINK_OK);
     // 25 + 1280k / 96 after chunks 1 and 2, 65 after the last; no command 8.
@@ -146,8 +146,8 @@ TEST_F(DownloadTest, ChunkProgressAndTheSkippedCommands)
 
 TEST_F(DownloadTest, NoMessageDataButAClock)
 {
-    table.m_bRowEnabled[0] = 0;
-    table.m_nOverlay[1] = 3;
+    table.rows[0].enabled = 0;
+    table.rows[1].overlay = 3;
     PtyPeer peer;
     ASSERT_EQ(transfer(peer, TransferKind::Download).result, LINK_OK);
     QList<int> commands;
@@ -168,7 +168,7 @@ TEST_F(DownloadTest, RefusalsBeforeAnythingIsSent)
     } cases[] = {
         {"no port", [](DownloadTest& t) { t.target.portPath.clear(); }, "NO_PORT_FOUND"},
         {"absent port", [](DownloadTest& t) { t.target.portPath = "/dev/absent-tty"; }, "OPEN_PORT_FAILED"},
-        {"nothing to send", [](DownloadTest& t) { t.table = CMessageTable(); }, "INPUT_INVALID"},
+        {"nothing to send", [](DownloadTest& t) { t.table = ProjectRecord(); }, "INPUT_INVALID"},
         {"logo missing", [](DownloadTest& t) { t.logoImages = LogoImages(); }, "LOGO_INVALID"},
     };
     for (const auto& c : cases) {
@@ -182,7 +182,7 @@ TEST_F(DownloadTest, RefusalsBeforeAnythingIsSent)
         EXPECT_EQ(KeyName(outcome.refusal.key).toStdString(), c.key) << c.name;
     }
     EXPECT_TRUE(peer.frames().empty());
-    CSerialPort again;
+    SerialPort again;
     EXPECT_EQ(again.Open(peer.path()), 0) << "every refusal closed the port";
 }
 
@@ -268,10 +268,10 @@ TEST_F(DownloadTest, ChangesDuringATransferDoNotReachTheSign)
     int pumps = 0;
     const TransferOutcome outcome = transfer(peer, TransferKind::Download, [&](StopToken&) {
         if (++pumps == 2) {
-            table.m_nPixelHeight = 16;
-            table.m_nBrightness = 1;
-            table.m_nOverlay[1] = 0;
-            table.m_nEffect[0] = 7;
+            table.pixelHeight = 16;
+            table.brightness = 1;
+            table.rows[1].overlay = 0;
+            table.rows[0].effect = 7;
         }
     });
     ASSERT_EQ(outcome.result, LINK_OK);

@@ -21,11 +21,11 @@ TEST(Frames, ChecksumsAndLayout)
 {
     std::uint8_t ff[33];
     std::fill(std::begin(ff), std::end(ff), 0xFF);
-    EXPECT_EQ(CSerialPort::ComputeChecksum(8, 33, ff), 0x08);
-    EXPECT_EQ(CSerialPort::ComputeChecksum(6, 0, nullptr), 0x06);
+    EXPECT_EQ(SerialPort::ComputeChecksum(8, 33, ff), 0x08);
+    EXPECT_EQ(SerialPort::ComputeChecksum(6, 0, nullptr), 0x06);
 
     PtyPeer peer;
-    CSerialPort port;
+    SerialPort port;
     ASSERT_EQ(port.Open(peer.path()), 0);
     port.SetReadTimeout(1000);
     EXPECT_EQ(port.ExchangeFrame(6, 0, nullptr), LINK_OK);
@@ -57,14 +57,14 @@ TEST(Frames, RepliesAreJudgedInOrder)
     };
     for (const auto& t : cases) {
         PtyPeer peer([&](int, const PeerFrame&) { return t.reply; });
-        CSerialPort port;
+        SerialPort port;
         ASSERT_EQ(port.Open(peer.path()), 0);
         port.SetReadTimeout(100);
         EXPECT_EQ(port.ExchangeFrame(c, 0, nullptr), t.expected) << t.reply.toHex().toStdString();
     }
     // Length 2 passes only for command 254, whose checksum then covers itself.
     PtyPeer peer([](int, const PeerFrame&) { return B({254, 2, 0, 0}); });
-    CSerialPort port;
+    SerialPort port;
     ASSERT_EQ(port.Open(peer.path()), 0);
     port.SetReadTimeout(100);
     EXPECT_EQ(port.ExchangeFrame(254, 0, nullptr), LINK_OK);
@@ -82,7 +82,7 @@ RetryRun Retry(int command, std::vector<QByteArray> replies, bool requireReply, 
 {
     PtyPeer peer(
         [&](int index, const PeerFrame&) { return index < int(replies.size()) ? replies[index] : QByteArray(); });
-    CSerialPort port;
+    SerialPort port;
     EXPECT_EQ(port.Open(peer.path()), 0);
     port.SetReadTimeout(100);
     if (hangUpFirst) peer.hangUp();
@@ -129,7 +129,7 @@ TEST(RetryLoop, TheRetryMatrix)
 TEST(RetryLoop, StopIsHonouredBeforeAnythingIsWritten)
 {
     PtyPeer peer;
-    CSerialPort port;
+    SerialPort port;
     ASSERT_EQ(port.Open(peer.path()), 0);
     port.SetReadTimeout(100);
     StopToken stop;
@@ -145,7 +145,7 @@ TEST(RetryLoop, StopIsHonouredBeforeAnythingIsWritten)
 TEST(RetryLoop, UnlimitedAttemptsGoOnUntilStop)
 {
     PtyPeer peer([](int, const PeerFrame&) { return QByteArray(); });
-    CSerialPort port;
+    SerialPort port;
     ASSERT_EQ(port.Open(peer.path()), 0);
     port.SetReadTimeout(1);
     LinkSettings settings;

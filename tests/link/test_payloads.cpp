@@ -12,20 +12,27 @@ const QDateTime kJan14 = QDateTime(QDate(2013, 1, 14), QTime(9, 5, 7));
 
 TEST(Payloads, RowAttributes)
 {
-    ProjectState s;
-    s.m_nEffect = {0, 7, 4, 6, 1, 2, 3, 5};
-    s.m_nSpeed = {0, 7, 3, 0, 1, 2, 5, 6};
-    s.m_bAttrFlag1 = {0, 1, 0, 1, 0, 0, 0, 2};
-    s.m_bAttrFlag2 = {0, 1, 1, 0, 0, 0, 0, 0};
+    Project s;
+    const int effect[] = {0, 7, 4, 6, 1, 2, 3, 5}, speed[] = {0, 7, 3, 0, 1, 2, 5, 6};
+    const int flag1[] = {0, 1, 0, 1, 0, 0, 0, 2}, flag2[] = {0, 1, 1, 0, 0, 0, 0, 0};
+    for (int i = 0; i < kRowCount; ++i) {
+        s.rows[i].speed = speed[i];
+        s.rows[i].effect = effect[i];
+        s.rows[i].attrFlag1 = flag1[i];
+        s.rows[i].attrFlag2 = flag2[i];
+    }
     const std::array<std::uint8_t, 8> want = {0x00, 0xFF, 0xB4, 0x0E, 0x11, 0x22, 0x53, 0x6D};
     EXPECT_EQ(EncodeRowAttributes(s), want);
 }
 
 TEST(Payloads, OverlaysOfEnabledRowsOnly)
 {
-    ProjectState s;
-    s.m_nOverlay = {1, 2, 13, 15, 0, 9, 4, 12};
-    s.m_bRowEnabled = {1, 0, 1, 1, 1, 0, 1, 0};
+    Project s;
+    const int overlay[] = {1, 2, 13, 15, 0, 9, 4, 12}, enabled[] = {1, 0, 1, 1, 1, 0, 1, 0};
+    for (int i = 0; i < kRowCount; ++i) {
+        s.rows[i].enabled = enabled[i];
+        s.rows[i].overlay = overlay[i];
+    }
     const std::array<std::uint8_t, 8> want = {1, 0, 13, 15, 0, 0, 4, 0};
     EXPECT_EQ(EncodeOverlays(s), want);
 }
@@ -48,18 +55,18 @@ TEST(Payloads, DateAndTimeInBcd)
 
 class ExportTest : public TempDirTest {
 protected:
-    CMessageTable imageRows()
+    ProjectRecord imageRows()
     {
-        CMessageTable t;
-        t.m_nPixelHeight = 16;
-        t.m_nBrightness = 5;
-        t.m_bRowEnabled[0] = t.m_bRowEnabled[3] = 1;
-        t.m_nContentType[0] = t.m_nContentType[3] = kContentImage;
-        t.m_strContent[0] = SaveFile(path("a.bmp"), MakeFilledBmp(10, 16, true));  // L 2
-        t.m_strContent[3] = SaveFile(path("b.bmp"), MakeFilledBmp(3, 16, false));  // L 1
-        t.m_nEffect[0] = 2;
-        t.m_nSpeed[0] = 1;
-        t.m_bAttrFlag2[3] = 1;
+        ProjectRecord t;
+        t.pixelHeight = 16;
+        t.brightness = 5;
+        t.rows[0].enabled = t.rows[3].enabled = 1;
+        t.rows[0].contentType = t.rows[3].contentType = kContentImage;
+        t.rows[0].content = SaveFile(path("a.bmp"), MakeFilledBmp(10, 16, true));  // L 2
+        t.rows[3].content = SaveFile(path("b.bmp"), MakeFilledBmp(3, 16, false));  // L 1
+        t.rows[0].effect = 2;
+        t.rows[0].speed = 1;
+        t.rows[3].attrFlag2 = 1;
         return t;
     }
 };
@@ -89,9 +96,9 @@ TEST_F(ExportTest, LogoAreaWithAndWithoutFill)
         int logoBytes;
     } cases[] = {{64, 16, "0008", 128}, {40, 12, "0005", 60}};
     for (const auto& c : cases) {
-        CMessageTable t = imageRows();
-        t.m_nPixelHeight = c.height;
-        t.m_nOverlay[0] = 14;
+        ProjectRecord t = imageRows();
+        t.pixelHeight = c.height;
+        t.rows[0].overlay = 14;
         LogoSettings logo;
         logo.isImage = 1;
         logo.content = SaveFile(path("logo.bmp"), MakeFilledBmp(c.logoWidth, c.height, true));
@@ -110,7 +117,7 @@ TEST_F(ExportTest, LogoAreaWithAndWithoutFill)
 TEST_F(ExportTest, EmptySetIs175BytesAndRewritesTheFile)
 {
     SignImage image;
-    ASSERT_TRUE(BuildSignImage(CMessageTable(), LogoImages(), image, nullptr));
+    ASSERT_TRUE(BuildSignImage(ProjectRecord(), LogoImages(), image, nullptr));
     EXPECT_TRUE(image.isEmpty());
     UserMessage error;
     WriteAll(path("code.bin"), QByteArray(4000, 'x'));

@@ -1,6 +1,7 @@
 #include "core/link/PortDiscovery.h"
 #include "core/link/PortWatcher.h"
 #include "core/settings/IniFile.h"
+#include "core/settings/SettingsStore.h"
 #include "tests/TestSupport.h"
 #include "tests/link/PtyPeer.h"
 
@@ -26,20 +27,20 @@ protected:
     }
     QStringList listedNames()
     {
-        CComPortList list;
+        PortList list;
         list.Enumerate();
         QStringList names;
-        for (const ComPortEntry& e : list.entries()) names << e.displayName;
+        for (const PortEntry& e : list.entries()) names << e.displayName;
         return names;
     }
 };
 
 TEST_F(PortDiscoveryTest, TheRememberedPortIsKeptWhileItIsAway)
 {
-    const QList<ComPortEntry> ports = {{"Demo", "/run/x/Demo", ComPortEntry::Simulated},
-                                       {"USB adapter (ttyUSB0)", "/dev/ttyUSB0", ComPortEntry::Usb}};
+    const QList<PortEntry> ports = {{"Demo", "/run/x/Demo", PortEntry::Simulated},
+                                    {"USB adapter (ttyUSB0)", "/dev/ttyUSB0", PortEntry::Usb}};
     const struct {
-        QList<ComPortEntry> entries;
+        QList<PortEntry> entries;
         QString remembered;
         int index;
     } cases[] = {
@@ -52,9 +53,10 @@ TEST_F(PortDiscoveryTest, TheRememberedPortIsKeptWhileItIsAway)
     for (const auto& c : cases) EXPECT_EQ(SelectPortIndex(c.entries, c.remembered), c.index);
     // Selecting writes nothing; only the user's choice does.
     EXPECT_EQ(IniFile(path("Settings.ini")).readString("CONFIGURATION", "SERIAL_PORT"), "/dev/ttyUSB9");
-    ASSERT_TRUE(StorePortChoice("/run/x/Demo"));
+    SettingsStore settings;
+    ASSERT_TRUE(settings.storePortChoice("/run/x/Demo"));
     EXPECT_EQ(IniFile(path("Settings.ini")).readString("CONFIGURATION", "SERIAL_PORT"), "/run/x/Demo");
-    ASSERT_TRUE(StorePortChoice(QString()));
+    ASSERT_TRUE(settings.storePortChoice(QString()));
     EXPECT_EQ(IniFile(path("Settings.ini")).readString("CONFIGURATION", "SERIAL_PORT"), "0");
 }
 
@@ -68,9 +70,9 @@ TEST_F(PortDiscoveryTest, OnlyLegacyPortsOfUnknownTypeArePlaceholders)
 
 TEST_F(PortDiscoveryTest, LiveDisplaysAreListedAndWatchedStaleOnesGo)
 {
-    CPortWatcher watcher;
+    PortWatcher watcher;
     int changes = 0;
-    QObject::connect(&watcher, &CPortWatcher::portsChanged, [&] { ++changes; });
+    QObject::connect(&watcher, &PortWatcher::portsChanged, [&] { ++changes; });
 
     PtyPeer live, killed;
     DisplayRegistration registration;
@@ -82,7 +84,7 @@ TEST_F(PortDiscoveryTest, LiveDisplaysAreListedAndWatchedStaleOnesGo)
     ASSERT_TRUE(QFile::link(killed.path(), folder + "/Killed sign"));
 
     QEventLoop loop;
-    QObject::connect(&watcher, &CPortWatcher::portsChanged, &loop, &QEventLoop::quit);
+    QObject::connect(&watcher, &PortWatcher::portsChanged, &loop, &QEventLoop::quit);
     QTimer::singleShot(5000, &loop, &QEventLoop::quit);
     loop.exec();
     EXPECT_GE(changes, 1);

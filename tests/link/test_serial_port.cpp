@@ -17,12 +17,12 @@ namespace {
 TEST(SerialPort, OpensOnceAndRefusesASecondOpener)
 {
     PtyPeer peer;
-    CSerialPort first;
+    SerialPort first;
     ASSERT_EQ(first.Open(peer.path()), 0) << first.lastErrorText().toStdString();
-    EXPECT_EQ(first.Open(peer.path()), CSerialPort::kErrorAlreadyInitialized);
+    EXPECT_EQ(first.Open(peer.path()), SerialPort::kErrorAlreadyInitialized);
     EXPECT_TRUE(first.IsOpen());
 
-    CSerialPort second;
+    SerialPort second;
     EXPECT_EQ(second.Open(peer.path()), EBUSY);
     EXPECT_TRUE(second.lastErrorIsSystem());
     EXPECT_FALSE(second.IsOpen());
@@ -33,13 +33,13 @@ TEST(SerialPort, OpensOnceAndRefusesASecondOpener)
 
 TEST(SerialPort, OperationsOnAClosedPort)
 {
-    CSerialPort port;
+    SerialPort port;
     char buffer[4];
     std::uint32_t count = 99;
-    EXPECT_EQ(port.Read(buffer, 4, &count), CSerialPort::kErrorInvalidHandle);
+    EXPECT_EQ(port.Read(buffer, 4, &count), SerialPort::kErrorInvalidHandle);
     EXPECT_EQ(count, 0u);
-    EXPECT_EQ(port.Write("x", 1), CSerialPort::kErrorInvalidHandle);
-    EXPECT_EQ(port.Purge(), CSerialPort::kErrorInvalidHandle);
+    EXPECT_EQ(port.Write("x", 1), SerialPort::kErrorInvalidHandle);
+    EXPECT_EQ(port.Purge(), SerialPort::kErrorInvalidHandle);
     EXPECT_EQ(port.GetBaudRate(), -1);
     EXPECT_EQ(port.Close(), 0);
     EXPECT_EQ(port.Open("/nonexistent/tty"), ENOENT);
@@ -58,19 +58,19 @@ TEST(SerialPort, OnlyASerialLineOrAPseudoTerminalIsOpened)
         QString path;
         int error;
     } cases[] = {
-        {file, CSerialPort::kErrorNotSerialDevice},        {fifo, CSerialPort::kErrorNotSerialDevice},
-        {"/dev/null", CSerialPort::kErrorNotSerialDevice}, {"/dev/zero", CSerialPort::kErrorNotSerialDevice},
-        {"/dev/tty", CSerialPort::kErrorOwnTerminal},
+        {file, SerialPort::kErrorNotSerialDevice},        {fifo, SerialPort::kErrorNotSerialDevice},
+        {"/dev/null", SerialPort::kErrorNotSerialDevice}, {"/dev/zero", SerialPort::kErrorNotSerialDevice},
+        {"/dev/tty", SerialPort::kErrorOwnTerminal},
     };
     for (const auto& c : cases) {
-        CSerialPort port;
+        SerialPort port;
         EXPECT_EQ(port.Open(c.path), c.error) << c.path.toStdString();
         EXPECT_FALSE(port.IsOpen());
         EXPECT_FALSE(port.lastErrorText().isEmpty());
     }
     // A pseudo-terminal is a line (the simulated sign is one).
     PtyPeer peer;
-    CSerialPort port;
+    SerialPort port;
     EXPECT_EQ(port.Open(peer.path()), 0);
 }
 
@@ -91,16 +91,16 @@ TEST(SerialPort, OpeningAsksForLowLatency)
 {
     // USB adapters hold replies for their latency timer unless the port is in low-latency mode.
     PtyPeer peer;
-    const CSerialPort::IoctlFunction old = CSerialPort::SetIoctlForTesting(RecordIoctl);
-    CSerialPort port;
+    const SerialPort::IoctlFunction old = SerialPort::SetIoctlForTesting(RecordIoctl);
+    SerialPort port;
     const int opened = port.Open(peer.path());
-    CSerialPort::SetIoctlForTesting(old);
+    SerialPort::SetIoctlForTesting(old);
     ASSERT_EQ(opened, 0);
     EXPECT_EQ(g_requests, (std::vector<unsigned long>{TIOCGSERIAL, TIOCSSERIAL}));
     EXPECT_TRUE(g_serialFlags & ASYNC_LOW_LATENCY);
     port.Close();
     // Where the line refuses the request (a pseudo-terminal does), the port opens all the same.
-    CSerialPort real;
+    SerialPort real;
     EXPECT_EQ(real.Open(peer.path()), 0);
 }
 
@@ -112,7 +112,7 @@ TEST(SerialPort, ReadReturnsWhatArrivedWhenTheTotalTimeoutPasses)
     } cases[] = {{QByteArray("ab"), 2}, {QByteArray(), 0}, {QByteArray("abcd"), 4}, {QByteArray("abcdef"), 4}};
     for (const auto& c : cases) {
         PtyPeer peer([&](int, const PeerFrame&) { return c.reply; });
-        CSerialPort port;
+        SerialPort port;
         ASSERT_EQ(port.Open(peer.path()), 0);
         ASSERT_EQ(port.SetReadTimeout(100), 0);
         const char frame[] = {1, 0, 1};
@@ -127,18 +127,18 @@ TEST(SerialPort, ReadReturnsWhatArrivedWhenTheTotalTimeoutPasses)
 TEST(SerialPort, FiniteWaitsNeedAPortOpenedForThem)
 {
     PtyPeer peer;
-    CSerialPort port;
+    SerialPort port;
     ASSERT_EQ(port.Open(peer.path(), 0, 0, false), 0);
-    EXPECT_EQ(port.Write("x", 1, nullptr, 100), CSerialPort::kErrorInvalidFunction);
+    EXPECT_EQ(port.Write("x", 1, nullptr, 100), SerialPort::kErrorInvalidFunction);
     char c;
-    EXPECT_EQ(port.Read(&c, 1, nullptr, 100), CSerialPort::kErrorInvalidFunction);
+    EXPECT_EQ(port.Read(&c, 1, nullptr, 100), SerialPort::kErrorInvalidFunction);
     EXPECT_EQ(port.Write("x", 1), 0);
 }
 
 TEST(SerialPort, LineSettingsRoundTrip)
 {
     PtyPeer peer;
-    CSerialPort port;
+    SerialPort port;
     ASSERT_EQ(port.Open(peer.path()), 0);
     // A pseudo-terminal keeps 8 data bits and no parity whatever it is told; speeds, also
     // non-standard ones, and stop bits it keeps.
@@ -152,39 +152,39 @@ TEST(SerialPort, LineSettingsRoundTrip)
         EXPECT_EQ(port.GetStopBits(), c.stop);
         EXPECT_EQ(port.GetByteSize(), 8);
     }
-    EXPECT_EQ(port.Configure(9600, 9, 0, 0), CSerialPort::kErrorInvalidArg);
-    for (int kind : {CSerialPort::kFlowHardware, CSerialPort::kFlowXonXoff, CSerialPort::kFlowNone}) {
+    EXPECT_EQ(port.Configure(9600, 9, 0, 0), SerialPort::kErrorInvalidArg);
+    for (int kind : {SerialPort::kFlowHardware, SerialPort::kFlowXonXoff, SerialPort::kFlowNone}) {
         ASSERT_EQ(port.SetFlowControl(kind), 0);
         EXPECT_EQ(port.GetFlowControl(), kind);
     }
-    EXPECT_EQ(port.SetFlowControl(7), CSerialPort::kErrorInvalidArg);
-    EXPECT_EQ(port.SetReadMode(5), CSerialPort::kErrorInvalidArg);
+    EXPECT_EQ(port.SetFlowControl(7), SerialPort::kErrorInvalidArg);
+    EXPECT_EQ(port.SetReadMode(5), SerialPort::kErrorInvalidArg);
 }
 
 TEST(SerialPort, EventsThatCanAndCannotBeWaitedFor)
 {
     PtyPeer peer([](int, const PeerFrame&) { return QByteArray("z"); });
-    CSerialPort port;
+    SerialPort port;
     ASSERT_EQ(port.Open(peer.path()), 0);
     ASSERT_EQ(port.SetEventCharacter('\n', true), 0);
     EXPECT_EQ(port.GetEventCharacter(), '\n');
-    EXPECT_EQ(port.GetEventMask(), CSerialPort::kEventRxFlag);
-    EXPECT_EQ(port.WaitForCommEvent(50), CSerialPort::kErrorNotSupported);
+    EXPECT_EQ(port.GetEventMask(), SerialPort::kEventRxFlag);
+    EXPECT_EQ(port.WaitForCommEvent(50), SerialPort::kErrorNotSupported);
 
-    ASSERT_EQ(port.SetEventMask(CSerialPort::kEventRxChar), 0);
-    EXPECT_EQ(port.WaitForCommEvent(50), CSerialPort::kErrorTimeout);
+    ASSERT_EQ(port.SetEventMask(SerialPort::kEventRxChar), 0);
+    EXPECT_EQ(port.WaitForCommEvent(50), SerialPort::kErrorTimeout);
     const char frame[] = {1, 0, 1};
     ASSERT_EQ(port.Write(frame, 3), 0);
     EXPECT_EQ(port.WaitForCommEvent(5000), 0);
-    EXPECT_EQ(port.eventWord(), CSerialPort::kEventRxChar);
+    EXPECT_EQ(port.eventWord(), SerialPort::kEventRxChar);
 }
 
 TEST(SerialPort, AHungUpLineIsAnErrorNotAWait)
 {
     PtyPeer peer;
-    CSerialPort port;
+    SerialPort port;
     ASSERT_EQ(port.Open(peer.path()), 0);
-    port.SetReadMode(CSerialPort::kInfinite);  // a read that would wait for ever
+    port.SetReadMode(SerialPort::kInfinite);  // a read that would wait for ever
     peer.hangUp();
     char buffer[4];
     std::uint32_t count = 0;

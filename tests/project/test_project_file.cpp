@@ -32,33 +32,33 @@ LogoSettings TahomaLogo()
 
 TEST(ProjectFile, ANewProjectIs348BytesAsWorkedOutByHand)
 {
-    const QByteArray bytes = SaveProject(ProjectState(), TahomaLogo());
+    const QByteArray bytes = SaveProject(Project(), TahomaLogo());
     ASSERT_EQ(bytes.size(), 348);
     EXPECT_EQ(bytes.toHex(' '), NewProjectBytes().toHex(' '));
 
-    ProjectState loaded;
-    loaded.m_nBrightness = 5;
+    Project loaded;
+    loaded.brightness = 5;
     LogoSettings logo;
     ASSERT_TRUE(LoadProject(NewProjectBytes(), loaded, logo));
-    EXPECT_EQ(loaded, ProjectState());
+    EXPECT_EQ(loaded, Project());
     EXPECT_EQ(logo, TahomaLogo());
 }
 
 TEST(ProjectFile, RowValuesLandInTheirItemGroups)
 {
-    ProjectState s;
-    s.m_nPixelHeight = 12;
-    s.m_nRotation = 270;
-    s.m_bRowEnabled[1] = 1;
-    s.m_nContentType[1] = 1;
-    s.m_strContent[1] = "a.bmp";
-    s.m_nSpeed[1] = 7;
-    s.m_nEffect[1] = 6;
-    s.m_nOverlay[1] = 14;
-    s.m_bAttrFlag1[1] = 1;
-    s.m_bAttrFlag2[1] = 1;
-    s.m_wFontWeight[7] = 700;
-    s.m_nContentType[7] = -1;
+    Project s;
+    s.pixelHeight = 12;
+    s.rotation = 270;
+    s.rows[1].enabled = 1;
+    s.rows[1].contentType = 1;
+    s.rows[1].content = "a.bmp";
+    s.rows[1].speed = 7;
+    s.rows[1].effect = 6;
+    s.rows[1].overlay = 14;
+    s.rows[1].attrFlag1 = 1;
+    s.rows[1].attrFlag2 = 1;
+    s.rows[7].fontWeight = 700;
+    s.rows[7].contentType = -1;
 
     QByteArray want;
     want += Hex("03000000 0C000000 0E010000 00000000 00000000 00000000");
@@ -73,7 +73,7 @@ TEST(ProjectFile, RowValuesLandInTheirItemGroups)
         want += Hex("00000000") + Hex(value) + QByteArray(24, '\0');
 
     EXPECT_EQ(SaveProject(s, LogoSettings()).toHex(' '), want.toHex(' '));
-    ProjectState back;
+    Project back;
     LogoSettings logo;
     ASSERT_TRUE(LoadProject(want, back, logo));
     EXPECT_EQ(back, s);
@@ -135,18 +135,18 @@ TEST(Archive, MalformedStringsFailWithoutAllocating)
 
 TEST(ProjectFile, AFileCutAnywhereFailsAndChangesNothing)
 {
-    ProjectState s;
-    s.m_strContent[3] = "hello";
-    s.m_nOverlay[7] = 13;
+    Project s;
+    s.rows[3].content = "hello";
+    s.rows[7].overlay = 13;
     const QByteArray full = SaveProject(s, TahomaLogo());
 
-    ProjectState before;
-    before.m_nBrightness = 1;
-    before.m_strContent[0] = "kept";
+    Project before;
+    before.brightness = 1;
+    before.rows[0].content = "kept";
     LogoSettings logoBefore;
     logoBefore.content = "kept logo";
     for (qsizetype cut = 1; cut < full.size(); ++cut) {
-        ProjectState state = before;
+        Project state = before;
         LogoSettings logo = logoBefore;
         ASSERT_FALSE(LoadProject(full.left(cut), state, logo)) << cut;
         ASSERT_EQ(state, before) << cut;
@@ -156,14 +156,14 @@ TEST(ProjectFile, AFileCutAnywhereFailsAndChangesNothing)
 
 TEST(ProjectFile, EmptyFileChangesNothingAndTrailingBytesAreIgnored)
 {
-    ProjectState state;
-    state.m_nBrightness = 4;
+    Project state;
+    state.brightness = 4;
     LogoSettings logo = TahomaLogo();
     EXPECT_TRUE(LoadProject(QByteArray(), state, logo));
-    EXPECT_EQ(state.m_nBrightness, 4);
+    EXPECT_EQ(state.brightness, 4);
 
     ASSERT_TRUE(LoadProject(NewProjectBytes() + "trailing", state, logo));
-    EXPECT_EQ(state, ProjectState());
+    EXPECT_EQ(state, Project());
 }
 
 TEST(ProjectFile, OutOfRangeValuesAreKeptAsTheFileHoldsThem)
@@ -171,11 +171,11 @@ TEST(ProjectFile, OutOfRangeValuesAreKeptAsTheFileHoldsThem)
     QByteArray b = NewProjectBytes();
     b.replace(4, 4, Hex("FFFFFFFF"));  // pixel height -1
     b.replace(8, 4, Hex("2D000000"));  // rotation 45
-    ProjectState s;
+    Project s;
     LogoSettings logo;
     ASSERT_TRUE(LoadProject(b, s, logo));
-    EXPECT_EQ(s.m_nPixelHeight, -1);
-    EXPECT_EQ(s.m_nRotation, 45);
+    EXPECT_EQ(s.pixelHeight, -1);
+    EXPECT_EQ(s.rotation, 45);
     EXPECT_EQ(SaveProject(s, logo), b);
 }
 
@@ -186,7 +186,7 @@ TEST_F(ProjectFileOnDisk, SaveReplacesTheOldFileWhole)
     const QString p = path("p.zt4");
     WriteAll(p, QByteArray(5000, 'z'));
     UserMessage error;
-    ASSERT_TRUE(WriteProjectFile(p, ProjectState(), TahomaLogo(), &error)) << error.detail.toStdString();
+    ASSERT_TRUE(WriteProjectFile(p, Project(), TahomaLogo(), &error)) << error.detail.toStdString();
     EXPECT_EQ(ReadAll(p), NewProjectBytes());
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{"p.zt4"});
 }
@@ -194,11 +194,11 @@ TEST_F(ProjectFileOnDisk, SaveReplacesTheOldFileWhole)
 TEST_F(ProjectFileOnDisk, FailuresAreReportedWithTheFrameworkTexts)
 {
     UserMessage error;
-    EXPECT_FALSE(WriteProjectFile(path("missing/p.zt4"), ProjectState(), LogoSettings(), &error));
+    EXPECT_FALSE(WriteProjectFile(path("missing/p.zt4"), Project(), LogoSettings(), &error));
     EXPECT_TRUE(MessageText(QString(), error).startsWith("Failed to save document.\n\n")) << error.detail.toStdString();
 
     WriteAll(path("cut.zt4"), NewProjectBytes().left(100));
-    ProjectState s;
+    Project s;
     LogoSettings logo;
     EXPECT_FALSE(ReadProjectFile(path("cut.zt4"), s, logo, &error));
     EXPECT_EQ(error.key, MessageKey::ProjectUnreadable);

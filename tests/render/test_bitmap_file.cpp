@@ -87,10 +87,10 @@ TEST_F(BitmapFileTest, AFileCutShortInsideItsPixelsIsUnreadable)
         EXPECT_TRUE(load(cut).isNull()) << bpp << " bits, one byte short";
         EXPECT_FALSE(DecodeBmp(cut).error.isEmpty());
         // As a row it counts as empty.
-        CMessageTable t;
-        t.m_bRowEnabled[0] = 1;
-        t.m_nContentType[0] = kContentImage;
-        t.m_strContent[0] = SaveFile(path("cut.bmp"), cut);
+        ProjectRecord t;
+        t.rows[0].enabled = 1;
+        t.rows[0].contentType = kContentImage;
+        t.rows[0].content = SaveFile(path("cut.bmp"), cut);
         EXPECT_EQ(MeasureRow(t, 0), 0u);
     }
 }
@@ -222,12 +222,12 @@ TEST_F(BitmapFileTest, DamagedPicturesGiveTheSameBytesWhateverMemoryHeld)
     SaveFile(path("cut1.bmp"), MakeBmp(s).left(80));
     SaveFile(path("rle.bmp"),
              InfoBmp(16, 16, 8, 1, {qRgb(0, 0, 0), qRgb(255, 255, 255)}, {}, Hex("00 02 05 03 04 01 00 01")));
-    ProjectState p;
+    Project p;
     const char* files[] = {"cut8.bmp", "cut1.bmp", "rle.bmp"};
     for (int i = 0; i < 3; ++i) {
-        p.m_bRowEnabled[i] = 1;
-        p.m_nContentType[i] = kContentImage;
-        p.m_strContent[i] = files[i];
+        p.rows[i].enabled = 1;
+        p.rows[i].contentType = kContentImage;
+        p.rows[i].content = files[i];
     }
     WriteAll(path("p.zt4"), SaveProject(p, LogoSettings()));
     const QString settings = useSettings("[CONFIGURATION]\n");

@@ -7,12 +7,12 @@ namespace {
 
 class LogoDataTest : public TempDirTest {
 protected:
-    ProjectState rowsWithLogo(int pixelHeight, int overlay = 13, int enabled = 1)
+    Project rowsWithLogo(int pixelHeight, int overlay = 13, int enabled = 1)
     {
-        ProjectState s;
-        s.m_nPixelHeight = pixelHeight;
-        s.m_bRowEnabled[4] = enabled;
-        s.m_nOverlay[4] = overlay;
+        Project s;
+        s.pixelHeight = pixelHeight;
+        s.rows[4].enabled = enabled;
+        s.rows[4].overlay = overlay;
         return s;
     }
     LogoSettings imageLogo(const QByteArray& bmp)

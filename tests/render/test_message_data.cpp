@@ -36,17 +36,17 @@ protected:
     void SetUp() override
     {
         TempDirTest::SetUp();
-        table.m_nPixelHeight = 12;
+        table.pixelHeight = 12;
     }
     void imageRow(int row, const QString& file)
     {
-        table.m_bRowEnabled[row] = 1;
-        table.m_nContentType[row] = kContentImage;
-        table.m_strContent[row] = file;
+        table.rows[row].enabled = 1;
+        table.rows[row].contentType = kContentImage;
+        table.rows[row].content = file;
     }
     QString bmp(const QString& name, const QByteArray& bytes) { return SaveFile(path(name), bytes); }
 
-    CMessageTable table;
+    ProjectRecord table;
 };
 
 TEST_F(MessageDataTest, TheWorkedExample)
@@ -60,7 +60,7 @@ TEST_F(MessageDataTest, TheWorkedExample)
     row0.pixels[0][0] = row0.pixels[0][9] = 0xFFFFFFFF;
     imageRow(0, bmp("row0.bmp", MakeBmp(row0)));
     imageRow(2, bmp("row2.bmp", MakeFilledBmp(3, 12, false)));
-    table.m_strContent[1] = "disabled rows count nothing";
+    table.rows[1].content = "disabled rows count nothing";
 
     MessageData data;
     UserMessage error;
@@ -89,7 +89,7 @@ TEST_F(MessageDataTest, PicturesOfEveryDepthAndLineOrder)
 TEST_F(MessageDataTest, TallAndShortPicturesAndPadding)
 {
     // 16 x 20, all white, at 16 lines: only the top 16 lines count; two bytes, no padding.
-    table.m_nPixelHeight = 16;
+    table.pixelHeight = 16;
     imageRow(0, bmp("tall.bmp", MakeFilledBmp(16, 20, true)));
     // 1 x 4, white: one byte per line, seven dark padding bits, lines below it dark.
     imageRow(1, bmp("short.bmp", MakeFilledBmp(1, 4, true)));
@@ -116,8 +116,8 @@ TEST_F(MessageDataTest, MissingOrBrokenPicturesCountAsEmpty)
 
 TEST_F(MessageDataTest, NothingEnabledIsSuccessWithoutData)
 {
-    table.m_strContent[0] = "text but not enabled";
-    table.m_bRowEnabled[1] = 1;  // enabled but empty
+    table.rows[0].content = "text but not enabled";
+    table.rows[1].enabled = 1;  // enabled but empty
     MessageData data;
     ASSERT_TRUE(BuildMessageData(table, data, nullptr));
     EXPECT_TRUE(data.bytes.isEmpty());
@@ -138,9 +138,9 @@ TEST_F(MessageDataTest, ColumnLimitBoundaries)
         {{2, 5}, "EXCEED_ITEM_LIMIT", "3"},
     };
     for (const auto& c : cases) {
-        table = CMessageTable();
-        table.m_nPixelHeight = 12;
-        table.m_nBufferLimit = 1u << 20;
+        table = ProjectRecord();
+        table.pixelHeight = 12;
+        table.bufferLimit = 1u << 20;
         imageRow(0, ok);
         for (int r : c.tooWideRows)
             if (r >= 0) imageRow(r, tooWide);
@@ -170,8 +170,8 @@ TEST_F(MessageDataTest, ByteLimitBoundaries)
         {12, 1368, false},  // stride 683: 8196 bytes
     };
     for (const auto& c : cases) {
-        table = CMessageTable();
-        table.m_nPixelHeight = c.height;
+        table = ProjectRecord();
+        table.pixelHeight = c.height;
         imageRow(0, wide);
         imageRow(1, wide);
         if (c.extraColumns > 0) {

@@ -82,9 +82,9 @@ protected:
                                "[LANGUAGE]\nLANGUAGE_COUNT=1\nLANGUAGE_NAME1=English\n"
                                "[English]\nCOMMUNICATION_FAILED=No answer from the sign.\n");
         SaveFile(path("row.bmp"), MakeFilledBmp(200, 16, true));  // 25 bytes a line: 13 chunks
-        project.m_bRowEnabled[0] = 1;
-        project.m_nContentType[0] = kContentImage;
-        project.m_strContent[0] = "row.bmp";
+        project.rows[0].enabled = 1;
+        project.rows[0].contentType = kContentImage;
+        project.rows[0].content = "row.bmp";
         WriteAll(path("p.zt4"), SaveProject(project, LogoSettings()));
         if (QStandardPaths::findExecutable("ser2net", {"/usr/sbin", "/sbin", "/usr/bin"}).isEmpty())
             GTEST_SKIP() << "ser2net is installed by scripts/setup.sh";
@@ -106,16 +106,16 @@ protected:
     }
     QString expectedMessageData()
     {
-        CMessageTable t;
-        static_cast<ProjectState&>(t) = project;
-        t.m_strContent[0] = path("row.bmp");
+        ProjectRecord t;
+        static_cast<Project&>(t) = project;
+        t.rows[0].content = path("row.bmp");
         SignImage image;
         EXPECT_TRUE(BuildSignImage(t, LogoImages(), image, nullptr));
         return QString::fromLatin1(image.message.bytes.toHex());
     }
 
     QString settings;
-    ProjectState project;
+    Project project;
 };
 
 TEST_F(NetworkTest, ADownloadThroughSer2netInRawTcpMode)

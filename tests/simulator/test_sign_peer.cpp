@@ -13,8 +13,8 @@ QByteArray Frame(int command, const QByteArray& payload)
     f.append(char(command));
     f.append(char(payload.size()));
     f.append(payload);
-    f.append(char(CSerialPort::ComputeChecksum(std::uint8_t(command), std::uint8_t(payload.size()),
-                                               reinterpret_cast<const std::uint8_t*>(payload.constData()))));
+    f.append(char(SerialPort::ComputeChecksum(std::uint8_t(command), std::uint8_t(payload.size()),
+                                              reinterpret_cast<const std::uint8_t*>(payload.constData()))));
     return f;
 }
 

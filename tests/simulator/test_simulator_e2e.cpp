@@ -37,16 +37,16 @@ protected:
         for (auto& line : s.pixels) std::fill(line.begin(), line.begin() + 10, 1u);
         SaveFile(path("row.bmp"), MakeBmp(s));
         SaveFile(path("logo.bmp"), MakeFilledBmp(16, 16, true));
-        project.m_nBrightness = 4;
-        project.m_bRowEnabled[0] = 1;
-        project.m_nContentType[0] = kContentImage;
-        project.m_strContent[0] = "row.bmp";
-        project.m_nEffect[0] = 2;
-        project.m_nSpeed[0] = 4;
-        project.m_bAttrFlag1[0] = 1;
-        project.m_strContent[2] = "not sent";
-        project.m_bRowEnabled[3] = 1;
-        project.m_nOverlay[3] = 14;
+        project.brightness = 4;
+        project.rows[0].enabled = 1;
+        project.rows[0].contentType = kContentImage;
+        project.rows[0].content = "row.bmp";
+        project.rows[0].effect = 2;
+        project.rows[0].speed = 4;
+        project.rows[0].attrFlag1 = 1;
+        project.rows[2].content = "not sent";
+        project.rows[3].enabled = 1;
+        project.rows[3].overlay = 14;
         logo.isImage = 1;
         logo.content = "logo.bmp";
         WriteAll(path("p.zt4"), SaveProject(project, logo));
@@ -81,9 +81,9 @@ protected:
     // What the host builds from the project, to hold the sign's memory against.
     SignImage expectedImage()
     {
-        CMessageTable t;
-        static_cast<ProjectState&>(t) = project;
-        t.m_strContent[0] = path("row.bmp");
+        ProjectRecord t;
+        static_cast<Project&>(t) = project;
+        t.rows[0].content = path("row.bmp");
         LogoSettings l = logo;
         l.content = path("logo.bmp");
         SignImage image;
@@ -91,7 +91,7 @@ protected:
         return image;
     }
 
-    ProjectState project;
+    Project project;
     LogoSettings logo;
     QString settings;
     QDateTime started;
@@ -189,10 +189,10 @@ TEST_F(SimulatorTest, CompatibleModeEndsAfterCommand5)
 TEST_F(SimulatorTest, RegistrationFollowsTheSimulator)
 {
     auto listed = [] {
-        CComPortList ports;
+        PortList ports;
         ports.Enumerate();
         QStringList names;
-        for (const ComPortEntry& e : ports.entries()) names << e.displayName;
+        for (const PortEntry& e : ports.entries()) names << e.displayName;
         return names;
     };
     {

@@ -1,9 +1,11 @@
 #pragma once
-// CMainFrame: the program's one window. Menu bar (seven menus by position), toolbar, a status
+// MainWindow: the program's one window. Menu bar (seven menus by position), toolbar, a status
 // bar with one message pane, the form view as its client. Its own work is the interface
 // language: the Language menu built from Settings.ini, the stored language applied once the
 // event loop runs, and every later choice applied to menus, prompts, the form and Qt's own
 // dialogs. The window can be resized and maximised; the form stretches with it.
+#include "core/settings/Catalogue.h"
+#include "core/settings/SettingsStore.h"
 #include "desktop/CommandIds.h"
 
 #include <QMainWindow>
@@ -11,18 +13,18 @@
 
 #include <functional>
 
-class CGlintraDoc;
-class CGlintraView;
+class ProjectDocument;
+class MessageForm;
 class QAction;
 class QMenu;
 class QToolBar;
 class QTranslator;
 
-class CMainFrame : public QMainWindow {
+class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit CMainFrame(CGlintraDoc* document);
-    ~CMainFrame() override;
+    MainWindow(ProjectDocument* document, SettingsStore& settings);
+    ~MainWindow() override;
 
     // Builds the Language menu, then the view, toolbar and status bar. False when the language
     // list is missing or invalid: then nothing else is made and the window must not be used.
@@ -33,7 +35,7 @@ public:
     // The prompt of a command: LANGUAGE_INFO for the languages, "%d_INFO" otherwise.
     QString GetMessageString(int command) const;
 
-    CGlintraView* view() const { return m_view; }
+    MessageForm* view() const { return m_view; }
     QAction* action(int command) const;
     QMenu* menu(int position) const;
     QToolBar* toolBar() const { return m_toolBar; }
@@ -68,6 +70,10 @@ private:
     void rebuildRecentMenu();
     void rememberFile(const QString& path);
     bool refuseWhileBusy();
+    bool save(const QString& path);
+    // Asks to save a modified project; false when the user cancels or the save fails.
+    bool saveModified();
+    void warnInForm(const UserMessage& message);
     void applyQtTranslations();
     void onSettingNotStored(const QString& detail);
     void onCommand(int command);
@@ -76,8 +82,9 @@ private:
     bool onFileSaveAs();
     void onUserManual();
 
-    CGlintraDoc* m_doc;
-    CGlintraView* m_view = nullptr;
+    ProjectDocument* m_doc;
+    SettingsStore& m_settings;
+    MessageForm* m_view = nullptr;
     QList<QMenu*> m_menus;
     QToolBar* m_toolBar = nullptr;
     QList<QAction*> m_languageActions;

@@ -1,5 +1,5 @@
 #pragma once
-// CGlintraApp: start-up. The recent-file list, the one document with its frame and view, the
+// DesktopApp: start-up. The recent-file list, the one document with its frame and view, the
 // project named on the command line, and the reopening of the most recent project once the
 // first language has been applied.
 #include <QStringList>
@@ -7,21 +7,22 @@
 #include <functional>
 #include <memory>
 
-class CFontFitting;
-class CGlintraDoc;
-class CMainFrame;
+class FontFitting;
+class ProjectDocument;
+class MainWindow;
+class SettingsStore;
 
-class CGlintraApp {
+class DesktopApp {
 public:
-    CGlintraApp();
-    ~CGlintraApp();
+    DesktopApp();
+    ~DesktopApp();
 
     // Returns false when the program must end at once (no valid language list, or the project
     // named on the command line cannot be opened).
     bool InitInstance(const QStringList& arguments);
 
-    CMainFrame* frame() const { return m_frame.get(); }
-    CGlintraDoc* document() const { return m_doc.get(); }
+    MainWindow* frame() const { return m_frame.get(); }
+    ProjectDocument* document() const { return m_doc.get(); }
 
     // The four recent files, most recent first, as kept in the user's settings.
     static QStringList LoadRecentFiles();
@@ -31,8 +32,9 @@ public:
     std::function<void(const QString& text)> showError;
 
 private:
-    std::unique_ptr<CGlintraDoc> m_doc;
-    std::unique_ptr<CMainFrame> m_frame;
+    std::unique_ptr<SettingsStore> m_settings;
+    std::unique_ptr<ProjectDocument> m_doc;
+    std::unique_ptr<MainWindow> m_frame;
     // The faces of the project being opened, fitted on another thread during start-up.
-    std::unique_ptr<CFontFitting> m_fontFitting;
+    std::unique_ptr<FontFitting> m_fontFitting;
 };

@@ -1,12 +1,11 @@
-#include "desktop/MainFrame.h"
+#include "desktop/MainWindow.h"
 
 #include "core/settings/Catalogue.h"
-#include "core/settings/IniFile.h"
 #include "core/settings/SettingsPath.h"
 #include "desktop/AfterFirstPaint.h"
-#include "desktop/GlintraDoc.h"
-#include "desktop/GlintraView.h"
 #include "desktop/ManualWindow.h"
+#include "desktop/MessageForm.h"
+#include "desktop/ProjectDocument.h"
 #include "desktop/ToolbarIcons.h"
 
 #include <QAction>
@@ -61,22 +60,23 @@ QString SpokenName(QString text)
 
 }  // namespace
 
-CMainFrame::CMainFrame(CGlintraDoc* document) : QMainWindow(nullptr), m_doc(document)
+MainWindow::MainWindow(ProjectDocument* document, SettingsStore& settings)
+    : QMainWindow(nullptr), m_doc(document), m_settings(settings)
 {
     setWindowIcon(ApplicationIcon());
     setAcceptDrops(true);
     showWarning = [this](const QString& text) { QMessageBox::warning(this, QStringLiteral("Lucebox 4.0"), text); };
     showManual = [this] { onUserManual(); };
-    connect(m_doc, &CGlintraDoc::titleChanged, this, &CMainFrame::updateTitle);
-    connect(m_doc, &CGlintraDoc::pathUsed, this, &CMainFrame::rememberFile);
+    connect(m_doc, &ProjectDocument::titleChanged, this, &MainWindow::updateTitle);
+    connect(m_doc, &ProjectDocument::pathUsed, this, &MainWindow::rememberFile);
 }
 
-CMainFrame::~CMainFrame()
+MainWindow::~MainWindow()
 {
     if (m_qtTranslator) QCoreApplication::removeTranslator(m_qtTranslator);
 }
 
-QAction* CMainFrame::addCommand(QMenu* menu, int command, const QString& text)
+QAction* MainWindow::addCommand(QMenu* menu, int command, const QString& text)
 {
     QAction* a = menu->addAction(text);
     a->setProperty("commandId", command);
@@ -89,16 +89,16 @@ QAction* CMainFrame::addCommand(QMenu* menu, int command, const QString& text)
     return a;
 }
 
-QAction* CMainFrame::action(int command) const { return findChild<QAction*>(QStringLiteral("cmd%1").arg(command)); }
+QAction* MainWindow::action(int command) const { return findChild<QAction*>(QStringLiteral("cmd%1").arg(command)); }
 
-QMenu* CMainFrame::menu(int position) const { return m_menus.value(position); }
+QMenu* MainWindow::menu(int position) const { return m_menus.value(position); }
 
-void CMainFrame::buildMenus()
+void MainWindow::buildMenus()
 {
     for (const char* title : kTemplateMenuTitles) {
         QMenu* m = menuBar()->addMenu(QString::fromUtf8(title));
         m_menus.append(m);
-        connect(m, &QMenu::aboutToShow, this, &CMainFrame::updateCommandStates);
+        connect(m, &QMenu::aboutToShow, this, &MainWindow::updateCommandStates);
         // When a menu closes, the status bar returns to its idle prompt.
         connect(m, &QMenu::aboutToHide, this, [this] { statusBar()->showMessage(GetMessageString(ID_IDLE_PROMPT)); });
     }
@@ -131,7 +131,7 @@ void CMainFrame::buildMenus()
     addCommand(m_menus[6], ID_HELP_MANUAL, QString::fromUtf8("用户手册(&U)"));
 }
 
-void CMainFrame::buildToolBar()
+void MainWindow::buildToolBar()
 {
     m_toolBar = addToolBar(QString());
     m_toolBar->setObjectName(QStringLiteral("toolbar128"));
@@ -157,7 +157,7 @@ void CMainFrame::buildToolBar()
     updateToolBarIcons();
 }
 
-void CMainFrame::updateToolBarIcons()
+void MainWindow::updateToolBarIcons()
 {
     if (!m_toolBar) return;
     for (QAction* a : m_toolBar->actions()) {
@@ -166,7 +166,7 @@ void CMainFrame::updateToolBarIcons()
     }
 }
 
-void CMainFrame::updateToolBarNames()
+void MainWindow::updateToolBarNames()
 {
     // A screen reader hears a button by its command and reads its tooltip as the description.
     for (QAction* a : m_toolBar->actions()) {
@@ -181,29 +181,27 @@ void CMainFrame::updateToolBarNames()
         more->setAccessibleName(MessageText(m_language, UserMessage(MessageKey::MoreTools)));
 }
 
-bool CMainFrame::OnCreate()
+bool MainWindow::OnCreate()
 {
     buildMenus();
     // The language list is checked before anything else is made: a start-up that fails leaves
     // no window behind and writes nothing.
     if (!BuildLanguageMenu()) return false;
-    m_view = new CGlintraView(m_doc, this);
-    m_doc->SetView(m_view);
+    m_view = new MessageForm(m_doc, m_settings, this);
     setCentralWidget(m_view);
     buildToolBar();
     statusBar()->showMessage(QString());
-    connect(m_view, &CGlintraView::busyChanged, this, &CMainFrame::updateCommandStates);
-    connect(m_view, &CGlintraView::statusMessage, this,
-            [this](const QString& text) { statusBar()->showMessage(text); });
-    connect(m_view, &CGlintraView::settingNotStored, this, &CMainFrame::onSettingNotStored);
+    connect(m_view, &MessageForm::busyChanged, this, &MainWindow::updateCommandStates);
+    connect(m_view, &MessageForm::statusMessage, this, [this](const QString& text) { statusBar()->showMessage(text); });
+    connect(m_view, &MessageForm::settingNotStored, this, &MainWindow::onSettingNotStored);
     rebuildRecentMenu();
     updateTitle();
     // The stored language is applied once the event loop runs, after the view's port refresh.
-    QTimer::singleShot(0, this, &CMainFrame::OnApplyLanguage);
+    QTimer::singleShot(0, this, &MainWindow::OnApplyLanguage);
     return true;
 }
 
-bool CMainFrame::BuildLanguageMenu()
+bool MainWindow::BuildLanguageMenu()
 {
     const int count = LookupInt(QStringLiteral("LANGUAGE"), QStringLiteral("LANGUAGE_COUNT"), 0);
     m_languageIndex = LookupInt(QStringLiteral("LANGUAGE"), QStringLiteral("LANGUAGE_INDEX"), 0);
@@ -224,19 +222,19 @@ bool CMainFrame::BuildLanguageMenu()
     return true;
 }
 
-void CMainFrame::OnApplyLanguage()
+void MainWindow::OnApplyLanguage()
 {
     const int index = m_languageIndex;
     m_languageIndex = INT_MAX;  // so that applying the stored one is a change
     OnLanguage(ID_LANGUAGE_FIRST + index);
     show();
     // The port list follows once the window is drawn (its devices take a moment to look through).
-    AfterFirstPaint::Run(windowHandle(), [view = QPointer<CGlintraView>(m_view)] {
-        if (view) view->RefreshPortList();
+    AfterFirstPaint::Run(windowHandle(), [view = QPointer<MessageForm>(m_view)] {
+        if (view) view->ports()->refresh();
     });
 }
 
-void CMainFrame::OnLanguage(int command)
+void MainWindow::OnLanguage(int command)
 {
     if (command - ID_LANGUAGE_FIRST == m_languageIndex) return;
     m_languageIndex = command - ID_LANGUAGE_FIRST;
@@ -254,10 +252,7 @@ void CMainFrame::OnLanguage(int command)
     // The recent-file placeholder speaks the language too.
     m_recentPlaceholder->setText(MessageText(m_language, UserMessage(MessageKey::RecentFiles)));
     QString reason;
-    if (!IniFile(GetSettingsPath())
-             .writeString(QStringLiteral("LANGUAGE"), QStringLiteral("LANGUAGE_INDEX"),
-                          QString::number(m_languageIndex), &reason))
-        onSettingNotStored(reason);
+    if (!m_settings.storeLanguageIndex(m_languageIndex, &reason)) onSettingNotStored(reason);
     updateCommandStates();
     statusBar()->showMessage(m_language);
     m_view->OnLanguageChanged(m_language);
@@ -265,7 +260,7 @@ void CMainFrame::OnLanguage(int command)
     updateTitle();
 }
 
-void CMainFrame::applyQtTranslations()
+void MainWindow::applyQtTranslations()
 {
     // Qt's own dialogs and buttons (file chooser, Yes/No/Cancel) follow the language: its section
     // names its locale (LOCALE=zh_CN), and Qt's translations for it are loaded.
@@ -287,7 +282,7 @@ void CMainFrame::applyQtTranslations()
     }
 }
 
-QString CMainFrame::GetMessageString(int command) const
+QString MainWindow::GetMessageString(int command) const
 {
     if (command >= ID_LANGUAGE_FIRST && command <= ID_LANGUAGE_LAST)
         return LookupText(QStringLiteral("LANGUAGE"),
@@ -295,7 +290,7 @@ QString CMainFrame::GetMessageString(int command) const
     return LookupText(m_language, QStringLiteral("%1_INFO").arg(command));
 }
 
-bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::ToolTip) {
         const int command = watched->property("commandId").toInt();
@@ -309,19 +304,19 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-void CMainFrame::changeEvent(QEvent* event)
+void MainWindow::changeEvent(QEvent* event)
 {
     // A new colour scheme (a dark theme) redraws the program's own icons in its colours.
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) updateToolBarIcons();
     QMainWindow::changeEvent(event);
 }
 
-void CMainFrame::updateTitle()
+void MainWindow::updateTitle()
 {
-    setWindowTitle(QStringLiteral("Lucebox v%1 - %2").arg(QStringLiteral(LUCEBOX_VERSION), m_doc->Title(m_language)));
+    setWindowTitle(QStringLiteral("Lucebox v%1 - %2").arg(QStringLiteral(LUCEBOX_VERSION), m_doc->title(m_language)));
 }
 
-void CMainFrame::updateCommandStates()
+void MainWindow::updateCommandStates()
 {
     if (!m_view) return;
     for (int id = ID_BRIGHTNESS_1; id <= ID_ROTATE_270; ++id) {
@@ -335,13 +330,13 @@ void CMainFrame::updateCommandStates()
     if (QAction* a = action(ID_VIEW_STATUS_BAR)) a->setChecked(statusBar()->isVisible());
 }
 
-void CMainFrame::SetRecentFiles(const QStringList& files)
+void MainWindow::SetRecentFiles(const QStringList& files)
 {
     m_recent = files.mid(0, 4);
     rebuildRecentMenu();
 }
 
-void CMainFrame::rememberFile(const QString& path)
+void MainWindow::rememberFile(const QString& path)
 {
     m_recent.removeAll(path);
     m_recent.prepend(path);
@@ -349,7 +344,7 @@ void CMainFrame::rememberFile(const QString& path)
     rebuildRecentMenu();
 }
 
-void CMainFrame::rebuildRecentMenu()
+void MainWindow::rebuildRecentMenu()
 {
     QMenu* file = m_menus.value(0);
     if (!file) return;
@@ -368,7 +363,7 @@ void CMainFrame::rebuildRecentMenu()
     }
 }
 
-bool CMainFrame::refuseWhileBusy()
+bool MainWindow::refuseWhileBusy()
 {
     if (!m_view->IsBusy()) return false;
     // The transfer works on this project and this window: they stay until it ends.
@@ -376,18 +371,18 @@ bool CMainFrame::refuseWhileBusy()
     return true;
 }
 
-void CMainFrame::onSettingNotStored(const QString& detail)
+void MainWindow::onSettingNotStored(const QString& detail)
 {
     // The choice holds for this run; the file keeps what it had. Said once in a box, then in the
     // status bar.
     const QString text =
-        MessageText(m_language, UserMessage(MessageKey::SettingNotStored, {GetSettingsPath()}, detail));
+        MessageText(m_language, UserMessage(MessageKey::SettingNotStored, {m_settings.path()}, detail));
     if (!m_settingWarned && showWarning) showWarning(text);
     m_settingWarned = true;
     statusBar()->showMessage(text.section(u'\n', 0, 0));
 }
 
-void CMainFrame::onCommand(int command)
+void MainWindow::onCommand(int command)
 {
     if (command >= ID_LANGUAGE_FIRST && command <= ID_LANGUAGE_LAST) {
         OnLanguage(command);
@@ -396,7 +391,7 @@ void CMainFrame::onCommand(int command)
         updateCommandStates();
     } else if (IsRecentCommand(command)) {
         const int k = command - ID_FILE_MRU_FIRST;
-        if (k < m_recent.size() && !refuseWhileBusy() && m_doc->SaveModified()) {
+        if (k < m_recent.size() && !refuseWhileBusy() && saveModified()) {
             const QString path = m_recent[k];
             if (!OpenProject(path)) {
                 m_recent.removeAll(path);
@@ -420,68 +415,87 @@ void CMainFrame::onCommand(int command)
     }
 }
 
-bool CMainFrame::OpenProject(const QString& path)
+void MainWindow::warnInForm(const UserMessage& message)
 {
-    if (refuseWhileBusy()) return false;
-    return m_doc->OnOpenDocument(path);
+    // Failures of opening and saving show where the form's warnings show.
+    if (m_view->showWarning) m_view->showWarning(MessageText(m_language, message));
 }
 
-void CMainFrame::onFileOpen()
+bool MainWindow::save(const QString& path)
 {
-    if (refuseWhileBusy() || !m_doc->SaveModified()) return;
-    const QString path = QFileDialog::getOpenFileName(this, QString(), QString(), m_doc->FileFilter(m_language));
+    UserMessage error;
+    if (m_doc->save(path, &error)) return true;
+    warnInForm(error);
+    return false;
+}
+
+bool MainWindow::saveModified() { return m_doc->saveModified(this, m_language, m_view->showWarning); }
+
+bool MainWindow::OpenProject(const QString& path)
+{
+    if (refuseWhileBusy()) return false;
+    UserMessage error;
+    if (m_doc->open(path, &error)) return true;
+    warnInForm(error);
+    return false;
+}
+
+void MainWindow::onFileOpen()
+{
+    if (refuseWhileBusy() || !saveModified()) return;
+    const QString path = QFileDialog::getOpenFileName(this, QString(), QString(), m_doc->fileFilter(m_language));
     if (!path.isEmpty()) OpenProject(path);
 }
 
-bool CMainFrame::onFileSave()
+bool MainWindow::onFileSave()
 {
-    if (m_doc->PathName().isEmpty()) return onFileSaveAs();
-    return m_doc->OnSaveDocument(m_doc->PathName());
+    if (m_doc->path().isEmpty()) return onFileSaveAs();
+    return save(m_doc->path());
 }
 
-bool CMainFrame::onFileSaveAs()
+bool MainWindow::onFileSaveAs()
 {
     QString path =
-        QFileDialog::getSaveFileName(this, QString(), m_doc->Title(m_language), m_doc->FileFilter(m_language));
+        QFileDialog::getSaveFileName(this, QString(), m_doc->title(m_language), m_doc->fileFilter(m_language));
     if (path.isEmpty()) return false;
     if (!path.endsWith(QLatin1String(".zt4"), Qt::CaseInsensitive)) path += QStringLiteral(".zt4");
-    return m_doc->OnSaveDocument(path);
+    return save(path);
 }
 
-void CMainFrame::onUserManual()
+void MainWindow::onUserManual()
 {
     // The manual in a window of the program's own, in the language in force; it works without a
     // PDF viewer, and offers the PDF when there is one.
     const QString locale = LookupText(m_language, QStringLiteral("LOCALE"));
-    CManualWindow::Manual manual = CManualWindow::Find(locale);
+    ManualWindow::Manual manual = ManualWindow::Find(locale);
     if (manual.markdown.isEmpty()) {
         if (showWarning)
             showWarning(MessageText(m_language, UserMessage(MessageKey::ManualMissing, {manual.lookedFor})));
         return;
     }
-    auto* window = new CManualWindow(manual, MessageText(m_language, UserMessage(MessageKey::ManualTitle)), this);
+    auto* window = new ManualWindow(manual, MessageText(m_language, UserMessage(MessageKey::ManualTitle)), this);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
 }
 
-void CMainFrame::closeEvent(QCloseEvent* event)
+void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (refuseWhileBusy() || !m_doc->SaveModified()) {
+    if (refuseWhileBusy() || !saveModified()) {
         event->ignore();
         return;
     }
     event->accept();
 }
 
-void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
 {
     if (event->mimeData()->hasUrls() && event->mimeData()->urls().value(0).isLocalFile()) event->acceptProposedAction();
 }
 
-void CMainFrame::dropEvent(QDropEvent* event)
+void MainWindow::dropEvent(QDropEvent* event)
 {
     const QString path = event->mimeData()->urls().value(0).toLocalFile();
-    if (path.isEmpty() || refuseWhileBusy() || !m_doc->SaveModified()) return;
+    if (path.isEmpty() || refuseWhileBusy() || !saveModified()) return;
     event->acceptProposedAction();
     OpenProject(path);
 }

@@ -1,4 +1,4 @@
-#include "desktop/LogoDlg.h"
+#include "desktop/LogoDialog.h"
 
 #include "core/project/LogoSettings.h"
 #include "core/render/BitmapFile.h"
@@ -15,9 +15,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-CLogoDlg::CLogoDlg(int pixelHeight, const QString& language, QWidget* parent)
-    : QDialog(parent), m_pixelHeight(pixelHeight == 12 ? 12 : 16), m_contentType(g_logo.isImage ? 1 : 0),
-      m_language(language), m_faceName(g_logo.faceName), m_bold(g_logo.bold), m_italic(g_logo.italic)
+LogoDialog::LogoDialog(int pixelHeight, const QString& language, const LogoSettings& logo,
+                       const Configuration& configuration, QWidget* parent)
+    : QDialog(parent), m_logo(logo), m_pixelHeight(pixelHeight == 12 ? 12 : 16), m_contentType(logo.isImage ? 1 : 0),
+      m_language(language), m_faceName(logo.faceName), m_bold(logo.bold), m_italic(logo.italic)
 {
     auto text = [this](const char* key) { return LookupText(m_language, QLatin1String(key)); };
     setWindowTitle(text("LOGOEDITOR_TITLE"));
@@ -28,9 +29,9 @@ CLogoDlg::CLogoDlg(int pixelHeight, const QString& language, QWidget* parent)
     m_imageRadio->setChecked(m_contentType == 1);
     grid->addWidget(m_textRadio, 0, 0);
     grid->addWidget(m_imageRadio, 0, 1);
-    m_edit = new QLineEdit(g_logo.content, this);
+    m_edit = new QLineEdit(logo.content, this);
     m_edit->setAccessibleName(text("LOGOEDITOR_TITLE"));
-    m_button = new QPushButton(g_logo.isImage ? QStringLiteral("...") : QStringLiteral("&A"), this);
+    m_button = new QPushButton(logo.isImage ? QStringLiteral("...") : QStringLiteral("&A"), this);
     grid->addWidget(m_edit, 1, 0, 1, 2);
     grid->addWidget(m_button, 1, 2);
     // Room for the sample under the edit, two edit heights down.
@@ -41,20 +42,20 @@ CLogoDlg::CLogoDlg(int pixelHeight, const QString& language, QWidget* parent)
     grid->addWidget(buttons, 3, 0, 1, 3);
     setMinimumWidth(360);
 
-    // The sign's colours, read at each opening.
-    const DotStyle colours = DotStyleFor(Configuration::Read());
+    // The sign's colours.
+    const DotStyle colours = DotStyleFor(configuration);
     m_dark = colours.dark;
     m_light = colours.lit;
 
     connect(m_edit, &QLineEdit::textChanged, this, qOverload<>(&QWidget::update));
     connect(m_textRadio, &QRadioButton::clicked, this, [this] { setContentType(0); });
     connect(m_imageRadio, &QRadioButton::clicked, this, [this] { setContentType(1); });
-    connect(m_button, &QPushButton::clicked, this, &CLogoDlg::onButton);
-    connect(buttons, &QDialogButtonBox::accepted, this, &CLogoDlg::accept);
+    connect(m_button, &QPushButton::clicked, this, &LogoDialog::onButton);
+    connect(buttons, &QDialogButtonBox::accepted, this, &LogoDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
-void CLogoDlg::setContentType(int type)
+void LogoDialog::setContentType(int type)
 {
     if (type == m_contentType) return;
     m_contentType = type;
@@ -62,13 +63,13 @@ void CLogoDlg::setContentType(int type)
     m_button->setText(type == 0 ? QStringLiteral("&A") : QStringLiteral("..."));
 }
 
-void CLogoDlg::onButton()
+void LogoDialog::onButton()
 {
     if (m_contentType == 0) {
         QString face = m_faceName;
         std::uint16_t weight = m_bold ? 700 : 400;
         bool italic = m_italic != 0;
-        if (!CFontChooser::Choose(this, m_language, m_pixelHeight, true, face, weight, italic)) return;
+        if (!FontChooser::Choose(this, m_language, m_pixelHeight, true, face, weight, italic)) return;
         m_faceName = face;
         m_bold = weight > 400 ? 1 : 0;
         m_italic = italic ? 1 : 0;
@@ -79,13 +80,13 @@ void CLogoDlg::onButton()
     if (!file.isEmpty()) m_edit->setText(file);
 }
 
-QRect CLogoDlg::sampleRect() const
+QRect LogoDialog::sampleRect() const
 {
     const QRect e = m_edit->geometry();
     return QRect(e.left(), e.top() + 2 * e.height(), 4 * m_pixelHeight, e.height());
 }
 
-QImage CLogoDlg::sample()
+QImage LogoDialog::sample()
 {
     const QRect r = sampleRect();
     QImage image(r.size(), QImage::Format_RGB32);
@@ -113,19 +114,19 @@ QImage CLogoDlg::sample()
     return image;
 }
 
-void CLogoDlg::paintEvent(QPaintEvent* event)
+void LogoDialog::paintEvent(QPaintEvent* event)
 {
     QDialog::paintEvent(event);
     QPainter p(this);
     p.drawImage(sampleRect().topLeft(), sample());
 }
 
-void CLogoDlg::accept()
+void LogoDialog::accept()
 {
-    g_logo.isImage = m_contentType == 1 ? 1 : 0;
-    g_logo.content = m_edit->text().trimmed();
-    g_logo.faceName = m_faceName;
-    g_logo.bold = m_bold;
-    g_logo.italic = m_italic;
+    m_logo.isImage = m_contentType == 1 ? 1 : 0;
+    m_logo.content = m_edit->text().trimmed();
+    m_logo.faceName = m_faceName;
+    m_logo.bold = m_bold;
+    m_logo.italic = m_italic;
     QDialog::accept();
 }

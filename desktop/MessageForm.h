@@ -1,25 +1,23 @@
 #pragma once
-// CGlintraView: the form of the message table. Eight rows of nine controls, each control known
-// by its number (base + row), the usage counter in the table's frame, the preview of the focused
-// row, and the bottom bar: Logo, Time sync, Send, Download, Export, Stop, progress, port list.
-// It owns the record (the controls are the live copy, the record's members the snapshot tied by
-// UpdateData) and runs the display options, the transfers, the clock sync and the export. A
-// transfer and the clock sync run on a worker thread; the form stays live and only shows their
-// progress and results.
-#include "core/link/PortDiscovery.h"
-#include "core/link/PortWatcher.h"
-#include "core/link/TransferWorker.h"
-#include "core/project/MessageTable.h"
+// MessageForm: the form of the message table. Eight rows of nine controls, each control known by
+// its number (base + row), the usage counter in the table's frame, the preview of the focused row,
+// and the bottom bar: Logo, Time sync, Send, Download, Export, Stop, progress, port list. The
+// controls are the live copy of the document's record, tied to it by the exchange (UpdateData).
+// The transfers run through the TransferController, the port list through the PortPicker.
+#include "core/project/ProjectRecord.h"
 #include "core/render/LogoDataBuilder.h"
+#include "core/settings/SettingsStore.h"
 #include "desktop/CommandIds.h"
+#include "desktop/PortPicker.h"
+#include "desktop/TransferController.h"
 
 #include <QHash>
 #include <QWidget>
 
 #include <functional>
 
-class CGlintraDoc;
-class CDotMatrixPreview;
+class ProjectDocument;
+class DotMatrixPreview;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -29,20 +27,23 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 
-class CGlintraView : public QWidget {
+class MessageForm : public QWidget {
     Q_OBJECT
 public:
-    explicit CGlintraView(CGlintraDoc* document, QWidget* parent = nullptr);
-    ~CGlintraView() override;
+    MessageForm(ProjectDocument* document, SettingsStore& settings, QWidget* parent = nullptr);
+    ~MessageForm() override;
 
-    CMessageTable& record() { return m_table; }
-    const Configuration& configuration() const { return m_configuration; }
+    // The document's record, which the form edits.
+    ProjectRecord& record();
+    const ProjectRecord& record() const;
+    const Configuration& configuration() const { return m_settings.configuration(); }
     const LogoImages& logoImages() const { return m_logoImages; }
-    CDotMatrixPreview* preview() const { return m_preview; }
+    DotMatrixPreview* preview() const { return m_preview; }
     QWidget* control(int id) const { return m_controls.value(id); }
     QLineEdit* contentEdit(int row) const { return m_content[row]; }
     QComboBox* portList() const { return m_cbPort; }
-    CTransferWorker* worker() const { return m_worker; }
+    PortPicker* ports() const { return m_ports; }
+    TransferController* transfers() const { return m_transfers; }
 
     // The exchange: true takes the controls into the record, false puts the record into them.
     void UpdateData(bool saveAndValidate);
@@ -61,22 +62,15 @@ public:
     void UpdateUsageCounter();
     void ShowUsageTitle();
     void OnLanguageChanged(const QString& section);
-    const QString& language() const { return m_table.m_strLanguage; }
+    const QString& language() const { return m_language; }
 
     // A transfer or clock sync is running (the document must not be closed or replaced).
-    bool IsBusy() const { return m_worker->running(); }
-    // Asks the running transfer or clock sync to stop, as the Stop button does.
-    void OnStop();
-    void RefreshPortList();
-    // The user's choice in the port list (also used by tests): the entry at index.
-    void OnPortSelChange(int index);
+    bool IsBusy() const { return m_transfers->busy(); }
 
     // The row font chooser; tests may replace it.
     std::function<bool(QString& face, std::uint16_t& weight, int pixelHeight)> chooseFont;
     // Where the warning boxes go (tests record them); shows a QMessageBox by default.
     std::function<void(const QString& text)> showWarning;
-    // Asks for a network sign's address (tests give one); "" when the user cancels.
-    std::function<QString()> askNetworkAddress;
 
 signals:
     // The busy state changed (the frame greys its Close command).
@@ -98,11 +92,10 @@ private:
     void relabel();
     void updateAccessibleNames();
     int rowOf(int id) const { return id % 10; }
-    CMessageTable controlSnapshot() const;
+    ProjectRecord controlSnapshot() const;
     QString text(const QString& key) const;
     QString text(MessageKey key, const QStringList& arguments = {}) const;
     void warn(const UserMessage& message);
-    void storeSetting(bool stored, const QString& reason);
 
     void focusContent(int row);
     void OnRowEnableClicked(int id);
@@ -118,17 +111,13 @@ private:
     void OnTimeSync();
     void OnExport();
     void OnLogo();
-    void OnTransferFinished(const TransferOutcome& outcome);
-    void SetBusyUi(int buttonId);
-    LinkTarget currentTarget() const;
-    void addNetworkSign();
-    void relabelPortList();
     // Enlarges the window to the form's full size where the screen has room.
     void growWindowToFit();
 
-    CGlintraDoc* m_doc;
-    Configuration m_configuration;  // read once, when the form is made
-    CMessageTable m_table;
+    ProjectDocument* m_doc;
+    SettingsStore& m_settings;
+    QString m_language;     // the language section in force
+    int m_usedColumns = 0;  // the usage counter: columns of the rows as the controls show them
     LogoImages m_logoImages;
     QHash<int, QWidget*> m_controls;
     QCheckBox* m_enable[kRowCount];
@@ -145,15 +134,12 @@ private:
     QGroupBox* m_previewBox;
     QGroupBox* m_barBox;
     QHBoxLayout* m_barLayout;
-    CDotMatrixPreview* m_preview;
+    DotMatrixPreview* m_preview;
     QProgressBar* m_progress;
     QComboBox* m_cbPort;
     QPushButton* m_stop;
-    CPortWatcher* m_portWatcher = nullptr;
-    CTransferWorker* m_worker;
-    int m_busyButton = IDC_DOWNLOAD;  // the button Stop stands in for
-    bool m_sending = false;           // a transfer is sending: Stop stands in for that button
-    int m_exchanging = 0;             // the row handlers do not react while the exchange runs
-    int m_batchingRecount = 0;        // the usage is counted once when the initial update ends
-    bool m_settingWarned = false;     // a failed settings write is shown in a box once a run
+    TransferController* m_transfers;
+    PortPicker* m_ports;
+    int m_exchanging = 0;       // the row handlers do not react while the exchange runs
+    int m_batchingRecount = 0;  // the usage is counted once when the initial update ends
 };

@@ -1,17 +1,25 @@
 #pragma once
-// CLogoDlg: the logo editor. Text or picture, the text or the BMP path, the font of a text logo
+// LogoDialog: the logo editor. Text or picture, the text or the BMP path, the font of a text logo
 // (face, bold, italic at the sign's pixel height) or a file chooser, and a live sample in the
-// sign's dark and highlight colours. OK stores the trimmed choice in g_logo; Cancel leaves it.
+// sign's dark and highlight colours. OK keeps the trimmed choice in logo(); Cancel leaves it.
+#include "core/project/LogoSettings.h"
+#include "core/settings/Configuration.h"
+
 #include <QDialog>
 
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
-class CLogoDlg : public QDialog {
+class LogoDialog : public QDialog {
     Q_OBJECT
 public:
-    CLogoDlg(int pixelHeight, const QString& language, QWidget* parent);
+    // Edits a copy of logo; the sample takes the sign's colours of the configuration.
+    LogoDialog(int pixelHeight, const QString& language, const LogoSettings& logo, const Configuration& configuration,
+               QWidget* parent);
+
+    // The logo as edited (after OK: as chosen).
+    const LogoSettings& logo() const { return m_logo; }
 
     QLineEdit* textEdit() const { return m_edit; }
     QPushButton* fontButton() const { return m_button; }
@@ -32,6 +40,7 @@ private:
     void onButton();
     QRect sampleRect() const;
 
+    LogoSettings m_logo;
     int m_pixelHeight;
     int m_contentType;
     QString m_language;

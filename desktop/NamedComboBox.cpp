@@ -1,4 +1,4 @@
-#include "desktop/AccessibleComboBox.h"
+#include "desktop/NamedComboBox.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -58,8 +58,8 @@ public:
 
 QAccessibleInterface* AccessibleComboBoxFactory(const QString& className, QObject* object)
 {
-    auto* box = qobject_cast<CNamedComboBox*>(object);
-    if (!box || className != QLatin1String(CNamedComboBox::staticMetaObject.className())) return nullptr;
+    auto* box = qobject_cast<NamedComboBox*>(object);
+    if (!box || className != QLatin1String(NamedComboBox::staticMetaObject.className())) return nullptr;
     return new AccessibleComboBox(box);
 }
 

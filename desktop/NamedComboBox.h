@@ -10,7 +10,7 @@ class QAccessibleInterface;
 // A drop-down list that a screen reader knows by its accessible name. Its own class, because Qt
 // asks the factories class by class from the most derived one up, and its own factory for
 // QComboBox is asked before any the program installs.
-class CNamedComboBox : public QComboBox {
+class NamedComboBox : public QComboBox {
     Q_OBJECT
 public:
     using QComboBox::QComboBox;
@@ -19,5 +19,5 @@ public:
 // Installs the factory for the program's named lists; call once after QApplication.
 void InstallAccessibleComboBoxes();
 
-// The factory itself: an interface for a CNamedComboBox, else nullptr.
+// The factory itself: an interface for a NamedComboBox, else nullptr.
 QAccessibleInterface* AccessibleComboBoxFactory(const QString& className, QObject* object);

@@ -1,10 +1,10 @@
-#include "desktop/GlintraApp.h"
+#include "desktop/DesktopApp.h"
 
 #include "core/render/FontFitting.h"
 #include "core/settings/Catalogue.h"
-#include "desktop/GlintraDoc.h"
-#include "desktop/GlintraView.h"
-#include "desktop/MainFrame.h"
+#include "desktop/MainWindow.h"
+#include "desktop/MessageForm.h"
+#include "desktop/ProjectDocument.h"
 
 #include <QFileInfo>
 #include <QMessageBox>
@@ -17,18 +17,18 @@ QSettings UserSettings() { return QSettings(QStringLiteral("Torvanix"), QStringL
 
 }  // namespace
 
-CGlintraApp::CGlintraApp()
+DesktopApp::DesktopApp()
 {
     showError = [](const QString& text) { QMessageBox::warning(nullptr, QStringLiteral("Lucebox 4.0"), text); };
 }
 
-CGlintraApp::~CGlintraApp()
+DesktopApp::~DesktopApp()
 {
     if (m_frame) SaveRecentFiles(m_frame->recentFiles());
     m_frame.reset();
 }
 
-QStringList CGlintraApp::LoadRecentFiles()
+QStringList DesktopApp::LoadRecentFiles()
 {
     QSettings settings = UserSettings();
     settings.beginGroup(QStringLiteral("Recent File List"));
@@ -40,7 +40,7 @@ QStringList CGlintraApp::LoadRecentFiles()
     return files;
 }
 
-void CGlintraApp::SaveRecentFiles(const QStringList& files)
+void DesktopApp::SaveRecentFiles(const QStringList& files)
 {
     QSettings settings = UserSettings();
     settings.beginGroup(QStringLiteral("Recent File List"));
@@ -50,14 +50,15 @@ void CGlintraApp::SaveRecentFiles(const QStringList& files)
     }
 }
 
-bool CGlintraApp::InitInstance(const QStringList& arguments)
+bool DesktopApp::InitInstance(const QStringList& arguments)
 {
     const QStringList recent = LoadRecentFiles();
     const QString named = arguments.value(0);
     // The faces of the project about to open are fitted to the cell on the other core meanwhile.
-    m_fontFitting = std::make_unique<CFontFitting>(!named.isEmpty() || recent.isEmpty() ? named : recent.first());
-    m_doc = std::make_unique<CGlintraDoc>();
-    m_frame = std::make_unique<CMainFrame>(m_doc.get());
+    m_fontFitting = std::make_unique<FontFitting>(!named.isEmpty() || recent.isEmpty() ? named : recent.first());
+    m_settings = std::make_unique<SettingsStore>();
+    m_doc = std::make_unique<ProjectDocument>(m_settings->configuration());
+    m_frame = std::make_unique<MainWindow>(m_doc.get(), *m_settings);
     if (!m_frame->OnCreate()) {
         // Nothing of the window stays behind; the message stands on its own on the screen, and
         // the program ends when it is dismissed.
@@ -73,12 +74,12 @@ bool CGlintraApp::InitInstance(const QStringList& arguments)
     if (!named.isEmpty()) {
         if (!m_frame->OpenProject(named)) return false;
     } else {
-        m_doc->OnNewDocument();
+        m_doc->setUntitled();
         m_frame->view()->OnInitialUpdate();
-        m_doc->SetModifiedFlag(false);
+        m_doc->setModified(false);
         // Reopen the most recent project, after the first language application.
         if (!recent.isEmpty() && QFileInfo::exists(recent.first())) {
-            CMainFrame* frame = m_frame.get();
+            MainWindow* frame = m_frame.get();
             QTimer::singleShot(0, frame, [frame] {
                 if (!frame->recentFiles().isEmpty()) frame->OpenProject(frame->recentFiles().first());
             });

@@ -1,13 +1,13 @@
 // The form: building it, the exchange with the record, and the handlers of the row controls.
-#include "desktop/GlintraView.h"
+#include "desktop/MessageForm.h"
 
 #include "core/render/BitmapFile.h"
 #include "core/render/MessageDataBuilder.h"
 #include "core/settings/Catalogue.h"
-#include "desktop/AccessibleComboBox.h"
 #include "desktop/DotMatrixPreview.h"
 #include "desktop/FontChooser.h"
-#include "desktop/GlintraDoc.h"
+#include "desktop/NamedComboBox.h"
+#include "desktop/ProjectDocument.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -56,63 +56,54 @@ bool UserFocus(Qt::FocusReason reason)
 
 }  // namespace
 
-CGlintraView::CGlintraView(CGlintraDoc* document, QWidget* parent)
-    : QWidget(parent), m_doc(document), m_configuration(Configuration::Read())
+MessageForm::MessageForm(ProjectDocument* document, SettingsStore& settings, QWidget* parent)
+    : QWidget(parent), m_doc(document), m_settings(settings)
 {
-    m_table.ApplyConfiguration(m_configuration);
     showWarning = [this](const QString& message) {
         QMessageBox::warning(window(), QStringLiteral("Lucebox 4.0"), message);
     };
     chooseFont = [this](QString& face, std::uint16_t& weight, int pixelHeight) {
         bool italic = false;
-        return CFontChooser::Choose(this, m_table.m_strLanguage, pixelHeight, false, face, weight, italic);
+        return FontChooser::Choose(this, m_language, pixelHeight, false, face, weight, italic);
     };
-    m_worker = new CTransferWorker(this);
-    connect(m_worker, &CTransferWorker::busyChanged, this, [this](bool busy) {
-        m_sending = busy;
-        SetBusyUi(m_busyButton);
-    });
-    connect(m_worker, &CTransferWorker::progress, this, [this](int position) { m_progress->setValue(position); });
-    connect(m_worker, &CTransferWorker::failure, this, [this](const UserMessage& failure) {
-        // The catalogue's own text, kept once read, as the window shows it (empty if the file has none).
-        if (showWarning) showWarning(CommunicationFailedText(m_table.m_strLanguage));
-        Q_UNUSED(failure);
-    });
-    connect(m_worker, &CTransferWorker::finished, this, &CGlintraView::OnTransferFinished);
     buildForm();
     m_preview->SetLogoImages(&m_logoImages);
+    // The editors' values reach the record before it is saved; an opened project is shown.
+    connect(m_doc, &ProjectDocument::aboutToSave, this, [this] { UpdateData(true); });
+    connect(m_doc, &ProjectDocument::loaded, this, [this] {
+        UpdateData(false);
+        OnInitialUpdate();
+    });
     // The port list is filled once the window is on the screen (the frame asks for it then):
     // looking at every serial device takes a moment the window need not wait for.
 }
 
-CGlintraView::~CGlintraView() = default;
+MessageForm::~MessageForm() = default;
 
-QString CGlintraView::text(const QString& key) const { return LookupText(m_table.m_strLanguage, key); }
+ProjectRecord& MessageForm::record() { return m_doc->record(); }
 
-QString CGlintraView::text(MessageKey key, const QStringList& arguments) const
+const ProjectRecord& MessageForm::record() const { return m_doc->record(); }
+
+QString MessageForm::text(const QString& key) const { return LookupText(m_language, key); }
+
+QString MessageForm::text(MessageKey key, const QStringList& arguments) const
 {
-    return MessageText(m_table.m_strLanguage, UserMessage(key, arguments));
+    return MessageText(m_language, UserMessage(key, arguments));
 }
 
-void CGlintraView::warn(const UserMessage& message)
+void MessageForm::warn(const UserMessage& message)
 {
-    if (showWarning) showWarning(MessageText(m_table.m_strLanguage, message));
+    if (showWarning) showWarning(MessageText(m_language, message));
 }
 
-void CGlintraView::storeSetting(bool stored, const QString& reason)
-{
-    if (stored) return;
-    emit settingNotStored(reason);
-}
-
-void CGlintraView::bind(QWidget* widget, int id)
+void MessageForm::bind(QWidget* widget, int id)
 {
     widget->setProperty("controlId", id);
     widget->setObjectName(QStringLiteral("c%1").arg(id));
     m_controls.insert(id, widget);
 }
 
-void CGlintraView::buildForm()
+void MessageForm::buildForm()
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(6, 6, 6, 6);
@@ -149,7 +140,7 @@ void CGlintraView::buildForm()
     m_previewBox = new QGroupBox(this);
     bind(m_previewBox, IDC_PREVIEW_BOX);
     auto* previewLayout = new QVBoxLayout(m_previewBox);
-    m_preview = new CDotMatrixPreview(m_configuration, m_previewBox);
+    m_preview = new DotMatrixPreview(configuration(), m_previewBox);
     bind(m_preview, IDC_PREVIEW);
     m_preview->setMinimumWidth(700);
     previewLayout->addWidget(m_preview);
@@ -161,14 +152,14 @@ void CGlintraView::buildForm()
     struct Button {
         int id;
         const char* caption;
-        void (CGlintraView::*handler)();
+        void (MessageForm::*handler)();
     };
     const Button buttons[] = {
-        {IDC_LOGO, "L&OGO", &CGlintraView::OnLogo},
-        {IDC_TIME_SYNC, "校时 (&I)", &CGlintraView::OnTimeSync},
+        {IDC_LOGO, "L&OGO", &MessageForm::OnLogo},
+        {IDC_TIME_SYNC, "校时 (&I)", &MessageForm::OnTimeSync},
         {IDC_SEND, "发送 (&S)", nullptr},
         {IDC_DOWNLOAD, "下载 (&D)", nullptr},
-        {IDC_EXPORT, "导出 (&E)", &CGlintraView::OnExport},
+        {IDC_EXPORT, "导出 (&E)", &MessageForm::OnExport},
     };
     for (const Button& b : buttons) {
         auto* button = new QPushButton(QString::fromUtf8(b.caption), m_barBox);
@@ -183,7 +174,6 @@ void CGlintraView::buildForm()
     m_stop = new QPushButton(QString::fromUtf8("停止 (&T)"), m_barBox);
     bind(m_stop, IDC_STOP);
     m_stop->hide();
-    connect(m_stop, &QPushButton::clicked, this, &CGlintraView::OnStop);
 
     m_progress = new QProgressBar(m_barBox);
     bind(m_progress, IDC_PROGRESS);
@@ -192,30 +182,39 @@ void CGlintraView::buildForm()
     m_progress->setTextVisible(false);
     m_progress->setEnabled(false);
     m_barLayout->addWidget(m_progress, 1);
-    m_cbPort = new CNamedComboBox(m_barBox);
+    m_cbPort = new NamedComboBox(m_barBox);
     bind(m_cbPort, IDC_PORT_LIST);
     m_cbPort->setMinimumWidth(260);
     m_cbPort->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_barLayout->addWidget(m_cbPort);
-    connect(m_cbPort, &QComboBox::activated, this, &CGlintraView::OnPortSelChange);
     outer->addWidget(m_barBox);
+
+    m_transfers = new TransferController(m_barLayout, m_stop, m_progress, this);
+    connect(m_transfers, &TransferController::warning, this, [this](const QString& text) {
+        if (showWarning) showWarning(text);
+    });
+    connect(m_transfers, &TransferController::statusMessage, this, &MessageForm::statusMessage);
+    connect(m_transfers, &TransferController::busyChanged, this, &MessageForm::busyChanged);
+    m_ports = new PortPicker(m_cbPort, m_settings, this);
+    connect(m_ports, &PortPicker::warning, this, &MessageForm::warn);
+    connect(m_ports, &PortPicker::settingNotStored, this, &MessageForm::settingNotStored);
 
     fillLists();
     updateAccessibleNames();
 }
 
-void CGlintraView::buildRow(int i)
+void MessageForm::buildRow(int i)
 {
     m_enable[i] = new QCheckBox(m_tableBox);
-    m_cbContentType[i] = new CNamedComboBox(m_tableBox);
+    m_cbContentType[i] = new NamedComboBox(m_tableBox);
     m_content[i] = new QLineEdit(m_tableBox);
     // Room for a typical message whatever the style's other controls take.
     m_content[i]->setMinimumWidth(m_content[i]->fontMetrics().averageCharWidth() * 24);
     m_btnFont[i] = new QPushButton(QStringLiteral("A"), m_tableBox);
     m_btnFont[i]->setFixedWidth(m_btnFont[i]->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 16);
-    m_cbSpeed[i] = new CNamedComboBox(m_tableBox);
-    m_cbEffect[i] = new CNamedComboBox(m_tableBox);
-    m_cbOverlay[i] = new CNamedComboBox(m_tableBox);
+    m_cbSpeed[i] = new NamedComboBox(m_tableBox);
+    m_cbEffect[i] = new NamedComboBox(m_tableBox);
+    m_cbOverlay[i] = new NamedComboBox(m_tableBox);
     m_flag1[i] = new QCheckBox(m_tableBox);
     m_flag2[i] = new QCheckBox(m_tableBox);
     QWidget* widgets[9] = {m_enable[i],   m_cbContentType[i], m_content[i], m_btnFont[i], m_cbSpeed[i],
@@ -239,7 +238,7 @@ void CGlintraView::buildRow(int i)
         connect(list, &QComboBox::activated, this, changed);
     }
     connect(m_content[i], &QLineEdit::textChanged, this, changed);
-    connect(m_btnFont[i], &QPushButton::clicked, this, &CGlintraView::markModified);
+    connect(m_btnFont[i], &QPushButton::clicked, this, &MessageForm::markModified);
     m_content[i]->installEventFilter(this);
 
     const int row = i;
@@ -258,10 +257,10 @@ void CGlintraView::buildRow(int i)
     connect(m_btnFont[i], &QPushButton::clicked, this, [this, row] { OnFontButton(kIdFontButton + row); });
 }
 
-void CGlintraView::fillLists()
+void MessageForm::fillLists()
 {
     // The same items in every row, worded by the language (the template's before one is applied).
-    const bool applied = !m_table.m_strLanguage.isEmpty();
+    const bool applied = !m_language.isEmpty();
     QStringList types, effects, overlays;
     types << (applied ? text(QStringLiteral("CONTENT_TYPE_TEXT")) : QString::fromUtf8(kTemplateTypes[0]))
           << (applied ? text(QStringLiteral("CONTENT_TYPE_IMAGE")) : QString::fromUtf8(kTemplateTypes[1]));
@@ -290,12 +289,9 @@ void CGlintraView::fillLists()
     }
 }
 
-void CGlintraView::markModified()
-{
-    if (m_doc) m_doc->SetModifiedFlag(true);
-}
+void MessageForm::markModified() { m_doc->setModified(true); }
 
-bool CGlintraView::eventFilter(QObject* watched, QEvent* event)
+bool MessageForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusIn) {
         const int id = watched->property("controlId").toInt();
@@ -307,7 +303,7 @@ bool CGlintraView::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void CGlintraView::UpdateData(bool save)
+void MessageForm::UpdateData(bool save)
 {
     ++m_exchanging;
     auto exchangeCheck = [save](QCheckBox* box, int& value) {
@@ -327,49 +323,49 @@ void CGlintraView::UpdateData(bool save)
         list->setCurrentIndex(value >= 0 && value < list->count() ? value : -1);
     };
     for (int i = 0; i < kRowCount; ++i) {
-        exchangeCheck(m_flag2[i], m_table.m_bAttrFlag2[i]);
-        exchangeCheck(m_enable[i], m_table.m_bRowEnabled[i]);
-        exchangeCheck(m_flag1[i], m_table.m_bAttrFlag1[i]);
+        exchangeCheck(m_flag2[i], record().rows[i].attrFlag2);
+        exchangeCheck(m_enable[i], record().rows[i].enabled);
+        exchangeCheck(m_flag1[i], record().rows[i].attrFlag1);
     }
     for (int i = 0; i < kRowCount; ++i) {
-        exchangeList(m_cbEffect[i], m_table.m_nEffect[i]);
-        exchangeList(m_cbSpeed[i], m_table.m_nSpeed[i]);
-        exchangeList(m_cbContentType[i], m_table.m_nContentType[i]);
+        exchangeList(m_cbEffect[i], record().rows[i].effect);
+        exchangeList(m_cbSpeed[i], record().rows[i].speed);
+        exchangeList(m_cbContentType[i], record().rows[i].contentType);
     }
     for (int i = 0; i < kRowCount; ++i) {
-        if (save) m_table.m_strContent[i] = m_content[i]->text();
-        else if (m_content[i]->text() != m_table.m_strContent[i]) {
-            m_content[i]->setText(m_table.m_strContent[i]);
+        if (save) record().rows[i].content = m_content[i]->text();
+        else if (m_content[i]->text() != record().rows[i].content) {
+            m_content[i]->setText(record().rows[i].content);
             m_content[i]->setCursorPosition(0);  // a loaded text is shown from its start
         }
     }
-    for (int i = 0; i < kRowCount; ++i) exchangeList(m_cbOverlay[i], m_table.m_nOverlay[i]);
+    for (int i = 0; i < kRowCount; ++i) exchangeList(m_cbOverlay[i], record().rows[i].overlay);
     --m_exchanging;
 }
 
-CMessageTable CGlintraView::controlSnapshot() const
+ProjectRecord MessageForm::controlSnapshot() const
 {
     // What an exchange from the controls would give, without changing the record.
-    CMessageTable t = m_table;
+    ProjectRecord t = m_doc->record();
     for (int i = 0; i < kRowCount; ++i) {
         const Qt::CheckState state = m_enable[i]->checkState();
-        t.m_bRowEnabled[i] = state == Qt::Checked ? 1 : state == Qt::PartiallyChecked ? 2 : 0;
-        t.m_nContentType[i] = m_cbContentType[i]->currentIndex();
-        t.m_strContent[i] = m_content[i]->text();
-        t.m_nOverlay[i] = m_cbOverlay[i]->currentIndex();
+        t.rows[i].enabled = state == Qt::Checked ? 1 : state == Qt::PartiallyChecked ? 2 : 0;
+        t.rows[i].contentType = m_cbContentType[i]->currentIndex();
+        t.rows[i].content = m_content[i]->text();
+        t.rows[i].overlay = m_cbOverlay[i]->currentIndex();
     }
     return t;
 }
 
-void CGlintraView::OnInitialUpdate()
+void MessageForm::OnInitialUpdate()
 {
     UpdateData(false);
     // Values a file may hold but the program cannot show become usable ones.
-    if (m_table.m_nPixelHeight == -1) m_table.m_nPixelHeight = 16;
-    m_table.m_nBrightness = EffectiveBrightness(m_table.m_nBrightness);
+    if (record().pixelHeight == -1) record().pixelHeight = 16;
+    record().brightness = EffectiveBrightness(record().brightness);
     // Applied in a way that always takes effect, also when the value is unchanged.
-    ApplyPixelHeight(EffectivePixelHeight(m_table.m_nPixelHeight), true);
-    ApplyRotation(EffectiveRotation(m_table.m_nRotation), true);
+    ApplyPixelHeight(EffectivePixelHeight(record().pixelHeight), true);
+    ApplyRotation(EffectiveRotation(record().rotation), true);
     // Each handler recounts the usage; the count is the same after the last of them, so it is
     // counted once, at the end.
     ++m_batchingRecount;
@@ -378,16 +374,16 @@ void CGlintraView::OnInitialUpdate()
     --m_batchingRecount;
     UpdateUsageCounter();
     for (int i = 0; i < kRowCount; ++i)
-        m_content[i]->setMaxLength(int(std::min<std::uint32_t>(m_table.m_nItemLimit / 2, 32767)));
+        m_content[i]->setMaxLength(int(std::min<std::uint32_t>(record().itemLimit / 2, 32767)));
     if (window()) window()->adjustSize();
     growWindowToFit();
-    FillDefaultLogoFace(g_logo);
-    m_logoImages = RebuildLogoImages(g_logo, m_table.m_strPictureFolder);
-    m_preview->SetPictureFolder(m_table.m_strPictureFolder);
+    FillDefaultLogoFace(m_doc->logo());
+    m_logoImages = RebuildLogoImages(m_doc->logo(), record().pictureFolder);
+    m_preview->SetPictureFolder(record().pictureFolder);
     m_preview->update();
 }
 
-void CGlintraView::focusContent(int row)
+void MessageForm::focusContent(int row)
 {
     QLineEdit* edit = m_content[row];
     edit->selectAll();
@@ -397,7 +393,7 @@ void CGlintraView::focusContent(int row)
     if (!edit->hasFocus()) OnContentFocus(kIdContent + row);
 }
 
-void CGlintraView::OnRowEnableClicked(int id)
+void MessageForm::OnRowEnableClicked(int id)
 {
     const int i = rowOf(id);
     const bool on = m_enable[i]->isChecked();
@@ -406,7 +402,7 @@ void CGlintraView::OnRowEnableClicked(int id)
     UpdateUsageCounter();
 }
 
-void CGlintraView::OnContentTypeChanged(int id)
+void MessageForm::OnContentTypeChanged(int id)
 {
     const int i = rowOf(id);
     focusContent(i);
@@ -416,76 +412,74 @@ void CGlintraView::OnContentTypeChanged(int id)
     UpdateUsageCounter();
 }
 
-void CGlintraView::OnContentFocus(int id)
+void MessageForm::OnContentFocus(int id)
 {
     const int i = rowOf(id);
-    m_preview->SetFontSpec(m_table.m_strFontFace[i], m_table.m_wFontWeight[i]);
+    m_preview->SetFontSpec(record().rows[i].fontFace, record().rows[i].fontWeight);
     RefreshPreviewRow(id);
 }
 
-void CGlintraView::OnContentChanged(int id)
+void MessageForm::OnContentChanged(int id)
 {
     RefreshPreviewRow(id);
     UpdateUsageCounter();
 }
 
-void CGlintraView::OnOverlayChanged(int id) { RefreshPreviewRow(id); }
+void MessageForm::OnOverlayChanged(int id) { RefreshPreviewRow(id); }
 
-void CGlintraView::RefreshPreviewRow(int id)
+void MessageForm::RefreshPreviewRow(int id)
 {
     const int i = rowOf(id);
     m_preview->SetContent(m_cbContentType[i]->currentIndex(), m_content[i]->text());
     m_preview->SetOverlay(m_cbOverlay[i]->currentIndex());
 }
 
-void CGlintraView::OnFontButton(int id)
+void MessageForm::OnFontButton(int id)
 {
     const int i = rowOf(id);
     if (m_cbContentType[i]->currentIndex() == kContentText) {
-        if (!ChooseRowFont(m_table.m_strFontFace[i], m_table.m_wFontWeight[i])) return;
+        if (!ChooseRowFont(record().rows[i].fontFace, record().rows[i].fontWeight)) return;
         // The focus hands the new font to the preview.
         m_content[i]->setFocus(Qt::OtherFocusReason);
         OnContentFocus(kIdContent + i);
         UpdateUsageCounter();
         return;
     }
-    const QString file = QFileDialog::getOpenFileName(this, QString(), m_table.m_strPictureFolder,
-                                                      PictureFileFilter(m_table.m_strLanguage));
+    const QString file =
+        QFileDialog::getOpenFileName(this, QString(), record().pictureFolder, PictureFileFilter(m_language));
     if (!file.isEmpty()) m_content[i]->setText(file);
 }
 
-bool CGlintraView::ChooseRowFont(QString& face, std::uint16_t& weight)
+bool MessageForm::ChooseRowFont(QString& face, std::uint16_t& weight)
 {
     QString chosenFace = face;
     std::uint16_t chosenWeight = face.isEmpty() ? 400 : weight;
-    if (!chooseFont || !chooseFont(chosenFace, chosenWeight, EffectivePixelHeight(m_table.m_nPixelHeight)))
-        return false;
+    if (!chooseFont || !chooseFont(chosenFace, chosenWeight, EffectivePixelHeight(record().pixelHeight))) return false;
     if (!chosenFace.isEmpty()) face = chosenFace;
     weight = chosenWeight;
     return true;
 }
 
-void CGlintraView::UpdateUsageCounter()
+void MessageForm::UpdateUsageCounter()
 {
     if (m_batchingRecount) return;
-    m_table.m_nUsedColumns = CountUsedColumns(controlSnapshot());
+    m_usedColumns = CountUsedColumns(controlSnapshot());
     ShowUsageTitle();
 }
 
-void CGlintraView::ShowUsageTitle()
+void MessageForm::ShowUsageTitle()
 {
     const QString title = text(QStringLiteral("1000_TITLE"));
-    m_tableBox->setTitle(
-        QStringLiteral("%1 %2 / %3").arg(title).arg(m_table.m_nUsedColumns).arg(m_table.CapacityColumns()));
+    m_tableBox->setTitle(QStringLiteral("%1 %2 / %3").arg(title).arg(m_usedColumns).arg(record().capacityColumns()));
     // More columns than the sign holds: the count turns to the warning colour, and a screen
     // reader hears why.
-    const bool over = std::uint32_t(std::max(m_table.m_nUsedColumns, 0)) > m_table.CapacityColumns();
+    const bool over = std::uint32_t(std::max(m_usedColumns, 0)) > record().capacityColumns();
     m_tableBox->setStyleSheet(over ? QStringLiteral("QGroupBox::title { color: #d03000; }") : QString());
     m_tableBox->setProperty("overCapacity", over);
     m_tableBox->setAccessibleDescription(over ? text(MessageKey::UsageOverCapacity) : QString());
 }
 
-void CGlintraView::relabel()
+void MessageForm::relabel()
 {
     for (int id : kRelabelled)
         if (QWidget* w = control(id)) {
@@ -496,7 +490,7 @@ void CGlintraView::relabel()
         }
 }
 
-void CGlintraView::updateAccessibleNames()
+void MessageForm::updateAccessibleNames()
 {
     // Each row control says its column and its row ("Effect, row 3"); the heading words are the
     // language's.
@@ -525,9 +519,10 @@ void CGlintraView::updateAccessibleNames()
     m_stop->setAccessibleName(QString(m_stop->text()).remove(u'&'));
 }
 
-void CGlintraView::OnLanguageChanged(const QString& section)
+void MessageForm::OnLanguageChanged(const QString& section)
 {
-    m_table.m_strLanguage = section;
+    m_language = section;
+    m_transfers->setLanguage(section);
     UpdateData(true);
     ++m_exchanging;
     fillLists();
@@ -536,11 +531,11 @@ void CGlintraView::OnLanguageChanged(const QString& section)
     relabel();
     ShowUsageTitle();
     updateAccessibleNames();
-    relabelPortList();  // the port list's own words (an absent sign, adding a network sign)
-    growWindowToFit();  // longer words need wider lists
+    m_ports->setLanguage(section);  // the port list's own words (an absent sign, adding a network sign)
+    growWindowToFit();              // longer words need wider lists
 }
 
-void CGlintraView::growWindowToFit()
+void MessageForm::growWindowToFit()
 {
     // adjustSize keeps a window within two thirds of the screen; the form takes its full size
     // where the screen has room for it. A window is only ever enlarged here, never shrunk.

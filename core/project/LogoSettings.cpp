@@ -1,3 +1,0 @@
-#include "core/project/LogoSettings.h"
-
-LogoSettings g_logo;

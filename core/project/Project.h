@@ -1,0 +1,44 @@
+#pragma once
+// The project: the eight rows of the message table and the three display options, as a .zt4 file
+// holds them (the logo, stored beside them, is LogoSettings). A loaded project may hold any value;
+// the effective values below are what the program works with.
+#include "core/sign/SignVocabulary.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+
+enum ContentType { kContentText = 0, kContentImage = 1 };
+
+// One row of the message table.
+struct MessageRow {
+    int enabled = 0;               // 0 or 1
+    int contentType = 0;           // ContentType; -1: none chosen
+    QString content;               // the text, or the BMP path of a picture row
+    QString fontFace;              // "": the default face
+    std::uint16_t fontWeight = 0;  // 100..900 (400 normal, 700 bold)
+    int speed = 0;                 // speed index 0..7 (speeds 1..8)
+    int effect = 0;                // SignEffect
+    int overlay = 0;               // overlay index 0..15
+    int attrFlag1 = 0;             // blink
+    int attrFlag2 = 0;             // border
+
+    bool operator==(const MessageRow&) const = default;
+};
+
+struct Project {
+    std::array<MessageRow, kRowCount> rows{};
+    int pixelHeight = 16;
+    int rotation = 0;
+    int brightness = 3;
+
+    bool operator==(const Project&) const = default;
+};
+
+// A pixel height of 12 or 16 (anything else is 16), a rotation of 0, 90, 180 or 270 (anything
+// else is 0) and a brightness of 1 to 5 (clamped).
+int EffectivePixelHeight(int pixelHeight);
+int EffectiveRotation(int rotation);
+int EffectiveBrightness(int brightness);
+void NormalizeDisplayOptions(Project& project);

@@ -1,0 +1,122 @@
+#include "desktop/PortPicker.h"
+
+#include "core/link/NetworkAddress.h"
+#include "core/link/PortDiscovery.h"
+#include "core/link/PortWatcher.h"
+
+#include <QComboBox>
+#include <QInputDialog>
+
+namespace {
+
+// What an entry of the list is.
+enum PortItem { kPortPresent = 0, kPortAbsent = 1, kPortAddNetwork = 2 };
+constexpr int kPortItemRole = Qt::UserRole + 1;
+
+}  // namespace
+
+PortPicker::PortPicker(QComboBox* list, SettingsStore& settings, QWidget* dialogParent)
+    : QObject(list), m_list(list), m_settings(settings), m_dialogParent(dialogParent),
+      m_chosen(settings.configuration().serialPort)
+{
+    connect(m_list, &QComboBox::activated, this, &PortPicker::choose);
+}
+
+QString PortPicker::text(MessageKey key, const QStringList& arguments) const
+{
+    return MessageText(m_language, UserMessage(key, arguments));
+}
+
+void PortPicker::refresh()
+{
+    if (!m_watcher) {
+        m_watcher = new PortWatcher(this);
+        connect(m_watcher, &PortWatcher::portsChanged, this, &PortPicker::refresh);
+    }
+    PortList ports;
+    ports.SetNetworkSigns(m_settings.configuration().networkSigns);
+    ports.Enumerate();
+    m_list->clear();
+    for (const PortEntry& e : ports.entries()) {
+        m_list->addItem(e.displayName, e.path);
+        m_list->setItemData(m_list->count() - 1, kPortPresent, kPortItemRole);
+    }
+    // The remembered sign stays chosen while it is away: shown as absent, selected again the
+    // moment it is back. Nothing is written here; only the user's choice writes SERIAL_PORT.
+    int index = SelectPortIndex(ports.entries(), m_chosen);
+    if (index < 0 && !m_chosen.isEmpty()) {
+        m_list->addItem(QString(), m_chosen);
+        index = m_list->count() - 1;
+        m_list->setItemData(index, kPortAbsent, kPortItemRole);
+    }
+    m_list->addItem(QString());
+    m_list->setItemData(m_list->count() - 1, kPortAddNetwork, kPortItemRole);
+    relabel();
+    m_list->setCurrentIndex(index);
+}
+
+void PortPicker::setLanguage(const QString& section)
+{
+    m_language = section;
+    relabel();
+}
+
+void PortPicker::relabel()
+{
+    for (int i = 0; i < m_list->count(); ++i) {
+        const int kind = m_list->itemData(i, kPortItemRole).toInt();
+        if (kind == kPortAbsent)
+            m_list->setItemText(i, text(MessageKey::PortAbsent, {PortNameWithoutScan(m_list->itemData(i).toString())}));
+        else if (kind == kPortAddNetwork) m_list->setItemText(i, text(MessageKey::AddNetworkSign));
+    }
+}
+
+void PortPicker::choose(int index)
+{
+    if (index < 0 || index >= m_list->count()) return;
+    if (m_list->itemData(index, kPortItemRole).toInt() == kPortAddNetwork) {
+        addNetworkSign();
+        return;
+    }
+    // The user's choice: remembered at once.
+    m_chosen = m_list->itemData(index).toString();
+    QString reason;
+    if (!m_settings.storePortChoice(m_chosen, &reason)) emit settingNotStored(reason);
+}
+
+void PortPicker::addNetworkSign()
+{
+    const QString address = askNetworkAddress
+                                ? askNetworkAddress()
+                                : QInputDialog::getText(m_dialogParent, text(MessageKey::NetworkSignTitle),
+                                                        text(MessageKey::NetworkSignPrompt))
+                                      .trimmed();
+    QString why;
+    const std::optional<NetworkAddress> parsed = address.isEmpty() ? std::nullopt : ParseNetworkAddress(address, &why);
+    if (!parsed) {
+        if (!address.isEmpty()) emit warning(UserMessage(MessageKey::NetworkAddressInvalid, {why}));
+        refresh();  // back to the port chosen before
+        return;
+    }
+    const QString canonical = parsed->toString();
+    QStringList signs = m_settings.configuration().networkSigns;
+    if (!signs.contains(canonical)) {
+        signs << canonical;
+        QString reason;
+        if (!m_settings.storeNetworkSigns(signs, &reason)) emit settingNotStored(reason);
+    }
+    // Adding a sign is choosing it.
+    m_chosen = canonical;
+    QString reason;
+    if (!m_settings.storePortChoice(canonical, &reason)) emit settingNotStored(reason);
+    refresh();
+}
+
+LinkTarget PortPicker::target() const
+{
+    const int index = m_list->currentIndex();
+    const int kind = index >= 0 ? m_list->itemData(index, kPortItemRole).toInt() : kPortAddNetwork;
+    const QString path = index >= 0 && kind != kPortAddNetwork ? m_list->itemData(index).toString() : QString();
+    const QString name = kind == kPortPresent ? m_list->itemText(index) : PortNameWithoutScan(path);
+    return LinkTargetFor(m_settings.configuration(), path, path.isEmpty() ? QString() : name);
+}

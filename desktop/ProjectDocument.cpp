@@ -1,0 +1,86 @@
+#include "desktop/ProjectDocument.h"
+
+#include "core/project/ProjectFile.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+ProjectDocument::ProjectDocument(const Configuration& configuration, QObject* parent)
+    : QObject(parent), m_configuration(configuration)
+{
+    m_record.applyLimits(configuration);
+}
+
+void ProjectDocument::setModified(bool modified)
+{
+    if (m_modified == modified) return;
+    m_modified = modified;
+    emit titleChanged();
+}
+
+QString ProjectDocument::title(const QString& language) const
+{
+    return m_path.isEmpty() ? MessageText(language, UserMessage(MessageKey::Untitled)) : QFileInfo(m_path).fileName();
+}
+
+QString ProjectDocument::fileFilter(const QString& language) const
+{
+    return MessageText(language, UserMessage(MessageKey::ProjectFilter)) + QStringLiteral(" (*.zt4)");
+}
+
+void ProjectDocument::setUntitled()
+{
+    m_path.clear();
+    m_modified = false;
+    emit titleChanged();
+}
+
+bool ProjectDocument::open(const QString& path, UserMessage* error)
+{
+    // The project is read whole into fresh values; only a complete file reaches the record.
+    Project project = m_record;
+    LogoSettings logo = m_logo;
+    if (!ReadProjectFile(path, project, logo, error)) return false;
+    m_record = RecordFromProject(project, path, m_configuration);
+    m_logo = logo;
+    m_path = QFileInfo(path).absoluteFilePath();
+    emit loaded();
+    m_modified = false;
+    emit titleChanged();
+    emit pathUsed(m_path);
+    return true;
+}
+
+bool ProjectDocument::save(const QString& path, UserMessage* error)
+{
+    emit aboutToSave();
+    if (!WriteProjectFile(path, m_record, m_logo, error)) return false;
+    m_path = QFileInfo(path).absoluteFilePath();
+    m_modified = false;
+    emit titleChanged();
+    emit pathUsed(m_path);
+    return true;
+}
+
+bool ProjectDocument::saveModified(QWidget* parent, const QString& language,
+                                   const std::function<void(const QString&)>& warn)
+{
+    if (!m_modified) return true;
+    const auto answer =
+        QMessageBox::question(parent, QStringLiteral("Lucebox 4.0"),
+                              MessageText(language, UserMessage(MessageKey::SaveChanges, {title(language)})),
+                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    if (answer == QMessageBox::Cancel) return false;
+    if (answer == QMessageBox::No) return true;
+    QString path = m_path;
+    if (path.isEmpty()) {
+        path = QFileDialog::getSaveFileName(parent, QString(), title(language), fileFilter(language));
+        if (path.isEmpty()) return false;
+        if (!path.endsWith(QLatin1String(".zt4"), Qt::CaseInsensitive)) path += QStringLiteral(".zt4");
+    }
+    UserMessage error;
+    if (save(path, &error)) return true;
+    if (warn) warn(MessageText(language, error));
+    return false;
+}

@@ -1,0 +1,71 @@
+#include "desktop/TransferController.h"
+
+#include <QHBoxLayout>
+#include <QLocale>
+#include <QProgressBar>
+#include <QPushButton>
+
+TransferController::TransferController(QHBoxLayout* bar, QPushButton* stop, QProgressBar* progress, QObject* parent)
+    : QObject(parent), m_bar(bar), m_stop(stop), m_progress(progress), m_worker(new TransferWorker(this))
+{
+    connect(m_worker, &TransferWorker::busyChanged, this, &TransferController::showSending);
+    connect(m_worker, &TransferWorker::progress, m_progress, &QProgressBar::setValue);
+    connect(m_worker, &TransferWorker::failure, this, [this](const UserMessage&) {
+        // The catalogue's own text, kept once read (the window shows it empty if the file has none).
+        emit warning(CommunicationFailedText(m_language));
+    });
+    connect(m_worker, &TransferWorker::finished, this, &TransferController::onFinished);
+    connect(m_stop, &QPushButton::clicked, this, &TransferController::stop);
+}
+
+void TransferController::start(TransferKind kind, const SignImageSource& image, const LinkTarget& target,
+                               QPushButton* pressed)
+{
+    if (busy()) return;
+    m_pressed = pressed;
+    m_worker->start(kind, image, target);
+}
+
+void TransferController::stop() { m_worker->stop(); }
+
+void TransferController::showSending(bool sending)
+{
+    const bool was = m_sending;
+    m_sending = sending;
+    if (m_pressed && sending != was) {
+        // Stop takes the pressed button's place (the layout item replaced is ours to delete).
+        QWidget* from = sending ? static_cast<QWidget*>(m_pressed) : m_stop;
+        QWidget* to = sending ? static_cast<QWidget*>(m_stop) : m_pressed;
+        delete m_bar->replaceWidget(from, to);
+        from->hide();
+        to->show();
+        if (sending) m_stop->setFocus();
+    }
+    m_progress->setEnabled(sending);
+    emit busyChanged(sending);
+}
+
+void TransferController::onFinished(const TransferOutcome& outcome)
+{
+    m_progress->setValue(0);
+    if (outcome.kind == TransferOutcome::Refused) {
+        emit warning(MessageText(m_language, outcome.refusal));
+        return;
+    }
+    // The status bar says how it ended.
+    const TransferKind kind = m_worker->kind();
+    MessageKey key;
+    QStringList arguments;
+    if (outcome.result == LINK_OK) {
+        key = kind == TransferKind::ClockSync ? MessageKey::ClockSet
+              : kind == TransferKind::Send    ? MessageKey::SendFinished
+                                              : MessageKey::DownloadFinished;
+        arguments = {QString::number(outcome.framesWritten),
+                     QLocale().toString(double(outcome.elapsedMs) / 1000.0, 'f', 1)};
+    } else if (outcome.result == LINK_STOPPED) {
+        key = MessageKey::TransferStopped;
+    } else {
+        key = MessageKey::TransferFailed;
+    }
+    emit statusMessage(MessageText(m_language, UserMessage(key, arguments)));
+}

@@ -1,0 +1,93 @@
+#include "core/project/ProjectRecord.h"
+#include "tests/TestSupport.h"
+
+namespace {
+
+class ProjectTest : public TempDirTest {};
+
+TEST_F(ProjectTest, ANewRecordHasTheDefaults)
+{
+    ProjectRecord t;
+    for (int i = 0; i < kRowCount; ++i) {
+        EXPECT_EQ(t.rows[i].enabled, 0);
+        EXPECT_EQ(t.rows[i].contentType, 0);
+        EXPECT_EQ(t.rows[i].speed, 0);
+        EXPECT_EQ(t.rows[i].effect, 0);
+        EXPECT_EQ(t.rows[i].overlay, 0);
+        EXPECT_EQ(t.rows[i].attrFlag1, 0);
+        EXPECT_EQ(t.rows[i].attrFlag2, 0);
+        EXPECT_TRUE(t.rows[i].content.isEmpty());
+        EXPECT_TRUE(t.rows[i].fontFace.isEmpty());
+        EXPECT_EQ(t.rows[i].fontWeight, 0);
+    }
+    EXPECT_EQ(t.pixelHeight, 16);
+    EXPECT_EQ(t.rotation, 0);
+    EXPECT_EQ(t.brightness, 3);
+}
+
+TEST_F(ProjectTest, NoConfigurationSectionGivesAllDefaults)
+{
+    useSettings("[LANGUAGE]\nLANGUAGE_COUNT=1\n");
+    const Configuration c = Configuration::Read();
+    ProjectRecord t;
+    t.applyLimits(c);
+    EXPECT_TRUE(c.serialPort.isEmpty());
+    EXPECT_EQ(c.baudRate, 9600u);
+    EXPECT_EQ(c.timeoutMs, 100u);
+    EXPECT_EQ(t.bufferLimit, 8192u);
+    EXPECT_EQ(t.bufferBits(), 65536u);
+    EXPECT_EQ(t.itemLimit, 2048u);
+    EXPECT_EQ(c.retryTimes, 3u);
+    EXPECT_EQ(t.brightnessThreshold, 128);
+    EXPECT_EQ(c.compatibleMode, 1u);
+    EXPECT_EQ(t.capacityColumns(), 4096u);
+    t.pixelHeight = 12;
+    EXPECT_EQ(t.capacityColumns(), 5461u);
+}
+
+TEST_F(ProjectTest, ConfiguredValuesAndTheirRules)
+{
+    useSettings(
+        "[CONFIGURATION]\nSERIAL_PORT=/dev/ttyUSB1\nRETRY_TIMES=0\nBRIGHTNESS_THRESHOLD=300\nBUFFER_LIMIT=1000\n"
+        "BAUDRATE=115200\nCOMPATIBLE_MODE=0\n");
+    Configuration c = Configuration::Read();
+    ProjectRecord t;
+    t.applyLimits(c);
+    EXPECT_EQ(c.serialPort, "/dev/ttyUSB1");
+    EXPECT_EQ(c.retryTimes, 0xFFFFFFFFu);
+    EXPECT_EQ(t.brightnessThreshold, 44);
+    EXPECT_EQ(t.bufferBits(), 8000u);
+    EXPECT_EQ(t.capacityColumns(), 500u);
+    t.pixelHeight = 12;
+    EXPECT_EQ(t.capacityColumns(), 666u);
+    EXPECT_EQ(c.baudRate, 115200u);
+    EXPECT_EQ(c.compatibleMode, 0u);
+
+    useSettings("[CONFIGURATION]\nSERIAL_PORT=0\nRETRY_TIMES=5\n");
+    c = Configuration::Read();
+    EXPECT_TRUE(c.serialPort.isEmpty());
+    EXPECT_EQ(c.retryTimes, 5u);
+}
+
+TEST(DisplayOptions, OutOfRangeValuesBecomeUsableOnes)
+{
+    const struct {
+        int height, rotation, brightness;
+        int wantHeight, wantRotation, wantBrightness;
+    } cases[] = {
+        {16, 0, 3, 16, 0, 3},  {12, 270, 5, 12, 270, 5}, {-1, 45, 0, 16, 0, 1},
+        {0, -90, 9, 16, 0, 5}, {13, 360, -7, 16, 0, 1},  {12, 180, 1, 12, 180, 1},
+    };
+    for (const auto& c : cases) {
+        Project s;
+        s.pixelHeight = c.height;
+        s.rotation = c.rotation;
+        s.brightness = c.brightness;
+        NormalizeDisplayOptions(s);
+        EXPECT_EQ(s.pixelHeight, c.wantHeight);
+        EXPECT_EQ(s.rotation, c.wantRotation);
+        EXPECT_EQ(s.brightness, c.wantBrightness);
+    }
+}
+
+}  // namespace
