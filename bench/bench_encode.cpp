@@ -8,7 +8,7 @@ namespace {
 
 const QString kFace = QStringLiteral("DejaVu Sans");
 
-ProjectRecord TextRows(const QStringList& texts)
+ProjectRecord textRows(const QStringList& texts)
 {
     ProjectRecord t;
     for (int i = 0; i < texts.size(); ++i) {
@@ -22,25 +22,25 @@ ProjectRecord TextRows(const QStringList& texts)
 
 // Eight rows of 16-line text, each as long as fits in 512 columns: 64 bytes a line, 8192 bytes
 // in all, the largest message set the default limits allow.
-ProjectRecord LargestSet()
+ProjectRecord largestSet()
 {
-    ProjectRecord probe = TextRows({QString()});
+    ProjectRecord probe = textRows({QString()});
     QString text;
     const QString pattern = QStringLiteral("Lucebox sign 0123456789 ");
     for (int i = 0;; ++i) {
         probe.rows[0].content = text + pattern[i % pattern.size()];
-        if (MeasureRow(probe, 0) > 512) break;
+        if (measureRow(probe, 0) > 512) break;
         text = probe.rows[0].content;
     }
-    return TextRows(QStringList(8, text));
+    return textRows(QStringList(8, text));
 }
 
 void BM_BuildMessageData_Largest(benchmark::State& state)
 {
-    const ProjectRecord t = LargestSet();
+    const ProjectRecord t = largestSet();
     MessageData data;
     for (auto _ : state) {
-        BuildMessageData(t, data, nullptr);
+        buildMessageData(t, data, nullptr);
         benchmark::DoNotOptimize(data.bytes.data());
     }
     state.counters["bytes"] = double(data.bytes.size());
@@ -49,10 +49,10 @@ BENCHMARK(BM_BuildMessageData_Largest)->Unit(benchmark::kMillisecond);
 
 void BM_BuildMessageData_Typical(benchmark::State& state)
 {
-    const ProjectRecord t = TextRows({QStringLiteral("Welcome"), QStringLiteral("Open 9-17")});
+    const ProjectRecord t = textRows({QStringLiteral("Welcome"), QStringLiteral("Open 9-17")});
     MessageData data;
     for (auto _ : state) {
-        BuildMessageData(t, data, nullptr);
+        buildMessageData(t, data, nullptr);
         benchmark::DoNotOptimize(data.bytes.data());
     }
     state.counters["bytes"] = double(data.bytes.size());
@@ -63,10 +63,10 @@ void BM_RecountUsedColumns_8x1024(benchmark::State& state)
 {
     QString text;
     while (text.size() < 1024) text += QStringLiteral("The quick brown fox jumps over the lazy dog. ");
-    const ProjectRecord t = TextRows(QStringList(8, text.left(1024)));
+    const ProjectRecord t = textRows(QStringList(8, text.left(1024)));
     int used = 0;
     for (auto _ : state) {
-        used = CountUsedColumns(t);
+        used = countUsedColumns(t);
         benchmark::DoNotOptimize(used);
     }
     state.counters["columns"] = used;

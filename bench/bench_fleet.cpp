@@ -52,7 +52,7 @@ struct Sign {
 
 // Eight picture rows of 512 columns at 16 lines (64 bytes a line each: 8192 bytes in all) and a
 // 64-column logo (128 bytes) shown by the first row.
-QString LargestProject(const QTemporaryDir& dir)
+QString largestProject(const QTemporaryDir& dir)
 {
     BmpSpec s;
     s.width = 512;
@@ -62,8 +62,8 @@ QString LargestProject(const QTemporaryDir& dir)
     s.pixels.assign(16, std::vector<unsigned>(512, 0u));
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 512; ++x) s.pixels[y][x] = (x / 3 + y) % 2;
-    SaveFile(dir.filePath("row.bmp"), MakeBmp(s));
-    SaveFile(dir.filePath("logo.bmp"), MakeFilledBmp(64, 16, true));
+    saveFile(dir.filePath("row.bmp"), makeBmp(s));
+    saveFile(dir.filePath("logo.bmp"), makeFilledBmp(64, 16, true));
     Project p;
     for (int i = 0; i < 8; ++i) {
         p.rows[i].enabled = 1;
@@ -75,13 +75,13 @@ QString LargestProject(const QTemporaryDir& dir)
     logo.isImage = 1;
     logo.content = QStringLiteral("logo.bmp");
     const QString path = dir.filePath("largest.zt4");
-    SaveFile(path, SaveProject(p, logo));
-    SaveFile(dir.filePath("Settings.ini"), "[CONFIGURATION]\nBAUDRATE=9600\nTIMEOUT=100\nRETRY_TIMES=3\n");
+    saveFile(path, saveProject(p, logo));
+    saveFile(dir.filePath("Settings.ini"), "[CONFIGURATION]\nBAUDRATE=9600\nTIMEOUT=100\nRETRY_TIMES=3\n");
     return path;
 }
 
 // Runs one download to the given ports; its wall time in seconds, or -1 when it failed.
-double Download(const QTemporaryDir& dir, const QString& project, const QStringList& ports)
+double downloadTime(const QTemporaryDir& dir, const QString& project, const QStringList& ports)
 {
     QStringList args = {"--settings", dir.filePath("Settings.ini"), "download", project};
     for (const QString& p : ports) args << "--port" << p;
@@ -96,7 +96,7 @@ double Download(const QTemporaryDir& dir, const QString& project, const QStringL
 void BM_FleetDownload32SignsAt9600(benchmark::State& state)
 {
     QTemporaryDir dir;
-    const QString project = LargestProject(dir);
+    const QString project = largestProject(dir);
     std::vector<std::unique_ptr<Sign>> signs;
     QStringList ports;
     for (int i = 0; i < kSigns; ++i) {
@@ -109,8 +109,9 @@ void BM_FleetDownload32SignsAt9600(benchmark::State& state)
     }
     double slowestSingle = 0, parallel = 0;
     for (auto _ : state) {
-        for (int k = 0; k < kSingles; ++k) slowestSingle = std::max(slowestSingle, Download(dir, project, {ports[k]}));
-        parallel = Download(dir, project, ports);
+        for (int k = 0; k < kSingles; ++k)
+            slowestSingle = std::max(slowestSingle, downloadTime(dir, project, {ports[k]}));
+        parallel = downloadTime(dir, project, ports);
         if (slowestSingle <= 0 || parallel <= 0) state.SkipWithError("a download failed");
     }
     state.counters["signs"] = kSigns;

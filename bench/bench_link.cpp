@@ -12,19 +12,19 @@ void BM_ExchangeFrame36(benchmark::State& state)
 {
     PtyPeer peer;
     SerialPort port;
-    port.Open(peer.path());
-    port.Configure(115200, 8, 0, 0);
-    port.SetReadTimeout(100);
+    port.open(peer.path());
+    port.configure(115200, 8, 0, 0);
+    port.setReadTimeout(100);
     std::uint8_t payload[33] = {};
     for (auto _ : state) {
-        if (port.ExchangeFrame(4, 33, payload) != LINK_OK) state.SkipWithError("exchange failed");
+        if (port.exchangeFrame(4, 33, payload) != LINK_OK) state.SkipWithError("exchange failed");
     }
 }
 BENCHMARK(BM_ExchangeFrame36)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // 8192 bytes of message data at 16 lines (64 bytes a line for each of eight rows) and a
 // 64-column logo (128 bytes).
-SignImage LargestImage()
+SignImage largestImage()
 {
     SignImage image;
     image.message.bytes = QByteArray(8192, char(0x5A));
@@ -36,9 +36,9 @@ SignImage LargestImage()
 }
 
 // Bytes on the wire for a download of the image: every frame and every 4-byte reply.
-std::uint64_t WireBytes(const SignImage& image)
+std::uint64_t wireBytes(const SignImage& image)
 {
-    auto chunked = [](qsizetype n) { return std::uint64_t(ChunkPayloads(QByteArray(n, 0)).size()); };
+    auto chunked = [](qsizetype n) { return std::uint64_t(chunkPayloads(QByteArray(n, 0)).size()); };
     const std::uint64_t frames = 7 + chunked(image.message.bytes.size()) + chunked(image.logo.bytes.size());
     const std::uint64_t payload = 5 + 8 + 16 + 3 + 8 + 2 + 7 + std::uint64_t(image.message.bytes.size()) +
                                   chunked(image.message.bytes.size()) + std::uint64_t(image.logo.bytes.size()) +
@@ -49,23 +49,23 @@ std::uint64_t WireBytes(const SignImage& image)
 void BM_FullDownloadLargest(benchmark::State& state)
 {
     PtyPeer peer;
-    const SignImage image = LargestImage();
+    const SignImage image = largestImage();
     LinkSettings settings;
     LinkHooks hooks;
     const StopToken stop;
     for (auto _ : state) {
         SerialPort port;
-        port.Open(peer.path());
-        port.Configure(115200, 8, 0, 0);
-        port.SetReadTimeout(100);
-        if (RunDownloadSequence(port, image, TransferKind::Download, settings, hooks, stop,
+        port.open(peer.path());
+        port.configure(115200, 8, 0, 0);
+        port.setReadTimeout(100);
+        if (runDownloadSequence(port, image, TransferKind::Download, settings, hooks, stop,
                                 [] { return QDateTime::currentDateTime(); }) != LINK_OK)
             state.SkipWithError("download failed");
     }
-    const double bits = double(WireBytes(image)) * 10.0;  // start, 8 data bits, stop
+    const double bits = double(wireBytes(image)) * 10.0;  // start, 8 data bits, stop
     state.counters["wire_ms_9600"] = bits / 9600.0 * 1000.0;
     state.counters["wire_ms_115200"] = bits / 115200.0 * 1000.0;
-    state.counters["wire_bytes"] = double(WireBytes(image));
+    state.counters["wire_bytes"] = double(wireBytes(image));
 }
 BENCHMARK(BM_FullDownloadLargest)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -15,8 +15,8 @@ struct Window {
     Window() : doc(settings.configuration()), view(&doc, settings)
     {
         view.show();
-        view.OnInitialUpdate();
-        view.OnLanguageChanged(QStringLiteral("English"));
+        view.showProject();
+        view.onLanguageChanged(QStringLiteral("English"));
         for (int i = 0; i < kRowCount; ++i) {
             view.record().rows[i].enabled = 1;
             view.record().rows[i].content =
@@ -24,8 +24,8 @@ struct Window {
             view.record().rows[i].fontFace = QStringLiteral("DejaVu Sans");
             view.record().rows[i].fontWeight = 400;
         }
-        view.UpdateData(false);
-        view.OnInitialUpdate();
+        view.showRecordInControls();
+        view.showProject();
         QApplication::processEvents();
     }
     SettingsStore settings;
@@ -37,8 +37,8 @@ void BM_PreviewPaintFullWidthRow(benchmark::State& state)
 {
     Window w;
     DotMatrixPreview* preview = w.view.preview();
-    preview->SetContent(0, QString(200, u'W'));  // wider than the preview
-    preview->SetOverlay(1);
+    preview->setContent(0, QString(200, u'W'));  // wider than the preview
+    preview->setOverlay(1);
     state.counters["dot_columns"] = double((preview->width() + 1) / 2);
     for (auto _ : state) {
         preview->repaint();

@@ -4,23 +4,23 @@
 
 #include <cstdio>
 
-ExitStatus ExitStatusFor(MessageKey key)
+ExitStatus exitStatusFor(MessageKey key)
 {
     return key == MessageKey::NoPortFound || key == MessageKey::OpenPortFailed ? kExitNoPort : kExitInputRefused;
 }
 
-void PrintError(const QString& text)
+void printError(const QString& text)
 {
     const QByteArray bytes = text.toLocal8Bit();
     std::fprintf(stderr, "%s\n", bytes.constData());
 }
 
-QString MessageInForce(const UserMessage& message)
+QString messageInForce(const UserMessage& message)
 {
-    return MessageText(CurrentLanguageSection(), message, Fallback::Always);
+    return messageText(currentLanguageSection(), message, Fallback::Always);
 }
 
-void PrintMessage(const UserMessage& message) { PrintError(MessageInForce(message)); }
+void printMessage(const UserMessage& message) { printError(messageInForce(message)); }
 
 CommandLine::CommandLine(QString usage) : m_usage(std::move(usage))
 {
@@ -49,21 +49,21 @@ bool CommandLine::parse(const QStringList& args, int positionalCount)
 
 int CommandLine::usageError(const QString& why) const
 {
-    if (!why.isEmpty()) PrintError(why);
-    PrintError(QStringLiteral("usage: ") + m_usage);
+    if (!why.isEmpty()) printError(why);
+    printError(QStringLiteral("usage: ") + m_usage);
     return kExitUsage;
 }
 
-int RunNamedCommand(QStringList args, std::initializer_list<ModuleCommand> commands)
+int runNamedCommand(QStringList args, std::initializer_list<ModuleCommand> commands)
 {
     QString error;
-    if (!TakeSettingsOption(args, &error)) {
-        PrintError(error);
+    if (!takeSettingsOption(args, &error)) {
+        printError(error);
         return kExitUsage;
     }
     const QString name = args.value(0);
     for (const ModuleCommand& command : commands)
         if (name == QLatin1String(command.name)) return command.run(args.mid(1));
-    PrintError(QStringLiteral("unknown command %1").arg(name));
+    printError(QStringLiteral("unknown command %1").arg(name));
     return kExitUsage;
 }

@@ -21,14 +21,14 @@ enum ExitStatus {
 
 // The exit status of a message that ends a command: the port messages give 4, every other
 // refusal 3.
-ExitStatus ExitStatusFor(MessageKey key);
+ExitStatus exitStatusFor(MessageKey key);
 
 // Prints a line on stderr.
-void PrintError(const QString& text);
+void printError(const QString& text);
 // Prints a message on stderr in the language in force.
-void PrintMessage(const UserMessage& message);
+void printMessage(const UserMessage& message);
 // The text of a message in the language in force.
-QString MessageInForce(const UserMessage& message);
+QString messageInForce(const UserMessage& message);
 
 // A command a module runs: its name and the function that runs it with the words after the name.
 struct ModuleCommand {
@@ -38,7 +38,7 @@ struct ModuleCommand {
 
 // A module's entry: takes --settings out of args (the program's arguments without its own name)
 // and runs the command named first; a usage error when none of commands is named.
-int RunNamedCommand(QStringList args, std::initializer_list<ModuleCommand> commands);
+int runNamedCommand(QStringList args, std::initializer_list<ModuleCommand> commands);
 
 // The arguments of one command. The usage line names the command's form; an error prints why
 // and the usage line on stderr.

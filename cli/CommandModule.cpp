@@ -8,7 +8,7 @@
 
 #include <dlfcn.h>
 
-int RunModuleCommand(const char* moduleName, const char* entryPoint, int argc, char** argv)
+int runModuleCommand(const char* moduleName, const char* entryPoint, int argc, char** argv)
 {
     const QString dir = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
     const QString name = QString::fromLatin1(moduleName);
@@ -26,7 +26,7 @@ int RunModuleCommand(const char* moduleName, const char* entryPoint, int argc, c
         if (entry) return entry(argc, argv);  // the module stays loaded until the program ends
         errors += path + QStringLiteral(": no entry point\n");
     }
-    PrintError(QStringLiteral("lucebox-cli: the module %1 cannot be loaded\n%2")
+    printError(QStringLiteral("lucebox-cli: the module %1 cannot be loaded\n%2")
                    .arg(name, errors.isEmpty() ? QStringLiteral("(looked beside the program and in %1)")
                                                      .arg(QStringLiteral(LUCEBOX_CLI_MODULES_FROM_BIN))
                                                : errors.trimmed()));

@@ -7,6 +7,6 @@
 
 // Loads the module and runs the command (argv as the program got it). Returns the exit status,
 // or 2 with a message when the module cannot be loaded.
-int RunModuleCommand(const char* moduleName, const char* entryPoint, int argc, char** argv);
+int runModuleCommand(const char* moduleName, const char* entryPoint, int argc, char** argv);
 
 using ModuleEntry = int (*)(int argc, char** argv);

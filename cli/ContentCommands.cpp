@@ -14,11 +14,11 @@
 namespace {
 
 // Row `row` through the preview's rendering, as wide as its content and overlay need.
-DotGrid RenderRowAsPreview(const ProjectInput& input, int row)
+DotGrid renderRowAsPreview(const ProjectInput& input, int row)
 {
     const ProjectRecord& t = input.table;
     PreviewContent content;
-    content.pixelHeight = EffectivePixelHeight(t.pixelHeight);
+    content.pixelHeight = effectivePixelHeight(t.pixelHeight);
     content.contentType = t.rows[row].contentType == kContentText ? kContentText : kContentImage;
     content.rotation = t.rotation;
     content.overlay = t.rows[row].overlay;
@@ -29,21 +29,21 @@ DotGrid RenderRowAsPreview(const ProjectInput& input, int row)
 
     ProjectRecord enabled = t;
     enabled.rows[row].enabled = 1;
-    const int width = int(MeasureRow(enabled, row));
+    const int width = int(measureRow(enabled, row));
     bool phase = false;
     QImage scratch(512, content.pixelHeight, QImage::Format_RGB32);
-    const int ow = DrawOverlay(scratch, content.overlay, content.pixelHeight, input.logoImages,
+    const int ow = drawOverlay(scratch, content.overlay, content.pixelHeight, input.logoImages,
                                QDateTime::currentDateTime(), phase)
                        .width();
-    const int cols = DecodeOverlay(content.overlay).place == OverlayPlace::Left ? ow + width : std::max(width, ow);
+    const int cols = decodeOverlay(content.overlay).place == OverlayPlace::Left ? ow + width : std::max(width, ow);
     phase = false;
-    return RenderPreviewRow(content, cols, input.logoImages, QDateTime::currentDateTime(), t.brightnessThreshold,
+    return renderPreviewRow(content, cols, input.logoImages, QDateTime::currentDateTime(), t.brightnessThreshold,
                             phase);
 }
 
 }  // namespace
 
-int RunExport(const QStringList& args)
+int runExport(const QStringList& args)
 {
     CommandLine cl(QStringLiteral("lucebox-cli export PROJECT.zt4 --out FOLDER"));
     const QCommandLineOption out(QStringLiteral("out"), QString(), QStringLiteral("FOLDER"));
@@ -53,23 +53,23 @@ int RunExport(const QStringList& args)
     // An empty folder would be taken as the root folder: it is no choice of the user's.
     if (folder.isEmpty()) return cl.usageError(QStringLiteral("--out names the folder to write code.bin into"));
 
-    const Configuration configuration = Configuration::Read();
+    const Configuration configuration = Configuration::read();
     ProjectInput input;
-    if (!LoadProjectInput(cl.positionals()[0], configuration, input)) return kExitInputRefused;
+    if (!loadProjectInput(cl.positionals()[0], configuration, input)) return kExitInputRefused;
     SignImage image;
     UserMessage message;
-    if (!BuildSignImage(input.table, input.logoImages, image, &message)) {
-        PrintMessage(message);
-        return ExitStatusFor(message.key);
+    if (!buildSignImage(input.table, input.logoImages, image, &message)) {
+        printMessage(message);
+        return exitStatusFor(message.key);
     }
-    if (!WriteExportFile(folder, BuildExportFile(image, QDateTime::currentDateTime()), &message)) {
-        PrintMessage(message);
+    if (!writeExportFile(folder, buildExportFile(image, QDateTime::currentDateTime()), &message)) {
+        printMessage(message);
         return kExitInputRefused;
     }
     return kExitOk;
 }
 
-int RunRender(const QStringList& args)
+int runRender(const QStringList& args)
 {
     CommandLine cl(QStringLiteral("lucebox-cli render PROJECT.zt4 --out FILE.png [--row N]"));
     const QCommandLineOption out(QStringLiteral("out"), QString(), QStringLiteral("FILE.png"));
@@ -85,34 +85,34 @@ int RunRender(const QStringList& args)
         if (!ok || row < 0 || row >= kRowCount)
             return cl.usageError(QStringLiteral("--row takes a row number from 1 to 8"));
     }
-    const Configuration configuration = Configuration::Read();
+    const Configuration configuration = Configuration::read();
     ProjectInput input;
-    if (!LoadProjectInput(cl.positionals()[0], configuration, input)) return kExitInputRefused;
+    if (!loadProjectInput(cl.positionals()[0], configuration, input)) return kExitInputRefused;
     QImage picture;
     if (row >= 0) {
         // The row as the preview shows it: content and overlay, at the current local time.
-        picture = PaintDotGrid(RenderRowAsPreview(input, row), DotStyleFor(configuration));
+        picture = paintDotGrid(renderRowAsPreview(input, row), dotStyleFor(configuration));
     } else {
         MessageData data;
         UserMessage message;
-        if (!BuildMessageData(input.table, data, &message)) {
-            PrintMessage(message);
-            return ExitStatusFor(message.key);
+        if (!buildMessageData(input.table, data, &message)) {
+            printMessage(message);
+            return exitStatusFor(message.key);
         }
         if (data.bytes.isEmpty()) {
-            PrintMessage(UserMessage(MessageKey::InputInvalid));
+            printMessage(UserMessage(MessageKey::InputInvalid));
             return kExitInputRefused;
         }
-        const int h = EffectivePixelHeight(input.table.pixelHeight);
-        picture = PaintDotGrid(UnpackMessageData(data.bytes, data.rowLengths, h), DotStyleFor(configuration));
+        const int h = effectivePixelHeight(input.table.pixelHeight);
+        picture = paintDotGrid(unpackMessageData(data.bytes, data.rowLengths, h), dotStyleFor(configuration));
     }
     // The picture is made in memory and written whole, so a failure keeps the old one.
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     QString reason;
-    if (!picture.save(&buffer, "PNG") || !WriteFileAtomically(target, png, &reason)) {
-        PrintMessage(UserMessage(MessageKey::FileNotWritten, {target}, reason));
+    if (!picture.save(&buffer, "PNG") || !writeFileAtomically(target, png, &reason)) {
+        printMessage(UserMessage(MessageKey::FileNotWritten, {target}, reason));
         return kExitInputRefused;
     }
     return kExitOk;

@@ -2,5 +2,5 @@
 // lucebox-cli export and render: the sign's bytes without a port.
 #include <QStringList>
 
-int RunExport(const QStringList& args);
-int RunRender(const QStringList& args);
+int runExport(const QStringList& args);
+int runRender(const QStringList& args);

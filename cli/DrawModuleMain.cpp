@@ -9,11 +9,11 @@
 
 extern "C" __attribute__((visibility("default"))) int LuceboxCliDraw(int argc, char** argv)
 {
-    InstallQuietQtMessages();
+    installQuietQtMessages();
     // Fonts and pictures work without a display: the command line never shows a window.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    return RunNamedCommand(
+    return runNamedCommand(
         app.arguments().mid(1),
-        {{"export", RunExport}, {"render", RunRender}, {"download", RunDownload}, {"send", RunSend}});
+        {{"export", runExport}, {"render", runRender}, {"download", runDownload}, {"send", runSend}});
 }

@@ -7,33 +7,33 @@
 
 #include <cstdio>
 
-int RunTimeSync(const QStringList& args)
+int runTimeSync(const QStringList& args)
 {
     CommandLine cl(QStringLiteral("lucebox-cli timesync [--port DEVICE]... [--ports-file FILE] [--trace] [--json]"));
     LinkOptions o;
     o.addTo(cl);
     if (!cl.parse(args, 0)) return cl.helped() ? kExitOk : kExitUsage;
-    const Configuration configuration = Configuration::Read();
+    const Configuration configuration = Configuration::read();
     QStringList ports;
-    if (!PortsOf(cl, o, configuration, ports)) return kExitInputRefused;
+    if (!portsOf(cl, o, configuration, ports)) return kExitInputRefused;
     SignRunOptions options = o.runOptions(cl);
     options.showProgress = false;
-    return RunOnSigns(
+    return runOnSigns(
         ports, options,
         [&](const LinkTarget& target, const LinkHooks& hooks, const StopToken& stop) {
-            return RunClockSync(target, hooks, stop, [] { return QDateTime::currentDateTime(); });
+            return runClockSync(target, hooks, stop, [] { return QDateTime::currentDateTime(); });
         },
         configuration);
 }
 
-int RunPorts(const QStringList& args)
+int runPorts(const QStringList& args)
 {
     CommandLine cl(QStringLiteral("lucebox-cli ports"));
     if (!cl.parse(args, 0)) return cl.helped() ? kExitOk : kExitUsage;
-    const Configuration configuration = Configuration::Read();
+    const Configuration configuration = Configuration::read();
     PortList ports;
-    ports.SetNetworkSigns(configuration.networkSigns);
-    ports.Enumerate();
+    ports.setNetworkSigns(configuration.networkSigns);
+    ports.enumerate();
     // The mark is on the port a transfer without --port would use: the remembered one.
     const QString remembered = configuration.serialPort;
     bool present = false;
@@ -45,10 +45,10 @@ int RunPorts(const QStringList& args)
     }
     if (!remembered.isEmpty() && !present) {
         std::printf("* %s\t%s (not present)\n", remembered.toLocal8Bit().constData(),
-                    PortNameWithoutScan(remembered).toLocal8Bit().constData());
+                    portNameWithoutScan(remembered).toLocal8Bit().constData());
     }
-    if (remembered.isEmpty()) PrintError(QStringLiteral("no port is chosen (SERIAL_PORT is 0): name one with --port"));
-    if (const QString why = CheckRegistrationFolder(); !why.isEmpty() && !why.endsWith(QLatin1String("does not exist")))
-        PrintError(QStringLiteral("simulated displays are not listed: %1").arg(why));
+    if (remembered.isEmpty()) printError(QStringLiteral("no port is chosen (SERIAL_PORT is 0): name one with --port"));
+    if (const QString why = checkRegistrationFolder(); !why.isEmpty() && !why.endsWith(QLatin1String("does not exist")))
+        printError(QStringLiteral("simulated displays are not listed: %1").arg(why));
     return kExitOk;
 }

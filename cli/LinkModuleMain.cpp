@@ -8,7 +8,7 @@
 
 extern "C" __attribute__((visibility("default"))) int LuceboxCliLink(int argc, char** argv)
 {
-    InstallQuietQtMessages();
+    installQuietQtMessages();
     QCoreApplication app(argc, argv);
-    return RunNamedCommand(app.arguments().mid(1), {{"ports", RunPorts}, {"timesync", RunTimeSync}});
+    return runNamedCommand(app.arguments().mid(1), {{"ports", runPorts}, {"timesync", runTimeSync}});
 }

@@ -2,14 +2,14 @@
 
 #include <QFile>
 
-bool PortsOf(CommandLine& cl, const LinkOptions& o, const Configuration& configuration, QStringList& ports)
+bool portsOf(CommandLine& cl, const LinkOptions& o, const Configuration& configuration, QStringList& ports)
 {
     ports = cl.parser().values(o.port);
     if (cl.parser().isSet(o.portsFile)) {
         const QString path = cl.parser().value(o.portsFile);
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-            PrintMessage(UserMessage(MessageKey::FileNotRead, {path}, file.errorString()));
+            printMessage(UserMessage(MessageKey::FileNotRead, {path}, file.errorString()));
             return false;
         }
         for (const QByteArray& raw : file.readAll().split('\n')) {

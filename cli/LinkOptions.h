@@ -24,4 +24,4 @@ struct LinkOptions {
 
 // The signs to talk to: every --port, then the lines of --ports-file (blank lines and lines
 // starting with # are skipped); with neither, SERIAL_PORT. False after printing why.
-bool PortsOf(CommandLine& cl, const LinkOptions& options, const Configuration& configuration, QStringList& ports);
+bool portsOf(CommandLine& cl, const LinkOptions& options, const Configuration& configuration, QStringList& ports);

@@ -17,7 +17,7 @@ constexpr qint64 kLargestJson = 4 * kLargestProjectBytes;
 
 }  // namespace
 
-int RunInfo(const QStringList& args)
+int runInfo(const QStringList& args)
 {
     CommandLine cl(QStringLiteral("lucebox-cli info PROJECT.zt4"));
     if (!cl.parse(args, 1)) return cl.helped() ? kExitOk : kExitUsage;
@@ -25,16 +25,16 @@ int RunInfo(const QStringList& args)
     Project state;
     LogoSettings logo;
     UserMessage error;
-    if (!ReadProjectFile(path, state, logo, &error)) {
-        PrintMessage(error);
-        return ExitStatusFor(error.key);
+    if (!readProjectFile(path, state, logo, &error)) {
+        printMessage(error);
+        return exitStatusFor(error.key);
     }
-    const QByteArray json = ProjectToJson(state, logo);
+    const QByteArray json = projectToJson(state, logo);
     std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
     return kExitOk;
 }
 
-int RunImport(const QStringList& args)
+int runImport(const QStringList& args)
 {
     CommandLine cl(QStringLiteral("lucebox-cli import PROJECT.json --out PROJECT.zt4"));
     const QCommandLineOption out(QStringLiteral("out"), QString(), QStringLiteral("PROJECT.zt4"));
@@ -46,33 +46,33 @@ int RunImport(const QStringList& args)
 
     QFile file(source);
     if (!file.open(QIODevice::ReadOnly)) {
-        PrintMessage(UserMessage(MessageKey::FileNotRead, {source}, file.errorString()));
+        printMessage(UserMessage(MessageKey::FileNotRead, {source}, file.errorString()));
         return kExitInputRefused;
     }
     const QByteArray json = file.read(kLargestJson + 1);
     if (json.size() > kLargestJson) {
-        PrintMessage(UserMessage(MessageKey::FileNotRead, {source},
+        printMessage(UserMessage(MessageKey::FileNotRead, {source},
                                  QStringLiteral("larger than any project the program reads")));
         return kExitInputRefused;
     }
     Project state;
     LogoSettings logo;
     QString why;
-    if (!ProjectFromJson(json, state, logo, &why)) {
-        PrintError(QStringLiteral("%1: %2").arg(source, why));
+    if (!projectFromJson(json, state, logo, &why)) {
+        printError(QStringLiteral("%1: %2").arg(source, why));
         return kExitInputRefused;
     }
     // What the reader would refuse is not written.
-    const QByteArray bytes = SaveProject(state, logo);
+    const QByteArray bytes = saveProject(state, logo);
     if (bytes.size() > kLargestProjectBytes) {
-        PrintMessage(UserMessage(MessageKey::FileNotWritten, {target},
+        printMessage(UserMessage(MessageKey::FileNotWritten, {target},
                                  QStringLiteral("the project would be larger than the program reads (%1 MiB)")
                                      .arg(kLargestProjectBytes >> 20)));
         return kExitInputRefused;
     }
     UserMessage error;
-    if (!WriteProjectFile(target, state, logo, &error)) {
-        PrintMessage(error);
+    if (!writeProjectFile(target, state, logo, &error)) {
+        printMessage(error);
         return kExitInputRefused;
     }
     return kExitOk;

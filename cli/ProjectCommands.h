@@ -2,5 +2,5 @@
 // lucebox-cli info and import: a project as JSON and back.
 #include <QStringList>
 
-int RunInfo(const QStringList& args);
-int RunImport(const QStringList& args);
+int runInfo(const QStringList& args);
+int runImport(const QStringList& args);

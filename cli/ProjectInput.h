@@ -1,6 +1,6 @@
 #pragma once
 // Loading a project for the commands that build sign data: the record the window would work
-// from for the same file (RecordFromProject), and the logo pictures rendered.
+// from for the same file (recordFromProject), and the logo pictures rendered.
 #include "core/project/ProjectRecord.h"
 #include "core/render/LogoDataBuilder.h"
 
@@ -13,4 +13,4 @@ struct ProjectInput {
 };
 
 // Prints the reason and returns false when the project cannot be read.
-bool LoadProjectInput(const QString& path, const Configuration& configuration, ProjectInput& input);
+bool loadProjectInput(const QString& path, const Configuration& configuration, ProjectInput& input);

@@ -21,13 +21,13 @@ namespace {
 
 std::atomic<bool> g_interrupted{false};
 
-void OnInterrupt(int) { g_interrupted = true; }
+void onInterrupt(int) { g_interrupted = true; }
 
 // Ctrl+C acts as Stop: every sign's transfer is asked to stop where it dispatches events.
-void CatchInterrupt()
+void catchInterrupt()
 {
     struct sigaction action = {};
-    action.sa_handler = OnInterrupt;
+    action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
@@ -35,14 +35,14 @@ void CatchInterrupt()
 
 std::mutex g_stderr;
 
-void TraceFrame(bool outgoing, QByteArrayView bytes, const QString& prefix)
+void traceFrame(bool outgoing, QByteArrayView bytes, const QString& prefix)
 {
     std::lock_guard<std::mutex> lock(g_stderr);
     std::fprintf(stderr, "%s%s %s\n", prefix.toLocal8Bit().constData(), outgoing ? ">" : "<",
                  bytes.toByteArray().toHex(' ').toUpper().constData());
 }
 
-QByteArray Bar(int position, int width)
+QByteArray progressBar(int position, int width)
 {
     const int filled = std::clamp(position, 0, 100) * width / 100;
     return '[' + QByteArray(filled, '#') + QByteArray(width - filled, '-') + ']';
@@ -59,9 +59,9 @@ struct SignRun {
     std::optional<UserMessage> failure;  // the link's failure, when it reported one
 };
 
-const char* ResultWord(const TransferOutcome& o, bool interrupted)
+const char* resultWord(const TransferOutcome& o, bool interrupted)
 {
-    if (o.kind == TransferOutcome::Refused) return ExitStatusFor(o.refusal.key) == kExitNoPort ? "no port" : "refused";
+    if (o.kind == TransferOutcome::Refused) return exitStatusFor(o.refusal.key) == kExitNoPort ? "no port" : "refused";
     switch (o.result) {
     case LINK_OK: return "ok";
     case LINK_STOPPED: return interrupted ? "stopped" : "ok (quiet end)";
@@ -71,20 +71,20 @@ const char* ResultWord(const TransferOutcome& o, bool interrupted)
     }
 }
 
-QString Why(const SignRun& run)
+QString failureText(const SignRun& run)
 {
-    if (run.outcome.kind == TransferOutcome::Refused) return MessageInForce(run.outcome.refusal);
-    if (!run.outcome.succeeded() && run.failure) return MessageInForce(*run.failure);
+    if (run.outcome.kind == TransferOutcome::Refused) return messageInForce(run.outcome.refusal);
+    if (!run.outcome.succeeded() && run.failure) return messageInForce(*run.failure);
     return QString();
 }
 
-QString AttemptsText(const TransferOutcome& o)
+QString attemptsText(const TransferOutcome& o)
 {
     if (o.retries == 0) return QString::number(o.framesWritten);
     return QStringLiteral("%1 (%2 %3)").arg(o.framesWritten).arg(o.retries).arg(o.retries == 1 ? "retry" : "retries");
 }
 
-void PrintTable(const std::vector<std::unique_ptr<SignRun>>& runs, bool interrupted)
+void printTable(const std::vector<std::unique_ptr<SignRun>>& runs, bool interrupted)
 {
     int nameWidth = 4;
     for (const auto& r : runs) nameWidth = std::max<int>(nameWidth, int(r->name.size()));
@@ -94,26 +94,26 @@ void PrintTable(const std::vector<std::unique_ptr<SignRun>>& runs, bool interrup
     };
     row(QStringLiteral("SIGN"), QStringLiteral("RESULT"), QStringLiteral("ATTEMPTS"), QStringLiteral("TIME"));
     for (const auto& r : runs)
-        row(r->name, QString::fromLatin1(ResultWord(r->outcome, interrupted)), AttemptsText(r->outcome),
+        row(r->name, QString::fromLatin1(resultWord(r->outcome, interrupted)), attemptsText(r->outcome),
             QStringLiteral("%1 s").arg(double(r->outcome.elapsedMs) / 1000.0, 0, 'f', 2));
     std::fflush(stdout);
     for (const auto& r : runs)
-        if (const QString why = Why(*r); !why.isEmpty()) PrintError(QStringLiteral("%1: %2").arg(r->name, why));
+        if (const QString why = failureText(*r); !why.isEmpty()) printError(QStringLiteral("%1: %2").arg(r->name, why));
 }
 
-void PrintJson(const std::vector<std::unique_ptr<SignRun>>& runs, bool interrupted)
+void printJson(const std::vector<std::unique_ptr<SignRun>>& runs, bool interrupted)
 {
     QJsonArray array;
     for (const auto& r : runs) {
         QJsonObject o;
         o[QStringLiteral("sign")] = r->name;
         o[QStringLiteral("port")] = r->port;
-        o[QStringLiteral("result")] = QString::fromLatin1(ResultWord(r->outcome, interrupted));
-        o[QStringLiteral("status")] = ExitStatusOf(r->outcome, interrupted);
+        o[QStringLiteral("result")] = QString::fromLatin1(resultWord(r->outcome, interrupted));
+        o[QStringLiteral("status")] = exitStatusOf(r->outcome, interrupted);
         o[QStringLiteral("frames")] = r->outcome.framesWritten;
         o[QStringLiteral("retries")] = r->outcome.retries;
         o[QStringLiteral("seconds")] = double(r->outcome.elapsedMs) / 1000.0;
-        o[QStringLiteral("message")] = Why(*r);
+        o[QStringLiteral("message")] = failureText(*r);
         array.append(o);
     }
     const QByteArray text = QJsonDocument(array).toJson(QJsonDocument::Indented);
@@ -134,7 +134,7 @@ public:
         if (again) std::fprintf(stderr, "\x1b[%zuA", m_runs.size());
         for (const auto& r : m_runs)
             std::fprintf(stderr, "\r%s %s %3d%%%s\x1b[K\n", r->name.leftJustified(m_width).toLocal8Bit().constData(),
-                         Bar(r->progress, 30).constData(), int(r->progress), r->done ? " done" : "");
+                         progressBar(r->progress, 30).constData(), int(r->progress), r->done ? " done" : "");
         std::fflush(stderr);
     }
 
@@ -145,9 +145,9 @@ private:
 
 }  // namespace
 
-int ExitStatusOf(const TransferOutcome& outcome, bool interrupted)
+int exitStatusOf(const TransferOutcome& outcome, bool interrupted)
 {
-    if (outcome.kind == TransferOutcome::Refused) return ExitStatusFor(outcome.refusal.key);
+    if (outcome.kind == TransferOutcome::Refused) return exitStatusFor(outcome.refusal.key);
     switch (outcome.result) {
     case LINK_OK: return kExitOk;
     case LINK_STOPPED: return interrupted ? kExitStopped : kExitOk;  // else the compatible-mode end
@@ -155,22 +155,22 @@ int ExitStatusOf(const TransferOutcome& outcome, bool interrupted)
     }
 }
 
-int RunOnSigns(const QStringList& ports, const SignRunOptions& options, const SignOperation& operation,
+int runOnSigns(const QStringList& ports, const SignRunOptions& options, const SignOperation& operation,
                const Configuration& configuration)
 {
-    CatchInterrupt();
+    catchInterrupt();
     const bool single = ports.size() == 1;
     const bool terminal = options.showProgress && isatty(STDERR_FILENO) && !options.trace;
     std::vector<std::unique_ptr<SignRun>> runs;
     for (const QString& port : ports) {
         auto run = std::make_unique<SignRun>();
         run->port = port;
-        run->name = PortNameWithoutScan(port);
+        run->name = portNameWithoutScan(port);
         runs.push_back(std::move(run));
     }
 
     auto work = [&](SignRun& run, const std::function<void(int)>& showProgress) {
-        const LinkTarget target = LinkTargetFor(configuration, run.port, QString());
+        const LinkTarget target = linkTargetFor(configuration, run.port, QString());
         LinkHooks hooks;
         hooks.pump = [&run] {
             if (g_interrupted) run.stop.requestStop();
@@ -182,7 +182,7 @@ int RunOnSigns(const QStringList& ports, const SignRunOptions& options, const Si
         hooks.reportFailure = [&run](const UserMessage& failure) { run.failure = failure; };
         if (options.trace) {
             const QString prefix = single ? QString() : run.name + QStringLiteral(": ");
-            hooks.trace = [prefix](bool outgoing, QByteArrayView bytes) { TraceFrame(outgoing, bytes, prefix); };
+            hooks.trace = [prefix](bool outgoing, QByteArrayView bytes) { traceFrame(outgoing, bytes, prefix); };
         }
         run.outcome = operation(target, hooks, run.stop);
         if (run.outcome.kind == TransferOutcome::Finished && run.outcome.result == LINK_OK) run.progress = 100;
@@ -196,7 +196,7 @@ int RunOnSigns(const QStringList& ports, const SignRunOptions& options, const Si
         int shown = -1;
         auto bar = [&](int p) {
             if (!terminal || p == shown || (drawn && p < shown)) return;  // not the reset at the end
-            std::fprintf(stderr, "\r%s %3d%%", Bar(p, 30).constData(), p);
+            std::fprintf(stderr, "\r%s %3d%%", progressBar(p, 30).constData(), p);
             std::fflush(stderr);
             drawn = true;
             shown = p;
@@ -224,13 +224,13 @@ int RunOnSigns(const QStringList& ports, const SignRunOptions& options, const Si
 
     const bool interrupted = g_interrupted;
     int status = kExitOk;
-    for (const auto& r : runs) status = std::max(status, ExitStatusOf(r->outcome, interrupted));
+    for (const auto& r : runs) status = std::max(status, exitStatusOf(r->outcome, interrupted));
     if (options.json) {
-        PrintJson(runs, interrupted);
+        printJson(runs, interrupted);
     } else if (single) {
-        if (const QString why = Why(*runs[0]); !why.isEmpty()) PrintError(why);
+        if (const QString why = failureText(*runs[0]); !why.isEmpty()) printError(why);
     } else {
-        PrintTable(runs, interrupted);
+        printTable(runs, interrupted);
     }
     return status;
 }

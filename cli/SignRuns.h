@@ -20,8 +20,8 @@ using SignOperation = std::function<TransferOutcome(const LinkTarget&, const Lin
 
 // Runs operation on every port and returns the exit status: 0 when every sign succeeded, else the
 // worst status of a sign (1 the link failed, 3 refused, 4 no port, 130 stopped).
-int RunOnSigns(const QStringList& ports, const SignRunOptions& options, const SignOperation& operation,
+int runOnSigns(const QStringList& ports, const SignRunOptions& options, const SignOperation& operation,
                const Configuration& configuration);
 
 // The exit status of one sign's outcome (interrupted: Ctrl+C was pressed).
-int ExitStatusOf(const TransferOutcome& outcome, bool interrupted);
+int exitStatusOf(const TransferOutcome& outcome, bool interrupted);

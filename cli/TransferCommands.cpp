@@ -9,7 +9,7 @@
 
 namespace {
 
-int RunTransferCommand(const QStringList& args, TransferKind kind, const char* name)
+int runTransferCommand(const QStringList& args, TransferKind kind, const char* name)
 {
     CommandLine cl(
         QStringLiteral("lucebox-cli %1 PROJECT.zt4 [--port DEVICE]... [--ports-file FILE] [--trace] [--json]")
@@ -17,19 +17,19 @@ int RunTransferCommand(const QStringList& args, TransferKind kind, const char* n
     LinkOptions o;
     o.addTo(cl);
     if (!cl.parse(args, 1)) return cl.helped() ? kExitOk : kExitUsage;
-    const Configuration configuration = Configuration::Read();
+    const Configuration configuration = Configuration::read();
     QStringList ports;
-    if (!PortsOf(cl, o, configuration, ports)) return kExitInputRefused;
+    if (!portsOf(cl, o, configuration, ports)) return kExitInputRefused;
     ProjectInput input;
-    if (!LoadProjectInput(cl.positionals()[0], configuration, input)) return kExitInputRefused;
+    if (!loadProjectInput(cl.positionals()[0], configuration, input)) return kExitInputRefused;
 
     const SignRunOptions options = o.runOptions(cl);
     if (ports.size() == 1) {
         // One sign: the port is opened before anything is built, as the window does it.
-        return RunOnSigns(
+        return runOnSigns(
             ports, options,
             [&](const LinkTarget& target, const LinkHooks& hooks, const StopToken& stop) {
-                return RunTransfer(SignImageOf(input.table, input.logoImages), kind, target, hooks, stop,
+                return runTransfer(signImageOf(input.table, input.logoImages), kind, target, hooks, stop,
                                    [] { return QDateTime::currentDateTime(); });
             },
             configuration);
@@ -37,24 +37,24 @@ int RunTransferCommand(const QStringList& args, TransferKind kind, const char* n
     // Many signs: the image is built and checked once, then every sign gets its own transfer.
     SignImage image;
     UserMessage message;
-    if (!BuildSignImage(input.table, input.logoImages, image, &message)) {
-        PrintMessage(message);
-        return ExitStatusFor(message.key);
+    if (!buildSignImage(input.table, input.logoImages, image, &message)) {
+        printMessage(message);
+        return exitStatusFor(message.key);
     }
     if (image.isEmpty()) {
-        PrintMessage(UserMessage(MessageKey::InputInvalid));
+        printMessage(UserMessage(MessageKey::InputInvalid));
         return kExitInputRefused;
     }
-    return RunOnSigns(
+    return runOnSigns(
         ports, options,
         [&](const LinkTarget& target, const LinkHooks& hooks, const StopToken& stop) {
-            return RunTransfer(image, kind, target, hooks, stop, [] { return QDateTime::currentDateTime(); });
+            return runTransfer(image, kind, target, hooks, stop, [] { return QDateTime::currentDateTime(); });
         },
         configuration);
 }
 
 }  // namespace
 
-int RunDownload(const QStringList& args) { return RunTransferCommand(args, TransferKind::Download, "download"); }
+int runDownload(const QStringList& args) { return runTransferCommand(args, TransferKind::Download, "download"); }
 
-int RunSend(const QStringList& args) { return RunTransferCommand(args, TransferKind::Send, "send"); }
+int runSend(const QStringList& args) { return runTransferCommand(args, TransferKind::Send, "send"); }

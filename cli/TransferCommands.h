@@ -2,5 +2,5 @@
 // lucebox-cli download and send: the project's image to one sign or to many.
 #include <QStringList>
 
-int RunDownload(const QStringList& args);
-int RunSend(const QStringList& args);
+int runDownload(const QStringList& args);
+int runSend(const QStringList& args);

@@ -41,8 +41,8 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"info", RunInfo, nullptr, nullptr},
-    {"import", RunImport, nullptr, nullptr},
+    {"info", runInfo, nullptr, nullptr},
+    {"import", runImport, nullptr, nullptr},
     {"export", nullptr, "lucebox-cli-draw.so", "LuceboxCliDraw"},
     {"render", nullptr, "lucebox-cli-draw.so", "LuceboxCliDraw"},
     {"download", nullptr, "lucebox-cli-draw.so", "LuceboxCliDraw"},
@@ -55,15 +55,15 @@ const Command kCommands[] = {
 
 int main(int argc, char** argv)
 {
-    InstallQuietQtMessages();
+    installQuietQtMessages();
     // A file that outgrows a size limit is a failed write to report, not a reason to die.
     std::signal(SIGXFSZ, SIG_IGN);
 
     QStringList args;
     for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
     QString error;
-    if (!TakeSettingsOption(args, &error)) {
-        PrintError(error);
+    if (!takeSettingsOption(args, &error)) {
+        printError(error);
         return kExitUsage;
     }
     if (args.isEmpty() || args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h") ||
@@ -75,12 +75,12 @@ int main(int argc, char** argv)
     for (const Command& c : kCommands)
         if (args[0] == QLatin1String(c.name)) command = &c;
     if (!command) {
-        PrintError(QStringLiteral("unknown command %1").arg(args[0]));
+        printError(QStringLiteral("unknown command %1").arg(args[0]));
         std::fputs(kUsage, stderr);
         return kExitUsage;
     }
     // The commands of a module load only what they need (QtGui only for those that draw).
-    if (!command->run) return RunModuleCommand(command->module, command->entryPoint, argc, argv);
+    if (!command->run) return runModuleCommand(command->module, command->entryPoint, argc, argv);
     QCoreApplication app(argc, argv);
     return command->run(args.mid(1));
 }

@@ -13,7 +13,7 @@
 
 class AfterFirstPaint : public QObject {
 public:
-    static void Run(QWindow* window, std::function<void()> task, int latestMs = 1000)
+    static void run(QWindow* window, std::function<void()> task, int latestMs = 1000)
     {
         new AfterFirstPaint(window, std::move(task), latestMs);
     }

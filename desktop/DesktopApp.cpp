@@ -13,7 +13,7 @@
 
 namespace {
 
-QSettings UserSettings() { return QSettings(QStringLiteral("Torvanix"), QStringLiteral("Lucebox 4.0")); }
+QSettings userSettings() { return QSettings(QStringLiteral("Torvanix"), QStringLiteral("Lucebox 4.0")); }
 
 }  // namespace
 
@@ -24,13 +24,13 @@ DesktopApp::DesktopApp()
 
 DesktopApp::~DesktopApp()
 {
-    if (m_frame) SaveRecentFiles(m_frame->recentFiles());
+    if (m_frame) saveRecentFiles(m_frame->recentFiles());
     m_frame.reset();
 }
 
-QStringList DesktopApp::LoadRecentFiles()
+QStringList DesktopApp::loadRecentFiles()
 {
-    QSettings settings = UserSettings();
+    QSettings settings = userSettings();
     settings.beginGroup(QStringLiteral("Recent File List"));
     QStringList files;
     for (int k = 1; k <= 4; ++k) {
@@ -40,9 +40,9 @@ QStringList DesktopApp::LoadRecentFiles()
     return files;
 }
 
-void DesktopApp::SaveRecentFiles(const QStringList& files)
+void DesktopApp::saveRecentFiles(const QStringList& files)
 {
-    QSettings settings = UserSettings();
+    QSettings settings = userSettings();
     settings.beginGroup(QStringLiteral("Recent File List"));
     for (int k = 1; k <= 4; ++k) {
         if (k <= files.size()) settings.setValue(QStringLiteral("File%1").arg(k), files[k - 1]);
@@ -50,38 +50,38 @@ void DesktopApp::SaveRecentFiles(const QStringList& files)
     }
 }
 
-bool DesktopApp::InitInstance(const QStringList& arguments)
+bool DesktopApp::initInstance(const QStringList& arguments)
 {
-    const QStringList recent = LoadRecentFiles();
+    const QStringList recent = loadRecentFiles();
     const QString named = arguments.value(0);
     // The faces of the project about to open are fitted to the cell on the other core meanwhile.
     m_fontFitting = std::make_unique<FontFitting>(!named.isEmpty() || recent.isEmpty() ? named : recent.first());
     m_settings = std::make_unique<SettingsStore>();
     m_doc = std::make_unique<ProjectDocument>(m_settings->configuration());
     m_frame = std::make_unique<MainWindow>(m_doc.get(), *m_settings);
-    if (!m_frame->OnCreate()) {
+    if (!m_frame->onCreate()) {
         // Nothing of the window stays behind; the message stands on its own on the screen, and
         // the program ends when it is dismissed.
         m_frame.reset();
         m_doc.reset();
-        if (showError) showError(MessageText(CurrentLanguageSection(), UserMessage(MessageKey::StartUpFailed)));
+        if (showError) showError(messageText(currentLanguageSection(), UserMessage(MessageKey::StartUpFailed)));
         return false;
     }
-    m_frame->SetRecentFiles(recent);
+    m_frame->setRecentFiles(recent);
     m_frame->showWarning = showError;
     m_frame->view()->showWarning = showError;
 
     if (!named.isEmpty()) {
-        if (!m_frame->OpenProject(named)) return false;
+        if (!m_frame->openProject(named)) return false;
     } else {
         m_doc->setUntitled();
-        m_frame->view()->OnInitialUpdate();
+        m_frame->view()->showProject();
         m_doc->setModified(false);
         // Reopen the most recent project, after the first language application.
         if (!recent.isEmpty() && QFileInfo::exists(recent.first())) {
             MainWindow* frame = m_frame.get();
             QTimer::singleShot(0, frame, [frame] {
-                if (!frame->recentFiles().isEmpty()) frame->OpenProject(frame->recentFiles().first());
+                if (!frame->recentFiles().isEmpty()) frame->openProject(frame->recentFiles().first());
             });
         }
     }

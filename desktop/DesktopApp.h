@@ -19,14 +19,14 @@ public:
 
     // Returns false when the program must end at once (no valid language list, or the project
     // named on the command line cannot be opened).
-    bool InitInstance(const QStringList& arguments);
+    bool initInstance(const QStringList& arguments);
 
     MainWindow* frame() const { return m_frame.get(); }
     ProjectDocument* document() const { return m_doc.get(); }
 
     // The four recent files, most recent first, as kept in the user's settings.
-    static QStringList LoadRecentFiles();
-    static void SaveRecentFiles(const QStringList& files);
+    static QStringList loadRecentFiles();
+    static void saveRecentFiles(const QStringList& files);
 
     // Where a failure at start-up is shown (tests record it).
     std::function<void(const QString& text)> showError;

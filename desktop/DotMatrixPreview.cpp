@@ -13,7 +13,7 @@ bool g_colonPhase = false;
 DotMatrixPreview::DotMatrixPreview(const Configuration& configuration, QWidget* parent)
     : QWidget(parent), m_clock([] { return QDateTime::currentDateTime(); })
 {
-    const DotStyle colours = DotStyleFor(configuration);
+    const DotStyle colours = dotStyleFor(configuration);
     m_background = colours.background;
     m_dark = colours.dark;
     m_light = colours.lit;
@@ -29,7 +29,7 @@ void DotMatrixPreview::invalidate()
     if (isVisible()) update();
 }
 
-void DotMatrixPreview::SetContent(int type, const QString& text)
+void DotMatrixPreview::setContent(int type, const QString& text)
 {
     if (m_content.pixelHeight == -1 && type == kContentText) return;
     if (type == m_content.contentType && text == m_content.content) return;
@@ -38,14 +38,14 @@ void DotMatrixPreview::SetContent(int type, const QString& text)
     invalidate();
 }
 
-void DotMatrixPreview::SetPictureFolder(const QString& folder)
+void DotMatrixPreview::setPictureFolder(const QString& folder)
 {
     if (folder == m_content.pictureFolder) return;
     m_content.pictureFolder = folder;
     if (m_content.contentType == kContentImage) invalidate();
 }
 
-void DotMatrixPreview::SetFontSpec(const QString& faceName, std::uint16_t weight)
+void DotMatrixPreview::setFontSpec(const QString& faceName, std::uint16_t weight)
 {
     if (faceName == m_content.faceName && weight == m_content.weight) return;
     m_content.faceName = faceName;
@@ -53,27 +53,27 @@ void DotMatrixPreview::SetFontSpec(const QString& faceName, std::uint16_t weight
     invalidate();
 }
 
-void DotMatrixPreview::SetOverlay(int index)
+void DotMatrixPreview::setOverlay(int index)
 {
     if (index == m_content.overlay) return;
     m_content.overlay = index;
     if (!isVisible()) return;
     invalidate();
-    if (IsClockOverlay(index)) {
+    if (isClockOverlay(index)) {
         if (!m_timer.isActive()) m_timer.start();
     } else {
         m_timer.stop();
     }
 }
 
-void DotMatrixPreview::SetRotation(int degrees, bool force)
+void DotMatrixPreview::setRotation(int degrees, bool force)
 {
     if (degrees == m_content.rotation && !force) return;
     m_content.rotation = degrees;
     if (m_content.contentType == kContentText) invalidate();
 }
 
-void DotMatrixPreview::SetPixelHeight(int h, bool force)
+void DotMatrixPreview::setPixelHeight(int h, bool force)
 {
     if (h == -1 || (h == m_content.pixelHeight && !force)) return;
     m_content.pixelHeight = h;
@@ -85,7 +85,7 @@ void DotMatrixPreview::onTimer()
 {
     // The strip that the clock overlay can cover: 8 x pixel height dots, taken at the first tick.
     if (m_stripWidth == 0) m_stripWidth = 16 * std::max(m_content.pixelHeight, 12);
-    const OverlayPlace place = DecodeOverlay(m_content.overlay).place;
+    const OverlayPlace place = decodeOverlay(m_content.overlay).place;
     const int x = place == OverlayPlace::Left    ? 0
                   : place == OverlayPlace::Right ? width() - m_stripWidth
                                                  : (width() - m_stripWidth) / 2;
@@ -95,7 +95,7 @@ void DotMatrixPreview::onTimer()
 DotGrid DotMatrixPreview::renderDots()
 {
     const int cols = (width() + 1) / 2;
-    return RenderPreviewRow(m_content, cols, m_logo ? *m_logo : LogoImages(), m_clock(), m_threshold, g_colonPhase);
+    return renderPreviewRow(m_content, cols, m_logo ? *m_logo : LogoImages(), m_clock(), m_threshold, g_colonPhase);
 }
 
 void DotMatrixPreview::paintEvent(QPaintEvent*)

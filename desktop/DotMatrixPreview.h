@@ -18,19 +18,19 @@ public:
     explicit DotMatrixPreview(const Configuration& configuration, QWidget* parent = nullptr);
 
     // The setters do nothing when the value is unchanged.
-    void SetContent(int type, const QString& text);
-    void SetFontSpec(const QString& faceName, std::uint16_t weight);
-    void SetOverlay(int index);
+    void setContent(int type, const QString& text);
+    void setFontSpec(const QString& faceName, std::uint16_t weight);
+    void setOverlay(int index);
     // forced: repaint and resize also when the value is unchanged (the form's initial update).
-    void SetRotation(int degrees, bool force = false);
-    void SetPixelHeight(int h, bool force = false);
+    void setRotation(int degrees, bool force = false);
+    void setPixelHeight(int h, bool force = false);
 
     // Where a picture row's relative path is taken from (the project's folder).
-    void SetPictureFolder(const QString& folder);
+    void setPictureFolder(const QString& folder);
     // The logo pictures a logo overlay shows (owned by the view).
-    void SetLogoImages(const LogoImages* images) { m_logo = images; }
+    void setLogoImages(const LogoImages* images) { m_logo = images; }
     // Where the time comes from (tests fix it).
-    void SetClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
     int pixelHeight() const { return m_content.pixelHeight; }
     bool clockTimerRunning() const { return m_timer.isActive(); }

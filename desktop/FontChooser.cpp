@@ -16,7 +16,7 @@
 FontChooser::FontChooser(QWidget* parent, const QString& language, int pixelHeight, bool offerItalic)
     : QDialog(parent), m_pixelHeight(pixelHeight)
 {
-    auto text = [&language](const char* key) { return LookupText(language, QLatin1String(key)); };
+    auto text = [&language](const char* key) { return lookupText(language, QLatin1String(key)); };
     setWindowTitle(text("FONTDIALOG_TITLE"));
     auto* form = new QFormLayout(this);
     m_face = new QFontComboBox(this);
@@ -77,13 +77,13 @@ bool FontChooser::italic() const { return m_italic && m_italic->isChecked(); }
 
 void FontChooser::updateSample()
 {
-    QFont f = MakeCellFont(face(), weight(), m_pixelHeight, italic());
+    QFont f = makeCellFont(face(), weight(), m_pixelHeight, italic());
     f.setPixelSize(std::max(m_pixelHeight * 2, 24));
     m_sample->setFont(f);
     m_sample->setText(m_sampleText);
 }
 
-bool FontChooser::Choose(QWidget* parent, const QString& language, int pixelHeight, bool offerItalic, QString& face,
+bool FontChooser::choose(QWidget* parent, const QString& language, int pixelHeight, bool offerItalic, QString& face,
                          std::uint16_t& weight, bool& italic)
 {
     FontChooser chooser(parent, language, pixelHeight, offerItalic);

@@ -27,7 +27,7 @@ public:
     QComboBox* styleList() const { return m_style; }
 
     // Runs the chooser; on OK face, weight and italic take the choice and true is returned.
-    static bool Choose(QWidget* parent, const QString& language, int pixelHeight, bool offerItalic, QString& face,
+    static bool choose(QWidget* parent, const QString& language, int pixelHeight, bool offerItalic, QString& face,
                        std::uint16_t& weight, bool& italic);
 
 private:

@@ -20,7 +20,7 @@ LogoDialog::LogoDialog(int pixelHeight, const QString& language, const LogoSetti
     : QDialog(parent), m_logo(logo), m_pixelHeight(pixelHeight == 12 ? 12 : 16), m_contentType(logo.isImage ? 1 : 0),
       m_language(language), m_faceName(logo.faceName), m_bold(logo.bold), m_italic(logo.italic)
 {
-    auto text = [this](const char* key) { return LookupText(m_language, QLatin1String(key)); };
+    auto text = [this](const char* key) { return lookupText(m_language, QLatin1String(key)); };
     setWindowTitle(text("LOGOEDITOR_TITLE"));
     auto* grid = new QGridLayout(this);
     m_textRadio = new QRadioButton(text("CONTENT_TYPE_TEXT"), this);
@@ -43,7 +43,7 @@ LogoDialog::LogoDialog(int pixelHeight, const QString& language, const LogoSetti
     setMinimumWidth(360);
 
     // The sign's colours.
-    const DotStyle colours = DotStyleFor(configuration);
+    const DotStyle colours = dotStyleFor(configuration);
     m_dark = colours.dark;
     m_light = colours.lit;
 
@@ -69,14 +69,14 @@ void LogoDialog::onButton()
         QString face = m_faceName;
         std::uint16_t weight = m_bold ? 700 : 400;
         bool italic = m_italic != 0;
-        if (!FontChooser::Choose(this, m_language, m_pixelHeight, true, face, weight, italic)) return;
+        if (!FontChooser::choose(this, m_language, m_pixelHeight, true, face, weight, italic)) return;
         m_faceName = face;
         m_bold = weight > 400 ? 1 : 0;
         m_italic = italic ? 1 : 0;
         update();
         return;
     }
-    const QString file = QFileDialog::getOpenFileName(this, QString(), m_pictureFolder, PictureFileFilter(m_language));
+    const QString file = QFileDialog::getOpenFileName(this, QString(), m_pictureFolder, pictureFileFilter(m_language));
     if (!file.isEmpty()) m_edit->setText(file);
 }
 
@@ -93,7 +93,7 @@ QImage LogoDialog::sample()
     image.fill(palette().color(QPalette::Window));
     const QString text = m_edit->text().trimmed();
     if (m_contentType == 0) {
-        const QFont font = MakeCellFont(m_faceName, m_bold ? 700 : 400, m_pixelHeight, m_italic != 0, &image);
+        const QFont font = makeCellFont(m_faceName, m_bold ? 700 : 400, m_pixelHeight, m_italic != 0, &image);
         QPainter p(&image);
         p.setFont(font);
         const QRect box = QRect(QPoint(0, 0), r.size());
@@ -104,9 +104,9 @@ QImage LogoDialog::sample()
         p.setPen(QColor(m_light));
         p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextShowMnemonic, text);
     } else {
-        const QImage picture = LoadBitmapFile(text, m_pictureFolder);
+        const QImage picture = loadBitmapFile(text, m_pictureFolder);
         if (!picture.isNull())
-            CopyPixels(image,
+            copyPixels(image,
                        picture.copy(0, 0, std::min(picture.width(), 4 * m_pixelHeight),
                                     std::min(picture.height(), m_pixelHeight)),
                        0, 0);

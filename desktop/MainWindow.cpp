@@ -37,7 +37,7 @@ const char* const kTemplateMenuTitles[] = {"文件(&F)", "查看(&V)", "语言(&
                                            "像素(&P)", "旋转(&R)", "帮助(&H)"};
 
 // A path shortened to at most 30 characters for the File menu, keeping the file name.
-QString AbbreviatePath(const QString& path)
+QString abbreviatePath(const QString& path)
 {
     constexpr int kMax = 30;
     if (path.size() <= kMax) return path;
@@ -46,10 +46,10 @@ QString AbbreviatePath(const QString& path)
     return name.left(kMax - 3) + QStringLiteral("...");
 }
 
-bool IsRecentCommand(int command) { return command >= ID_FILE_MRU_FIRST && command <= ID_FILE_MRU_LAST; }
+bool isRecentCommand(int command) { return command >= kRecentFileFirst && command <= kRecentFileLast; }
 
 // A menu text as a screen reader should say it: no access key, no shortcut, no ellipsis.
-QString SpokenName(QString text)
+QString spokenName(QString text)
 {
     const qsizetype tab = text.indexOf(u'\t');
     if (tab >= 0) text.truncate(tab);
@@ -63,7 +63,7 @@ QString SpokenName(QString text)
 MainWindow::MainWindow(ProjectDocument* document, SettingsStore& settings)
     : QMainWindow(nullptr), m_doc(document), m_settings(settings)
 {
-    setWindowIcon(ApplicationIcon());
+    setWindowIcon(applicationIcon());
     setAcceptDrops(true);
     showWarning = [this](const QString& text) { QMessageBox::warning(this, QStringLiteral("Lucebox 4.0"), text); };
     showManual = [this] { onUserManual(); };
@@ -85,7 +85,7 @@ QAction* MainWindow::addCommand(QMenu* menu, int command, const QString& text)
     // its answer, so an assistive technology pressing the item is not left waiting for the window.
     connect(
         a, &QAction::triggered, this, [this, command] { onCommand(command); }, Qt::QueuedConnection);
-    connect(a, &QAction::hovered, this, [this, command] { statusBar()->showMessage(GetMessageString(command)); });
+    connect(a, &QAction::hovered, this, [this, command] { statusBar()->showMessage(getMessageString(command)); });
     return a;
 }
 
@@ -100,35 +100,34 @@ void MainWindow::buildMenus()
         m_menus.append(m);
         connect(m, &QMenu::aboutToShow, this, &MainWindow::updateCommandStates);
         // When a menu closes, the status bar returns to its idle prompt.
-        connect(m, &QMenu::aboutToHide, this, [this] { statusBar()->showMessage(GetMessageString(ID_IDLE_PROMPT)); });
+        connect(m, &QMenu::aboutToHide, this, [this] { statusBar()->showMessage(getMessageString(kIdlePrompt)); });
     }
     QMenu* file = m_menus[0];
-    addCommand(file, ID_FILE_OPEN, QString::fromUtf8("打开(&O)...\tCtrl+O"));
-    addCommand(file, ID_FILE_SAVE, QString::fromUtf8("保存(&S)\tCtrl+S"));
-    addCommand(file, ID_FILE_SAVE_AS, QString::fromUtf8("另存为(&A)..."));
+    addCommand(file, kFileOpen, QString::fromUtf8("打开(&O)...\tCtrl+O"));
+    addCommand(file, kFileSave, QString::fromUtf8("保存(&S)\tCtrl+S"));
+    addCommand(file, kFileSaveAs, QString::fromUtf8("另存为(&A)..."));
     file->addSeparator();
-    m_recentPlaceholder = addCommand(file, ID_FILE_MRU_FIRST, QString::fromUtf8("最近文件"));
+    m_recentPlaceholder = addCommand(file, kRecentFileFirst, QString::fromUtf8("最近文件"));
     m_recentPlaceholder->setEnabled(false);
     m_recentSeparator = file->addSeparator();
-    addCommand(file, ID_APP_EXIT, QString::fromUtf8("退出(&X)"));
+    addCommand(file, kAppExit, QString::fromUtf8("退出(&X)"));
     auto* open = new QShortcut(QKeySequence(QStringLiteral("Ctrl+O")), this);
-    connect(open, &QShortcut::activated, this, [this] { onCommand(ID_FILE_OPEN); });
+    connect(open, &QShortcut::activated, this, [this] { onCommand(kFileOpen); });
     auto* save = new QShortcut(QKeySequence(QStringLiteral("Ctrl+S")), this);
-    connect(save, &QShortcut::activated, this, [this] { onCommand(ID_FILE_SAVE); });
+    connect(save, &QShortcut::activated, this, [this] { onCommand(kFileSave); });
 
-    addCommand(m_menus[1], ID_VIEW_TOOLBAR, QString::fromUtf8("工具栏(&T)"))->setCheckable(true);
-    addCommand(m_menus[1], ID_VIEW_STATUS_BAR, QString::fromUtf8("状态栏(&S)"))->setCheckable(true);
-    addCommand(m_menus[2], ID_LANGUAGE_FIRST, QString());  // the placeholder BuildLanguageMenu replaces
+    addCommand(m_menus[1], kViewToolBar, QString::fromUtf8("工具栏(&T)"))->setCheckable(true);
+    addCommand(m_menus[1], kViewStatusBar, QString::fromUtf8("状态栏(&S)"))->setCheckable(true);
+    addCommand(m_menus[2], kLanguageFirst, QString());  // the placeholder buildLanguageMenu replaces
     for (int level = 1; level <= 5; ++level)
-        addCommand(m_menus[3], ID_BRIGHTNESS_1 + level - 1,
-                   QStringLiteral("&%1").arg(level) + QString::fromUtf8("级亮度"))
+        addCommand(m_menus[3], kBrightness1 + level - 1, QStringLiteral("&%1").arg(level) + QString::fromUtf8("级亮度"))
             ->setCheckable(true);
-    addCommand(m_menus[4], ID_PIXEL_12, QString::fromUtf8("1&2 像素"))->setCheckable(true);
-    addCommand(m_menus[4], ID_PIXEL_16, QString::fromUtf8("1&6 像素"))->setCheckable(true);
+    addCommand(m_menus[4], kPixelHeight12, QString::fromUtf8("1&2 像素"))->setCheckable(true);
+    addCommand(m_menus[4], kPixelHeight16, QString::fromUtf8("1&6 像素"))->setCheckable(true);
     const char* const rotations[] = {"不旋转(&0)", "旋转&90度", "旋转&180度", "旋转&270度"};
     for (int k = 0; k < 4; ++k)
-        addCommand(m_menus[5], ID_ROTATE_0 + k, QString::fromUtf8(rotations[k]))->setCheckable(true);
-    addCommand(m_menus[6], ID_HELP_MANUAL, QString::fromUtf8("用户手册(&U)"));
+        addCommand(m_menus[5], kRotate0 + k, QString::fromUtf8(rotations[k]))->setCheckable(true);
+    addCommand(m_menus[6], kHelpManual, QString::fromUtf8("用户手册(&U)"));
 }
 
 void MainWindow::buildToolBar()
@@ -139,8 +138,8 @@ void MainWindow::buildToolBar()
     m_toolBar->setIconSize(QSize(16, 15));
     // The toolbar's own show/hide switch is the View menu's command.
     m_toolBar->toggleViewAction()->setVisible(false);
-    const int buttons[] = {ID_FILE_OPEN, ID_FILE_SAVE,  ID_FILE_SAVE_AS, 0, ID_ROTATE_0,
-                           ID_ROTATE_90, ID_ROTATE_180, ID_ROTATE_270,   0, ID_HELP_MANUAL};
+    const int buttons[] = {kFileOpen, kFileSave,  kFileSaveAs, 0, kRotate0,
+                           kRotate90, kRotate180, kRotate270,  0, kHelpManual};
     for (int command : buttons) {
         if (command == 0) {
             m_toolBar->addSeparator();
@@ -162,7 +161,7 @@ void MainWindow::updateToolBarIcons()
     if (!m_toolBar) return;
     for (QAction* a : m_toolBar->actions()) {
         const int command = a->property("commandId").toInt();
-        if (command) a->setIcon(ToolbarIcon(command, palette()));
+        if (command) a->setIcon(toolbarIcon(command, palette()));
     }
 }
 
@@ -173,20 +172,20 @@ void MainWindow::updateToolBarNames()
         const int command = a->property("commandId").toInt();
         QWidget* button = command ? m_toolBar->widgetForAction(a) : nullptr;
         if (!button) continue;
-        button->setAccessibleName(SpokenName(a->text()));
-        button->setAccessibleDescription(GetMessageString(command).left(79));
+        button->setAccessibleName(spokenName(a->text()));
+        button->setAccessibleDescription(getMessageString(command).left(79));
     }
     // The button Qt shows when the window is too narrow for every tool.
     if (auto* more = m_toolBar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
-        more->setAccessibleName(MessageText(m_language, UserMessage(MessageKey::MoreTools)));
+        more->setAccessibleName(messageText(m_language, UserMessage(MessageKey::MoreTools)));
 }
 
-bool MainWindow::OnCreate()
+bool MainWindow::onCreate()
 {
     buildMenus();
     // The language list is checked before anything else is made: a start-up that fails leaves
     // no window behind and writes nothing.
-    if (!BuildLanguageMenu()) return false;
+    if (!buildLanguageMenu()) return false;
     m_view = new MessageForm(m_doc, m_settings, this);
     setCentralWidget(m_view);
     buildToolBar();
@@ -197,24 +196,24 @@ bool MainWindow::OnCreate()
     rebuildRecentMenu();
     updateTitle();
     // The stored language is applied once the event loop runs, after the view's port refresh.
-    QTimer::singleShot(0, this, &MainWindow::OnApplyLanguage);
+    QTimer::singleShot(0, this, &MainWindow::onApplyLanguage);
     return true;
 }
 
-bool MainWindow::BuildLanguageMenu()
+bool MainWindow::buildLanguageMenu()
 {
-    const int count = LookupInt(QStringLiteral("LANGUAGE"), QStringLiteral("LANGUAGE_COUNT"), 0);
-    m_languageIndex = LookupInt(QStringLiteral("LANGUAGE"), QStringLiteral("LANGUAGE_INDEX"), 0);
+    const int count = lookupInt(QStringLiteral("LANGUAGE"), QStringLiteral("LANGUAGE_COUNT"), 0);
+    m_languageIndex = lookupInt(QStringLiteral("LANGUAGE"), QStringLiteral("LANGUAGE_INDEX"), 0);
     // Past 129 languages the commands would run into the brightness commands: the menu keeps
     // the first 129.
     const int shown = std::min(count, kMaxLanguages);
     if (count <= 0 || unsigned(m_languageIndex) >= unsigned(shown)) return false;
     QMenu* languages = m_menus[2];
-    if (QAction* placeholder = action(ID_LANGUAGE_FIRST)) delete placeholder;
+    if (QAction* placeholder = action(kLanguageFirst)) delete placeholder;
     auto* group = new QActionGroup(this);
     for (int p = 0; p < shown; ++p) {
-        const QString label = LookupText(QStringLiteral("LANGUAGE"), QStringLiteral("LANGUAGE_NAME%1").arg(p + 1));
-        QAction* a = addCommand(languages, ID_LANGUAGE_FIRST + p, label);
+        const QString label = lookupText(QStringLiteral("LANGUAGE"), QStringLiteral("LANGUAGE_NAME%1").arg(p + 1));
+        QAction* a = addCommand(languages, kLanguageFirst + p, label);
         a->setCheckable(true);
         group->addAction(a);
         m_languageActions.append(a);
@@ -222,40 +221,40 @@ bool MainWindow::BuildLanguageMenu()
     return true;
 }
 
-void MainWindow::OnApplyLanguage()
+void MainWindow::onApplyLanguage()
 {
     const int index = m_languageIndex;
     m_languageIndex = INT_MAX;  // so that applying the stored one is a change
-    OnLanguage(ID_LANGUAGE_FIRST + index);
+    onLanguage(kLanguageFirst + index);
     show();
     // The port list follows once the window is drawn (its devices take a moment to look through).
-    AfterFirstPaint::Run(windowHandle(), [view = QPointer<MessageForm>(m_view)] {
+    AfterFirstPaint::run(windowHandle(), [view = QPointer<MessageForm>(m_view)] {
         if (view) view->ports()->refresh();
     });
 }
 
-void MainWindow::OnLanguage(int command)
+void MainWindow::onLanguage(int command)
 {
-    if (command - ID_LANGUAGE_FIRST == m_languageIndex) return;
-    m_languageIndex = command - ID_LANGUAGE_FIRST;
+    if (command - kLanguageFirst == m_languageIndex) return;
+    m_languageIndex = command - kLanguageFirst;
     m_language = m_languageIndex < m_languageActions.size() ? m_languageActions[m_languageIndex]->text() : QString();
     applyQtTranslations();
     for (int pos = 0; pos < m_menus.size(); ++pos) {
-        m_menus[pos]->setTitle(LookupText(m_language, QStringLiteral("MENU%1_TITLE").arg(pos + 1)));
+        m_menus[pos]->setTitle(lookupText(m_language, QStringLiteral("MENU%1_TITLE").arg(pos + 1)));
         if (pos == 2) continue;  // the Language menu keeps its items
         for (QAction* a : m_menus[pos]->actions()) {
             const int id = a->property("commandId").toInt();
-            if (a->isSeparator() || id == 0 || IsRecentCommand(id)) continue;
-            a->setText(LookupText(m_language, QStringLiteral("%1_TITLE").arg(id)));
+            if (a->isSeparator() || id == 0 || isRecentCommand(id)) continue;
+            a->setText(lookupText(m_language, QStringLiteral("%1_TITLE").arg(id)));
         }
     }
     // The recent-file placeholder speaks the language too.
-    m_recentPlaceholder->setText(MessageText(m_language, UserMessage(MessageKey::RecentFiles)));
+    m_recentPlaceholder->setText(messageText(m_language, UserMessage(MessageKey::RecentFiles)));
     QString reason;
     if (!m_settings.storeLanguageIndex(m_languageIndex, &reason)) onSettingNotStored(reason);
     updateCommandStates();
     statusBar()->showMessage(m_language);
-    m_view->OnLanguageChanged(m_language);
+    m_view->onLanguageChanged(m_language);
     updateToolBarNames();
     updateTitle();
 }
@@ -269,7 +268,7 @@ void MainWindow::applyQtTranslations()
         delete m_qtTranslator;
         m_qtTranslator = nullptr;
     }
-    const QString locale = LookupText(m_language, QStringLiteral("LOCALE"));
+    const QString locale = lookupText(m_language, QStringLiteral("LOCALE"));
     if (locale.isEmpty()) return;
     QLocale::setDefault(QLocale(locale));
     auto* translator = new QTranslator(this);
@@ -282,23 +281,23 @@ void MainWindow::applyQtTranslations()
     }
 }
 
-QString MainWindow::GetMessageString(int command) const
+QString MainWindow::getMessageString(int command) const
 {
-    if (command >= ID_LANGUAGE_FIRST && command <= ID_LANGUAGE_LAST)
-        return LookupText(QStringLiteral("LANGUAGE"),
-                          QStringLiteral("LANGUAGE_INFO%1").arg(command - ID_LANGUAGE_FIRST + 1));
-    return LookupText(m_language, QStringLiteral("%1_INFO").arg(command));
+    if (command >= kLanguageFirst && command <= kLanguageLast)
+        return lookupText(QStringLiteral("LANGUAGE"),
+                          QStringLiteral("LANGUAGE_INFO%1").arg(command - kLanguageFirst + 1));
+    return lookupText(m_language, QStringLiteral("%1_INFO").arg(command));
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::ToolTip) {
         const int command = watched->property("commandId").toInt();
-        const QString text = command ? GetMessageString(command).left(79) : QString();
+        const QString text = command ? getMessageString(command).left(79) : QString();
         auto* help = static_cast<QHelpEvent*>(event);
         if (text.isEmpty()) QToolTip::hideText();
         else QToolTip::showText(help->globalPos(), text, static_cast<QWidget*>(watched));
-        statusBar()->showMessage(GetMessageString(command));
+        statusBar()->showMessage(getMessageString(command));
         return true;
     }
     return QMainWindow::eventFilter(watched, event);
@@ -319,18 +318,18 @@ void MainWindow::updateTitle()
 void MainWindow::updateCommandStates()
 {
     if (!m_view) return;
-    for (int id = ID_BRIGHTNESS_1; id <= ID_ROTATE_270; ++id) {
+    for (int id = kBrightness1; id <= kRotate270; ++id) {
         QAction* a = action(id);
         if (!a) continue;
-        a->setChecked(m_view->IsCommandChecked(id));
-        a->setEnabled(m_view->IsCommandEnabled(id));
+        a->setChecked(m_view->isCommandChecked(id));
+        a->setEnabled(m_view->isCommandEnabled(id));
     }
     for (int p = 0; p < m_languageActions.size(); ++p) m_languageActions[p]->setChecked(p == m_languageIndex);
-    if (QAction* a = action(ID_VIEW_TOOLBAR)) a->setChecked(m_toolBar && m_toolBar->isVisible());
-    if (QAction* a = action(ID_VIEW_STATUS_BAR)) a->setChecked(statusBar()->isVisible());
+    if (QAction* a = action(kViewToolBar)) a->setChecked(m_toolBar && m_toolBar->isVisible());
+    if (QAction* a = action(kViewStatusBar)) a->setChecked(statusBar()->isVisible());
 }
 
-void MainWindow::SetRecentFiles(const QStringList& files)
+void MainWindow::setRecentFiles(const QStringList& files)
 {
     m_recent = files.mid(0, 4);
     rebuildRecentMenu();
@@ -352,12 +351,12 @@ void MainWindow::rebuildRecentMenu()
     m_recentActions.clear();
     m_recentPlaceholder->setVisible(m_recent.isEmpty());
     for (int k = 0; k < m_recent.size(); ++k) {
-        QAction* a = new QAction(QStringLiteral("&%1 %2").arg(k + 1).arg(AbbreviatePath(m_recent[k])), file);
-        a->setProperty("commandId", ID_FILE_MRU_FIRST + k);
-        const int command = ID_FILE_MRU_FIRST + k;
+        QAction* a = new QAction(QStringLiteral("&%1 %2").arg(k + 1).arg(abbreviatePath(m_recent[k])), file);
+        a->setProperty("commandId", kRecentFileFirst + k);
+        const int command = kRecentFileFirst + k;
         connect(
             a, &QAction::triggered, this, [this, command] { onCommand(command); }, Qt::QueuedConnection);
-        connect(a, &QAction::hovered, this, [this, command] { statusBar()->showMessage(GetMessageString(command)); });
+        connect(a, &QAction::hovered, this, [this, command] { statusBar()->showMessage(getMessageString(command)); });
         file->insertAction(m_recentSeparator, a);
         m_recentActions.append(a);
     }
@@ -365,9 +364,9 @@ void MainWindow::rebuildRecentMenu()
 
 bool MainWindow::refuseWhileBusy()
 {
-    if (!m_view->IsBusy()) return false;
+    if (!m_view->isBusy()) return false;
     // The transfer works on this project and this window: they stay until it ends.
-    if (showWarning) showWarning(MessageText(m_language, UserMessage(MessageKey::TransferRunning)));
+    if (showWarning) showWarning(messageText(m_language, UserMessage(MessageKey::TransferRunning)));
     return true;
 }
 
@@ -376,7 +375,7 @@ void MainWindow::onSettingNotStored(const QString& detail)
     // The choice holds for this run; the file keeps what it had. Said once in a box, then in the
     // status bar.
     const QString text =
-        MessageText(m_language, UserMessage(MessageKey::SettingNotStored, {m_settings.path()}, detail));
+        messageText(m_language, UserMessage(MessageKey::SettingNotStored, {m_settings.path()}, detail));
     if (!m_settingWarned && showWarning) showWarning(text);
     m_settingWarned = true;
     statusBar()->showMessage(text.section(u'\n', 0, 0));
@@ -384,29 +383,29 @@ void MainWindow::onSettingNotStored(const QString& detail)
 
 void MainWindow::onCommand(int command)
 {
-    if (command >= ID_LANGUAGE_FIRST && command <= ID_LANGUAGE_LAST) {
-        OnLanguage(command);
-    } else if (command >= ID_BRIGHTNESS_1 && command <= ID_ROTATE_270) {
-        m_view->OnOptionCommand(command);
+    if (command >= kLanguageFirst && command <= kLanguageLast) {
+        onLanguage(command);
+    } else if (command >= kBrightness1 && command <= kRotate270) {
+        m_view->onOptionCommand(command);
         updateCommandStates();
-    } else if (IsRecentCommand(command)) {
-        const int k = command - ID_FILE_MRU_FIRST;
+    } else if (isRecentCommand(command)) {
+        const int k = command - kRecentFileFirst;
         if (k < m_recent.size() && !refuseWhileBusy() && saveModified()) {
             const QString path = m_recent[k];
-            if (!OpenProject(path)) {
+            if (!openProject(path)) {
                 m_recent.removeAll(path);
                 rebuildRecentMenu();
             }
         }
     } else {
         switch (command) {
-        case ID_FILE_OPEN: onFileOpen(); break;
-        case ID_FILE_SAVE: onFileSave(); break;
-        case ID_FILE_SAVE_AS: onFileSaveAs(); break;
-        case ID_APP_EXIT: close(); break;
-        case ID_VIEW_TOOLBAR: m_toolBar->setVisible(!m_toolBar->isVisible()); break;
-        case ID_VIEW_STATUS_BAR: statusBar()->setVisible(!statusBar()->isVisible()); break;
-        case ID_HELP_MANUAL:
+        case kFileOpen: onFileOpen(); break;
+        case kFileSave: onFileSave(); break;
+        case kFileSaveAs: onFileSaveAs(); break;
+        case kAppExit: close(); break;
+        case kViewToolBar: m_toolBar->setVisible(!m_toolBar->isVisible()); break;
+        case kViewStatusBar: statusBar()->setVisible(!statusBar()->isVisible()); break;
+        case kHelpManual:
             if (showManual) showManual();
             break;
         default: break;
@@ -418,7 +417,7 @@ void MainWindow::onCommand(int command)
 void MainWindow::warnInForm(const UserMessage& message)
 {
     // Failures of opening and saving show where the form's warnings show.
-    if (m_view->showWarning) m_view->showWarning(MessageText(m_language, message));
+    if (m_view->showWarning) m_view->showWarning(messageText(m_language, message));
 }
 
 bool MainWindow::save(const QString& path)
@@ -431,7 +430,7 @@ bool MainWindow::save(const QString& path)
 
 bool MainWindow::saveModified() { return m_doc->saveModified(this, m_language, m_view->showWarning); }
 
-bool MainWindow::OpenProject(const QString& path)
+bool MainWindow::openProject(const QString& path)
 {
     if (refuseWhileBusy()) return false;
     UserMessage error;
@@ -444,7 +443,7 @@ void MainWindow::onFileOpen()
 {
     if (refuseWhileBusy() || !saveModified()) return;
     const QString path = QFileDialog::getOpenFileName(this, QString(), QString(), m_doc->fileFilter(m_language));
-    if (!path.isEmpty()) OpenProject(path);
+    if (!path.isEmpty()) openProject(path);
 }
 
 bool MainWindow::onFileSave()
@@ -466,14 +465,14 @@ void MainWindow::onUserManual()
 {
     // The manual in a window of the program's own, in the language in force; it works without a
     // PDF viewer, and offers the PDF when there is one.
-    const QString locale = LookupText(m_language, QStringLiteral("LOCALE"));
-    ManualWindow::Manual manual = ManualWindow::Find(locale);
+    const QString locale = lookupText(m_language, QStringLiteral("LOCALE"));
+    ManualWindow::Manual manual = ManualWindow::find(locale);
     if (manual.markdown.isEmpty()) {
         if (showWarning)
-            showWarning(MessageText(m_language, UserMessage(MessageKey::ManualMissing, {manual.lookedFor})));
+            showWarning(messageText(m_language, UserMessage(MessageKey::ManualMissing, {manual.lookedFor})));
         return;
     }
-    auto* window = new ManualWindow(manual, MessageText(m_language, UserMessage(MessageKey::ManualTitle)), this);
+    auto* window = new ManualWindow(manual, messageText(m_language, UserMessage(MessageKey::ManualTitle)), this);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
 }
@@ -497,5 +496,5 @@ void MainWindow::dropEvent(QDropEvent* event)
     const QString path = event->mimeData()->urls().value(0).toLocalFile();
     if (path.isEmpty() || refuseWhileBusy() || !saveModified()) return;
     event->acceptProposedAction();
-    OpenProject(path);
+    openProject(path);
 }

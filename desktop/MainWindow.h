@@ -28,12 +28,12 @@ public:
 
     // Builds the Language menu, then the view, toolbar and status bar. False when the language
     // list is missing or invalid: then nothing else is made and the window must not be used.
-    bool OnCreate();
-    bool BuildLanguageMenu();
-    void OnApplyLanguage();
-    void OnLanguage(int command);
+    bool onCreate();
+    bool buildLanguageMenu();
+    void onApplyLanguage();
+    void onLanguage(int command);
     // The prompt of a command: LANGUAGE_INFO for the languages, "%d_INFO" otherwise.
-    QString GetMessageString(int command) const;
+    QString getMessageString(int command) const;
 
     MessageForm* view() const { return m_view; }
     QAction* action(int command) const;
@@ -42,8 +42,8 @@ public:
     const QString& languageSection() const { return m_language; }
 
     // Opening and saving, as the File menu does them (asking to save a modified project first).
-    bool OpenProject(const QString& path);
-    void SetRecentFiles(const QStringList& files);
+    bool openProject(const QString& path);
+    void setRecentFiles(const QStringList& files);
     const QStringList& recentFiles() const { return m_recent; }
 
     // Where error and warning boxes go (tests record them).

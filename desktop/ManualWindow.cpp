@@ -9,7 +9,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-ManualWindow::Manual ManualWindow::Find(const QString& locale)
+ManualWindow::Manual ManualWindow::find(const QString& locale)
 {
     const QString dir = QCoreApplication::applicationDirPath();
     const QStringList folders = {dir + QStringLiteral("/manual"), dir + QStringLiteral("/../share/doc/lucebox")};

@@ -14,7 +14,7 @@ public:
     };
 
     // Looks beside the program (manual/ of the build) and in the installed documentation folder.
-    static Manual Find(const QString& locale);
+    static Manual find(const QString& locale);
 
     ManualWindow(const Manual& manual, const QString& title, QWidget* parent = nullptr);
 };

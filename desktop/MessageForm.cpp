@@ -31,24 +31,12 @@ const char* const kTemplateTypes[] = {"文本", "图形"};
 const char* const kTemplateEffects[] = {"向上移动", "向下移动", "向左移动", "向右移动", "静止", "预留", "雪花", "中分"};
 
 // The controls a language relabels, by number.
-const int kRelabelled[] = {IDC_PREVIEW_BOX,
-                           IDC_BAR_BOX,
-                           IDC_HEADING_FIRST,
-                           IDC_HEADING_FIRST + 1,
-                           IDC_HEADING_FIRST + 2,
-                           IDC_HEADING_FIRST + 3,
-                           IDC_HEADING_FIRST + 5,
-                           IDC_HEADING_FIRST + 6,
-                           IDC_HEADING_FIRST + 4,
-                           IDC_HEADING_FIRST + 7,
-                           IDC_LOGO,
-                           IDC_TIME_SYNC,
-                           IDC_EXPORT,
-                           IDC_SEND,
-                           IDC_DOWNLOAD,
-                           IDC_STOP};
+const int kRelabelled[] = {kPreviewBox,       kBarBox,           kHeadingFirst,     kHeadingFirst + 1,
+                           kHeadingFirst + 2, kHeadingFirst + 3, kHeadingFirst + 5, kHeadingFirst + 6,
+                           kHeadingFirst + 4, kHeadingFirst + 7, kLogoButton,       kTimeSyncButton,
+                           kExportButton,     kSendButton,       kDownloadButton,   kStopButton};
 
-bool UserFocus(Qt::FocusReason reason)
+bool userFocus(Qt::FocusReason reason)
 {
     return reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
            reason == Qt::ShortcutFocusReason;
@@ -64,15 +52,15 @@ MessageForm::MessageForm(ProjectDocument* document, SettingsStore& settings, QWi
     };
     chooseFont = [this](QString& face, std::uint16_t& weight, int pixelHeight) {
         bool italic = false;
-        return FontChooser::Choose(this, m_language, pixelHeight, false, face, weight, italic);
+        return FontChooser::choose(this, m_language, pixelHeight, false, face, weight, italic);
     };
     buildForm();
-    m_preview->SetLogoImages(&m_logoImages);
+    m_preview->setLogoImages(&m_logoImages);
     // The editors' values reach the record before it is saved; an opened project is shown.
-    connect(m_doc, &ProjectDocument::aboutToSave, this, [this] { UpdateData(true); });
+    connect(m_doc, &ProjectDocument::aboutToSave, this, [this] { writeControlsToRecord(); });
     connect(m_doc, &ProjectDocument::loaded, this, [this] {
-        UpdateData(false);
-        OnInitialUpdate();
+        showRecordInControls();
+        showProject();
     });
     // The port list is filled once the window is on the screen (the frame asks for it then):
     // looking at every serial device takes a moment the window need not wait for.
@@ -84,16 +72,16 @@ ProjectRecord& MessageForm::record() { return m_doc->record(); }
 
 const ProjectRecord& MessageForm::record() const { return m_doc->record(); }
 
-QString MessageForm::text(const QString& key) const { return LookupText(m_language, key); }
+QString MessageForm::text(const QString& key) const { return lookupText(m_language, key); }
 
 QString MessageForm::text(MessageKey key, const QStringList& arguments) const
 {
-    return MessageText(m_language, UserMessage(key, arguments));
+    return messageText(m_language, UserMessage(key, arguments));
 }
 
 void MessageForm::warn(const UserMessage& message)
 {
-    if (showWarning) showWarning(MessageText(m_language, message));
+    if (showWarning) showWarning(messageText(m_language, message));
 }
 
 void MessageForm::bind(QWidget* widget, int id)
@@ -109,7 +97,7 @@ void MessageForm::buildForm()
     outer->setContentsMargins(6, 6, 6, 6);
 
     m_tableBox = new QGroupBox(this);
-    bind(m_tableBox, IDC_TABLE_BOX);
+    bind(m_tableBox, kTableBox);
     auto* grid = new QGridLayout(m_tableBox);
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(3);
@@ -118,18 +106,18 @@ void MessageForm::buildForm()
         m_headings[k] = new QLabel(m_tableBox);
         m_headings[k]->setAlignment(Qt::AlignCenter);
         m_headings[k]->setFrameShape(QFrame::StyledPanel);
-        bind(m_headings[k], IDC_HEADING_FIRST + k);
+        bind(m_headings[k], kHeadingFirst + k);
         grid->addWidget(m_headings[k], 0, headingColumns[k], 1, k == 2 ? 2 : 1);
     }
     for (int i = 0; i < kRowCount; ++i) buildRow(i);
     for (int i = 0; i < kRowCount; ++i) {
         grid->addWidget(m_enable[i], i + 1, 0, Qt::AlignCenter);
-        grid->addWidget(m_cbContentType[i], i + 1, 1);
+        grid->addWidget(m_contentTypeList[i], i + 1, 1);
         grid->addWidget(m_content[i], i + 1, 2);
-        grid->addWidget(m_btnFont[i], i + 1, 3);
-        grid->addWidget(m_cbSpeed[i], i + 1, 4);
-        grid->addWidget(m_cbEffect[i], i + 1, 5);
-        grid->addWidget(m_cbOverlay[i], i + 1, 6);
+        grid->addWidget(m_fontButton[i], i + 1, 3);
+        grid->addWidget(m_speedList[i], i + 1, 4);
+        grid->addWidget(m_effectList[i], i + 1, 5);
+        grid->addWidget(m_overlayList[i], i + 1, 6);
         grid->addWidget(m_flag1[i], i + 1, 7, Qt::AlignCenter);
         grid->addWidget(m_flag2[i], i + 1, 8, Qt::AlignCenter);
     }
@@ -138,16 +126,16 @@ void MessageForm::buildForm()
     outer->addWidget(m_tableBox);
 
     m_previewBox = new QGroupBox(this);
-    bind(m_previewBox, IDC_PREVIEW_BOX);
+    bind(m_previewBox, kPreviewBox);
     auto* previewLayout = new QVBoxLayout(m_previewBox);
     m_preview = new DotMatrixPreview(configuration(), m_previewBox);
-    bind(m_preview, IDC_PREVIEW);
+    bind(m_preview, kPreview);
     m_preview->setMinimumWidth(700);
     previewLayout->addWidget(m_preview);
     outer->addWidget(m_previewBox);
 
     m_barBox = new QGroupBox(this);
-    bind(m_barBox, IDC_BAR_BOX);
+    bind(m_barBox, kBarBox);
     m_barLayout = new QHBoxLayout(m_barBox);
     struct Button {
         int id;
@@ -155,11 +143,11 @@ void MessageForm::buildForm()
         void (MessageForm::*handler)();
     };
     const Button buttons[] = {
-        {IDC_LOGO, "L&OGO", &MessageForm::OnLogo},
-        {IDC_TIME_SYNC, "校时 (&I)", &MessageForm::OnTimeSync},
-        {IDC_SEND, "发送 (&S)", nullptr},
-        {IDC_DOWNLOAD, "下载 (&D)", nullptr},
-        {IDC_EXPORT, "导出 (&E)", &MessageForm::OnExport},
+        {kLogoButton, "L&OGO", &MessageForm::onLogo},
+        {kTimeSyncButton, "校时 (&I)", &MessageForm::onTimeSync},
+        {kSendButton, "发送 (&S)", nullptr},
+        {kDownloadButton, "下载 (&D)", nullptr},
+        {kExportButton, "导出 (&E)", &MessageForm::onExport},
     };
     for (const Button& b : buttons) {
         auto* button = new QPushButton(QString::fromUtf8(b.caption), m_barBox);
@@ -167,26 +155,26 @@ void MessageForm::buildForm()
         m_barLayout->addWidget(button);
         if (b.handler) connect(button, &QPushButton::clicked, this, b.handler);
     }
-    connect(static_cast<QPushButton*>(control(IDC_SEND)), &QPushButton::clicked, this,
-            [this] { StartTransfer(TransferKind::Send); });
-    connect(static_cast<QPushButton*>(control(IDC_DOWNLOAD)), &QPushButton::clicked, this,
-            [this] { StartTransfer(TransferKind::Download); });
+    connect(static_cast<QPushButton*>(control(kSendButton)), &QPushButton::clicked, this,
+            [this] { startTransfer(TransferKind::Send); });
+    connect(static_cast<QPushButton*>(control(kDownloadButton)), &QPushButton::clicked, this,
+            [this] { startTransfer(TransferKind::Download); });
     m_stop = new QPushButton(QString::fromUtf8("停止 (&T)"), m_barBox);
-    bind(m_stop, IDC_STOP);
+    bind(m_stop, kStopButton);
     m_stop->hide();
 
     m_progress = new QProgressBar(m_barBox);
-    bind(m_progress, IDC_PROGRESS);
+    bind(m_progress, kProgressBar);
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
     m_progress->setTextVisible(false);
     m_progress->setEnabled(false);
     m_barLayout->addWidget(m_progress, 1);
-    m_cbPort = new NamedComboBox(m_barBox);
-    bind(m_cbPort, IDC_PORT_LIST);
-    m_cbPort->setMinimumWidth(260);
-    m_cbPort->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    m_barLayout->addWidget(m_cbPort);
+    m_portList = new NamedComboBox(m_barBox);
+    bind(m_portList, kPortList);
+    m_portList->setMinimumWidth(260);
+    m_portList->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_barLayout->addWidget(m_portList);
     outer->addWidget(m_barBox);
 
     m_transfers = new TransferController(m_barLayout, m_stop, m_progress, this);
@@ -195,7 +183,7 @@ void MessageForm::buildForm()
     });
     connect(m_transfers, &TransferController::statusMessage, this, &MessageForm::statusMessage);
     connect(m_transfers, &TransferController::busyChanged, this, &MessageForm::busyChanged);
-    m_ports = new PortPicker(m_cbPort, m_settings, this);
+    m_ports = new PortPicker(m_portList, m_settings, this);
     connect(m_ports, &PortPicker::warning, this, &MessageForm::warn);
     connect(m_ports, &PortPicker::settingNotStored, this, &MessageForm::settingNotStored);
 
@@ -206,24 +194,24 @@ void MessageForm::buildForm()
 void MessageForm::buildRow(int i)
 {
     m_enable[i] = new QCheckBox(m_tableBox);
-    m_cbContentType[i] = new NamedComboBox(m_tableBox);
+    m_contentTypeList[i] = new NamedComboBox(m_tableBox);
     m_content[i] = new QLineEdit(m_tableBox);
     // Room for a typical message whatever the style's other controls take.
     m_content[i]->setMinimumWidth(m_content[i]->fontMetrics().averageCharWidth() * 24);
-    m_btnFont[i] = new QPushButton(QStringLiteral("A"), m_tableBox);
-    m_btnFont[i]->setFixedWidth(m_btnFont[i]->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 16);
-    m_cbSpeed[i] = new NamedComboBox(m_tableBox);
-    m_cbEffect[i] = new NamedComboBox(m_tableBox);
-    m_cbOverlay[i] = new NamedComboBox(m_tableBox);
+    m_fontButton[i] = new QPushButton(QStringLiteral("A"), m_tableBox);
+    m_fontButton[i]->setFixedWidth(m_fontButton[i]->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 16);
+    m_speedList[i] = new NamedComboBox(m_tableBox);
+    m_effectList[i] = new NamedComboBox(m_tableBox);
+    m_overlayList[i] = new NamedComboBox(m_tableBox);
     m_flag1[i] = new QCheckBox(m_tableBox);
     m_flag2[i] = new QCheckBox(m_tableBox);
-    QWidget* widgets[9] = {m_enable[i],   m_cbContentType[i], m_content[i], m_btnFont[i], m_cbSpeed[i],
-                           m_cbEffect[i], m_cbOverlay[i],     m_flag1[i],   m_flag2[i]};
+    QWidget* widgets[9] = {m_enable[i],     m_contentTypeList[i], m_content[i], m_fontButton[i], m_speedList[i],
+                           m_effectList[i], m_overlayList[i],     m_flag1[i],   m_flag2[i]};
     for (int k = 0; k < 9; ++k) {
         bind(widgets[k], kIdRowEnable + 10 * k + i);
         if (k > 0) widgets[k]->setEnabled(false);
     }
-    for (int s = 1; s <= kSpeedCount; ++s) m_cbSpeed[i]->addItem(QString::number(s));
+    for (int s = 1; s <= kSpeedCount; ++s) m_speedList[i]->addItem(QString::number(s));
     // The lists are as wide as their longest entry: measured when they first appear (Qt's default),
     // and again at every change of language once the window is up (fillLists).
 
@@ -233,28 +221,28 @@ void MessageForm::buildRow(int i)
         if (!m_exchanging) markModified();
     };
     for (QCheckBox* box : {m_enable[i], m_flag1[i], m_flag2[i]}) connect(box, &QCheckBox::toggled, this, changed);
-    for (QComboBox* list : {m_cbContentType[i], m_cbSpeed[i], m_cbEffect[i], m_cbOverlay[i]}) {
+    for (QComboBox* list : {m_contentTypeList[i], m_speedList[i], m_effectList[i], m_overlayList[i]}) {
         connect(list, &QComboBox::currentIndexChanged, this, changed);
         connect(list, &QComboBox::activated, this, changed);
     }
     connect(m_content[i], &QLineEdit::textChanged, this, changed);
-    connect(m_btnFont[i], &QPushButton::clicked, this, &MessageForm::markModified);
+    connect(m_fontButton[i], &QPushButton::clicked, this, &MessageForm::markModified);
     m_content[i]->installEventFilter(this);
 
     const int row = i;
     connect(m_enable[i], &QCheckBox::toggled, this, [this, row] {
-        if (!m_exchanging) OnRowEnableClicked(kIdRowEnable + row);
+        if (!m_exchanging) onRowEnableClicked(kIdRowEnable + row);
     });
-    connect(m_cbContentType[i], &QComboBox::currentIndexChanged, this, [this, row] {
-        if (!m_exchanging) OnContentTypeChanged(kIdContentType + row);
+    connect(m_contentTypeList[i], &QComboBox::currentIndexChanged, this, [this, row] {
+        if (!m_exchanging) onContentTypeChanged(kIdContentType + row);
     });
     connect(m_content[i], &QLineEdit::textChanged, this, [this, row] {
-        if (!m_exchanging) OnContentChanged(kIdContent + row);
+        if (!m_exchanging) onContentChanged(kIdContent + row);
     });
-    connect(m_cbOverlay[i], &QComboBox::currentIndexChanged, this, [this, row] {
-        if (!m_exchanging) OnOverlayChanged(kIdOverlay + row);
+    connect(m_overlayList[i], &QComboBox::currentIndexChanged, this, [this, row] {
+        if (!m_exchanging) onOverlayChanged(kIdOverlay + row);
     });
-    connect(m_btnFont[i], &QPushButton::clicked, this, [this, row] { OnFontButton(kIdFontButton + row); });
+    connect(m_fontButton[i], &QPushButton::clicked, this, [this, row] { onFontButton(kIdFontButton + row); });
 }
 
 void MessageForm::fillLists()
@@ -283,9 +271,9 @@ void MessageForm::fillLists()
         for (int k = 0; k < items.size(); ++k) list->setItemText(k, items[k]);
     };
     for (int i = 0; i < kRowCount; ++i) {
-        fill(m_cbContentType[i], types);
-        fill(m_cbEffect[i], effects);
-        fill(m_cbOverlay[i], overlays);
+        fill(m_contentTypeList[i], types);
+        fill(m_effectList[i], effects);
+        fill(m_overlayList[i], overlays);
     }
 }
 
@@ -296,14 +284,14 @@ bool MessageForm::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::FocusIn) {
         const int id = watched->property("controlId").toInt();
         if (id >= kIdContent && id < kIdContent + kRowCount) {
-            if (UserFocus(static_cast<QFocusEvent*>(event)->reason())) markModified();
-            OnContentFocus(id);
+            if (userFocus(static_cast<QFocusEvent*>(event)->reason())) markModified();
+            onContentFocus(id);
         }
     }
     return QWidget::eventFilter(watched, event);
 }
 
-void MessageForm::UpdateData(bool save)
+void MessageForm::exchange(bool save)
 {
     ++m_exchanging;
     auto exchangeCheck = [save](QCheckBox* box, int& value) {
@@ -328,9 +316,9 @@ void MessageForm::UpdateData(bool save)
         exchangeCheck(m_flag1[i], record().rows[i].attrFlag1);
     }
     for (int i = 0; i < kRowCount; ++i) {
-        exchangeList(m_cbEffect[i], record().rows[i].effect);
-        exchangeList(m_cbSpeed[i], record().rows[i].speed);
-        exchangeList(m_cbContentType[i], record().rows[i].contentType);
+        exchangeList(m_effectList[i], record().rows[i].effect);
+        exchangeList(m_speedList[i], record().rows[i].speed);
+        exchangeList(m_contentTypeList[i], record().rows[i].contentType);
     }
     for (int i = 0; i < kRowCount; ++i) {
         if (save) record().rows[i].content = m_content[i]->text();
@@ -339,7 +327,7 @@ void MessageForm::UpdateData(bool save)
             m_content[i]->setCursorPosition(0);  // a loaded text is shown from its start
         }
     }
-    for (int i = 0; i < kRowCount; ++i) exchangeList(m_cbOverlay[i], record().rows[i].overlay);
+    for (int i = 0; i < kRowCount; ++i) exchangeList(m_overlayList[i], record().rows[i].overlay);
     --m_exchanging;
 }
 
@@ -350,36 +338,36 @@ ProjectRecord MessageForm::controlSnapshot() const
     for (int i = 0; i < kRowCount; ++i) {
         const Qt::CheckState state = m_enable[i]->checkState();
         t.rows[i].enabled = state == Qt::Checked ? 1 : state == Qt::PartiallyChecked ? 2 : 0;
-        t.rows[i].contentType = m_cbContentType[i]->currentIndex();
+        t.rows[i].contentType = m_contentTypeList[i]->currentIndex();
         t.rows[i].content = m_content[i]->text();
-        t.rows[i].overlay = m_cbOverlay[i]->currentIndex();
+        t.rows[i].overlay = m_overlayList[i]->currentIndex();
     }
     return t;
 }
 
-void MessageForm::OnInitialUpdate()
+void MessageForm::showProject()
 {
-    UpdateData(false);
+    showRecordInControls();
     // Values a file may hold but the program cannot show become usable ones.
     if (record().pixelHeight == -1) record().pixelHeight = 16;
-    record().brightness = EffectiveBrightness(record().brightness);
+    record().brightness = effectiveBrightness(record().brightness);
     // Applied in a way that always takes effect, also when the value is unchanged.
-    ApplyPixelHeight(EffectivePixelHeight(record().pixelHeight), true);
-    ApplyRotation(EffectiveRotation(record().rotation), true);
+    applyPixelHeight(effectivePixelHeight(record().pixelHeight), true);
+    applyRotation(effectiveRotation(record().rotation), true);
     // Each handler recounts the usage; the count is the same after the last of them, so it is
     // counted once, at the end.
     ++m_batchingRecount;
-    for (int i = 0; i < kRowCount; ++i) OnRowEnableClicked(kIdRowEnable + i);
-    for (int i = 0; i < kRowCount; ++i) OnContentTypeChanged(kIdContentType + i);
+    for (int i = 0; i < kRowCount; ++i) onRowEnableClicked(kIdRowEnable + i);
+    for (int i = 0; i < kRowCount; ++i) onContentTypeChanged(kIdContentType + i);
     --m_batchingRecount;
-    UpdateUsageCounter();
+    updateUsageCounter();
     for (int i = 0; i < kRowCount; ++i)
         m_content[i]->setMaxLength(int(std::min<std::uint32_t>(record().itemLimit / 2, 32767)));
     if (window()) window()->adjustSize();
     growWindowToFit();
-    FillDefaultLogoFace(m_doc->logo());
-    m_logoImages = RebuildLogoImages(m_doc->logo(), record().pictureFolder);
-    m_preview->SetPictureFolder(record().pictureFolder);
+    fillDefaultLogoFace(m_doc->logo());
+    m_logoImages = rebuildLogoImages(m_doc->logo(), record().pictureFolder);
+    m_preview->setPictureFolder(record().pictureFolder);
     m_preview->update();
 }
 
@@ -390,84 +378,84 @@ void MessageForm::focusContent(int row)
     if (!edit->isEnabled()) return;  // a disabled box takes no focus
     edit->setFocus(Qt::OtherFocusReason);
     // A window that is not active yet delivers no focus event; the preview follows all the same.
-    if (!edit->hasFocus()) OnContentFocus(kIdContent + row);
+    if (!edit->hasFocus()) onContentFocus(kIdContent + row);
 }
 
-void MessageForm::OnRowEnableClicked(int id)
+void MessageForm::onRowEnableClicked(int id)
 {
     const int i = rowOf(id);
     const bool on = m_enable[i]->isChecked();
     for (int k = 1; k <= 8; ++k) control(id + 10 * k)->setEnabled(on);
     if (on) focusContent(i);
-    UpdateUsageCounter();
+    updateUsageCounter();
 }
 
-void MessageForm::OnContentTypeChanged(int id)
+void MessageForm::onContentTypeChanged(int id)
 {
     const int i = rowOf(id);
     focusContent(i);
-    m_btnFont[i]->setText(m_cbContentType[i]->currentIndex() == kContentText ? QStringLiteral("A")
-                                                                             : QStringLiteral("..."));
+    m_fontButton[i]->setText(m_contentTypeList[i]->currentIndex() == kContentText ? QStringLiteral("A")
+                                                                                  : QStringLiteral("..."));
     updateAccessibleNames();
-    UpdateUsageCounter();
+    updateUsageCounter();
 }
 
-void MessageForm::OnContentFocus(int id)
+void MessageForm::onContentFocus(int id)
 {
     const int i = rowOf(id);
-    m_preview->SetFontSpec(record().rows[i].fontFace, record().rows[i].fontWeight);
-    RefreshPreviewRow(id);
+    m_preview->setFontSpec(record().rows[i].fontFace, record().rows[i].fontWeight);
+    refreshPreviewRow(id);
 }
 
-void MessageForm::OnContentChanged(int id)
+void MessageForm::onContentChanged(int id)
 {
-    RefreshPreviewRow(id);
-    UpdateUsageCounter();
+    refreshPreviewRow(id);
+    updateUsageCounter();
 }
 
-void MessageForm::OnOverlayChanged(int id) { RefreshPreviewRow(id); }
+void MessageForm::onOverlayChanged(int id) { refreshPreviewRow(id); }
 
-void MessageForm::RefreshPreviewRow(int id)
-{
-    const int i = rowOf(id);
-    m_preview->SetContent(m_cbContentType[i]->currentIndex(), m_content[i]->text());
-    m_preview->SetOverlay(m_cbOverlay[i]->currentIndex());
-}
-
-void MessageForm::OnFontButton(int id)
+void MessageForm::refreshPreviewRow(int id)
 {
     const int i = rowOf(id);
-    if (m_cbContentType[i]->currentIndex() == kContentText) {
-        if (!ChooseRowFont(record().rows[i].fontFace, record().rows[i].fontWeight)) return;
+    m_preview->setContent(m_contentTypeList[i]->currentIndex(), m_content[i]->text());
+    m_preview->setOverlay(m_overlayList[i]->currentIndex());
+}
+
+void MessageForm::onFontButton(int id)
+{
+    const int i = rowOf(id);
+    if (m_contentTypeList[i]->currentIndex() == kContentText) {
+        if (!chooseRowFont(record().rows[i].fontFace, record().rows[i].fontWeight)) return;
         // The focus hands the new font to the preview.
         m_content[i]->setFocus(Qt::OtherFocusReason);
-        OnContentFocus(kIdContent + i);
-        UpdateUsageCounter();
+        onContentFocus(kIdContent + i);
+        updateUsageCounter();
         return;
     }
     const QString file =
-        QFileDialog::getOpenFileName(this, QString(), record().pictureFolder, PictureFileFilter(m_language));
+        QFileDialog::getOpenFileName(this, QString(), record().pictureFolder, pictureFileFilter(m_language));
     if (!file.isEmpty()) m_content[i]->setText(file);
 }
 
-bool MessageForm::ChooseRowFont(QString& face, std::uint16_t& weight)
+bool MessageForm::chooseRowFont(QString& face, std::uint16_t& weight)
 {
     QString chosenFace = face;
     std::uint16_t chosenWeight = face.isEmpty() ? 400 : weight;
-    if (!chooseFont || !chooseFont(chosenFace, chosenWeight, EffectivePixelHeight(record().pixelHeight))) return false;
+    if (!chooseFont || !chooseFont(chosenFace, chosenWeight, effectivePixelHeight(record().pixelHeight))) return false;
     if (!chosenFace.isEmpty()) face = chosenFace;
     weight = chosenWeight;
     return true;
 }
 
-void MessageForm::UpdateUsageCounter()
+void MessageForm::updateUsageCounter()
 {
     if (m_batchingRecount) return;
-    m_usedColumns = CountUsedColumns(controlSnapshot());
-    ShowUsageTitle();
+    m_usedColumns = countUsedColumns(controlSnapshot());
+    showUsageTitle();
 }
 
-void MessageForm::ShowUsageTitle()
+void MessageForm::showUsageTitle()
 {
     const QString title = text(QStringLiteral("1000_TITLE"));
     m_tableBox->setTitle(QStringLiteral("%1 %2 / %3").arg(title).arg(m_usedColumns).arg(record().capacityColumns()));
@@ -502,34 +490,34 @@ void MessageForm::updateAccessibleNames()
         const QString n = QString::number(i + 1);
         auto name = [&](int k) { return text(MessageKey::RowControlName, {heading(k), n}); };
         m_enable[i]->setAccessibleName(name(0));
-        m_cbContentType[i]->setAccessibleName(name(1));
+        m_contentTypeList[i]->setAccessibleName(name(1));
         m_content[i]->setAccessibleName(name(2));
-        const bool picture = m_cbContentType[i]->currentIndex() != kContentText;
-        m_btnFont[i]->setAccessibleName(text(picture ? MessageKey::PictureForRow : MessageKey::FontForRow, {n}));
-        m_cbSpeed[i]->setAccessibleName(name(3));
-        m_cbEffect[i]->setAccessibleName(name(4));
-        m_cbOverlay[i]->setAccessibleName(name(5));
+        const bool picture = m_contentTypeList[i]->currentIndex() != kContentText;
+        m_fontButton[i]->setAccessibleName(text(picture ? MessageKey::PictureForRow : MessageKey::FontForRow, {n}));
+        m_speedList[i]->setAccessibleName(name(3));
+        m_effectList[i]->setAccessibleName(name(4));
+        m_overlayList[i]->setAccessibleName(name(5));
         m_flag1[i]->setAccessibleName(name(6));
         m_flag2[i]->setAccessibleName(name(7));
     }
     QString previewName = m_previewBox->title();
     m_preview->setAccessibleName(previewName.remove(u'&'));
     m_progress->setAccessibleName(text(QStringLiteral("PROGRESS_TITLE")));
-    m_cbPort->setAccessibleName(text(QStringLiteral("PORTLIST_TITLE")));
+    m_portList->setAccessibleName(text(QStringLiteral("PORTLIST_TITLE")));
     m_stop->setAccessibleName(QString(m_stop->text()).remove(u'&'));
 }
 
-void MessageForm::OnLanguageChanged(const QString& section)
+void MessageForm::onLanguageChanged(const QString& section)
 {
     m_language = section;
     m_transfers->setLanguage(section);
-    UpdateData(true);
+    writeControlsToRecord();
     ++m_exchanging;
     fillLists();
     --m_exchanging;
-    UpdateData(false);
+    showRecordInControls();
     relabel();
-    ShowUsageTitle();
+    showUsageTitle();
     updateAccessibleNames();
     m_ports->setLanguage(section);  // the port list's own words (an absent sign, adding a network sign)
     growWindowToFit();              // longer words need wider lists

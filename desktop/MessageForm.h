@@ -2,7 +2,7 @@
 // MessageForm: the form of the message table. Eight rows of nine controls, each control known by
 // its number (base + row), the usage counter in the table's frame, the preview of the focused row,
 // and the bottom bar: Logo, Time sync, Send, Download, Export, Stop, progress, port list. The
-// controls are the live copy of the document's record, tied to it by the exchange (UpdateData).
+// controls are the live copy of the document's record, tied to it by the exchange below.
 // The transfers run through the TransferController, the port list through the PortPicker.
 #include "core/project/ProjectRecord.h"
 #include "core/render/LogoDataBuilder.h"
@@ -41,31 +41,32 @@ public:
     DotMatrixPreview* preview() const { return m_preview; }
     QWidget* control(int id) const { return m_controls.value(id); }
     QLineEdit* contentEdit(int row) const { return m_content[row]; }
-    QComboBox* portList() const { return m_cbPort; }
+    QComboBox* portList() const { return m_portList; }
     PortPicker* ports() const { return m_ports; }
     TransferController* transfers() const { return m_transfers; }
 
-    // The exchange: true takes the controls into the record, false puts the record into them.
-    void UpdateData(bool saveAndValidate);
+    // The exchange between the controls and the record, one way or the other.
+    void writeControlsToRecord() { exchange(true); }
+    void showRecordInControls() { exchange(false); }
     // After creation and after every load: controls, preview, enable states, logo images.
-    void OnInitialUpdate();
+    void showProject();
 
     // The display option commands, their check and enable states (menu and toolbar).
-    void OnOptionCommand(int id);
-    bool IsCommandChecked(int id) const;
-    bool IsCommandEnabled(int id) const;
+    void onOptionCommand(int id);
+    bool isCommandChecked(int id) const;
+    bool isCommandEnabled(int id) const;
     // Apply a pixel height or rotation; only a change takes effect, unless forced (as the
     // initial update forces both, also when they are unchanged).
-    void ApplyPixelHeight(int h, bool force = false);
-    void ApplyRotation(int degrees, bool force = false);
+    void applyPixelHeight(int h, bool force = false);
+    void applyRotation(int degrees, bool force = false);
 
-    void UpdateUsageCounter();
-    void ShowUsageTitle();
-    void OnLanguageChanged(const QString& section);
+    void updateUsageCounter();
+    void showUsageTitle();
+    void onLanguageChanged(const QString& section);
     const QString& language() const { return m_language; }
 
     // A transfer or clock sync is running (the document must not be closed or replaced).
-    bool IsBusy() const { return m_transfers->busy(); }
+    bool isBusy() const { return m_transfers->busy(); }
 
     // The row font chooser; tests may replace it.
     std::function<bool(QString& face, std::uint16_t& weight, int pixelHeight)> chooseFont;
@@ -73,7 +74,7 @@ public:
     std::function<void(const QString& text)> showWarning;
 
 signals:
-    // The busy state changed (the frame greys its Close command).
+    // The busy state changed (the frame greys its close command).
     void busyChanged(bool busy);
     // A line for the status bar: how a transfer, a clock sync or an export ended.
     void statusMessage(const QString& text);
@@ -84,6 +85,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void exchange(bool intoRecord);
     void buildForm();
     void buildRow(int row);
     void bind(QWidget* widget, int id);
@@ -98,19 +100,19 @@ private:
     void warn(const UserMessage& message);
 
     void focusContent(int row);
-    void OnRowEnableClicked(int id);
-    void OnContentTypeChanged(int id);
-    void OnContentFocus(int id);
-    void OnContentChanged(int id);
-    void OnOverlayChanged(int id);
-    void OnFontButton(int id);
-    void RefreshPreviewRow(int id);
-    bool ChooseRowFont(QString& face, std::uint16_t& weight);
+    void onRowEnableClicked(int id);
+    void onContentTypeChanged(int id);
+    void onContentFocus(int id);
+    void onContentChanged(int id);
+    void onOverlayChanged(int id);
+    void onFontButton(int id);
+    void refreshPreviewRow(int id);
+    bool chooseRowFont(QString& face, std::uint16_t& weight);
 
-    void StartTransfer(TransferKind kind);
-    void OnTimeSync();
-    void OnExport();
-    void OnLogo();
+    void startTransfer(TransferKind kind);
+    void onTimeSync();
+    void onExport();
+    void onLogo();
     // Enlarges the window to the form's full size where the screen has room.
     void growWindowToFit();
 
@@ -121,12 +123,12 @@ private:
     LogoImages m_logoImages;
     QHash<int, QWidget*> m_controls;
     QCheckBox* m_enable[kRowCount];
-    QComboBox* m_cbContentType[kRowCount];
+    QComboBox* m_contentTypeList[kRowCount];
     QLineEdit* m_content[kRowCount];
-    QPushButton* m_btnFont[kRowCount];
-    QComboBox* m_cbSpeed[kRowCount];
-    QComboBox* m_cbEffect[kRowCount];
-    QComboBox* m_cbOverlay[kRowCount];
+    QPushButton* m_fontButton[kRowCount];
+    QComboBox* m_speedList[kRowCount];
+    QComboBox* m_effectList[kRowCount];
+    QComboBox* m_overlayList[kRowCount];
     QCheckBox* m_flag1[kRowCount];
     QCheckBox* m_flag2[kRowCount];
     QLabel* m_headings[8];
@@ -136,7 +138,7 @@ private:
     QHBoxLayout* m_barLayout;
     DotMatrixPreview* m_preview;
     QProgressBar* m_progress;
-    QComboBox* m_cbPort;
+    QComboBox* m_portList;
     QPushButton* m_stop;
     TransferController* m_transfers;
     PortPicker* m_ports;

@@ -16,89 +16,89 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-void MessageForm::OnOptionCommand(int id)
+void MessageForm::onOptionCommand(int id)
 {
-    if (id >= ID_BRIGHTNESS_1 && id <= ID_BRIGHTNESS_5) record().brightness = id - ID_BRIGHTNESS_1 + 1;
-    else if (id == ID_PIXEL_12) ApplyPixelHeight(12);
-    else if (id == ID_PIXEL_16) ApplyPixelHeight(16);
-    else if (id >= ID_ROTATE_0 && id <= ID_ROTATE_270) ApplyRotation((id - ID_ROTATE_0) * 90);
+    if (id >= kBrightness1 && id <= kBrightness5) record().brightness = id - kBrightness1 + 1;
+    else if (id == kPixelHeight12) applyPixelHeight(12);
+    else if (id == kPixelHeight16) applyPixelHeight(16);
+    else if (id >= kRotate0 && id <= kRotate270) applyRotation((id - kRotate0) * 90);
     else return;
     // Every option command marks the project, also when it changes nothing.
     m_doc->setModified(true);
 }
 
-bool MessageForm::IsCommandChecked(int id) const
+bool MessageForm::isCommandChecked(int id) const
 {
-    if (id >= ID_BRIGHTNESS_1 && id <= ID_BRIGHTNESS_5) return record().brightness == id - ID_BRIGHTNESS_1 + 1;
-    if (id == ID_PIXEL_12) return record().pixelHeight == 12;
-    if (id == ID_PIXEL_16) return record().pixelHeight == 16;
-    if (id >= ID_ROTATE_0 && id <= ID_ROTATE_270) return record().rotation == (id - ID_ROTATE_0) * 90;
+    if (id >= kBrightness1 && id <= kBrightness5) return record().brightness == id - kBrightness1 + 1;
+    if (id == kPixelHeight12) return record().pixelHeight == 12;
+    if (id == kPixelHeight16) return record().pixelHeight == 16;
+    if (id >= kRotate0 && id <= kRotate270) return record().rotation == (id - kRotate0) * 90;
     return false;
 }
 
-bool MessageForm::IsCommandEnabled(int id) const
+bool MessageForm::isCommandEnabled(int id) const
 {
     // The pixel height in force is checked and greyed; everything else stays available.
-    if (id == ID_PIXEL_12 || id == ID_PIXEL_16) return !IsCommandChecked(id);
+    if (id == kPixelHeight12 || id == kPixelHeight16) return !isCommandChecked(id);
     return true;
 }
 
-void MessageForm::ApplyPixelHeight(int h, bool force)
+void MessageForm::applyPixelHeight(int h, bool force)
 {
     if (h == record().pixelHeight && !force) return;
     record().pixelHeight = h;
-    m_preview->SetPixelHeight(h, force);
-    UpdateUsageCounter();
+    m_preview->setPixelHeight(h, force);
+    updateUsageCounter();
 }
 
-void MessageForm::ApplyRotation(int degrees, bool force)
+void MessageForm::applyRotation(int degrees, bool force)
 {
     if (degrees == record().rotation && !force) return;
     record().rotation = degrees;
-    m_preview->SetRotation(degrees, force);
-    UpdateUsageCounter();
+    m_preview->setRotation(degrees, force);
+    updateUsageCounter();
 }
 
-void MessageForm::StartTransfer(TransferKind kind)
+void MessageForm::startTransfer(TransferKind kind)
 {
-    if (IsBusy()) return;
-    UpdateData(true);
-    auto* pressed = static_cast<QPushButton*>(control(kind == TransferKind::Send ? IDC_SEND : IDC_DOWNLOAD));
-    m_transfers->start(kind, SignImageOf(record(), m_logoImages), m_ports->target(), pressed);
+    if (isBusy()) return;
+    writeControlsToRecord();
+    auto* pressed = static_cast<QPushButton*>(control(kind == TransferKind::Send ? kSendButton : kDownloadButton));
+    m_transfers->start(kind, signImageOf(record(), m_logoImages), m_ports->target(), pressed);
 }
 
-void MessageForm::OnTimeSync()
+void MessageForm::onTimeSync()
 {
-    if (IsBusy()) return;
+    if (isBusy()) return;
     m_transfers->start(TransferKind::ClockSync, SignImageSource(), m_ports->target(),
-                       static_cast<QPushButton*>(control(IDC_TIME_SYNC)));
+                       static_cast<QPushButton*>(control(kTimeSyncButton)));
 }
 
-void MessageForm::OnExport()
+void MessageForm::onExport()
 {
-    UpdateData(true);
+    writeControlsToRecord();
     SignImage image;
     UserMessage error;
-    if (!BuildSignImage(record(), m_logoImages, image, &error)) {
+    if (!buildSignImage(record(), m_logoImages, image, &error)) {
         warn(error);
         return;
     }
     const QString folder = QFileDialog::getExistingDirectory(this, text(MessageKey::ExportFolderTitle));
     if (folder.isEmpty()) return;
-    if (!WriteExportFile(folder, BuildExportFile(image, QDateTime::currentDateTime()), &error)) {
+    if (!writeExportFile(folder, buildExportFile(image, QDateTime::currentDateTime()), &error)) {
         warn(error);
         return;
     }
-    emit statusMessage(text(MessageKey::Exported, {QDir::toNativeSeparators(ExportFilePath(folder))}));
+    emit statusMessage(text(MessageKey::Exported, {QDir::toNativeSeparators(exportFilePath(folder))}));
 }
 
-void MessageForm::OnLogo()
+void MessageForm::onLogo()
 {
     LogoDialog dialog(record().pixelHeight, m_language, m_doc->logo(), configuration(), this);
     dialog.setPictureFolder(record().pictureFolder);
     if (dialog.exec() != QDialog::Accepted) return;
     // A logo change does not mark the project modified.
     m_doc->logo() = dialog.logo();
-    m_logoImages = RebuildLogoImages(m_doc->logo(), record().pictureFolder);
+    m_logoImages = rebuildLogoImages(m_doc->logo(), record().pictureFolder);
     m_preview->update();
 }

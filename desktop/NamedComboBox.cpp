@@ -56,11 +56,11 @@ public:
 
 }  // namespace
 
-QAccessibleInterface* AccessibleComboBoxFactory(const QString& className, QObject* object)
+QAccessibleInterface* accessibleComboBoxFactory(const QString& className, QObject* object)
 {
     auto* box = qobject_cast<NamedComboBox*>(object);
     if (!box || className != QLatin1String(NamedComboBox::staticMetaObject.className())) return nullptr;
     return new AccessibleComboBox(box);
 }
 
-void InstallAccessibleComboBoxes() { QAccessible::installFactory(AccessibleComboBoxFactory); }
+void installAccessibleComboBoxes() { QAccessible::installFactory(accessibleComboBoxFactory); }

@@ -17,7 +17,7 @@ public:
 };
 
 // Installs the factory for the program's named lists; call once after QApplication.
-void InstallAccessibleComboBoxes();
+void installAccessibleComboBoxes();
 
 // The factory itself: an interface for a NamedComboBox, else nullptr.
-QAccessibleInterface* AccessibleComboBoxFactory(const QString& className, QObject* object);
+QAccessibleInterface* accessibleComboBoxFactory(const QString& className, QObject* object);

@@ -24,7 +24,7 @@ PortPicker::PortPicker(QComboBox* list, SettingsStore& settings, QWidget* dialog
 
 QString PortPicker::text(MessageKey key, const QStringList& arguments) const
 {
-    return MessageText(m_language, UserMessage(key, arguments));
+    return messageText(m_language, UserMessage(key, arguments));
 }
 
 void PortPicker::refresh()
@@ -34,8 +34,8 @@ void PortPicker::refresh()
         connect(m_watcher, &PortWatcher::portsChanged, this, &PortPicker::refresh);
     }
     PortList ports;
-    ports.SetNetworkSigns(m_settings.configuration().networkSigns);
-    ports.Enumerate();
+    ports.setNetworkSigns(m_settings.configuration().networkSigns);
+    ports.enumerate();
     m_list->clear();
     for (const PortEntry& e : ports.entries()) {
         m_list->addItem(e.displayName, e.path);
@@ -43,7 +43,7 @@ void PortPicker::refresh()
     }
     // The remembered sign stays chosen while it is away: shown as absent, selected again the
     // moment it is back. Nothing is written here; only the user's choice writes SERIAL_PORT.
-    int index = SelectPortIndex(ports.entries(), m_chosen);
+    int index = selectPortIndex(ports.entries(), m_chosen);
     if (index < 0 && !m_chosen.isEmpty()) {
         m_list->addItem(QString(), m_chosen);
         index = m_list->count() - 1;
@@ -66,7 +66,7 @@ void PortPicker::relabel()
     for (int i = 0; i < m_list->count(); ++i) {
         const int kind = m_list->itemData(i, kPortItemRole).toInt();
         if (kind == kPortAbsent)
-            m_list->setItemText(i, text(MessageKey::PortAbsent, {PortNameWithoutScan(m_list->itemData(i).toString())}));
+            m_list->setItemText(i, text(MessageKey::PortAbsent, {portNameWithoutScan(m_list->itemData(i).toString())}));
         else if (kind == kPortAddNetwork) m_list->setItemText(i, text(MessageKey::AddNetworkSign));
     }
 }
@@ -92,7 +92,7 @@ void PortPicker::addNetworkSign()
                                                         text(MessageKey::NetworkSignPrompt))
                                       .trimmed();
     QString why;
-    const std::optional<NetworkAddress> parsed = address.isEmpty() ? std::nullopt : ParseNetworkAddress(address, &why);
+    const std::optional<NetworkAddress> parsed = address.isEmpty() ? std::nullopt : parseNetworkAddress(address, &why);
     if (!parsed) {
         if (!address.isEmpty()) emit warning(UserMessage(MessageKey::NetworkAddressInvalid, {why}));
         refresh();  // back to the port chosen before
@@ -117,6 +117,6 @@ LinkTarget PortPicker::target() const
     const int index = m_list->currentIndex();
     const int kind = index >= 0 ? m_list->itemData(index, kPortItemRole).toInt() : kPortAddNetwork;
     const QString path = index >= 0 && kind != kPortAddNetwork ? m_list->itemData(index).toString() : QString();
-    const QString name = kind == kPortPresent ? m_list->itemText(index) : PortNameWithoutScan(path);
-    return LinkTargetFor(m_settings.configuration(), path, path.isEmpty() ? QString() : name);
+    const QString name = kind == kPortPresent ? m_list->itemText(index) : portNameWithoutScan(path);
+    return linkTargetFor(m_settings.configuration(), path, path.isEmpty() ? QString() : name);
 }

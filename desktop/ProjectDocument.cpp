@@ -21,12 +21,12 @@ void ProjectDocument::setModified(bool modified)
 
 QString ProjectDocument::title(const QString& language) const
 {
-    return m_path.isEmpty() ? MessageText(language, UserMessage(MessageKey::Untitled)) : QFileInfo(m_path).fileName();
+    return m_path.isEmpty() ? messageText(language, UserMessage(MessageKey::Untitled)) : QFileInfo(m_path).fileName();
 }
 
 QString ProjectDocument::fileFilter(const QString& language) const
 {
-    return MessageText(language, UserMessage(MessageKey::ProjectFilter)) + QStringLiteral(" (*.zt4)");
+    return messageText(language, UserMessage(MessageKey::ProjectFilter)) + QStringLiteral(" (*.zt4)");
 }
 
 void ProjectDocument::setUntitled()
@@ -41,8 +41,8 @@ bool ProjectDocument::open(const QString& path, UserMessage* error)
     // The project is read whole into fresh values; only a complete file reaches the record.
     Project project = m_record;
     LogoSettings logo = m_logo;
-    if (!ReadProjectFile(path, project, logo, error)) return false;
-    m_record = RecordFromProject(project, path, m_configuration);
+    if (!readProjectFile(path, project, logo, error)) return false;
+    m_record = recordFromProject(project, path, m_configuration);
     m_logo = logo;
     m_path = QFileInfo(path).absoluteFilePath();
     emit loaded();
@@ -55,7 +55,7 @@ bool ProjectDocument::open(const QString& path, UserMessage* error)
 bool ProjectDocument::save(const QString& path, UserMessage* error)
 {
     emit aboutToSave();
-    if (!WriteProjectFile(path, m_record, m_logo, error)) return false;
+    if (!writeProjectFile(path, m_record, m_logo, error)) return false;
     m_path = QFileInfo(path).absoluteFilePath();
     m_modified = false;
     emit titleChanged();
@@ -69,7 +69,7 @@ bool ProjectDocument::saveModified(QWidget* parent, const QString& language,
     if (!m_modified) return true;
     const auto answer =
         QMessageBox::question(parent, QStringLiteral("Lucebox 4.0"),
-                              MessageText(language, UserMessage(MessageKey::SaveChanges, {title(language)})),
+                              messageText(language, UserMessage(MessageKey::SaveChanges, {title(language)})),
                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
     if (answer == QMessageBox::Cancel) return false;
     if (answer == QMessageBox::No) return true;
@@ -81,6 +81,6 @@ bool ProjectDocument::saveModified(QWidget* parent, const QString& language,
     }
     UserMessage error;
     if (save(path, &error)) return true;
-    if (warn) warn(MessageText(language, error));
+    if (warn) warn(messageText(language, error));
     return false;
 }

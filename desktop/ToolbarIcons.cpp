@@ -9,7 +9,7 @@
 namespace {
 
 // Draws one icon on a 16 x 15 canvas scaled by `scale`, its lines in ink.
-QPixmap Draw(int command, int scale, const QColor& ink)
+QPixmap draw(int command, int scale, const QColor& ink)
 {
     QPixmap pixmap(16 * scale, 15 * scale);
     pixmap.setDevicePixelRatio(scale);
@@ -19,33 +19,33 @@ QPixmap Draw(int command, int scale, const QColor& ink)
     const QPen pen(ink, 1.0);
     p.setPen(pen);
     switch (command) {
-    case ID_FILE_OPEN: {  // a folder
+    case kFileOpen: {  // a folder
         p.setBrush(QColor(240, 200, 90));
         p.drawRect(QRectF(1.5, 4.5, 13, 9));
         p.drawRect(QRectF(1.5, 2.5, 5, 2));
         break;
     }
-    case ID_FILE_SAVE:
-    case ID_FILE_SAVE_AS: {  // a diskette; Save As adds a pencil
+    case kFileSave:
+    case kFileSaveAs: {  // a diskette; Save As adds a pencil
         p.setBrush(QColor(70, 110, 190));
         p.drawRect(QRectF(1.5, 1.5, 12, 12));
         p.setBrush(Qt::white);
         p.drawRect(QRectF(4.5, 1.5, 6, 4));
         p.drawRect(QRectF(3.5, 8.5, 8, 5));
-        if (command == ID_FILE_SAVE_AS) {
+        if (command == kFileSaveAs) {
             p.setPen(QPen(QColor(200, 60, 40), 2.0));
             p.drawLine(QPointF(9, 13), QPointF(15, 7));
         }
         break;
     }
-    case ID_ROTATE_0:
-    case ID_ROTATE_90:
-    case ID_ROTATE_180:
-    case ID_ROTATE_270: {  // the letter A as a rotation turns it, over a dot matrix hint
+    case kRotate0:
+    case kRotate90:
+    case kRotate180:
+    case kRotate270: {  // the letter A as a rotation turns it, over a dot matrix hint
         p.setPen(QPen(QColor(0, 140, 0), 1.0));
         for (int x = 1; x < 16; x += 3) p.drawPoint(QPointF(x + 0.5, 14.5));
         p.translate(8, 7);
-        p.rotate((command - ID_ROTATE_0) * 90);
+        p.rotate((command - kRotate0) * 90);
         QFont f(QStringLiteral("DejaVu Sans"));
         f.setBold(true);
         f.setPixelSize(12);
@@ -54,7 +54,7 @@ QPixmap Draw(int command, int scale, const QColor& ink)
         p.drawText(QRectF(-7, -7, 14, 13), Qt::AlignCenter, QStringLiteral("A"));
         break;
     }
-    case ID_HELP_MANUAL: {  // help: a question mark in a circle
+    case kHelpManual: {  // help: a question mark in a circle
         p.setBrush(QColor(60, 130, 220));
         p.drawEllipse(QRectF(1.5, 1, 13, 13));
         QFont f(QStringLiteral("DejaVu Sans"));
@@ -103,16 +103,16 @@ private:
     const QIcon& resolved()
     {
         if (!m_icon.isNull()) return m_icon;
-        const char* themed = m_command == ID_FILE_OPEN      ? "document-open"
-                             : m_command == ID_FILE_SAVE    ? "document-save"
-                             : m_command == ID_FILE_SAVE_AS ? "document-save-as"
-                             : m_command == ID_HELP_MANUAL  ? "help-contents"
-                                                            : nullptr;
+        const char* themed = m_command == kFileOpen     ? "document-open"
+                             : m_command == kFileSave   ? "document-save"
+                             : m_command == kFileSaveAs ? "document-save-as"
+                             : m_command == kHelpManual ? "help-contents"
+                                                        : nullptr;
         if (themed && QIcon::hasThemeIcon(QLatin1String(themed))) {
             m_icon = QIcon::fromTheme(QLatin1String(themed));
         } else {
-            m_icon.addPixmap(Draw(m_command, 1, m_ink));
-            m_icon.addPixmap(Draw(m_command, 2, m_ink));
+            m_icon.addPixmap(draw(m_command, 1, m_ink));
+            m_icon.addPixmap(draw(m_command, 2, m_ink));
         }
         return m_icon;
     }
@@ -124,12 +124,12 @@ private:
 
 }  // namespace
 
-QIcon ToolbarIcon(int command, const QPalette& palette)
+QIcon toolbarIcon(int command, const QPalette& palette)
 {
     return QIcon(new ToolbarIconEngine(command, palette.color(QPalette::WindowText)));
 }
 
-QIcon ApplicationIcon()
+QIcon applicationIcon()
 {
     QIcon icon;
     for (int size : {16, 32, 48, 64, 128}) {

@@ -5,9 +5,9 @@
 #include <QIcon>
 #include <QPalette>
 
-// The icon of a toolbar command: Open, Save, Save As, the four rotations, the user manual. An
+// The icon of a toolbar command: open, Save, Save As, the four rotations, the user manual. An
 // unknown command gets an empty icon.
-QIcon ToolbarIcon(int command, const QPalette& palette);
+QIcon toolbarIcon(int command, const QPalette& palette);
 
 // The program's own icon (window, desktop entry).
-QIcon ApplicationIcon();
+QIcon applicationIcon();

@@ -12,7 +12,7 @@ TransferController::TransferController(QHBoxLayout* bar, QPushButton* stop, QPro
     connect(m_worker, &TransferWorker::progress, m_progress, &QProgressBar::setValue);
     connect(m_worker, &TransferWorker::failure, this, [this](const UserMessage&) {
         // The catalogue's own text, kept once read (the window shows it empty if the file has none).
-        emit warning(CommunicationFailedText(m_language));
+        emit warning(communicationFailedText(m_language));
     });
     connect(m_worker, &TransferWorker::finished, this, &TransferController::onFinished);
     connect(m_stop, &QPushButton::clicked, this, &TransferController::stop);
@@ -49,7 +49,7 @@ void TransferController::onFinished(const TransferOutcome& outcome)
 {
     m_progress->setValue(0);
     if (outcome.kind == TransferOutcome::Refused) {
-        emit warning(MessageText(m_language, outcome.refusal));
+        emit warning(messageText(m_language, outcome.refusal));
         return;
     }
     // The status bar says how it ended.
@@ -67,5 +67,5 @@ void TransferController::onFinished(const TransferOutcome& outcome)
     } else {
         key = MessageKey::TransferFailed;
     }
-    emit statusMessage(MessageText(m_language, UserMessage(key, arguments)));
+    emit statusMessage(messageText(m_language, UserMessage(key, arguments)));
 }

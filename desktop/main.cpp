@@ -33,14 +33,14 @@ int main(int argc, char** argv)
                    stderr);
         return 1;
     }
-    InstallQuietQtMessages();
+    installQuietQtMessages();
     // A file that outgrows a size limit is a failed write to report, not a reason to die.
     std::signal(SIGXFSZ, SIG_IGN);
     // The menu bar is the window's own, as the form's layout has it: no probe for a desktop's
     // global menu over D-Bus (several milliseconds of every start).
     QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     QApplication app(argc, argv);
-    InstallAccessibleComboBoxes();
+    installAccessibleComboBoxes();
     QApplication::setOrganizationName(QStringLiteral("Torvanix"));
     QApplication::setApplicationName(QStringLiteral("Lucebox 4.0"));
 
@@ -53,10 +53,10 @@ int main(int argc, char** argv)
         std::fputs(kUsage, stderr);
         return 2;
     }
-    if (parser.isSet(settings)) SetSettingsPathOverride(parser.value(settings));
+    if (parser.isSet(settings)) setSettingsPathOverride(parser.value(settings));
 
     DesktopApp lucebox;
-    if (!lucebox.InitInstance(parser.positionalArguments())) return 1;
+    if (!lucebox.initInstance(parser.positionalArguments())) return 1;
     ReportWhenShown reportWhenShown;
     if (qEnvironmentVariableIsSet("LUCEBOX_REPORT_SHOWN")) app.installEventFilter(&reportWhenShown);
     return app.exec();

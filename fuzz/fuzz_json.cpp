@@ -12,17 +12,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     LogoSettings logo;
     QString error;
     const QByteArray json(reinterpret_cast<const char*>(data), qsizetype(size));
-    if (!ProjectFromJson(json, state, logo, &error)) {
+    if (!projectFromJson(json, state, logo, &error)) {
         if (error.isEmpty()) std::abort();  // a refusal names its reason
         return 0;
     }
-    const QByteArray bytes = SaveProject(state, logo);
+    const QByteArray bytes = saveProject(state, logo);
     Project loaded;
     LogoSettings loadedLogo;
-    if (!LoadProject(bytes, loaded, loadedLogo)) std::abort();
+    if (!loadProject(bytes, loaded, loadedLogo)) std::abort();
     Project again;
     LogoSettings againLogo;
-    if (!ProjectFromJson(ProjectToJson(loaded, loadedLogo), again, againLogo, &error)) std::abort();
-    if (SaveProject(again, againLogo) != bytes) std::abort();
+    if (!projectFromJson(projectToJson(loaded, loadedLogo), again, againLogo, &error)) std::abort();
+    if (saveProject(again, againLogo) != bytes) std::abort();
     return 0;
 }

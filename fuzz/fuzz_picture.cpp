@@ -17,7 +17,7 @@ struct Bytes {
     QByteArray message, logo;
 };
 
-Bytes Build(const QString& file)
+Bytes build(const QString& file)
 {
     ProjectRecord t;
     t.rows[0].enabled = 1;
@@ -31,9 +31,9 @@ Bytes Build(const QString& file)
     logo.content = file;
     Bytes out;
     MessageData data;
-    if (BuildMessageData(t, data, nullptr)) out.message = data.bytes;
+    if (buildMessageData(t, data, nullptr)) out.message = data.bytes;
     LogoData logoData;
-    if (BuildLogoData(t, RebuildLogoImages(logo), 128, logoData, nullptr)) out.logo = logoData.bytes;
+    if (buildLogoData(t, rebuildLogoImages(logo), 128, logoData, nullptr)) out.logo = logoData.bytes;
     return out;
 }
 
@@ -54,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 0;
         f.write(reinterpret_cast<const char*>(data), qint64(size));
     }
-    const Bytes first = Build(path);
-    const Bytes second = Build(path);
+    const Bytes first = build(path);
+    const Bytes second = build(path);
     if (first.message != second.message || first.logo != second.logo) std::abort();
     return 0;
 }

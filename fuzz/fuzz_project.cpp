@@ -10,10 +10,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Project state;
     LogoSettings logo;
     const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    if (!LoadProject(bytes, state, logo)) return 0;
+    if (!loadProject(bytes, state, logo)) return 0;
     Project again;
     LogoSettings logoAgain;
-    if (!LoadProject(SaveProject(state, logo), again, logoAgain) || !(again == state) || !(logoAgain == logo))
+    if (!loadProject(saveProject(state, logo), again, logoAgain) || !(again == state) || !(logoAgain == logo))
         std::abort();
     return 0;
 }

@@ -13,25 +13,25 @@ namespace {
 class MemoryLine : public LinkPort {
 public:
     QByteArray incoming;
-    int Open(const QString&, std::uint32_t, std::uint32_t, bool) override { return Succeed(); }
-    int Close() override { return Succeed(); }
-    int Configure(std::uint32_t, std::uint8_t, std::uint8_t, std::uint8_t) override { return Succeed(); }
-    int SetReadTimeout(std::uint32_t) override { return Succeed(); }
-    int Purge() override { return Succeed(); }
-    int Write(const void*, std::uint32_t count, std::uint32_t* written, std::uint32_t) override
+    int open(const QString&, std::uint32_t, std::uint32_t, bool) override { return succeed(); }
+    int close() override { return succeed(); }
+    int configure(std::uint32_t, std::uint8_t, std::uint8_t, std::uint8_t) override { return succeed(); }
+    int setReadTimeout(std::uint32_t) override { return succeed(); }
+    int purge() override { return succeed(); }
+    int write(const void*, std::uint32_t count, std::uint32_t* written, std::uint32_t) override
     {
         if (written) *written = count;
-        return Succeed();
+        return succeed();
     }
-    int Read(void* buffer, std::uint32_t count, std::uint32_t* read, std::uint32_t) override
+    int read(void* buffer, std::uint32_t count, std::uint32_t* read, std::uint32_t) override
     {
         const std::uint32_t n = std::min<std::uint32_t>(count, std::uint32_t(incoming.size()));
         std::memcpy(buffer, incoming.constData(), n);
         incoming.remove(0, n);
         if (read) *read = n;
-        return Succeed();
+        return succeed();
     }
-    bool IsOpen() const override { return true; }
+    bool isOpen() const override { return true; }
 };
 
 }  // namespace
@@ -43,11 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     MemoryLine line;
     line.incoming = QByteArray(reinterpret_cast<const char*>(data + 1), qsizetype(std::min<std::size_t>(size - 1, 8)));
     const QByteArray reply = line.incoming.left(4);
-    const LinkResult r = line.ExchangeFrame(command, 0, nullptr);
+    const LinkResult r = line.exchangeFrame(command, 0, nullptr);
     const auto b = [&reply](int i) { return std::uint8_t(reply[i]); };
     const bool proper =
         reply.size() == 4 && b(0) == command && b(2) == 0 && b(1) <= 2 &&
-        b(3) == LinkPort::ComputeChecksum(b(0), b(1), reinterpret_cast<const std::uint8_t*>(reply.constData()) + 2);
+        b(3) == LinkPort::computeChecksum(b(0), b(1), reinterpret_cast<const std::uint8_t*>(reply.constData()) + 2);
     switch (r) {
     case LINK_OK:
         if (!proper) std::abort();

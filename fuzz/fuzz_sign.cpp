@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const SignMemory& m = peer.memory();
     if (m.messageData.size() > kSignMemoryBytes + 32 || m.logoData.size() > kSignMemoryBytes + 32) std::abort();
-    const QString text = HeadlessView::Describe(m, 96);
+    const QString text = HeadlessView::describe(m, 96);
     // At most the sign's width a row, and a line of text for each of the rows and the sign.
     if (text.size() > 9 * 200 + 8 * m.pixelHeight * 98) std::abort();
     const SignAnimator animator(64);

@@ -26,10 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         text.append(QChar(char16_t(data[i] | data[i + 1] << 8)));
     int extent = -1;
     QImage probe(1, 1, QImage::Format_RGB32);
-    if (DrawTextLine(&probe, &text, QString(), 400, height, rotation, 0, 0, &extent, true) != 1) std::abort();
+    if (drawTextLine(&probe, &text, QString(), 400, height, rotation, 0, 0, &extent, true) != 1) std::abort();
     if (extent < 0 || extent > 64 * 4 * height) std::abort();
     QImage canvas(std::max(extent, 1) + 16, height, QImage::Format_RGB32);
     canvas.fill(Qt::black);
-    if (DrawTextLine(&canvas, &text, QString(), 700, height, rotation, 8, 0, nullptr, false) != 1) std::abort();
+    if (drawTextLine(&canvas, &text, QString(), 700, height, rotation, 8, 0, nullptr, false) != 1) std::abort();
     return 0;
 }

@@ -23,10 +23,10 @@
 
 namespace {
 
-QString SystemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
+QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
 // Sleeps until the monotonic clock of timer reaches dueUs, to the microsecond.
-void SleepUntil(const QElapsedTimer& timer, qint64 dueUs)
+void sleepUntil(const QElapsedTimer& timer, qint64 dueUs)
 {
     const qint64 left = dueUs - timer.nsecsElapsed() / 1000;
     if (left <= 0) return;
@@ -35,13 +35,13 @@ void SleepUntil(const QElapsedTimer& timer, qint64 dueUs)
 }
 
 // The time a byte takes on a line of baud, in microseconds (start bit, 8 data bits, stop bit).
-double ByteUs(int baud) { return baud > 0 ? 10.0 * 1000000.0 / baud : 0.0; }
+double byteMicroseconds(int baud) { return baud > 0 ? 10.0 * 1000000.0 / baud : 0.0; }
 
 }  // namespace
 
 DisplayPeer::DisplayPeer(Options options, QObject* parent)
     : QObject(parent), m_options(std::move(options)),
-      m_peer(m_options.misbehaviour, SignPeer::GapForBaud(m_options.paceBaud ? m_options.paceBaud : 9600))
+      m_peer(m_options.misbehaviour, SignPeer::gapForBaud(m_options.paceBaud ? m_options.paceBaud : 9600))
 {
     m_clock.start();
     m_quiet.setSingleShot(true);
@@ -54,7 +54,7 @@ DisplayPeer::~DisplayPeer()
     m_stop = true;
     if (m_wake[1] >= 0) (void)::write(m_wake[1], "x", 1);
     if (m_thread.joinable()) m_thread.join();
-    m_registration.Unregister();
+    m_registration.unregisterDisplay();
     closeLine();
     writeDump();
     for (int fd : {m_wake[0], m_wake[1], m_logFd})
@@ -67,17 +67,17 @@ bool DisplayPeer::start(QString* error)
         m_logFd =
             ::open(QFile::encodeName(m_options.logPath).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
         if (m_logFd < 0) {
-            if (error) *error = QStringLiteral("%1: %2").arg(m_options.logPath, SystemError());
+            if (error) *error = QStringLiteral("%1: %2").arg(m_options.logPath, systemError());
             return false;
         }
     }
     const bool opened = m_options.listen.isEmpty() ? openPseudoTerminal(error) : openListener(error);
     if (!opened) return false;
     if (m_options.listen.isEmpty() && m_options.registerPort &&
-        !m_registration.Register(m_options.name, m_devicePath, error))
+        !m_registration.registerDisplay(m_options.name, m_devicePath, error))
         return false;
     if (::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0) {
-        if (error) *error = SystemError();
+        if (error) *error = systemError();
         return false;
     }
     writeDump();
@@ -89,7 +89,7 @@ bool DisplayPeer::openPseudoTerminal(QString* error)
 {
     m_master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0) {
-        if (error) *error = QStringLiteral("cannot make a pseudo-terminal: %1").arg(SystemError());
+        if (error) *error = QStringLiteral("cannot make a pseudo-terminal: %1").arg(systemError());
         return false;
     }
     ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
@@ -131,7 +131,7 @@ bool DisplayPeer::openListener(QString* error)
     }
     freeaddrinfo(result);
     if (m_listenFd < 0) {
-        if (error) *error = QStringLiteral("cannot listen on %1: %2").arg(m_options.listen, SystemError());
+        if (error) *error = QStringLiteral("cannot listen on %1: %2").arg(m_options.listen, systemError());
         return false;
     }
     // The address as a host reaches it (the port the system chose, when 0 was asked for).
@@ -203,7 +203,7 @@ void DisplayPeer::run()
             }
         }
         if (!m_replies.empty() && m_replies.front().dueUs - nowUs() <= 2000)
-            SleepUntil(m_clock, m_replies.front().dueUs);
+            sleepUntil(m_clock, m_replies.front().dueUs);
         sendDue();
     }
 }
@@ -215,7 +215,7 @@ void DisplayPeer::takeIn(const char* bytes, qint64 n, qint64 now)
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_options.paceBaud > 0) {
             // Each byte arrives a byte time after the one before, once the line is free.
-            const double byteUs = ByteUs(m_options.paceBaud);
+            const double byteUs = byteMicroseconds(m_options.paceBaud);
             for (qint64 i = 0; i < n; ++i) {
                 m_rxFreeUs = std::max(m_rxFreeUs, double(now)) + byteUs;
                 const qint64 arrival = qint64(m_rxFreeUs + 0.5);
@@ -235,7 +235,7 @@ void DisplayPeer::takeIn(const char* bytes, qint64 n, qint64 now)
     bool changed = false;
     for (const FrameEvent& e : events) {
         // The reply leaves when its last byte would reach the host.
-        const qint64 replyWire = m_options.paceBaud > 0 ? qint64(4 * ByteUs(m_options.paceBaud) + 0.5) : 0;
+        const qint64 replyWire = m_options.paceBaud > 0 ? qint64(4 * byteMicroseconds(m_options.paceBaud) + 0.5) : 0;
         const qint64 due = e.atUs + qint64(e.delayMs) * 1000 + replyWire;
         if (e.status == kStatusOk && e.checksumOk) {
             m_lastChangeMs = e.atUs / 1000;
@@ -300,7 +300,7 @@ QJsonObject DisplayPeer::lineSettings() const
     struct termios tio;
     if (m_slaveKeep < 0 || tcgetattr(m_slaveKeep, &tio) != 0) return o;
     std::uint32_t baud = 0;
-    if (GetLineSpeed(m_slaveKeep, &baud) == 0) o[QStringLiteral("baud")] = qint64(baud);
+    if (getLineSpeed(m_slaveKeep, &baud) == 0) o[QStringLiteral("baud")] = qint64(baud);
     o[QStringLiteral("stopBits")] = (tio.c_cflag & CSTOPB) ? 2 : 1;
     return o;
 }
@@ -318,5 +318,5 @@ void DisplayPeer::writeDump()
     }
     o[QStringLiteral("device")] = m_devicePath;
     o[QStringLiteral("line")] = line.isEmpty() ? lineSettings() : line;
-    WriteFileAtomically(m_options.dumpPath, QJsonDocument(o).toJson(QJsonDocument::Indented));
+    writeFileAtomically(m_options.dumpPath, QJsonDocument(o).toJson(QJsonDocument::Indented));
 }

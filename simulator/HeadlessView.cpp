@@ -12,12 +12,12 @@
 namespace {
 
 // A picture written whole or not at all.
-bool SavePicture(const QImage& picture, const QString& file)
+bool savePicture(const QImage& picture, const QString& file)
 {
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    return picture.save(&buffer, "PNG") && WriteFileAtomically(file, png);
+    return picture.save(&buffer, "PNG") && writeFileAtomically(file, png);
 }
 
 }  // namespace
@@ -33,7 +33,7 @@ HeadlessView::HeadlessView(DisplayPeer& peer, SignAnimator animator, QString png
     connect(&m_quiet, &QTimer::timeout, this, &HeadlessView::settled);
 }
 
-QString HeadlessView::Describe(const SignMemory& m, int widthDots)
+QString HeadlessView::describe(const SignMemory& m, int widthDots)
 {
     QString out = QStringLiteral("Sign: %1 lines, brightness %2, clock %3, %4 download(s)\n")
                       .arg(m.pixelHeight)
@@ -42,18 +42,18 @@ QString HeadlessView::Describe(const SignMemory& m, int widthDots)
                       .arg(m.downloads);
     for (int i = 0; i < 8; ++i) {
         if (!m.rowShown(i)) continue;
-        const RowAttributes a = UnpackRowAttributes(m.rowAttributes[i]);
+        const RowAttributes a = unpackRowAttributes(m.rowAttributes[i]);
         out += QStringLiteral("Row %1: %2 columns, %3, speed %4, overlay %5%6%7\n")
                    .arg(i + 1)
                    .arg(m.rowLengths[i] * 8)
-                   .arg(QLatin1String(EffectName(a.effect)))
+                   .arg(QLatin1String(effectName(a.effect)))
                    .arg(a.speed())
-                   .arg(OverlayName(m.overlays[i]))
+                   .arg(overlayName(m.overlays[i]))
                    .arg(a.flag1 ? QStringLiteral(", blinking") : QString())
                    .arg(a.flag2 ? QStringLiteral(", border") : QString());
         // At most the sign's width is printed: the rest would scroll by on the sign.
         if (m.rowLengths[i] > 0) {
-            out += UnpackMessageData(m.messageData, m.rowLengths, m.pixelHeight, i, widthDots).toText();
+            out += unpackMessageData(m.messageData, m.rowLengths, m.pixelHeight, i, widthDots).toText();
             if (m.rowLengths[i] * 8 > std::uint32_t(widthDots))
                 out += QStringLiteral("(%1 more columns)\n").arg(m.rowLengths[i] * 8 - std::uint32_t(widthDots));
         }
@@ -61,18 +61,18 @@ QString HeadlessView::Describe(const SignMemory& m, int widthDots)
     return out;
 }
 
-QStringList HeadlessView::WritePictures(const SignMemory& m, const SignAnimator& animator, const QString& folder,
+QStringList HeadlessView::writePictures(const SignMemory& m, const SignAnimator& animator, const QString& folder,
                                         int frames)
 {
     QStringList written;
     QDir().mkpath(folder);
-    const DotStyle style = DotStyleFor(Configuration::Read(), 4, 3);
+    const DotStyle style = dotStyleFor(Configuration::read(), 4, 3);
     for (int i = 0; i < 8; ++i) {
         if (!m.rowShown(i)) continue;
         if (m.rowLengths[i] > 0) {
             const QString file = QDir(folder).filePath(QStringLiteral("row-%1.png").arg(i + 1));
-            const DotGrid dots = UnpackMessageData(m.messageData, m.rowLengths, m.pixelHeight, i, kSignMaxRowColumns);
-            if (SavePicture(PaintDotGrid(dots, style), file)) written << file;
+            const DotGrid dots = unpackMessageData(m.messageData, m.rowLengths, m.pixelHeight, i, kSignMaxRowColumns);
+            if (savePicture(paintDotGrid(dots, style), file)) written << file;
         }
         // Frames of the row's entry: the row alone, a step apart.
         SignMemory single = m;
@@ -81,12 +81,12 @@ QStringList HeadlessView::WritePictures(const SignMemory& m, const SignAnimator&
             single.rowLengths[j] = 0;
             single.overlays[j] = 0;
         }
-        const qint64 step = SignAnimator::StepMs(m, i);
+        const qint64 step = SignAnimator::stepMs(m, i);
         const QDateTime clock = m.clockAt(0);
         for (int k = 0; k < frames; ++k) {
             const QString file =
                 QDir(folder).filePath(QStringLiteral("row-%1-frame-%2.png").arg(i + 1).arg(k, 3, 10, QLatin1Char('0')));
-            if (SavePicture(PaintSignFrame(animator.frameAt(single, k * step, clock), style), file)) written << file;
+            if (savePicture(paintSignFrame(animator.frameAt(single, k * step, clock), style), file)) written << file;
         }
     }
     return written;
@@ -95,8 +95,8 @@ QStringList HeadlessView::WritePictures(const SignMemory& m, const SignAnimator&
 void HeadlessView::settled()
 {
     // The pictures first: the text on the terminal says the sign has shown everything.
-    if (!m_pngFolder.isEmpty()) WritePictures(m_peer.memory(), m_animator, m_pngFolder, m_effectFrames);
-    const QString text = Describe(m_peer.memory(), m_animator.width());
+    if (!m_pngFolder.isEmpty()) writePictures(m_peer.memory(), m_animator, m_pngFolder, m_effectFrames);
+    const QString text = describe(m_peer.memory(), m_animator.width());
     std::fputs(text.toLocal8Bit().constData(), stdout);
     std::fflush(stdout);
 }

@@ -15,11 +15,11 @@ public:
                  QObject* parent = nullptr);
 
     // The text the terminal gets for the memory as it is: each row at most widthDots wide.
-    static QString Describe(const SignMemory& memory, int widthDots = 96);
+    static QString describe(const SignMemory& memory, int widthDots = 96);
 
     // Writes row-N.png for every shown row and, when frames > 0, row-N-frame-KKK.png for the
     // first frames steps of each row's entry. Returns the files written.
-    static QStringList WritePictures(const SignMemory& memory, const SignAnimator& animator, const QString& folder,
+    static QStringList writePictures(const SignMemory& memory, const SignAnimator& animator, const QString& folder,
                                      int frames);
 
 private:

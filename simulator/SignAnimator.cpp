@@ -7,11 +7,11 @@ namespace {
 constexpr qint64 kHoldMs = 2000;
 constexpr int kSnowSteps = 24;
 
-RowAttributes Attributes(const SignMemory& m, int row) { return UnpackRowAttributes(m.rowAttributes[row]); }
+RowAttributes attributesOf(const SignMemory& m, int row) { return unpackRowAttributes(m.rowAttributes[row]); }
 
 // How long the entry of one page takes, in steps, for the effects that enter page by page (move
 // up and down, static, reserved, snow, split); area is the width the row has on the sign.
-qint64 PageEntrySteps(int effect, int pixelHeight, int area)
+qint64 pageEntrySteps(int effect, int pixelHeight, int area)
 {
     switch (effect) {
     case kEffectMoveUp:
@@ -22,19 +22,19 @@ qint64 PageEntrySteps(int effect, int pixelHeight, int area)
     }
 }
 
-DotGrid TextDots(const QString& text, int height)
+DotGrid textDots(const QString& text, int height)
 {
     int extent = 0;
     QImage probe(1, 1, QImage::Format_RGB32);
-    DrawTextLine(&probe, &text, QString(), 400, height, 0, 0, 0, &extent, true);
+    drawTextLine(&probe, &text, QString(), 400, height, 0, 0, 0, &extent, true);
     QImage canvas(std::max(extent, 1), height, QImage::Format_RGB32);
     canvas.fill(Qt::black);
-    DrawTextLine(&canvas, &text, QString(), 400, height, 0, 0, 0, nullptr, false);
-    return DotsFromImage(canvas, 128);
+    drawTextLine(&canvas, &text, QString(), 400, height, 0, 0, 0, nullptr, false);
+    return dotsFromImage(canvas, 128);
 }
 
 // A scattered but fixed order of the dots for snow: the step at which dot (x, y) appears.
-int SnowStep(int x, int y)
+int snowStep(int x, int y)
 {
     quint32 h = quint32(x) * 73856093u ^ quint32(y) * 19349663u;
     h ^= h >> 13;
@@ -45,22 +45,22 @@ int SnowStep(int x, int y)
 
 }  // namespace
 
-qint64 SignAnimator::StepMs(const SignMemory& m, int row) { return qint64(9 - Attributes(m, row).speed()) * 10; }
+qint64 SignAnimator::stepMs(const SignMemory& m, int row) { return qint64(9 - attributesOf(m, row).speed()) * 10; }
 
-DotGrid SignAnimator::OverlayDots(const SignMemory& m, int overlay, const QDateTime& clock)
+DotGrid SignAnimator::overlayDots(const SignMemory& m, int overlay, const QDateTime& clock)
 {
-    const Overlay o = DecodeOverlay(overlay);
+    const Overlay o = decodeOverlay(overlay);
     const int h = m.pixelHeight;
     if (o.isLogo()) {
         if (m.logoBytesPerLine == 0 || m.logoData.isEmpty()) return DotGrid();
-        return UnpackLogoData(m.logoData, m.logoBytesPerLine, h);
+        return unpackLogoData(m.logoData, m.logoBytesPerLine, h);
     }
     if (!o.isText()) return DotGrid();
-    DotGrid dots = TextDots(clock.toString(OverlayTimeFormat(o.kind)), h);
+    DotGrid dots = textDots(clock.toString(overlayTimeFormat(o.kind)), h);
     if (o.kind == OverlayKind::ClockMinutes && clock.time().second() % 2 == 1) {
         // The colon shows in even seconds and is dark in odd ones.
-        const int from = TextDots(clock.toString(QStringLiteral("HH")), h).columns();
-        const int to = TextDots(clock.toString(QStringLiteral("HH:")), h).columns();
+        const int from = textDots(clock.toString(QStringLiteral("HH")), h).columns();
+        const int to = textDots(clock.toString(QStringLiteral("HH:")), h).columns();
         for (int x = from; x < to && x < dots.columns(); ++x)
             for (int y = 0; y < dots.lines(); ++y) dots.set(x, y, false);
     }
@@ -71,12 +71,12 @@ qint64 SignAnimator::rowDurationMs(const SignMemory& m, int row) const
 {
     const int content = int(m.rowLengths[row] * 8);
     const int area = std::max(1, m_width);  // a left overlay narrows it; the length stays close
-    const qint64 step = StepMs(m, row);
+    const qint64 step = stepMs(m, row);
     const int pages = std::max(1, (content + area - 1) / area);
-    switch (const int effect = Attributes(m, row).effect) {
+    switch (const int effect = attributesOf(m, row).effect) {
     case kEffectMoveLeft: return (area + std::max(0, content - area)) * step + kHoldMs;
     case kEffectMoveRight: return std::min(content, area) * step + kHoldMs;
-    default: return pages * (PageEntrySteps(effect, m.pixelHeight, area) * step + kHoldMs);
+    default: return pages * (pageEntrySteps(effect, m.pixelHeight, area) * step + kHoldMs);
     }
 }
 
@@ -119,8 +119,8 @@ qint64 SignAnimator::nextChangeMs(const SignMemory& m, qint64 elapsedMs, const Q
     if (row == 8) return 1;
     auto untilNext = [](qint64 now, qint64 period) { return period - now % period; };
     qint64 next = rowDurationMs(m, row) - t;  // the next row takes over
-    const RowAttributes a = Attributes(m, row);
-    const qint64 step = std::max<qint64>(StepMs(m, row), 1);
+    const RowAttributes a = attributesOf(m, row);
+    const qint64 step = std::max<qint64>(stepMs(m, row), 1);
     const int content = int(m.rowLengths[row] * 8);
     const int area = std::max(1, m_width);
     // While the row enters, every step changes it.
@@ -128,7 +128,7 @@ qint64 SignAnimator::nextChangeMs(const SignMemory& m, qint64 elapsedMs, const Q
     if (a.effect == kEffectMoveLeft) entry = (area + std::max(0, content - area)) * step;
     else if (a.effect == kEffectMoveRight) entry = std::min(content, area) * step;
     else {
-        entry = PageEntrySteps(a.effect, m.pixelHeight, area) * step;
+        entry = pageEntrySteps(a.effect, m.pixelHeight, area) * step;
         pageMs = entry + kHoldMs;
     }
     const qint64 inPage = pageMs > 0 ? t % pageMs : t;
@@ -136,7 +136,7 @@ qint64 SignAnimator::nextChangeMs(const SignMemory& m, qint64 elapsedMs, const Q
     else if (pageMs > 0) next = std::min(next, pageMs - inPage);  // the next page enters
     if (a.flag1) next = std::min(next, untilNext(t, 500));
     if (a.flag2) next = std::min(next, untilNext(t, 100));
-    if (DecodeOverlay(m.overlays[row]).isText()) next = std::min<qint64>(next, 1000 - clock.time().msec());
+    if (decodeOverlay(m.overlays[row]).isText()) next = std::min<qint64>(next, 1000 - clock.time().msec());
     return std::max<qint64>(next, 1);
 }
 
@@ -146,16 +146,16 @@ SignFrame SignAnimator::rowFrame(const SignMemory& m, int row, qint64 ms, const 
     SignFrame frame;
     frame.row = row;
     frame.dots = DotGrid(m_width, h);
-    const DotGrid content = UnpackMessageData(m.messageData, m.rowLengths, h, row, kSignMaxRowColumns);
+    const DotGrid content = unpackMessageData(m.messageData, m.rowLengths, h, row, kSignMaxRowColumns);
     const int overlay = m.overlays[row];
-    const DotGrid over = OverlayDots(m, overlay, clock);
+    const DotGrid over = overlayDots(m, overlay, clock);
     const int ow = std::min(over.columns(), m_width);
-    const OverlayPlace place = ow > 0 ? DecodeOverlay(overlay).place : OverlayPlace::Left;
+    const OverlayPlace place = ow > 0 ? decodeOverlay(overlay).place : OverlayPlace::Left;
     const int areaStart = place == OverlayPlace::Left ? ow : 0;
     const int area = std::max(1, m_width - areaStart);
-    const qint64 step = StepMs(m, row);
+    const qint64 step = stepMs(m, row);
     const int cw = content.columns();
-    const RowAttributes attributes = Attributes(m, row);
+    const RowAttributes attributes = attributesOf(m, row);
     const bool hidden = attributes.flag1 && (ms / 500) % 2 == 1;
 
     // put(x, y) of the area from content column cx, line cy
@@ -196,7 +196,7 @@ SignFrame SignAnimator::rowFrame(const SignMemory& m, int row, qint64 ms, const 
                         put(x, y, base + x, y + int(std::max<qint64>(0, h - s)));
                         break;  // drops from above
                     case kEffectSnow:
-                        if (SnowStep(x, y) < s) put(x, y, base + x, y);
+                        if (snowStep(x, y) < s) put(x, y, base + x, y);
                         break;
                     case kEffectSplit:
                         if (std::abs(2 * x - area) <= 2 * s) put(x, y, base + x, y);
@@ -233,12 +233,12 @@ SignFrame SignAnimator::rowFrame(const SignMemory& m, int row, qint64 ms, const 
     return frame;
 }
 
-QImage PaintSignFrame(const SignFrame& frame, const DotStyle& style)
+QImage paintSignFrame(const SignFrame& frame, const DotStyle& style)
 {
     DotStyle dimmed = style;
     const double k = std::clamp(frame.strength, 0.2, 1.0);
     auto mix = [k](int lit, int dark) { return int(dark + (lit - dark) * k); };
     dimmed.lit = qRgb(mix(qRed(style.lit), qRed(style.dark)), mix(qGreen(style.lit), qGreen(style.dark)),
                       mix(qBlue(style.lit), qBlue(style.dark)));
-    return PaintDotGrid(frame.dots, dimmed);
+    return paintDotGrid(frame.dots, dimmed);
 }

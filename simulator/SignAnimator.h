@@ -46,10 +46,10 @@ public:
     qint64 rowDurationMs(const SignMemory& memory, int row) const;
 
     // The dots of an overlay at the given time (clock, date or logo); empty for none.
-    static DotGrid OverlayDots(const SignMemory& memory, int overlay, const QDateTime& clock);
+    static DotGrid overlayDots(const SignMemory& memory, int overlay, const QDateTime& clock);
 
     // How long one step of row i's effect takes: (9 - speed) x 10 ms.
-    static qint64 StepMs(const SignMemory& memory, int row);
+    static qint64 stepMs(const SignMemory& memory, int row);
 
 private:
     SignFrame rowFrame(const SignMemory& memory, int row, qint64 ms, const QDateTime& clock) const;
@@ -57,4 +57,4 @@ private:
 };
 
 // A sign frame painted dot for dot: lit dots dimmed by the brightness.
-QImage PaintSignFrame(const SignFrame& frame, const DotStyle& style);
+QImage paintSignFrame(const SignFrame& frame, const DotStyle& style);

@@ -10,7 +10,7 @@ namespace {
 // Puts a chunk at index * 32 of data, where index counts on past 255 from the chunk before.
 // The first chunk (index 0 right after the command before it) starts the data anew. A chunk
 // sent again (its reply was lost) replaces the last one.
-bool PlaceChunk(QByteArray& data, int& chunksSeen, const QByteArray& payload)
+bool placeChunk(QByteArray& data, int& chunksSeen, const QByteArray& payload)
 {
     const int index = std::uint8_t(payload[0]);
     if (chunksSeen < 0) {
@@ -30,7 +30,7 @@ bool PlaceChunk(QByteArray& data, int& chunksSeen, const QByteArray& payload)
     return true;
 }
 
-QJsonArray ToArray(const auto& values)
+QJsonArray toArray(const auto& values)
 {
     QJsonArray a;
     for (auto v : values) a.append(qint64(v));
@@ -45,12 +45,12 @@ QDateTime SignMemory::clockAt(qint64 nowMs) const
     return clockSetTo.addMSecs(nowMs - clockSetAtMs);
 }
 
-int ApplyFrame(SignMemory& m, int command, const QByteArray& payload, qint64 nowMs)
+int applyFrame(SignMemory& m, int command, const QByteArray& payload, qint64 nowMs)
 {
     if (command < kFirstCommand || command > kLastCommand) return kStatusUnknownCommand;
-    const bool chunked = IsChunkedCommand(command);
+    const bool chunked = isChunkedCommand(command);
     if (chunked ? (payload.size() < 2 || payload.size() > kChunkPayloadMax)
-                : payload.size() != CommandPayloadLength(command))
+                : payload.size() != commandPayloadLength(command))
         return kStatusBadLength;
     // A chunked command ends when another command comes.
     if (command != kCmdMessageData) m.messageChunks = -1;
@@ -72,7 +72,7 @@ int ApplyFrame(SignMemory& m, int command, const QByteArray& payload, qint64 now
         for (int i = 0; i < 8; ++i) m.rowLengths[i] = std::uint32_t(byte(2 * i)) << 8 | byte(2 * i + 1);
         break;
     case kCmdMessageData:
-        if (!PlaceChunk(m.messageData, m.messageChunks, payload)) return kStatusBadChunk;
+        if (!placeChunk(m.messageData, m.messageChunks, payload)) return kStatusBadChunk;
         break;
     case kCmdDisplayOptions:
         if (byte(0) != 12 && byte(0) != 16) return kStatusBadLength;
@@ -87,7 +87,7 @@ int ApplyFrame(SignMemory& m, int command, const QByteArray& payload, qint64 now
         if (m.logoBytesPerLine == 0) m.logoData.clear();
         break;
     case kCmdLogoData:
-        if (!PlaceChunk(m.logoData, m.logoChunks, payload)) return kStatusBadChunk;
+        if (!placeChunk(m.logoData, m.logoChunks, payload)) return kStatusBadChunk;
         break;
     case kCmdDateTime: {
         auto bcd = [&](int i) { return (byte(i) >> 4) * 10 + (byte(i) & 0x0F); };
@@ -109,9 +109,9 @@ QJsonObject SignMemory::toJson() const
                                 : lastMode == 0 ? QStringLiteral("download")
                                                 : QStringLiteral("none");
     o[QStringLiteral("downloads")] = downloads;
-    o[QStringLiteral("rowAttributes")] = ToArray(rowAttributes);
-    o[QStringLiteral("rowLengths")] = ToArray(rowLengths);
-    o[QStringLiteral("overlays")] = ToArray(overlays);
+    o[QStringLiteral("rowAttributes")] = toArray(rowAttributes);
+    o[QStringLiteral("rowLengths")] = toArray(rowLengths);
+    o[QStringLiteral("overlays")] = toArray(overlays);
     o[QStringLiteral("pixelHeight")] = pixelHeight;
     o[QStringLiteral("brightness")] = brightness;
     o[QStringLiteral("logoBytesPerLine")] = qint64(logoBytesPerLine);
@@ -121,7 +121,7 @@ QJsonObject SignMemory::toJson() const
     QJsonArray rows;
     for (int i = 0; i < 8; ++i) {
         QJsonObject r;
-        const RowAttributes a = UnpackRowAttributes(rowAttributes[i]);
+        const RowAttributes a = unpackRowAttributes(rowAttributes[i]);
         r[QStringLiteral("shown")] = rowShown(i);
         r[QStringLiteral("bytesPerLine")] = qint64(rowLengths[i]);
         r[QStringLiteral("effect")] = a.effect;

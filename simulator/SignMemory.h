@@ -51,4 +51,4 @@ enum SignStatus {
 };
 
 // Applies one frame with a good checksum. Returns the status to answer with.
-int ApplyFrame(SignMemory& memory, int command, const QByteArray& payload, qint64 nowMs);
+int applyFrame(SignMemory& memory, int command, const QByteArray& payload, qint64 nowMs);

@@ -4,7 +4,7 @@ namespace {
 
 // The sign's own checksum: the low 8 bits of command, length and every payload byte. Written
 // here again on purpose, so that a fault in the host's checksum cannot hide in both ends.
-int SignChecksum(int command, const QByteArray& payload)
+int signChecksum(int command, const QByteArray& payload)
 {
     unsigned sum = unsigned(command) + unsigned(payload.size());
     for (char c : payload) sum += std::uint8_t(c);
@@ -17,13 +17,13 @@ SignPeer::SignPeer(const Misbehaviour& misbehaviour, qint64 gapUs)
     : m_bad(misbehaviour), m_gapUs(gapUs), m_random(misbehaviour.seed)
 {}
 
-qint64 SignPeer::GapForBaud(int baud)
+qint64 SignPeer::gapForBaud(int baud)
 {
     if (baud <= 0) return kDefaultGapUs;
     return std::max<qint64>(kDefaultGapUs, 5 * 10 * 1000000LL / baud);
 }
 
-QByteArray SignPeer::Reply(int command, int status)
+QByteArray SignPeer::reply(int command, int status)
 {
     QByteArray reply(4, '\0');
     reply[0] = char(command);
@@ -62,16 +62,16 @@ FrameEvent SignPeer::judge(int command, const QByteArray& payload, int checksum,
     e.command = command;
     e.payload = payload;
     const int n = ++m_frames;
-    e.checksumOk = checksum == SignChecksum(command, payload);
+    e.checksumOk = checksum == signChecksum(command, payload);
     if (!e.checksumOk) {
         e.status = kStatusBadChecksum;
     } else if (m_bad.status && (m_bad.statusCommand == 0 || m_bad.statusCommand == command)) {
         e.status = m_bad.status;
         e.note = QStringLiteral("forced status");
     } else {
-        e.status = ApplyFrame(m_memory, command, payload, nowUs / 1000);
+        e.status = applyFrame(m_memory, command, payload, nowUs / 1000);
     }
-    e.reply = Reply(command, e.status);
+    e.reply = reply(command, e.status);
 
     if (m_bad.silentCommand == command) {
         e.reply.clear();

@@ -41,7 +41,7 @@ public:
     // A few byte times at 9600 baud (a byte takes 1.04 ms there), and never less than 5 ms.
     static constexpr qint64 kDefaultGapUs = 5000;
     // The gap for a line of baud: five byte times, at least kDefaultGapUs.
-    static qint64 GapForBaud(int baud);
+    static qint64 gapForBaud(int baud);
 
     // gapUs: the pause between two bytes after which a frame left unfinished is dropped.
     explicit SignPeer(const Misbehaviour& misbehaviour = Misbehaviour(), qint64 gapUs = kDefaultGapUs);
@@ -55,7 +55,7 @@ public:
     void dropPending() { m_pending.clear(); }
 
     // The reply to command c with a status: c, 1, status, checksum.
-    static QByteArray Reply(int command, int status);
+    static QByteArray reply(int command, int status);
 
 private:
     FrameEvent judge(int command, const QByteArray& payload, int checksum, qint64 nowUs);

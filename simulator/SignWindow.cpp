@@ -10,7 +10,7 @@ constexpr int kMargin = 12;
 }  // namespace
 
 SignWindow::SignWindow(DisplayPeer& peer, SignAnimator animator, QWidget* parent)
-    : QWidget(parent), m_peer(peer), m_animator(animator), m_style(DotStyleFor(Configuration::Read(), kPitch, kDot))
+    : QWidget(parent), m_peer(peer), m_animator(animator), m_style(dotStyleFor(Configuration::read(), kPitch, kDot))
 {
     setWindowTitle(QStringLiteral("%1 - %2").arg(
         peer.displayName().isEmpty() ? QStringLiteral("Lucebox Display") : peer.displayName(), peer.devicePath()));
@@ -69,5 +69,5 @@ void SignWindow::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.fillRect(rect(), QColor(m_style.background));
     if (m_frame.dots.columns() == 0) m_frame.dots = DotGrid(m_animator.width(), m_memory.pixelHeight);
-    p.drawImage(kMargin, kMargin, PaintSignFrame(m_frame, m_style));
+    p.drawImage(kMargin, kMargin, paintSignFrame(m_frame, m_style));
 }

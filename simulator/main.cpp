@@ -20,27 +20,27 @@ namespace {
 
 int g_signalPipe[2] = {-1, -1};
 
-void OnSignal(int)
+void onSignal(int)
 {
     const char c = 1;
     (void)::write(g_signalPipe[1], &c, 1);
 }
 
 // Ctrl+C and termination end the event loop, so the registration is removed on the way out.
-void QuitOnSignals(QCoreApplication& app)
+void quitOnSignals(QCoreApplication& app)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0) return;
     auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
     QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
     struct sigaction action = {};
-    action.sa_handler = OnSignal;
+    action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGHUP, &action, nullptr);
 }
 
-bool WantsHeadless(int argc, char** argv)
+bool wantsHeadless(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i)
         if (qstrcmp(argv[i], "--headless") == 0) return true;
@@ -51,8 +51,8 @@ bool WantsHeadless(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    InstallQuietQtMessages();
-    const bool headless = WantsHeadless(argc, argv);
+    installQuietQtMessages();
+    const bool headless = wantsHeadless(argc, argv);
     if (headless) qputenv("QT_QPA_PLATFORM", "offscreen");
     // A dump or picture that outgrows a size limit is a failed write, not a reason to die.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -108,7 +108,7 @@ int main(int argc, char** argv)
                        settings, noRegister,  dropEvery, dropRate, seed,   corruptEvery, delay,
                        status,   statusOn,    silentOn,  hangUp,   pace,   listen});
     parser.process(app);
-    if (parser.isSet(settings)) SetSettingsPathOverride(parser.value(settings));
+    if (parser.isSet(settings)) setSettingsPathOverride(parser.value(settings));
 
     DisplayPeer::Options options;
     options.name = parser.value(name);
@@ -134,7 +134,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "lucebox-display: %s\n", error.toLocal8Bit().constData());
         return 1;
     }
-    QuitOnSignals(app);
+    quitOnSignals(app);
     QObject::connect(&peer, &DisplayPeer::hungUp, &app, [] {
         std::fputs("lucebox-display: the line was closed on purpose (--hang-up-after)\n", stderr);
         QCoreApplication::quit();

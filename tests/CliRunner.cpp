@@ -2,7 +2,7 @@
 
 #include <QProcess>
 
-CliResult RunCli(const QStringList& args, int timeoutMs)
+CliResult runCli(const QStringList& args, int timeoutMs)
 {
     QProcess p;
     p.start(QStringLiteral(LUCEBOX_CLI), args);

@@ -9,4 +9,4 @@ struct CliResult {
     QByteArray err;
 };
 
-CliResult RunCli(const QStringList& args, int timeoutMs = 60000);
+CliResult runCli(const QStringList& args, int timeoutMs = 60000);

@@ -2,21 +2,21 @@
 
 #include <QFile>
 
-QByteArray ReadAll(const QString& path)
+QByteArray readAll(const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return {};
     return f.readAll();
 }
 
-void WriteAll(const QString& path, const QByteArray& data)
+void writeAll(const QString& path, const QByteArray& data)
 {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
     ASSERT_EQ(f.write(data), data.size());
 }
 
-QByteArray Hex(const char* hex)
+QByteArray hex(const char* hex)
 {
     QByteArray compact(hex);
     compact.replace(' ', "").replace('\n', "");
@@ -26,12 +26,12 @@ QByteArray Hex(const char* hex)
 void TempDirTest::SetUp()
 {
     ASSERT_TRUE(m_dir.isValid());
-    SetSettingsPathOverride(m_dir.filePath(QStringLiteral("Settings.ini")));
+    setSettingsPathOverride(m_dir.filePath(QStringLiteral("Settings.ini")));
 }
 
 void TempDirTest::TearDown()
 {
-    SetSettingsPathOverride(QString());
+    setSettingsPathOverride(QString());
     if (m_runtimeChanged) qputenv("XDG_RUNTIME_DIR", m_oldRuntime);
 }
 
@@ -45,7 +45,7 @@ void TempDirTest::useOwnRuntimeFolder()
 QString TempDirTest::useSettings(const QByteArray& contents)
 {
     const QString p = path(QStringLiteral("Settings.ini"));
-    WriteAll(p, contents);
-    SetSettingsPathOverride(p);
+    writeAll(p, contents);
+    setSettingsPathOverride(p);
     return p;
 }

@@ -10,12 +10,12 @@
 #include <gtest/gtest.h>
 
 // Test failures name a message by its catalogue key.
-inline void PrintTo(MessageKey key, std::ostream* os) { *os << KeyName(key).toStdString(); }
+inline void PrintTo(MessageKey key, std::ostream* os) { *os << keyName(key).toStdString(); }
 
-QByteArray ReadAll(const QString& path);
-void WriteAll(const QString& path, const QByteArray& data);
+QByteArray readAll(const QString& path);
+void writeAll(const QString& path, const QByteArray& data);
 // Bytes from a string of hex digits; blanks are ignored ("FF FE 00").
-QByteArray Hex(const char* hex);
+QByteArray hex(const char* hex);
 
 // A test with its own temporary folder and its own Settings.ini (given text, or none).
 class TempDirTest : public ::testing::Test {

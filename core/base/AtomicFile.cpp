@@ -13,18 +13,18 @@
 
 namespace {
 
-QString SystemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
-QByteArray Native(const QString& path) { return QFile::encodeName(path); }
+QByteArray native(const QString& path) { return QFile::encodeName(path); }
 
 // Follows the links of path (each checked by the rule) to the file that is really written.
-bool ResolveTarget(const QString& path, QString& target, QString* reason)
+bool resolveTarget(const QString& path, QString& target, QString* reason)
 {
     target = QFileInfo(path).absoluteFilePath();
     for (int depth = 0; depth < 40; ++depth) {
         struct stat st;
-        if (::lstat(Native(target).constData(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
-        const QString refusal = RefuseUnsafeLink(target);
+        if (::lstat(native(target).constData(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+        const QString refusal = refuseUnsafeLink(target);
         if (!refusal.isEmpty()) {
             if (reason) *reason = refusal;
             return false;
@@ -33,42 +33,42 @@ bool ResolveTarget(const QString& path, QString& target, QString* reason)
         if (next.isEmpty()) break;
         target = next;
     }
-    if (reason) *reason = SystemReason(ELOOP);
+    if (reason) *reason = systemReason(ELOOP);
     return false;
 }
 
 }  // namespace
 
-QString RefuseUnsafeLink(const QString& path)
+QString refuseUnsafeLink(const QString& path)
 {
     struct stat link;
-    if (::lstat(Native(path).constData(), &link) != 0 || !S_ISLNK(link.st_mode)) return QString();
+    if (::lstat(native(path).constData(), &link) != 0 || !S_ISLNK(link.st_mode)) return QString();
     struct stat folder;
     const QString dir = QFileInfo(path).absolutePath();
-    if (::stat(Native(dir).constData(), &folder) != 0) return QString();
+    if (::stat(native(dir).constData(), &folder) != 0) return QString();
     const bool sharedFolder = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
     if (!sharedFolder || link.st_uid == ::geteuid() || link.st_uid == folder.st_uid) return QString();
     return QStringLiteral("%1 is a link that another user placed in the shared folder %2; it is not followed")
         .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(dir));
 }
 
-bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* reason)
+bool writeFileAtomically(const QString& path, const QByteArray& data, QString* reason)
 {
     QString target;
-    if (!ResolveTarget(path, target, reason)) return false;
+    if (!resolveTarget(path, target, reason)) return false;
     const QFileInfo info(target);
-    const QByteArray finalPath = Native(target);
-    QByteArray temp = Native(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
+    const QByteArray finalPath = native(target);
+    QByteArray temp = native(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
 
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
-        if (reason) *reason = SystemReason(errno);
+        if (reason) *reason = systemReason(errno);
         return false;
     }
     auto fail = [&](int error) {
         ::close(fd);
         ::unlink(temp.constData());
-        if (reason) *reason = SystemReason(error);
+        if (reason) *reason = systemReason(error);
         return false;
     };
 
@@ -95,13 +95,13 @@ bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* r
     if (::close(fd) != 0) {
         const int error = errno;
         ::unlink(temp.constData());
-        if (reason) *reason = SystemReason(error);
+        if (reason) *reason = systemReason(error);
         return false;
     }
     if (::rename(temp.constData(), finalPath.constData()) != 0) {
         const int error = errno;
         ::unlink(temp.constData());
-        if (reason) *reason = SystemReason(error);
+        if (reason) *reason = systemReason(error);
         return false;
     }
     return true;

@@ -12,8 +12,8 @@
 #include <QString>
 
 // Returns true when the file now holds exactly data; otherwise false with the system's reason.
-bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* reason = nullptr);
+bool writeFileAtomically(const QString& path, const QByteArray& data, QString* reason = nullptr);
 
-// Why following the link at path would be unsafe (the rule above), or "" when it is not a link or
+// why following the link at path would be unsafe (the rule above), or "" when it is not a link or
 // may be followed.
-QString RefuseUnsafeLink(const QString& path);
+QString refuseUnsafeLink(const QString& path);

@@ -7,7 +7,7 @@
 
 namespace {
 
-void QuietHandler(QtMsgType type, const QMessageLogContext&, const QString& message)
+void quietHandler(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
     if (type == QtWarningMsg || type == QtDebugMsg || type == QtInfoMsg) return;
     std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
@@ -15,7 +15,7 @@ void QuietHandler(QtMsgType type, const QMessageLogContext&, const QString& mess
 
 }  // namespace
 
-void InstallQuietQtMessages()
+void installQuietQtMessages()
 {
-    if (!qEnvironmentVariableIsSet("LUCEBOX_DEBUG")) qInstallMessageHandler(QuietHandler);
+    if (!qEnvironmentVariableIsSet("LUCEBOX_DEBUG")) qInstallMessageHandler(quietHandler);
 }

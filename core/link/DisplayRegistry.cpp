@@ -14,18 +14,18 @@
 
 namespace {
 
-QByteArray Native(const QString& path) { return QFile::encodeName(path); }
+QByteArray encodedPath(const QString& path) { return QFile::encodeName(path); }
 
-QString LockPathFor(const QString& folder, const QString& name)
+QString lockPathFor(const QString& folder, const QString& name)
 {
     return folder + QStringLiteral("/.") + name + QStringLiteral(".lock");
 }
 
 // One level of the folder: a real directory of this user's, closed to others. A folder of ours
 // that others may read is closed; anything else is refused.
-QString CheckLevel(const QString& path, bool create)
+QString checkLevel(const QString& path, bool create)
 {
-    const QByteArray native = Native(path);
+    const QByteArray native = encodedPath(path);
     if (create && ::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
         return QStringLiteral("%1 cannot be made: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
     struct stat st;
@@ -47,19 +47,19 @@ QString CheckLevel(const QString& path, bool create)
 }
 
 // The levels that must pass the check: the program's folder and the ports folder in it.
-QStringList Levels()
+QStringList levels()
 {
-    const QString ports = SimulatedDisplaysFolder();
+    const QString ports = simulatedDisplaysFolder();
     return {QFileInfo(ports).path(), ports};
 }
 
 // Whether a display holds the lock of this name. When none does, the link is stale (left by a
 // display that was killed: its terminal may belong to someone else by now) and goes, together
 // with its lock file, while this holds the lock, so no display can take the name meanwhile.
-bool IsLiveOrRemoveStale(const QString& folder, const QString& name)
+bool isLiveOrRemoveStale(const QString& folder, const QString& name)
 {
-    const QString lockPath = LockPathFor(folder, name);
-    const int fd = ::open(Native(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const QString lockPath = lockPathFor(folder, name);
+    const int fd = ::open(encodedPath(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return false;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
@@ -72,69 +72,69 @@ bool IsLiveOrRemoveStale(const QString& folder, const QString& name)
 }
 
 // The link's target is a pseudo-terminal that belongs to this user.
-bool PointsToOwnTerminal(const QString& link)
+bool pointsToOwnTerminal(const QString& link)
 {
     struct stat st;
-    if (::stat(Native(link).constData(), &st) != 0) return false;
+    if (::stat(encodedPath(link).constData(), &st) != 0) return false;
     return S_ISCHR(st.st_mode) && major(st.st_rdev) >= 136 && major(st.st_rdev) <= 143 && st.st_uid == ::geteuid();
 }
 
 }  // namespace
 
-QString SimulatedDisplaysFolder()
+QString simulatedDisplaysFolder()
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty()) return runtime + QStringLiteral("/lucebox/ports");
     return QStringLiteral("/tmp/lucebox-%1/ports").arg(::geteuid());
 }
 
-QString PrepareRegistrationFolder()
+QString prepareRegistrationFolder()
 {
-    for (const QString& level : Levels())
-        if (const QString why = CheckLevel(level, true); !why.isEmpty()) return why;
+    for (const QString& level : levels())
+        if (const QString why = checkLevel(level, true); !why.isEmpty()) return why;
     return QString();
 }
 
-QString CheckRegistrationFolder()
+QString checkRegistrationFolder()
 {
-    for (const QString& level : Levels())
-        if (const QString why = CheckLevel(level, false); !why.isEmpty()) return why;
+    for (const QString& level : levels())
+        if (const QString why = checkLevel(level, false); !why.isEmpty()) return why;
     return QString();
 }
 
-QList<RegisteredDisplay> RegisteredDisplays()
+QList<RegisteredDisplay> registeredDisplays()
 {
     QList<RegisteredDisplay> displays;
-    if (!CheckRegistrationFolder().isEmpty()) return displays;
-    const QString folder = SimulatedDisplaysFolder();
+    if (!checkRegistrationFolder().isEmpty()) return displays;
+    const QString folder = simulatedDisplaysFolder();
     const QDir dir(folder);
     for (const QFileInfo& link : dir.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
         if (!link.isSymLink()) continue;
         const QString name = link.fileName();
-        if (!IsLiveOrRemoveStale(folder, name)) continue;
-        if (!PointsToOwnTerminal(link.absoluteFilePath())) continue;
+        if (!isLiveOrRemoveStale(folder, name)) continue;
+        if (!pointsToOwnTerminal(link.absoluteFilePath())) continue;
         displays.append({name, link.absoluteFilePath()});
     }
     return displays;
 }
 
-DisplayRegistration::~DisplayRegistration() { Unregister(); }
+DisplayRegistration::~DisplayRegistration() { unregisterDisplay(); }
 
-bool DisplayRegistration::Register(const QString& name, const QString& devicePath, QString* error)
+bool DisplayRegistration::registerDisplay(const QString& name, const QString& devicePath, QString* error)
 {
-    Unregister();
-    if (const QString why = PrepareRegistrationFolder(); !why.isEmpty()) {
+    unregisterDisplay();
+    if (const QString why = prepareRegistrationFolder(); !why.isEmpty()) {
         if (error) *error = why;
         return false;
     }
-    const QString folder = SimulatedDisplaysFolder();
+    const QString folder = simulatedDisplaysFolder();
     QString base = name;
     base.replace(u'/', u'-');
     if (base.startsWith(u'.')) base[0] = u'_';  // a name never hides itself
     for (int n = 1; n < 100; ++n) {
         const QString candidate = n == 1 ? base : QStringLiteral("%1 %2").arg(base).arg(n);
-        const QString lockPath = LockPathFor(folder, candidate);
-        const int fd = ::open(Native(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        const QString lockPath = lockPathFor(folder, candidate);
+        const int fd = ::open(encodedPath(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0) continue;
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {  // a live display has this name
             ::close(fd);
@@ -157,7 +157,7 @@ bool DisplayRegistration::Register(const QString& name, const QString& devicePat
     return false;
 }
 
-void DisplayRegistration::Unregister()
+void DisplayRegistration::unregisterDisplay()
 {
     if (m_lockFd < 0) return;
     QFile::remove(m_linkPath);

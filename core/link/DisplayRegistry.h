@@ -13,12 +13,12 @@
 #include <QList>
 #include <QString>
 
-QString SimulatedDisplaysFolder();
+QString simulatedDisplaysFolder();
 
 // Makes the folder (0700) when it is missing. Returns "" when it may be used, else why not.
-QString PrepareRegistrationFolder();
+QString prepareRegistrationFolder();
 // The same check without creating anything.
-QString CheckRegistrationFolder();
+QString checkRegistrationFolder();
 
 struct RegisteredDisplay {
     QString name;      // the display name
@@ -26,7 +26,7 @@ struct RegisteredDisplay {
 };
 
 // The live displays, by name. Stale links (no display holds the lock) are removed on the way.
-QList<RegisteredDisplay> RegisteredDisplays();
+QList<RegisteredDisplay> registeredDisplays();
 
 // A display's registration, held while the object lives: the link and the locked lock file.
 class DisplayRegistration {
@@ -38,8 +38,8 @@ public:
 
     // Registers devicePath under name, or "name 2", "name 3" ... when the name is taken by a live
     // display. Returns false with the reason.
-    bool Register(const QString& name, const QString& devicePath, QString* error);
-    void Unregister();
+    bool registerDisplay(const QString& name, const QString& devicePath, QString* error);
+    void unregisterDisplay();
 
     const QString& linkPath() const { return m_linkPath; }
     const QString& name() const { return m_name; }

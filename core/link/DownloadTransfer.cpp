@@ -7,42 +7,42 @@
 namespace {
 
 template <std::size_t N>
-QByteArray Bytes(const std::array<std::uint8_t, N>& a)
+QByteArray bytesOf(const std::array<std::uint8_t, N>& a)
 {
     return QByteArray(reinterpret_cast<const char*>(a.data()), qsizetype(N));
 }
 
-LinkResult Send(LinkPort& port, const LinkSettings& s, const LinkHooks& h, const StopToken& stop, std::uint8_t command,
-                const QByteArray& payload, bool requireReply)
+LinkResult sendPayload(LinkPort& port, const LinkSettings& s, const LinkHooks& h, const StopToken& stop,
+                       std::uint8_t command, const QByteArray& payload, bool requireReply)
 {
-    return SendWithRetry(port, s, h, stop, command, std::uint8_t(payload.size()),
+    return sendWithRetry(port, s, h, stop, command, std::uint8_t(payload.size()),
                          reinterpret_cast<const std::uint8_t*>(payload.constData()), requireReply);
 }
 
 // The payload of a command that is not chunked, from the image (command 9: the clock, now).
-QByteArray PayloadOf(SignCommand command, const SignImage& image, TransferKind kind, const Clock& clock)
+QByteArray payloadOf(SignCommand command, const SignImage& image, TransferKind kind, const Clock& clock)
 {
     switch (command) {
-    case kCmdStart: return QByteArray(1, char(kind == TransferKind::Send ? 1 : 0)) + Bytes(kDownloadGuardPattern);
-    case kCmdRowAttributes: return Bytes(image.rowAttributes);
-    case kCmdRowLengths: return Bytes(EncodeRowLengths(image.message.rowLengths));
+    case kCmdStart: return QByteArray(1, char(kind == TransferKind::Send ? 1 : 0)) + bytesOf(kDownloadGuardPattern);
+    case kCmdRowAttributes: return bytesOf(image.rowAttributes);
+    case kCmdRowLengths: return bytesOf(encodeRowLengths(image.message.rowLengths));
     case kCmdDisplayOptions: return QByteArray(1, char(image.pixelHeight)) + char(image.brightness) + char(0);
-    case kCmdOverlays: return Bytes(image.overlays);
+    case kCmdOverlays: return bytesOf(image.overlays);
     case kCmdLogoWidth: {
         const std::uint32_t w = image.logo.bytesPerLine;
         return QByteArray(1, char(w >> 8)) + char(w);
     }
-    case kCmdDateTime: return Bytes(EncodeDateTime(clock()));  // the moment command 9 is built
+    case kCmdDateTime: return bytesOf(encodeDateTime(clock()));  // the moment command 9 is built
     default: return QByteArray();
     }
 }
 
-const QByteArray& ChunkedDataOf(SignCommand command, const SignImage& image)
+const QByteArray& chunkedDataOf(SignCommand command, const SignImage& image)
 {
     return command == kCmdMessageData ? image.message.bytes : image.logo.bytes;
 }
 
-TransferOutcome Finish(TransferOutcome outcome, const QElapsedTimer& clock)
+TransferOutcome finish(TransferOutcome outcome, const QElapsedTimer& clock)
 {
     outcome.elapsedMs = clock.elapsed();
     return outcome;
@@ -50,7 +50,7 @@ TransferOutcome Finish(TransferOutcome outcome, const QElapsedTimer& clock)
 
 }  // namespace
 
-std::vector<QByteArray> ChunkPayloads(const QByteArray& data)
+std::vector<QByteArray> chunkPayloads(const QByteArray& data)
 {
     std::vector<QByteArray> chunks;
     const qsizetype n = data.size();
@@ -64,7 +64,7 @@ std::vector<QByteArray> ChunkPayloads(const QByteArray& data)
     return chunks;
 }
 
-LinkResult RunDownloadSequence(LinkPort& port, const SignImage& image, TransferKind kind, const LinkSettings& s,
+LinkResult runDownloadSequence(LinkPort& port, const SignImage& image, TransferKind kind, const LinkSettings& s,
                                const LinkHooks& h, const StopToken& stop, const Clock& clock)
 {
     const bool requireReply = kind == TransferKind::Download;
@@ -73,19 +73,19 @@ LinkResult RunDownloadSequence(LinkPort& port, const SignImage& image, TransferK
     };
     progress(kDownloadStartProgress);
     for (const DownloadStep& step : kDownloadSteps) {
-        if (!IsChunkedCommand(step.command)) {
+        if (!isChunkedCommand(step.command)) {
             const LinkResult r =
-                Send(port, s, h, stop, step.command, PayloadOf(step.command, image, kind, clock), requireReply);
+                sendPayload(port, s, h, stop, step.command, payloadOf(step.command, image, kind, clock), requireReply);
             if (r != LINK_OK) return r;
             progress(step.progressAfter);
             continue;
         }
-        const QByteArray& data = ChunkedDataOf(step.command, image);
+        const QByteArray& data = chunkedDataOf(step.command, image);
         if (data.isEmpty()) continue;  // no data: the command is left out
-        const std::vector<QByteArray> chunks = ChunkPayloads(data);
+        const std::vector<QByteArray> chunks = chunkPayloads(data);
         const unsigned n = unsigned(data.size());
         for (std::size_t k = 0; k < chunks.size(); ++k) {
-            const LinkResult r = Send(port, s, h, stop, step.command, chunks[k], requireReply);
+            const LinkResult r = sendPayload(port, s, h, stop, step.command, chunks[k], requireReply);
             if (r != LINK_OK) return r;
             const bool last = k + 1 == chunks.size();
             progress(last ? step.progressAfter : step.chunkBase + int(step.chunkSpan * unsigned(k + 1) / n));
@@ -98,41 +98,41 @@ namespace {
 
 // The rest of a transfer on a port that is open: the busy state, the sequence, and the clean-up
 // that follows on every path.
-TransferOutcome SendImage(LinkPort& port, const SignImage& image, TransferKind kind, const LinkTarget& target,
+TransferOutcome sendImage(LinkPort& port, const SignImage& image, TransferKind kind, const LinkTarget& target,
                           const LinkHooks& hooks, const StopToken& stop, const Clock& clock,
                           const QElapsedTimer& elapsed)
 {
     TransferOutcome outcome;
     if (image.isEmpty()) {
         outcome.refusal = UserMessage(MessageKey::InputInvalid);
-        return Finish(outcome, elapsed);
+        return finish(outcome, elapsed);
     }
     if (hooks.busyChanged) hooks.busyChanged(true);
     outcome.kind = TransferOutcome::Finished;
-    outcome.result = RunDownloadSequence(port, image, kind, target.link, CountingHooks(hooks, outcome), stop, clock);
+    outcome.result = runDownloadSequence(port, image, kind, target.link, countingHooks(hooks, outcome), stop, clock);
     if (hooks.busyChanged) hooks.busyChanged(false);
     if (hooks.progress) hooks.progress(0);
-    port.Close();
-    return Finish(outcome, elapsed);
+    port.close();
+    return finish(outcome, elapsed);
 }
 
 }  // namespace
 
-TransferOutcome RunTransfer(const SignImageSource& source, TransferKind kind, const LinkTarget& target,
+TransferOutcome runTransfer(const SignImageSource& source, TransferKind kind, const LinkTarget& target,
                             const LinkHooks& hooks, const StopToken& stop, const Clock& clock)
 {
     QElapsedTimer elapsed;
     elapsed.start();
     TransferOutcome outcome;
-    const std::unique_ptr<LinkPort> port = MakeLinkPort(target.portPath);
+    const std::unique_ptr<LinkPort> port = makeLinkPort(target.portPath);
     port->trace = hooks.trace;
-    if (!OpenPort(*port, target, &outcome.refusal)) return Finish(outcome, elapsed);
+    if (!openPort(*port, target, &outcome.refusal)) return finish(outcome, elapsed);
     SignImage image;
-    if (!source(image, &outcome.refusal)) return Finish(outcome, elapsed);
-    return SendImage(*port, image, kind, target, hooks, stop, clock, elapsed);
+    if (!source(image, &outcome.refusal)) return finish(outcome, elapsed);
+    return sendImage(*port, image, kind, target, hooks, stop, clock, elapsed);
 }
 
-TransferOutcome RunTransfer(const SignImage& image, TransferKind kind, const LinkTarget& target, const LinkHooks& hooks,
+TransferOutcome runTransfer(const SignImage& image, TransferKind kind, const LinkTarget& target, const LinkHooks& hooks,
                             const StopToken& stop, const Clock& clock)
 {
     // The image's bytes are shared, not copied.
@@ -140,5 +140,5 @@ TransferOutcome RunTransfer(const SignImage& image, TransferKind kind, const Lin
         out = image;
         return true;
     };
-    return RunTransfer(given, kind, target, hooks, stop, clock);
+    return runTransfer(given, kind, target, hooks, stop, clock);
 }

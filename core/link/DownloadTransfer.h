@@ -14,20 +14,20 @@
 // What a transfer does: the whole image with replies (Download) or without (Send), or the clock.
 enum class TransferKind { Send, Download, ClockSync };
 
-// Commands 1 to 9 for the sign image (kind Send or Download). Returns LINK_OK after command 9, or
+// commands 1 to 9 for the sign image (kind Send or Download). Returns LINK_OK after command 9, or
 // the first other result (the remaining commands are not sent).
-LinkResult RunDownloadSequence(LinkPort& port, const SignImage& image, TransferKind kind, const LinkSettings& settings,
+LinkResult runDownloadSequence(LinkPort& port, const SignImage& image, TransferKind kind, const LinkSettings& settings,
                                const LinkHooks& hooks, const StopToken& stop, const Clock& clock);
 
 // The whole transfer: open the port, take the image from source, refuse an empty one, run the
 // sequence, then reset the progress and close the port on every path.
-TransferOutcome RunTransfer(const SignImageSource& source, TransferKind kind, const LinkTarget& target,
+TransferOutcome runTransfer(const SignImageSource& source, TransferKind kind, const LinkTarget& target,
                             const LinkHooks& hooks, const StopToken& stop, const Clock& clock);
 
 // The same with an image built already (one project to many signs: built once, checked once).
-TransferOutcome RunTransfer(const SignImage& image, TransferKind kind, const LinkTarget& target, const LinkHooks& hooks,
+TransferOutcome runTransfer(const SignImage& image, TransferKind kind, const LinkTarget& target, const LinkHooks& hooks,
                             const StopToken& stop, const Clock& clock);
 
 // The payloads of a chunked command for data of n bytes: 33-byte payloads (the chunk index,
 // then 32 bytes), the last one shorter. Exposed for tests.
-std::vector<QByteArray> ChunkPayloads(const QByteArray& data);
+std::vector<QByteArray> chunkPayloads(const QByteArray& data);

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-int SetLineSpeed(int fd, std::uint32_t baud)
+int setLineSpeed(int fd, std::uint32_t baud)
 {
     struct termios2 tio;
     if (ioctl(fd, TCGETS2, &tio) != 0) return errno;
@@ -20,7 +20,7 @@ int SetLineSpeed(int fd, std::uint32_t baud)
     return 0;
 }
 
-int GetLineSpeed(int fd, std::uint32_t* baud)
+int getLineSpeed(int fd, std::uint32_t* baud)
 {
     struct termios2 tio;
     if (ioctl(fd, TCGETS2, &tio) != 0) return errno;

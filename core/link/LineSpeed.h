@@ -3,5 +3,5 @@
 #include <cstdint>
 
 // Both return 0 or an errno value.
-int SetLineSpeed(int fd, std::uint32_t baud);
-int GetLineSpeed(int fd, std::uint32_t* baud);
+int setLineSpeed(int fd, std::uint32_t baud);
+int getLineSpeed(int fd, std::uint32_t* baud);

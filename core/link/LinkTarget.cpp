@@ -15,7 +15,7 @@
 namespace {
 
 // The group that owns the device (dialout on most systems), for the permission hint.
-QString OwningGroup(const QString& path)
+QString owningGroup(const QString& path)
 {
     struct stat st;
     if (::stat(QFile::encodeName(path).constData(), &st) != 0) return QStringLiteral("dialout");
@@ -25,7 +25,7 @@ QString OwningGroup(const QString& path)
 
 }  // namespace
 
-LinkTarget LinkTargetFor(const Configuration& configuration, const QString& portPath, const QString& portDisplayName)
+LinkTarget linkTargetFor(const Configuration& configuration, const QString& portPath, const QString& portDisplayName)
 {
     LinkTarget target;
     target.portPath = portPath;
@@ -37,29 +37,29 @@ LinkTarget LinkTargetFor(const Configuration& configuration, const QString& port
     return target;
 }
 
-bool OpenPort(LinkPort& port, const LinkTarget& target, UserMessage* error)
+bool openPort(LinkPort& port, const LinkTarget& target, UserMessage* error)
 {
     if (target.portPath.isEmpty()) {
         if (error) *error = UserMessage(MessageKey::NoPortFound);
         return false;
     }
-    if (port.Open(target.portPath, 0, 0, true) != 0) {
+    if (port.open(target.portPath) != PortError::None) {
         if (error) {
             // The port's name as the lists show it; looked up only now, when a message needs it.
             const QString name =
-                target.portDisplayName.isEmpty() ? DescribePort(target.portPath) : target.portDisplayName;
+                target.portDisplayName.isEmpty() ? describePort(target.portPath) : target.portDisplayName;
             *error = UserMessage(MessageKey::OpenPortFailed, {name}, port.lastErrorText());
-            if (port.lastErrorIsSystem() && (port.lastError() == EACCES || port.lastError() == EPERM))
-                error->notes.push_back(UserMessage(MessageKey::PortPermissionHint, {OwningGroup(target.portPath)}));
+            if (const int e = port.lastError().systemErrno; e == EACCES || e == EPERM)
+                error->notes.push_back(UserMessage(MessageKey::PortPermissionHint, {owningGroup(target.portPath)}));
         }
         return false;
     }
-    port.Configure(target.baudRate, 8, LinkPort::kNoParity, LinkPort::kOneStopBit);
-    port.SetReadTimeout(target.timeoutMs);
+    port.configure(target.baudRate, 8, LinkPort::kNoParity, LinkPort::kOneStopBit);
+    port.setReadTimeout(target.timeoutMs);
     return true;
 }
 
-LinkHooks CountingHooks(const LinkHooks& hooks, TransferOutcome& outcome)
+LinkHooks countingHooks(const LinkHooks& hooks, TransferOutcome& outcome)
 {
     LinkHooks counted = hooks;
     auto lastCommand = std::make_shared<int>(-1);
@@ -72,26 +72,26 @@ LinkHooks CountingHooks(const LinkHooks& hooks, TransferOutcome& outcome)
     return counted;
 }
 
-TransferOutcome RunClockSync(const LinkTarget& target, const LinkHooks& hooks, const StopToken& stop,
+TransferOutcome runClockSync(const LinkTarget& target, const LinkHooks& hooks, const StopToken& stop,
                              const Clock& clock)
 {
     QElapsedTimer elapsed;
     elapsed.start();
     TransferOutcome outcome;
-    const std::unique_ptr<LinkPort> port = MakeLinkPort(target.portPath);
+    const std::unique_ptr<LinkPort> port = makeLinkPort(target.portPath);
     port->trace = hooks.trace;
-    if (!OpenPort(*port, target, &outcome.refusal)) {
+    if (!openPort(*port, target, &outcome.refusal)) {
         outcome.elapsedMs = elapsed.elapsed();
         return outcome;
     }
     // Every attempt sends the time of this moment.
-    const auto payload = EncodeDateTime(clock());
+    const auto payload = encodeDateTime(clock());
     if (hooks.busyChanged) hooks.busyChanged(true);
     outcome.kind = TransferOutcome::Finished;
-    outcome.result = SendWithRetry(*port, target.link, CountingHooks(hooks, outcome), stop, kCmdDateTime,
+    outcome.result = sendWithRetry(*port, target.link, countingHooks(hooks, outcome), stop, kCmdDateTime,
                                    std::uint8_t(payload.size()), payload.data(), true);
     if (hooks.busyChanged) hooks.busyChanged(false);
-    port->Close();
+    port->close();
     outcome.elapsedMs = elapsed.elapsed();
     return outcome;
 }

@@ -21,11 +21,11 @@ struct LinkTarget {
 
 // The target of the configuration's line settings (BAUDRATE, TIMEOUT, RETRY_TIMES, COMPATIBLE_MODE)
 // on the given port.
-LinkTarget LinkTargetFor(const Configuration& configuration, const QString& portPath, const QString& portDisplayName);
+LinkTarget linkTargetFor(const Configuration& configuration, const QString& portPath, const QString& portDisplayName);
 
 // Opens and configures the port (8 data bits, no parity, one stop bit, read time-out TIMEOUT).
 // Fails with NO_PORT_FOUND, or OPEN_PORT_FAILED with the port's name and the system's reason.
-bool OpenPort(LinkPort& port, const LinkTarget& target, UserMessage* error);
+bool openPort(LinkPort& port, const LinkTarget& target, UserMessage* error);
 
 // The local date and time, read when command 9 is built (tests give a fixed clock).
 using Clock = std::function<QDateTime()>;
@@ -44,9 +44,9 @@ struct TransferOutcome {
 };
 
 // Hooks that count the exchanges into outcome's figures and pass them on.
-LinkHooks CountingHooks(const LinkHooks& hooks, TransferOutcome& outcome);
+LinkHooks countingHooks(const LinkHooks& hooks, TransferOutcome& outcome);
 
 // Sets the sign's clock alone: command 9 with a valid reply required. Stop ends it, also with
 // unlimited retries.
-TransferOutcome RunClockSync(const LinkTarget& target, const LinkHooks& hooks, const StopToken& stop,
+TransferOutcome runClockSync(const LinkTarget& target, const LinkHooks& hooks, const StopToken& stop,
                              const Clock& clock);

@@ -13,12 +13,12 @@ QString NetworkAddress::toString() const
     return (protocol == RawTcp ? QString(kTcp) : QString(kRfc2217)) + h + u':' + QString::number(port);
 }
 
-bool IsNetworkAddress(const QString& text)
+bool isNetworkAddress(const QString& text)
 {
     return text.startsWith(kTcp, Qt::CaseInsensitive) || text.startsWith(kRfc2217, Qt::CaseInsensitive);
 }
 
-std::optional<NetworkAddress> ParseNetworkAddress(const QString& text, QString* error)
+std::optional<NetworkAddress> parseNetworkAddress(const QString& text, QString* error)
 {
     auto fail = [&](const QString& why) {
         if (error) *error = QStringLiteral("%1: %2").arg(text, why);

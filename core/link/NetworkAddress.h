@@ -15,6 +15,6 @@ struct NetworkAddress {
 };
 
 // Whether text starts as a network address does (tcp:// or rfc2217://), well formed or not.
-bool IsNetworkAddress(const QString& text);
+bool isNetworkAddress(const QString& text);
 // The address, or nothing with the reason when text is not a well-formed one.
-std::optional<NetworkAddress> ParseNetworkAddress(const QString& text, QString* error = nullptr);
+std::optional<NetworkAddress> parseNetworkAddress(const QString& text, QString* error = nullptr);

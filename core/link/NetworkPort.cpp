@@ -26,7 +26,7 @@ constexpr unsigned char kSetBaudRate = 1, kSetDataSize = 2, kSetParity = 3, kSet
 constexpr unsigned char kPurgeBoth = 3;
 constexpr unsigned char kNoFlowControl = 1;
 
-int Remaining(std::uint32_t budgetMs, const QElapsedTimer& clock)
+int remaining(std::uint32_t budgetMs, const QElapsedTimer& clock)
 {
     if (budgetMs == LinkPort::kInfinite) return -1;
     const qint64 left = qint64(budgetMs) - clock.elapsed();
@@ -47,7 +47,7 @@ struct Lookup {
     }
 };
 
-std::shared_ptr<Lookup> Resolve(const QByteArray& host, const QByteArray& service, int timeoutMs)
+std::shared_ptr<Lookup> resolve(const QByteArray& host, const QByteArray& service, int timeoutMs)
 {
     auto lookup = std::make_shared<Lookup>();
     std::thread([lookup, host, service] {
@@ -71,62 +71,44 @@ std::shared_ptr<Lookup> Resolve(const QByteArray& host, const QByteArray& servic
 
 }  // namespace
 
-NetworkPort::~NetworkPort() { Close(); }
+NetworkPort::~NetworkPort() { close(); }
 
-int NetworkPort::FailWith(int code, const QString& detail)
+PortError::Kind NetworkPort::open(const QString& address)
 {
-    m_detail = detail;
-    return Fail(code, false);
-}
-
-QString NetworkPort::lastErrorText() const
-{
-    if (!lastErrorIsSystem() && !m_detail.isEmpty()) return m_detail;
-    return LinkPort::lastErrorText();
-}
-
-int NetworkPort::Open(const QString& address, std::uint32_t, std::uint32_t, bool overlapped)
-{
-    Succeed();
-    m_detail.clear();
-    if (m_fd >= 0) return Fail(kErrorAlreadyInitialized, false);
+    succeed();
+    if (m_fd >= 0) return fail(PortError::AlreadyOpen);
     QString why;
-    const std::optional<NetworkAddress> parsed = ParseNetworkAddress(address, &why);
-    if (!parsed) return FailWith(kErrorBadAddress, why);
+    const std::optional<NetworkAddress> parsed = parseNetworkAddress(address, &why);
+    if (!parsed) return fail(PortError::BadAddress, why);
     m_address = *parsed;
-    m_overlapped = overlapped;
     m_lineBaud = 0;
     m_readTotalMs = 0;
     m_data.clear();
     m_state = TelnetState::Data;
     m_comPortAnswer = 0;
-    if (const int e = Connect(kConnectTimeoutMs)) return e;
+    if (const PortError::Kind e = connect(kConnectTimeoutMs); e != PortError::None) return e;
     if (m_address.protocol == NetworkAddress::Rfc2217) {
-        if (const int e = Negotiate()) {
-            const QString detail = m_detail;
-            const bool system = lastErrorIsSystem();
-            Close();
-            m_detail = detail;
-            return Fail(e, system);
+        if (const PortError::Kind e = negotiate(); e != PortError::None) {
+            const PortError error = lastError();
+            close();
+            return fail(error);
         }
     }
-    return 0;
+    return PortError::None;
 }
 
-int NetworkPort::Connect(int timeoutMs)
+PortError::Kind NetworkPort::connect(int timeoutMs)
 {
     QElapsedTimer clock;
     clock.start();
     const std::shared_ptr<Lookup> lookup =
-        Resolve(m_address.host.toUtf8(), QByteArray::number(m_address.port), timeoutMs);
+        resolve(m_address.host.toUtf8(), QByteArray::number(m_address.port), timeoutMs);
     if (!lookup)
-        return FailWith(
-            kErrorConnectTimeout,
-            QStringLiteral("looking up %1 took longer than %2 s").arg(m_address.host).arg(timeoutMs / 1000));
+        return fail(PortError::ConnectTimeout,
+                    QStringLiteral("looking up %1 took longer than %2 s").arg(m_address.host).arg(timeoutMs / 1000));
     if (lookup->status != 0)
-        return FailWith(
-            kErrorNameNotResolved,
-            QStringLiteral("%1: %2").arg(m_address.host, QString::fromLocal8Bit(gai_strerror(lookup->status))));
+        return fail(PortError::NameNotResolved,
+                    QStringLiteral("%1: %2").arg(m_address.host, QString::fromLocal8Bit(gai_strerror(lookup->status))));
     int lastErrno = ECONNREFUSED;
     for (addrinfo* ai = lookup->result; ai; ai = ai->ai_next) {
         const int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol);
@@ -142,13 +124,13 @@ int NetworkPort::Connect(int timeoutMs)
         struct pollfd p = {fd, POLLOUT, 0};
         int n;
         do {
-            n = ::poll(&p, 1, Remaining(std::uint32_t(timeoutMs), clock));
+            n = ::poll(&p, 1, remaining(std::uint32_t(timeoutMs), clock));
         } while (n < 0 && errno == EINTR);
         if (n == 0) {
             ::close(fd);
-            return FailWith(kErrorConnectTimeout, QStringLiteral("connecting to %1 took longer than %2 s")
-                                                      .arg(m_address.toString())
-                                                      .arg(timeoutMs / 1000));
+            return fail(PortError::ConnectTimeout, QStringLiteral("connecting to %1 took longer than %2 s")
+                                                       .arg(m_address.toString())
+                                                       .arg(timeoutMs / 1000));
         }
         int error = 0;
         socklen_t length = sizeof error;
@@ -163,12 +145,12 @@ int NetworkPort::Connect(int timeoutMs)
         const int on = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         m_fd = fd;
-        return 0;
+        return PortError::None;
     }
-    return Fail(lastErrno, true);
+    return failErrno(lastErrno);
 }
 
-int NetworkPort::Negotiate()
+PortError::Kind NetworkPort::negotiate()
 {
     QByteArray offer;
     for (const auto& [verb, option] : {std::pair{kWill, kOptBinary},
@@ -177,31 +159,31 @@ int NetworkPort::Negotiate()
                                        {kDo, kOptSuppressGoAhead},
                                        {kWill, kOptComPort}})
         offer.append(char(kIac)).append(char(verb)).append(char(option));
-    if (const int e = SendRaw(offer, kNegotiationTimeoutMs)) return e;
+    if (const PortError::Kind e = sendRaw(offer, kNegotiationTimeoutMs); e != PortError::None) return e;
     QElapsedTimer clock;
     clock.start();
     while (m_comPortAnswer == 0) {
-        const int left = Remaining(kNegotiationTimeoutMs, clock);
+        const int left = remaining(kNegotiationTimeoutMs, clock);
         if (left == 0) break;
-        if (const int e = Receive(left)) return e;
+        if (const PortError::Kind e = receive(left); e != PortError::None) return e;
     }
     if (m_comPortAnswer != 1)
-        return FailWith(kErrorNoComPortControl,
-                        QStringLiteral("%1 does not offer COM-port control (RFC 2217)").arg(m_address.toString()));
-    return 0;
+        return fail(PortError::NoComPortControl,
+                    QStringLiteral("%1 does not offer COM-port control (RFC 2217)").arg(m_address.toString()));
+    return PortError::None;
 }
 
-int NetworkPort::Close()
+PortError::Kind NetworkPort::close()
 {
-    Succeed();
-    if (m_fd < 0) return 0;
+    succeed();
+    if (m_fd < 0) return PortError::None;
     ::close(m_fd);
     m_fd = -1;
     m_data.clear();
-    return 0;
+    return PortError::None;
 }
 
-int NetworkPort::SendComPortCommand(unsigned char command, const QByteArray& value)
+PortError::Kind NetworkPort::sendComPortCommand(unsigned char command, const QByteArray& value)
 {
     QByteArray sub;
     sub.append(char(kIac)).append(char(kSb)).append(char(kOptComPort)).append(char(command));
@@ -210,50 +192,58 @@ int NetworkPort::SendComPortCommand(unsigned char command, const QByteArray& val
         if (uchar(c) == kIac) sub.append(c);  // a data byte 255 is doubled
     }
     sub.append(char(kIac)).append(char(kSe));
-    return SendRaw(sub, 2000);
+    return sendRaw(sub, 2000);
 }
 
-int NetworkPort::Configure(std::uint32_t baudRate, std::uint8_t byteSize, std::uint8_t parity, std::uint8_t stopBits)
+PortError::Kind NetworkPort::configure(std::uint32_t baudRate, std::uint8_t byteSize, std::uint8_t parity,
+                                       std::uint8_t stopBits)
 {
-    Succeed();
-    if (m_fd < 0) return Fail(kErrorInvalidHandle, false);
+    succeed();
+    if (m_fd < 0) return fail(PortError::NotOpen);
     if (byteSize < 5 || byteSize > 8 || parity > kSpaceParity || stopBits > kTwoStopBits)
-        return Fail(kErrorInvalidArg, false);
+        return fail(PortError::InvalidArgument);
     m_lineBaud = baudRate;
     // A raw server's line is set up on the server; only the speed is known here, for wire times.
-    if (m_address.protocol != NetworkAddress::Rfc2217) return 0;
+    if (m_address.protocol != NetworkAddress::Rfc2217) return PortError::None;
     QByteArray baud(4, '\0');
     for (int i = 0; i < 4; ++i) baud[i] = char(baudRate >> (24 - 8 * i));
     static const unsigned char kParity[] = {1, 2, 3, 4, 5};  // none, odd, even, mark, space
     static const unsigned char kStopSize[] = {1, 3, 2};      // one, one and a half, two
-    if (const int e = SendComPortCommand(kSetBaudRate, baud)) return e;
-    if (const int e = SendComPortCommand(kSetDataSize, QByteArray(1, char(byteSize)))) return e;
-    if (const int e = SendComPortCommand(kSetParity, QByteArray(1, char(kParity[parity])))) return e;
-    if (const int e = SendComPortCommand(kSetStopSize, QByteArray(1, char(kStopSize[stopBits])))) return e;
-    return SendComPortCommand(kSetControl, QByteArray(1, char(kNoFlowControl)));
+    if (const PortError::Kind e = sendComPortCommand(kSetBaudRate, baud); e != PortError::None) return e;
+    if (const PortError::Kind e = sendComPortCommand(kSetDataSize, QByteArray(1, char(byteSize))); e != PortError::None)
+        return e;
+    if (const PortError::Kind e = sendComPortCommand(kSetParity, QByteArray(1, char(kParity[parity])));
+        e != PortError::None)
+        return e;
+    if (const PortError::Kind e = sendComPortCommand(kSetStopSize, QByteArray(1, char(kStopSize[stopBits])));
+        e != PortError::None)
+        return e;
+    return sendComPortCommand(kSetControl, QByteArray(1, char(kNoFlowControl)));
 }
 
-int NetworkPort::SetReadTimeout(std::uint32_t totalMs)
+PortError::Kind NetworkPort::setReadTimeout(std::uint32_t totalMs)
 {
-    Succeed();
-    if (m_fd < 0) return Fail(kErrorInvalidHandle, false);
+    succeed();
+    if (m_fd < 0) return fail(PortError::NotOpen);
     m_readTotalMs = totalMs <= 1 ? 1 : totalMs;
-    return 0;
+    return PortError::None;
 }
 
-int NetworkPort::Purge()
+PortError::Kind NetworkPort::purge()
 {
-    Succeed();
-    if (m_fd < 0) return Fail(kErrorInvalidHandle, false);
+    succeed();
+    if (m_fd < 0) return fail(PortError::NotOpen);
     if (m_address.protocol == NetworkAddress::Rfc2217)
-        if (const int e = SendComPortCommand(kPurgeData, QByteArray(1, char(kPurgeBoth)))) return e;
+        if (const PortError::Kind e = sendComPortCommand(kPurgeData, QByteArray(1, char(kPurgeBoth)));
+            e != PortError::None)
+            return e;
     // What has arrived here already (a late reply) is thrown away too.
-    if (const int e = Receive(0)) return e;
+    if (const PortError::Kind e = receive(0); e != PortError::None) return e;
     m_data.clear();
-    return 0;
+    return PortError::None;
 }
 
-int NetworkPort::SendRaw(const QByteArray& bytes, int timeoutMs)
+PortError::Kind NetworkPort::sendRaw(const QByteArray& bytes, int timeoutMs)
 {
     QElapsedTimer clock;
     clock.start();
@@ -267,98 +257,97 @@ int NetworkPort::SendRaw(const QByteArray& bytes, int timeoutMs)
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN) {
             if (errno == EPIPE || errno == ECONNRESET)
-                return FailWith(kErrorConnectionClosed,
-                                QStringLiteral("%1 closed the connection").arg(m_address.toString()));
-            return FailErrno();
+                return fail(PortError::ConnectionClosed,
+                            QStringLiteral("%1 closed the connection").arg(m_address.toString()));
+            return failErrno();
         }
-        const int left = Remaining(timeoutMs < 0 ? kInfinite : std::uint32_t(timeoutMs), clock);
-        if (left == 0) return Fail(kErrorTimeout, false);
+        const int left = remaining(timeoutMs < 0 ? kInfinite : std::uint32_t(timeoutMs), clock);
+        if (left == 0) return fail(PortError::TimedOut);
         struct pollfd p = {m_fd, POLLOUT, 0};
-        if (::poll(&p, 1, left) < 0 && errno != EINTR) return FailErrno();
+        if (::poll(&p, 1, left) < 0 && errno != EINTR) return failErrno();
     }
-    return 0;
+    return PortError::None;
 }
 
-int NetworkPort::Write(const void* data, std::uint32_t count, std::uint32_t* written, std::uint32_t waitMs)
+PortError::Kind NetworkPort::write(const void* data, std::uint32_t count, std::uint32_t* written, std::uint32_t waitMs)
 {
     std::uint32_t local = 0;
     std::uint32_t& sent = written ? *written : local;
     sent = 0;
-    Succeed();
-    if (m_fd < 0) return Fail(kErrorInvalidHandle, false);
-    if (!m_overlapped && waitMs != kInfinite) return Fail(kErrorInvalidFunction, false);
+    succeed();
+    if (m_fd < 0) return fail(PortError::NotOpen);
     QByteArray bytes(static_cast<const char*>(data), qsizetype(count));
     if (m_address.protocol == NetworkAddress::Rfc2217) bytes.replace("\xFF", "\xFF\xFF");  // IAC is doubled
-    if (const int e = SendRaw(bytes, waitMs == kInfinite ? -1 : int(waitMs))) return e;
+    if (const PortError::Kind e = sendRaw(bytes, waitMs == kInfinite ? -1 : int(waitMs)); e != PortError::None)
+        return e;
     sent = count;
-    return 0;
+    return PortError::None;
 }
 
-int NetworkPort::Read(void* buffer, std::uint32_t count, std::uint32_t* read, std::uint32_t waitMs)
+PortError::Kind NetworkPort::read(void* buffer, std::uint32_t count, std::uint32_t* read, std::uint32_t waitMs)
 {
     std::uint32_t local = 0;
     std::uint32_t& got = read ? *read : local;
     got = 0;
-    Succeed();
-    if (m_fd < 0) return Fail(kErrorInvalidHandle, false);
-    if (!m_overlapped && waitMs != kInfinite) return Fail(kErrorInvalidFunction, false);
+    succeed();
+    if (m_fd < 0) return fail(PortError::NotOpen);
     const std::uint32_t totalMs = m_readTotalMs ? m_readTotalMs + m_nextReadGraceMs : 0;
     m_nextReadGraceMs = 0;
     QElapsedTimer clock;
     clock.start();
     for (;;) {
         if (m_data.size() >= qsizetype(count)) break;
-        const int totalLeft = totalMs ? Remaining(totalMs, clock) : 0;
+        const int totalLeft = totalMs ? remaining(totalMs, clock) : 0;
         if (totalMs && totalLeft == 0) break;  // the total read time-out has passed
-        const int waitLeft = Remaining(waitMs, clock);
+        const int waitLeft = remaining(waitMs, clock);
         if (waitLeft == 0) {
             got = 0;
-            return Fail(kErrorTimeout, false);
+            return fail(PortError::TimedOut);
         }
         int timeout = totalMs ? totalLeft : 0;  // without a time-out a read takes what is there
         if (waitLeft >= 0 && (timeout < 0 || waitLeft < timeout)) timeout = waitLeft;
         const qsizetype before = m_data.size();
-        if (const int e = Receive(timeout)) return e;
+        if (const PortError::Kind e = receive(timeout); e != PortError::None) return e;
         if (!totalMs && m_data.size() == before) break;
     }
     const qsizetype n = std::min<qsizetype>(m_data.size(), qsizetype(count));
     std::memcpy(buffer, m_data.constData(), size_t(n));
     m_data.remove(0, n);
     got = std::uint32_t(n);
-    return 0;
+    return PortError::None;
 }
 
-int NetworkPort::Receive(int timeoutMs)
+PortError::Kind NetworkPort::receive(int timeoutMs)
 {
     struct pollfd p = {m_fd, POLLIN, 0};
     int n;
     do {
         n = ::poll(&p, 1, timeoutMs);
     } while (n < 0 && errno == EINTR);
-    if (n < 0) return FailErrno();
-    if (n == 0) return 0;
+    if (n < 0) return failErrno();
+    if (n == 0) return PortError::None;
     // Take in everything that is there now.
     for (;;) {
         char bytes[4096];
         const ssize_t r = ::recv(m_fd, bytes, sizeof bytes, MSG_DONTWAIT);
         if (r > 0) {
-            TakeIn(bytes, r);
-            if (r < qsizetype(sizeof bytes)) return 0;
+            takeIn(bytes, r);
+            if (r < qsizetype(sizeof bytes)) return PortError::None;
             continue;
         }
         if (r == 0)
-            return FailWith(kErrorConnectionClosed,
-                            QStringLiteral("%1 closed the connection").arg(m_address.toString()));
+            return fail(PortError::ConnectionClosed,
+                        QStringLiteral("%1 closed the connection").arg(m_address.toString()));
         if (errno == EINTR) continue;
-        if (errno == EAGAIN) return 0;
+        if (errno == EAGAIN) return PortError::None;
         if (errno == ECONNRESET)
-            return FailWith(kErrorConnectionClosed,
-                            QStringLiteral("%1 closed the connection").arg(m_address.toString()));
-        return FailErrno();
+            return fail(PortError::ConnectionClosed,
+                        QStringLiteral("%1 closed the connection").arg(m_address.toString()));
+        return failErrno();
     }
 }
 
-void NetworkPort::Answer(unsigned char verb, unsigned char option)
+void NetworkPort::answer(unsigned char verb, unsigned char option)
 {
     const bool ours = option == kOptBinary || option == kOptSuppressGoAhead || option == kOptComPort;
     if (option == kOptComPort && (verb == kDo || verb == kDont)) m_comPortAnswer = verb == kDo ? 1 : -1;
@@ -370,7 +359,7 @@ void NetworkPort::Answer(unsigned char verb, unsigned char option)
     }
 }
 
-void NetworkPort::TakeIn(const char* bytes, qsizetype n)
+void NetworkPort::takeIn(const char* bytes, qsizetype n)
 {
     if (m_address.protocol != NetworkAddress::Rfc2217) {
         m_data.append(bytes, n);
@@ -398,7 +387,7 @@ void NetworkPort::TakeIn(const char* bytes, qsizetype n)
             }
             break;
         case TelnetState::Option:
-            Answer(m_verb, c);
+            answer(m_verb, c);
             m_state = TelnetState::Data;
             break;
         case TelnetState::Sub:

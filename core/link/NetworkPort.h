@@ -2,8 +2,8 @@
 // NetworkPort: the line to a sign behind a serial server on the network, with the serial port's
 // contract (LinkPort): a read with a total time-out, a purge before each frame, every result
 // reported with the system's reason. tcp://HOST:PORT is a raw server: bytes in, bytes out.
-// rfc2217://HOST:PORT is a Telnet server with the COM-port control option: Configure sets baud
-// rate, data bits, parity and stop bits on the server's serial line, and Purge empties the
+// rfc2217://HOST:PORT is a Telnet server with the COM-port control option: configure sets baud
+// rate, data bits, parity and stop bits on the server's serial line, and purge empties the
 // server's buffers as well as what has arrived here.
 //
 // Nothing waits forever: the name lookup and the connection each have a bounded time
@@ -20,48 +20,38 @@ public:
     // How long the Telnet server has to agree to COM-port control.
     static constexpr int kNegotiationTimeoutMs = 2000;
 
-    // Errors of a network line (beside errno values).
-    static constexpr int kErrorBadAddress = 0x4E01;        // not a well-formed address
-    static constexpr int kErrorNameNotResolved = 0x4E02;   // the host name is not known
-    static constexpr int kErrorConnectTimeout = 0x4E03;    // no connection within kConnectTimeoutMs
-    static constexpr int kErrorConnectionClosed = 0x4E04;  // the server closed the connection
-    static constexpr int kErrorNoComPortControl = 0x4E05;  // the Telnet server refuses RFC 2217
-
     NetworkPort() = default;
     ~NetworkPort() override;
 
-    int Open(const QString& address, std::uint32_t inQueueSize = 0, std::uint32_t outQueueSize = 0,
-             bool overlapped = true) override;
-    int Close() override;
-    int Configure(std::uint32_t baudRate, std::uint8_t byteSize, std::uint8_t parity, std::uint8_t stopBits) override;
-    int SetReadTimeout(std::uint32_t totalMs) override;
-    int Purge() override;
-    int Write(const void* data, std::uint32_t count, std::uint32_t* written = nullptr,
-              std::uint32_t waitMs = kInfinite) override;
-    int Read(void* buffer, std::uint32_t count, std::uint32_t* read = nullptr,
-             std::uint32_t waitMs = kInfinite) override;
-    bool IsOpen() const override { return m_fd >= 0; }
-    QString lastErrorText() const override;
+    PortError::Kind open(const QString& address) override;
+    PortError::Kind close() override;
+    PortError::Kind configure(std::uint32_t baudRate, std::uint8_t byteSize, std::uint8_t parity,
+                              std::uint8_t stopBits) override;
+    PortError::Kind setReadTimeout(std::uint32_t totalMs) override;
+    PortError::Kind purge() override;
+    PortError::Kind write(const void* data, std::uint32_t count, std::uint32_t* written = nullptr,
+                          std::uint32_t waitMs = kInfinite) override;
+    PortError::Kind read(void* buffer, std::uint32_t count, std::uint32_t* read = nullptr,
+                         std::uint32_t waitMs = kInfinite) override;
+    bool isOpen() const override { return m_fd >= 0; }
 
     const NetworkAddress& address() const { return m_address; }
 
 private:
-    int FailWith(int code, const QString& detail);
-    int Connect(int timeoutMs);
-    int Negotiate();
-    int SendRaw(const QByteArray& bytes, int timeoutMs);
+    PortError::Kind connect(int timeoutMs);
+    PortError::Kind negotiate();
+    PortError::Kind sendRaw(const QByteArray& bytes, int timeoutMs);
     // Waits up to timeoutMs for bytes from the server and takes them in (Telnet commands are
     // answered and removed; data goes to m_data). 0 when something arrived or the wait ran out.
-    int Receive(int timeoutMs);
-    void TakeIn(const char* bytes, qsizetype n);
-    void Answer(unsigned char verb, unsigned char option);
-    int SendComPortCommand(unsigned char command, const QByteArray& value);
+    PortError::Kind receive(int timeoutMs);
+    void takeIn(const char* bytes, qsizetype n);
+    void answer(unsigned char verb, unsigned char option);
+    PortError::Kind sendComPortCommand(unsigned char command, const QByteArray& value);
 
     NetworkAddress m_address;
     int m_fd = -1;
     std::uint32_t m_readTotalMs = 0;
     QByteArray m_data;  // data bytes received and not read yet
-    QString m_detail;   // words for the last error of our own
 
     // Telnet reception.
     enum class TelnetState { Data, Iac, Option, Sub, SubIac } m_state = TelnetState::Data;

@@ -15,7 +15,7 @@
 namespace {
 
 // The kernel's UART type of a serial device, or -1 when it cannot be asked.
-int UartTypeOf(const QString& devicePath)
+int uartTypeOf(const QString& devicePath)
 {
     const int fd = ::open(QFile::encodeName(devicePath).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return -1;
@@ -25,7 +25,7 @@ int UartTypeOf(const QString& devicePath)
     return type;
 }
 
-PortEntry EntryOf(const QSerialPortInfo& info)
+PortEntry entryOf(const QSerialPortInfo& info)
 {
     const QString description = info.description().trimmed();
     const QString name = description.isEmpty() ? QStringLiteral("[%1]").arg(info.portName())
@@ -35,32 +35,32 @@ PortEntry EntryOf(const QSerialPortInfo& info)
 
 }  // namespace
 
-bool IsPlaceholderUart(const QString& portName, int uartType)
+bool isPlaceholderUart(const QString& portName, int uartType)
 {
     return portName.startsWith(QLatin1String("ttyS")) && uartType == PORT_UNKNOWN;
 }
 
-int PortList::Enumerate()
+int PortList::enumerate()
 {
     m_entries.clear();
-    for (const RegisteredDisplay& d : RegisteredDisplays())
+    for (const RegisteredDisplay& d : registeredDisplays())
         m_entries.append({d.name, d.linkPath, PortEntry::Simulated});
     QList<PortEntry> usb, serial;
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
         if (info.portName().startsWith(QLatin1String("ttyS")) &&
-            IsPlaceholderUart(info.portName(), UartTypeOf(info.systemLocation())))
+            isPlaceholderUart(info.portName(), uartTypeOf(info.systemLocation())))
             continue;
-        const PortEntry e = EntryOf(info);
+        const PortEntry e = entryOf(info);
         (e.kind == PortEntry::Usb ? usb : serial).append(e);
     }
     m_entries += usb;
     for (const QString& address : m_networkSigns)
-        if (IsNetworkAddress(address)) m_entries.append({address, address, PortEntry::Network});
+        if (isNetworkAddress(address)) m_entries.append({address, address, PortEntry::Network});
     m_entries += serial;
     return int(m_entries.size());
 }
 
-int SelectPortIndex(const QList<PortEntry>& entries, const QString& rememberedPath)
+int selectPortIndex(const QList<PortEntry>& entries, const QString& rememberedPath)
 {
     if (entries.isEmpty()) return -1;
     if (rememberedPath.isEmpty()) return 0;
@@ -69,19 +69,19 @@ int SelectPortIndex(const QList<PortEntry>& entries, const QString& rememberedPa
     return -1;
 }
 
-QString PortNameWithoutScan(const QString& path)
+QString portNameWithoutScan(const QString& path)
 {
     // A display's registration is named by its display name, also while it is away.
     const QFileInfo info(path);
-    if (!path.isEmpty() && info.absolutePath() == SimulatedDisplaysFolder()) return info.fileName();
+    if (!path.isEmpty() && info.absolutePath() == simulatedDisplaysFolder()) return info.fileName();
     return path;
 }
 
-QString DescribePort(const QString& path)
+QString describePort(const QString& path)
 {
-    if (path.isEmpty() || IsNetworkAddress(path)) return path;
-    if (QFileInfo(path).absolutePath() == SimulatedDisplaysFolder()) return PortNameWithoutScan(path);
+    if (path.isEmpty() || isNetworkAddress(path)) return path;
+    if (QFileInfo(path).absolutePath() == simulatedDisplaysFolder()) return portNameWithoutScan(path);
     for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts())
-        if (port.systemLocation() == path) return EntryOf(port).displayName;
+        if (port.systemLocation() == path) return entryOf(port).displayName;
     return path;
 }

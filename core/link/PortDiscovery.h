@@ -24,9 +24,9 @@ class PortList {
 public:
     virtual ~PortList() = default;
     // The network signs to list (their addresses, as NETWORK_SIGNS keeps them).
-    void SetNetworkSigns(const QStringList& addresses) { m_networkSigns = addresses; }
+    void setNetworkSigns(const QStringList& addresses) { m_networkSigns = addresses; }
     // Lists the ports now present. Returns the count.
-    virtual int Enumerate();
+    virtual int enumerate();
     const QList<PortEntry>& entries() const { return m_entries; }
 
 protected:
@@ -36,18 +36,18 @@ protected:
 
 // A serial device the kernel lists although nothing is behind it: a legacy ttyS port whose UART
 // type the kernel reports as unknown.
-bool IsPlaceholderUart(const QString& portName, int uartType);
+bool isPlaceholderUart(const QString& portName, int uartType);
 
 // The entry to select: the one whose path is the remembered port; with nothing remembered, the
 // first entry; -1 when the list is empty or the remembered port is not in it (it is not replaced
 // by another: the user's choice is kept until the user makes another).
-int SelectPortIndex(const QList<PortEntry>& entries, const QString& rememberedPath);
+int selectPortIndex(const QList<PortEntry>& entries, const QString& rememberedPath);
 
 // A port's name without looking at the devices present: a registered display's name, or the
 // path or address itself.
-QString PortNameWithoutScan(const QString& path);
+QString portNameWithoutScan(const QString& path);
 
 // A port's name as the lists show it. A registered display's link and a network address name
 // themselves; a serial device is looked up among the ports present (its description), or named
 // by its path when it is not there.
-QString DescribePort(const QString& path);
+QString describePort(const QString& path);

@@ -29,8 +29,8 @@ PortWatcher::PortWatcher(QObject* parent) : QObject(parent)
         m_pollTimer.start(2000);
     }
 
-    // The displays' folder is watched only when it can be trusted (PrepareRegistrationFolder).
-    if (PrepareRegistrationFolder().isEmpty()) m_folderWatch.addPath(SimulatedDisplaysFolder());
+    // The displays' folder is watched only when it can be trusted (prepareRegistrationFolder).
+    if (prepareRegistrationFolder().isEmpty()) m_folderWatch.addPath(simulatedDisplaysFolder());
     connect(&m_folderWatch, &QFileSystemWatcher::directoryChanged, &m_settle, qOverload<>(&QTimer::start));
 }
 
@@ -52,7 +52,7 @@ void PortWatcher::onUdevReadable()
 QStringList PortWatcher::snapshot() const
 {
     PortList list;
-    list.Enumerate();
+    list.enumerate();
     QStringList paths;
     for (const PortEntry& e : list.entries()) paths << e.path;
     return paths;

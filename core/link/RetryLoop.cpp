@@ -2,7 +2,7 @@
 
 #include "core/sign/SignCommands.h"
 
-LinkResult SendWithRetry(LinkPort& port, const LinkSettings& settings, const LinkHooks& hooks, const StopToken& stop,
+LinkResult sendWithRetry(LinkPort& port, const LinkSettings& settings, const LinkHooks& hooks, const StopToken& stop,
                          std::uint8_t command, std::uint8_t length, const std::uint8_t* payload, bool requireReply)
 {
     LinkResult result = LINK_NO_REPLY;
@@ -10,7 +10,7 @@ LinkResult SendWithRetry(LinkPort& port, const LinkSettings& settings, const Lin
     do {
         if (hooks.pump) hooks.pump();
         if (stop.stopRequested()) return LINK_STOPPED;
-        const LinkResult r = port.ExchangeFrame(command, length, payload);
+        const LinkResult r = port.exchangeFrame(command, length, payload);
         if (hooks.exchanged) hooks.exchanged(command, r);
         if (r == LINK_OK) return LINK_OK;
         if (!requireReply && r != LINK_IO_ERROR) return LINK_OK;  // Send mode: written is enough
@@ -19,7 +19,7 @@ LinkResult SendWithRetry(LinkPort& port, const LinkSettings& settings, const Lin
         ++attempts;
     } while (attempts < settings.retryTimes);
 
-    if (QuietWhenNeverAnswered(command) && settings.compatibleMode != 0 && result == LINK_NO_REPLY) return LINK_STOPPED;
+    if (quietWhenNeverAnswered(command) && settings.compatibleMode != 0 && result == LINK_NO_REPLY) return LINK_STOPPED;
     if (hooks.reportFailure) hooks.reportFailure(UserMessage(MessageKey::CommunicationFailed));
     return result;
 }

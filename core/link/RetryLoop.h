@@ -33,5 +33,5 @@ struct LinkHooks {
     std::function<void(std::uint8_t command, LinkResult result)> exchanged;
 };
 
-LinkResult SendWithRetry(LinkPort& port, const LinkSettings& settings, const LinkHooks& hooks, const StopToken& stop,
+LinkResult sendWithRetry(LinkPort& port, const LinkSettings& settings, const LinkHooks& hooks, const StopToken& stop,
                          std::uint8_t command, std::uint8_t length, const std::uint8_t* payload, bool requireReply);

@@ -26,10 +26,10 @@ SerialPort::IoctlFunction g_ioctl = [](int fd, unsigned long request, void* argu
 };
 
 // Pseudo-terminal slaves (/dev/pts/N) have the majors 136 to 143.
-bool IsPseudoTerminal(dev_t device) { return major(device) >= 136 && major(device) <= 143; }
+bool isPseudoTerminal(dev_t device) { return major(device) >= 136 && major(device) <= 143; }
 
 // The device of this process's controlling terminal (field 7 of /proc/self/stat); 0 for none.
-dev_t ControllingTerminal()
+dev_t controllingTerminal()
 {
     QFile stat(QStringLiteral("/proc/self/stat"));
     if (!stat.open(QIODevice::ReadOnly)) return 0;
@@ -43,7 +43,7 @@ dev_t ControllingTerminal()
 }
 
 // A terminal with hardware behind it: the kernel lists it in the tty class with a device.
-bool IsHardwareTerminal(dev_t device)
+bool isHardwareTerminal(dev_t device)
 {
     const QString node = QStringLiteral("/sys/dev/char/%1:%2").arg(major(device)).arg(minor(device));
     if (!QFileInfo::exists(QStringLiteral("/sys/dev/char"))) {
@@ -56,24 +56,24 @@ bool IsHardwareTerminal(dev_t device)
 
 }  // namespace
 
-SerialPort::IoctlFunction SerialPort::SetIoctlForTesting(IoctlFunction function)
+SerialPort::IoctlFunction SerialPort::setIoctlForTesting(IoctlFunction function)
 {
     const IoctlFunction old = g_ioctl;
     g_ioctl = function;
     return old;
 }
 
-int SerialPort::RefuseAsLine(const struct stat& info)
+PortError::Kind SerialPort::refuseAsLine(const struct stat& info)
 {
-    if (!S_ISCHR(info.st_mode)) return kErrorNotSerialDevice;
-    const dev_t own = ControllingTerminal();
+    if (!S_ISCHR(info.st_mode)) return PortError::NotSerialDevice;
+    const dev_t own = controllingTerminal();
     if ((major(info.st_rdev) == 5 && minor(info.st_rdev) == 0) || (own != 0 && info.st_rdev == own))
-        return kErrorOwnTerminal;
-    if (IsPseudoTerminal(info.st_rdev) || IsHardwareTerminal(info.st_rdev)) return 0;
-    return kErrorNotSerialDevice;
+        return PortError::OwnTerminal;
+    if (isPseudoTerminal(info.st_rdev) || isHardwareTerminal(info.st_rdev)) return PortError::None;
+    return PortError::NotSerialDevice;
 }
 
-void SerialPort::RequestLowLatency(int fd)
+void SerialPort::requestLowLatency(int fd)
 {
     // USB adapters hold received bytes for their latency timer (up to 16 ms) before passing them
     // on; in low-latency mode the kernel's drivers pass them on at once (FTDI: a 1 ms timer).
@@ -89,14 +89,14 @@ void SerialPort::RequestLowLatency(int fd)
 namespace {
 
 // Milliseconds left of a budget, or -1 for none; never below 0.
-int Remaining(std::uint32_t budgetMs, const QElapsedTimer& clock)
+int remaining(std::uint32_t budgetMs, const QElapsedTimer& clock)
 {
     if (budgetMs == SerialPort::kInfinite) return -1;
     const qint64 left = qint64(budgetMs) - clock.elapsed();
     return left > 0 ? int(std::min<qint64>(left, INT32_MAX)) : 0;
 }
 
-int Smaller(int a, int b)
+int smaller(int a, int b)
 {
     if (a < 0) return b;
     if (b < 0) return a;
@@ -105,42 +105,40 @@ int Smaller(int a, int b)
 
 }  // namespace
 
-SerialPort::~SerialPort() { Close(); }
+SerialPort::~SerialPort() { close(); }
 
-bool SerialPort::CheckOpen()
+bool SerialPort::checkOpen()
 {
-    Succeed();
+    succeed();
     if (m_fd >= 0) return true;
-    Fail(kErrorInvalidHandle, false);
+    fail(PortError::NotOpen);
     return false;
 }
 
-int SerialPort::Open(const QString& devicePath, std::uint32_t, std::uint32_t, bool overlapped)
+PortError::Kind SerialPort::open(const QString& devicePath)
 {
-    Succeed();
-    if (m_fd >= 0) return Fail(kErrorAlreadyInitialized, false);
+    succeed();
+    if (m_fd >= 0) return fail(PortError::AlreadyOpen);
     const QByteArray path = devicePath.toLocal8Bit();
     // Only a serial device or a pseudo-terminal is a sign's line: anything else is refused before
     // it is opened, and again (against a swap of the name) once it is open.
     struct stat before;
-    if (::stat(path.constData(), &before) != 0) return FailErrno();
-    if (const int refusal = RefuseAsLine(before)) return Fail(refusal, false);
+    if (::stat(path.constData(), &before) != 0) return failErrno();
+    if (const PortError::Kind refusal = refuseAsLine(before); refusal != PortError::None) return fail(refusal);
     const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return FailErrno();
+    if (fd < 0) return failErrno();
 
     // Not shared: the kernel's exclusive mode keeps other users out, and the lock keeps out
     // other programs that lock their ports (also when they run as root).
-    int error = 0;
-    bool system = true;
+    int error = 0;                              // what the system refused
+    PortError::Kind refusal = PortError::None;  // or what this port refuses
     struct stat opened;
     if (::fstat(fd, &opened) != 0) {
         error = errno;
     } else if (opened.st_rdev != before.st_rdev || !S_ISCHR(opened.st_mode)) {
-        error = kErrorNotSerialDevice;
-        system = false;
+        refusal = PortError::NotSerialDevice;
     } else if (!isatty(fd)) {
-        error = kErrorNotSerialDevice;
-        system = false;
+        refusal = PortError::NotSerialDevice;
     } else if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         error = errno == EWOULDBLOCK ? EBUSY : errno;
     } else {
@@ -158,36 +156,36 @@ int SerialPort::Open(const QString& devicePath, std::uint32_t, std::uint32_t, bo
             if (tcsetattr(fd, TCSANOW, &tio) != 0) error = errno;
         }
     }
-    if (error) {
+    if (error || refusal != PortError::None) {
         ::ioctl(fd, TIOCNXCL);
         ::close(fd);
-        return Fail(error, system);
+        return refusal != PortError::None ? fail(refusal) : failErrno(error);
     }
-    RequestLowLatency(fd);
+    requestLowLatency(fd);
     m_fd = fd;
-    m_overlapped = overlapped;
     m_eventWord = 0;
     m_lineBaud = 0;
-    return SetReadMode(0);
+    return setReadMode(0);
 }
 
-int SerialPort::Close()
+PortError::Kind SerialPort::close()
 {
-    Succeed();
-    if (m_fd < 0) return 0;
+    succeed();
+    if (m_fd < 0) return PortError::None;
     ::ioctl(m_fd, TIOCNXCL);
     ::close(m_fd);
     m_fd = -1;
-    return 0;
+    return PortError::None;
 }
 
-int SerialPort::Configure(std::uint32_t baudRate, std::uint8_t byteSize, std::uint8_t parity, std::uint8_t stopBits)
+PortError::Kind SerialPort::configure(std::uint32_t baudRate, std::uint8_t byteSize, std::uint8_t parity,
+                                      std::uint8_t stopBits)
 {
-    if (!CheckOpen()) return lastError();
+    if (!checkOpen()) return lastError().kind;
     if (byteSize < 5 || byteSize > 8 || parity > kSpaceParity || stopBits > kTwoStopBits)
-        return Fail(kErrorInvalidArg, false);
+        return fail(PortError::InvalidArgument);
     struct termios tio;
-    if (tcgetattr(m_fd, &tio) != 0) return FailErrno();
+    if (tcgetattr(m_fd, &tio) != 0) return failErrno();
     static const tcflag_t sizes[] = {CS5, CS6, CS7, CS8};
     tio.c_cflag = (tio.c_cflag & ~CSIZE) | sizes[byteSize - 5];
     tio.c_cflag &= ~(PARENB | PARODD | CMSPAR);
@@ -202,33 +200,32 @@ int SerialPort::Configure(std::uint32_t baudRate, std::uint8_t byteSize, std::ui
     else tio.c_iflag &= ~INPCK;
     if (stopBits == kOneStopBit) tio.c_cflag &= ~CSTOPB;
     else tio.c_cflag |= CSTOPB;  // with 5 data bits the kernel makes it one and a half
-    if (tcsetattr(m_fd, TCSANOW, &tio) != 0) return FailErrno();
-    if (const int e = SetLineSpeed(m_fd, baudRate)) return Fail(e, true);
+    if (tcsetattr(m_fd, TCSANOW, &tio) != 0) return failErrno();
+    if (const int e = setLineSpeed(m_fd, baudRate)) return failErrno(e);
     m_lineBaud = baudRate;
-    return 0;
+    return PortError::None;
 }
 
-int SerialPort::SetEventCharacter(char character, bool addToMask)
+PortError::Kind SerialPort::setEventCharacter(char character, bool addToMask)
 {
-    if (!CheckOpen()) return lastError();
+    if (!checkOpen()) return lastError().kind;
     m_eventChar = character;
-    if (addToMask) return SetEventMask(GetEventMask() | kEventRxFlag);
-    return 0;
+    if (addToMask) return setEventMask(getEventMask() | kEventRxFlag);
+    return PortError::None;
 }
 
-int SerialPort::SetEventMask(std::uint32_t mask)
+PortError::Kind SerialPort::setEventMask(std::uint32_t mask)
 {
-    if (!CheckOpen()) return lastError();
+    if (!checkOpen()) return lastError().kind;
     m_eventMask = mask;
-    return 0;
+    return PortError::None;
 }
 
-int SerialPort::WaitForCommEvent(std::uint32_t waitMs)
+PortError::Kind SerialPort::waitForCommEvent(std::uint32_t waitMs)
 {
-    if (!CheckOpen()) return lastError();
-    if (!m_overlapped && waitMs != kInfinite) return Fail(kErrorInvalidFunction, false);
+    if (!checkOpen()) return lastError().kind;
     const std::uint32_t waitable = m_eventMask & (kEventRxChar | kEventTxEmpty);
-    if (!waitable) return Fail(kErrorNotSupported, false);
+    if (!waitable) return fail(PortError::NotSupported);
     QElapsedTimer clock;
     clock.start();
     for (;;) {
@@ -240,64 +237,64 @@ int SerialPort::WaitForCommEvent(std::uint32_t waitMs)
             events |= kEventRxChar;
         if (events) {
             m_eventWord = events;
-            return 0;
+            return PortError::None;
         }
-        const int left = Remaining(waitMs, clock);
-        if (left == 0) return Fail(kErrorTimeout, false);
+        const int left = remaining(waitMs, clock);
+        if (left == 0) return fail(PortError::TimedOut);
         // Received data wakes the wait at once; an emptying transmitter is looked at often.
         short revents = 0;
-        const int slice = (waitable & kEventTxEmpty) ? Smaller(left, 5) : left;
-        if (const int e = WaitFor((waitable & kEventRxChar) ? POLLIN : 0, slice, &revents)) return Fail(e, true);
+        const int slice = (waitable & kEventTxEmpty) ? smaller(left, 5) : left;
+        if (const int e = waitFor((waitable & kEventRxChar) ? POLLIN : 0, slice, &revents)) return failErrno(e);
     }
 }
 
-int SerialPort::SetFlowControl(int kind)
+PortError::Kind SerialPort::setFlowControl(int kind)
 {
-    if (!CheckOpen()) return lastError();
-    if (kind < kFlowNone || kind > kFlowXonXoff) return Fail(kErrorInvalidArg, false);
+    if (!checkOpen()) return lastError().kind;
+    if (kind < kFlowNone || kind > kFlowXonXoff) return fail(PortError::InvalidArgument);
     struct termios tio;
-    if (tcgetattr(m_fd, &tio) != 0) return FailErrno();
+    if (tcgetattr(m_fd, &tio) != 0) return failErrno();
     tio.c_cflag &= ~CRTSCTS;
     tio.c_iflag &= ~(IXON | IXOFF);
     if (kind == kFlowHardware) tio.c_cflag |= CRTSCTS;
     if (kind == kFlowXonXoff) tio.c_iflag |= IXON | IXOFF;
-    if (tcsetattr(m_fd, TCSANOW, &tio) != 0) return FailErrno();
-    return 0;
+    if (tcsetattr(m_fd, TCSANOW, &tio) != 0) return failErrno();
+    return PortError::None;
 }
 
-int SerialPort::SetReadTimeout(std::uint32_t totalMs)
+PortError::Kind SerialPort::setReadTimeout(std::uint32_t totalMs)
 {
-    if (!CheckOpen()) return lastError();
+    if (!checkOpen()) return lastError().kind;
     m_readsReturnAtOnce = false;
     m_readTotalMs = totalMs <= 1 ? 1 : totalMs;
-    return 0;
+    return PortError::None;
 }
 
-int SerialPort::SetReadMode(std::uint32_t mode)
+PortError::Kind SerialPort::setReadMode(std::uint32_t mode)
 {
-    if (!CheckOpen()) return lastError();
-    if (mode != 0 && mode != kInfinite) return Fail(kErrorInvalidArg, false);
+    if (!checkOpen()) return lastError().kind;
+    if (mode != 0 && mode != kInfinite) return fail(PortError::InvalidArgument);
     m_readsReturnAtOnce = mode == 0;
     m_readTotalMs = 0;
-    return 0;
+    return PortError::None;
 }
 
-int SerialPort::GetBaudRate()
+int SerialPort::getBaudRate()
 {
-    if (!CheckOpen()) return -1;
+    if (!checkOpen()) return -1;
     std::uint32_t baud = 0;
-    if (const int e = GetLineSpeed(m_fd, &baud)) {
-        Fail(e, true);
+    if (const int e = getLineSpeed(m_fd, &baud)) {
+        failErrno(e);
         return -1;
     }
     return int(baud);
 }
 
-int SerialPort::GetByteSize()
+int SerialPort::getByteSize()
 {
     struct termios tio;
-    if (!CheckOpen()) return -1;
-    if (tcgetattr(m_fd, &tio) != 0) return FailErrno(), -1;
+    if (!checkOpen()) return -1;
+    if (tcgetattr(m_fd, &tio) != 0) return failErrno(), -1;
     switch (tio.c_cflag & CSIZE) {
     case CS5: return 5;
     case CS6: return 6;
@@ -306,53 +303,53 @@ int SerialPort::GetByteSize()
     }
 }
 
-int SerialPort::GetParity()
+int SerialPort::getParity()
 {
     struct termios tio;
-    if (!CheckOpen()) return -1;
-    if (tcgetattr(m_fd, &tio) != 0) return FailErrno(), -1;
+    if (!checkOpen()) return -1;
+    if (tcgetattr(m_fd, &tio) != 0) return failErrno(), -1;
     if (!(tio.c_cflag & PARENB)) return kNoParity;
     if (tio.c_cflag & CMSPAR) return (tio.c_cflag & PARODD) ? kMarkParity : kSpaceParity;
     return (tio.c_cflag & PARODD) ? kOddParity : kEvenParity;
 }
 
-int SerialPort::GetStopBits()
+int SerialPort::getStopBits()
 {
     struct termios tio;
-    if (!CheckOpen()) return -1;
-    if (tcgetattr(m_fd, &tio) != 0) return FailErrno(), -1;
+    if (!checkOpen()) return -1;
+    if (tcgetattr(m_fd, &tio) != 0) return failErrno(), -1;
     if (!(tio.c_cflag & CSTOPB)) return kOneStopBit;
     return (tio.c_cflag & CSIZE) == CS5 ? kOne5StopBits : kTwoStopBits;
 }
 
-int SerialPort::GetFlowControl()
+int SerialPort::getFlowControl()
 {
     struct termios tio;
-    if (!CheckOpen()) return -1;
-    if (tcgetattr(m_fd, &tio) != 0) return FailErrno(), -1;
+    if (!checkOpen()) return -1;
+    if (tcgetattr(m_fd, &tio) != 0) return failErrno(), -1;
     if (tio.c_cflag & CRTSCTS) return kFlowHardware;
     if ((tio.c_iflag & IXON) && (tio.c_iflag & IXOFF)) return kFlowXonXoff;
     return kFlowNone;
 }
 
-std::uint32_t SerialPort::GetEventMask()
+std::uint32_t SerialPort::getEventMask()
 {
-    if (!CheckOpen()) return 0;
+    if (!checkOpen()) return 0;
     return m_eventMask;
 }
 
-char SerialPort::GetEventCharacter()
+char SerialPort::getEventCharacter()
 {
-    if (!CheckOpen()) return 0;
+    if (!checkOpen()) return 0;
     return m_eventChar;
 }
 
-int SerialPort::WriteText(const char* text, std::uint32_t* written, std::uint32_t waitMs)
+PortError::Kind SerialPort::writeText(const char* text, std::uint32_t* written, std::uint32_t waitMs)
 {
-    return Write(text, text ? std::uint32_t(std::strlen(text)) : 0, written, waitMs);
+    return write(text, text ? std::uint32_t(std::strlen(text)) : 0, written, waitMs);
 }
 
-int SerialPort::WaitFor(short events, int timeoutMs, short* revents)
+int SerialPort::waitFor(short events, int timeoutMs, short* revents)
 {
     struct pollfd p = {m_fd, events, 0};
     for (;;) {
@@ -366,13 +363,12 @@ int SerialPort::WaitFor(short events, int timeoutMs, short* revents)
     }
 }
 
-int SerialPort::Write(const void* data, std::uint32_t count, std::uint32_t* written, std::uint32_t waitMs)
+PortError::Kind SerialPort::write(const void* data, std::uint32_t count, std::uint32_t* written, std::uint32_t waitMs)
 {
     std::uint32_t local = 0;
     std::uint32_t& sent = written ? *written : local;
     sent = 0;
-    if (!CheckOpen()) return lastError();
-    if (!m_overlapped && waitMs != kInfinite) return Fail(kErrorInvalidFunction, false);
+    if (!checkOpen()) return lastError().kind;
     const char* bytes = static_cast<const char*>(data);
     QElapsedTimer clock;
     clock.start();
@@ -383,22 +379,21 @@ int SerialPort::Write(const void* data, std::uint32_t count, std::uint32_t* writ
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno != EAGAIN) return FailErrno();
-        const int left = Remaining(waitMs, clock);
-        if (left == 0) return Fail(kErrorTimeout, false);
+        if (n < 0 && errno != EAGAIN) return failErrno();
+        const int left = remaining(waitMs, clock);
+        if (left == 0) return fail(PortError::TimedOut);
         short revents = 0;
-        if (const int e = WaitFor(POLLOUT, left, &revents)) return Fail(e, true);
+        if (const int e = waitFor(POLLOUT, left, &revents)) return failErrno(e);
     }
-    return 0;
+    return PortError::None;
 }
 
-int SerialPort::Read(void* buffer, std::uint32_t count, std::uint32_t* read, std::uint32_t waitMs)
+PortError::Kind SerialPort::read(void* buffer, std::uint32_t count, std::uint32_t* read, std::uint32_t waitMs)
 {
     std::uint32_t local = 0;
     std::uint32_t& got = read ? *read : local;
     got = 0;
-    if (!CheckOpen()) return lastError();
-    if (!m_overlapped && waitMs != kInfinite) return Fail(kErrorInvalidFunction, false);
+    if (!checkOpen()) return lastError().kind;
     char* bytes = static_cast<char*>(buffer);
     // The total time-out, plus what the frame before needs on the wire (used up by this read).
     const std::uint32_t totalMs = m_readTotalMs ? m_readTotalMs + m_nextReadGraceMs : 0;
@@ -411,24 +406,24 @@ int SerialPort::Read(void* buffer, std::uint32_t count, std::uint32_t* read, std
             got += std::uint32_t(n);
             continue;
         }
-        if (n == 0) return Fail(EIO, true);  // a hung-up line reads as end of file
+        if (n == 0) return failErrno(EIO);  // a hung-up line reads as end of file
         if (errno == EINTR) continue;
-        if (errno != EAGAIN) return FailErrno();
+        if (errno != EAGAIN) return failErrno();
         if (m_readsReturnAtOnce && totalMs == 0) break;
-        int timeout = totalMs ? Remaining(totalMs, clock) : -1;
+        int timeout = totalMs ? remaining(totalMs, clock) : -1;
         if (timeout == 0) break;  // the total read time-out has passed: return what arrived
-        const int waitLeft = Remaining(waitMs, clock);
-        if (waitLeft == 0) return Fail(kErrorTimeout, false);
-        timeout = Smaller(timeout, waitLeft);
+        const int waitLeft = remaining(waitMs, clock);
+        if (waitLeft == 0) return fail(PortError::TimedOut);
+        timeout = smaller(timeout, waitLeft);
         short revents = 0;
-        if (const int e = WaitFor(POLLIN, timeout, &revents)) return Fail(e, true);
+        if (const int e = waitFor(POLLIN, timeout, &revents)) return failErrno(e);
     }
-    return 0;
+    return PortError::None;
 }
 
-int SerialPort::Purge()
+PortError::Kind SerialPort::purge()
 {
-    if (!CheckOpen()) return lastError();
-    if (tcflush(m_fd, TCIOFLUSH) != 0) return FailErrno();
-    return 0;
+    if (!checkOpen()) return lastError().kind;
+    if (tcflush(m_fd, TCIOFLUSH) != 0) return failErrno();
+    return PortError::None;
 }

@@ -13,7 +13,7 @@ struct stat;
 class SerialPort : public LinkPort {
 public:
     enum FlowControl { kFlowNone = 0, kFlowHardware = 1, kFlowXonXoff = 2 };
-    // Events of SetEventMask that can be waited for here.
+    // Events of setEventMask that can be waited for here.
     static constexpr std::uint32_t kEventRxChar = 0x0001;
     static constexpr std::uint32_t kEventRxFlag = 0x0002;
     static constexpr std::uint32_t kEventTxEmpty = 0x0004;
@@ -22,59 +22,59 @@ public:
     ~SerialPort() override;
 
     // Opens a device path: a serial device or a pseudo-terminal, never another kind of file or
-    // the controlling terminal. The kernel's queue sizes are fixed: inQueueSize and outQueueSize
-    // are accepted and not applied. With overlapped false, reads and writes take no finite waits.
+    // the controlling terminal.
     // The line starts raw (8 data bits, no echo, no translation) and reads non-blocking.
-    int Open(const QString& devicePath, std::uint32_t inQueueSize = 0, std::uint32_t outQueueSize = 0,
-             bool overlapped = true) override;
-    int Close() override;
-    int Configure(std::uint32_t baudRate, std::uint8_t byteSize, std::uint8_t parity, std::uint8_t stopBits) override;
+    PortError::Kind open(const QString& devicePath) override;
+    PortError::Kind close() override;
+    PortError::Kind configure(std::uint32_t baudRate, std::uint8_t byteSize, std::uint8_t parity,
+                              std::uint8_t stopBits) override;
     // The event character has no counterpart in the kernel: it is remembered, and waiting for
-    // it answers kErrorNotSupported.
-    virtual int SetEventCharacter(char character, bool addToMask);
-    virtual int SetEventMask(std::uint32_t mask);
+    // it answers PortError::NotSupported.
+    virtual PortError::Kind setEventCharacter(char character, bool addToMask);
+    virtual PortError::Kind setEventMask(std::uint32_t mask);
     // Waits until a masked event happens (received data, transmitter empty); the events seen are
-    // kept in eventWord(). A wait that runs out fails with kErrorTimeout.
-    virtual int WaitForCommEvent(std::uint32_t waitMs = kInfinite);
-    virtual int SetFlowControl(int kind);
-    int SetReadTimeout(std::uint32_t totalMs) override;
+    // kept in eventWord(). A wait that runs out fails with PortError::TimedOut.
+    virtual PortError::Kind waitForCommEvent(std::uint32_t waitMs = kInfinite);
+    virtual PortError::Kind setFlowControl(int kind);
+    PortError::Kind setReadTimeout(std::uint32_t totalMs) override;
     // 0: a read returns at once with what has arrived; kInfinite: a read waits for its count.
-    virtual int SetReadMode(std::uint32_t mode);
-    virtual int GetBaudRate();
-    virtual int GetByteSize();
-    virtual int GetParity();
-    virtual int GetStopBits();
-    virtual int GetFlowControl();
-    virtual std::uint32_t GetEventMask();
-    virtual char GetEventCharacter();
-    virtual int WriteText(const char* text, std::uint32_t* written = nullptr, std::uint32_t waitMs = kInfinite);
-    int Write(const void* data, std::uint32_t count, std::uint32_t* written = nullptr,
-              std::uint32_t waitMs = kInfinite) override;
-    int Read(void* buffer, std::uint32_t count, std::uint32_t* read = nullptr,
-             std::uint32_t waitMs = kInfinite) override;
+    virtual PortError::Kind setReadMode(std::uint32_t mode);
+    virtual int getBaudRate();
+    virtual int getByteSize();
+    virtual int getParity();
+    virtual int getStopBits();
+    virtual int getFlowControl();
+    virtual std::uint32_t getEventMask();
+    virtual char getEventCharacter();
+    virtual PortError::Kind writeText(const char* text, std::uint32_t* written = nullptr,
+                                      std::uint32_t waitMs = kInfinite);
+    PortError::Kind write(const void* data, std::uint32_t count, std::uint32_t* written = nullptr,
+                          std::uint32_t waitMs = kInfinite) override;
+    PortError::Kind read(void* buffer, std::uint32_t count, std::uint32_t* read = nullptr,
+                         std::uint32_t waitMs = kInfinite) override;
     // Throws away what waits in the driver's receive and transmit buffers.
-    int Purge() override;
+    PortError::Kind purge() override;
 
-    bool IsOpen() const override { return m_fd >= 0; }
+    bool isOpen() const override { return m_fd >= 0; }
     std::uint32_t eventWord() const { return m_eventWord; }
 
-    // Why a file cannot be a sign's line (0: it can): not a character device, not a terminal with
+    // why a file cannot be a sign's line (0: it can): not a character device, not a terminal with
     // hardware behind it or a pseudo-terminal, or the program's own controlling terminal.
-    static int RefuseAsLine(const struct stat& info);
+    static PortError::Kind refuseAsLine(const struct stat& info);
 
     // The ioctl() the port calls for the low-latency request; tests put a recorder in its place.
     using IoctlFunction = int (*)(int fd, unsigned long request, void* argument);
-    static IoctlFunction SetIoctlForTesting(IoctlFunction function);
+    static IoctlFunction setIoctlForTesting(IoctlFunction function);
 
 private:
-    static void RequestLowLatency(int fd);
-    bool CheckOpen();
-    int WaitFor(short events, int timeoutMs, short* revents);
+    static void requestLowLatency(int fd);
+    bool checkOpen();
+    int waitFor(short events, int timeoutMs, short* revents);
 
     int m_fd = -1;
     std::uint32_t m_eventWord = 0;
     std::uint32_t m_eventMask = 0;
     char m_eventChar = 0;
-    bool m_readsReturnAtOnce = true;  // SetReadMode(0)
+    bool m_readsReturnAtOnce = true;  // setReadMode(0)
     std::uint32_t m_readTotalMs = 0;  // 0: no total time-out
 };

@@ -37,8 +37,8 @@ bool TransferWorker::start(TransferKind kind, const SignImageSource& image, cons
     m_thread = std::thread([this, kind, image, target, hooks] {
         const Clock clock = [] { return QDateTime::currentDateTime(); };
         const TransferOutcome outcome = kind == TransferKind::ClockSync
-                                            ? RunClockSync(target, hooks, m_stop, clock)
-                                            : RunTransfer(image, kind, target, hooks, m_stop, clock);
+                                            ? runClockSync(target, hooks, m_stop, clock)
+                                            : runTransfer(image, kind, target, hooks, m_stop, clock);
         QMetaObject::invokeMethod(
             this,
             [this, outcome] {

@@ -2,8 +2,8 @@
 // A transfer or clock sync on a thread of its own, for the desktop program: the interface starts
 // it with copies of everything it sends, shows its progress and results from queued signals,
 // and asks it to stop. A modal dialog, a message box or a busy interface never holds a frame
-// back. The work itself is the same blocking call the command line makes (RunTransfer,
-// RunClockSync); Stop is honoured before the next frame is written.
+// back. The work itself is the same blocking call the command line makes (runTransfer,
+// runClockSync); Stop is honoured before the next frame is written.
 #include "core/link/DownloadTransfer.h"
 
 #include <QObject>

@@ -9,13 +9,13 @@
 
 class ArchiveWriter {
 public:
-    void WriteDword(std::uint32_t value);
-    void WriteWord(std::uint16_t value);
-    void WriteString(const QString& text);
+    void writeDword(std::uint32_t value);
+    void writeWord(std::uint16_t value);
+    void writeString(const QString& text);
     const QByteArray& bytes() const { return m_bytes; }
 
 private:
-    void WriteByte(std::uint8_t value) { m_bytes.append(char(value)); }
+    void writeByte(std::uint8_t value) { m_bytes.append(char(value)); }
     QByteArray m_bytes;
 };
 
@@ -25,20 +25,20 @@ class ArchiveReader {
 public:
     explicit ArchiveReader(QByteArrayView data) : m_data(data) {}
 
-    std::uint32_t ReadDword();
-    std::uint16_t ReadWord();
-    QString ReadString();
+    std::uint32_t readDword();
+    std::uint16_t readWord();
+    QString readString();
 
     bool ok() const { return m_ok; }
     qsizetype position() const { return m_pos; }
 
     // The code page of narrow strings: GBK (code page 936), the narrow code page of the
     // Windows systems the project files come from.
-    static QString DecodeNarrow(QByteArrayView bytes);
+    static QString decodeNarrow(QByteArrayView bytes);
 
 private:
-    bool Need(qsizetype count);
-    std::uint8_t ReadByte();
+    bool need(qsizetype count);
+    std::uint8_t readByte();
 
     QByteArrayView m_data;
     qsizetype m_pos = 0;

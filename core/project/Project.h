@@ -38,7 +38,7 @@ struct Project {
 
 // A pixel height of 12 or 16 (anything else is 16), a rotation of 0, 90, 180 or 270 (anything
 // else is 0) and a brightness of 1 to 5 (clamped).
-int EffectivePixelHeight(int pixelHeight);
-int EffectiveRotation(int rotation);
-int EffectiveBrightness(int brightness);
-void NormalizeDisplayOptions(Project& project);
+int effectivePixelHeight(int pixelHeight);
+int effectiveRotation(int rotation);
+int effectiveBrightness(int brightness);
+void normalizeDisplayOptions(Project& project);

@@ -5,26 +5,26 @@
 
 #include <QFile>
 
-QByteArray SaveProject(const Project& s, const LogoSettings& logo)
+QByteArray saveProject(const Project& s, const LogoSettings& logo)
 {
     ArchiveWriter ar;
-    ar.WriteDword(std::uint32_t(s.brightness));
-    ar.WriteDword(std::uint32_t(s.pixelHeight));
-    ar.WriteDword(std::uint32_t(s.rotation));
-    ar.WriteDword(std::uint32_t(logo.isImage));
-    ar.WriteDword(std::uint32_t(logo.bold));
-    ar.WriteDword(std::uint32_t(logo.italic));
-    ar.WriteString(logo.content);
-    ar.WriteString(logo.faceName);
+    ar.writeDword(std::uint32_t(s.brightness));
+    ar.writeDword(std::uint32_t(s.pixelHeight));
+    ar.writeDword(std::uint32_t(s.rotation));
+    ar.writeDword(std::uint32_t(logo.isImage));
+    ar.writeDword(std::uint32_t(logo.bold));
+    ar.writeDword(std::uint32_t(logo.italic));
+    ar.writeString(logo.content);
+    ar.writeString(logo.faceName);
     // The file keeps the rows field by field: each field of all eight rows, then the next.
-    for (const MessageRow& row : s.rows) ar.WriteString(row.fontFace);
-    for (const MessageRow& row : s.rows) ar.WriteWord(row.fontWeight);
+    for (const MessageRow& row : s.rows) ar.writeString(row.fontFace);
+    for (const MessageRow& row : s.rows) ar.writeWord(row.fontWeight);
     auto writeGroup = [&ar, &s](int MessageRow::*field) {
-        for (const MessageRow& row : s.rows) ar.WriteDword(std::uint32_t(row.*field));
+        for (const MessageRow& row : s.rows) ar.writeDword(std::uint32_t(row.*field));
     };
     writeGroup(&MessageRow::enabled);
     writeGroup(&MessageRow::contentType);
-    for (const MessageRow& row : s.rows) ar.WriteString(row.content);
+    for (const MessageRow& row : s.rows) ar.writeString(row.content);
     writeGroup(&MessageRow::speed);
     writeGroup(&MessageRow::effect);
     writeGroup(&MessageRow::overlay);
@@ -33,29 +33,29 @@ QByteArray SaveProject(const Project& s, const LogoSettings& logo)
     return ar.bytes();
 }
 
-bool LoadProject(QByteArrayView bytes, Project& state, LogoSettings& logo)
+bool loadProject(QByteArrayView bytes, Project& state, LogoSettings& logo)
 {
     if (bytes.isEmpty()) return true;
 
     ArchiveReader ar(bytes);
     Project s = state;  // fields the file does not hold keep their values
     LogoSettings l;
-    s.brightness = int(ar.ReadDword());
-    s.pixelHeight = int(ar.ReadDword());
-    s.rotation = int(ar.ReadDword());
-    l.isImage = int(ar.ReadDword());
-    l.bold = int(ar.ReadDword());
-    l.italic = int(ar.ReadDword());
-    l.content = ar.ReadString();
-    l.faceName = ar.ReadString();
-    for (MessageRow& row : s.rows) row.fontFace = ar.ReadString();
-    for (MessageRow& row : s.rows) row.fontWeight = ar.ReadWord();
+    s.brightness = int(ar.readDword());
+    s.pixelHeight = int(ar.readDword());
+    s.rotation = int(ar.readDword());
+    l.isImage = int(ar.readDword());
+    l.bold = int(ar.readDword());
+    l.italic = int(ar.readDword());
+    l.content = ar.readString();
+    l.faceName = ar.readString();
+    for (MessageRow& row : s.rows) row.fontFace = ar.readString();
+    for (MessageRow& row : s.rows) row.fontWeight = ar.readWord();
     auto readGroup = [&ar, &s](int MessageRow::*field) {
-        for (MessageRow& row : s.rows) row.*field = int(ar.ReadDword());
+        for (MessageRow& row : s.rows) row.*field = int(ar.readDword());
     };
     readGroup(&MessageRow::enabled);
     readGroup(&MessageRow::contentType);
-    for (MessageRow& row : s.rows) row.content = ar.ReadString();
+    for (MessageRow& row : s.rows) row.content = ar.readString();
     readGroup(&MessageRow::speed);
     readGroup(&MessageRow::effect);
     readGroup(&MessageRow::overlay);
@@ -68,7 +68,7 @@ bool LoadProject(QByteArrayView bytes, Project& state, LogoSettings& logo)
     return true;
 }
 
-bool ReadProjectFile(const QString& path, Project& state, LogoSettings& logo, UserMessage* error)
+bool readProjectFile(const QString& path, Project& state, LogoSettings& logo, UserMessage* error)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -80,17 +80,17 @@ bool ReadProjectFile(const QString& path, Project& state, LogoSettings& logo, Us
         if (error) *error = UserMessage(MessageKey::FileNotRead, {path}, file.errorString());
         return false;
     }
-    if (bytes.size() > kLargestProjectBytes || !LoadProject(bytes, state, logo)) {
+    if (bytes.size() > kLargestProjectBytes || !loadProject(bytes, state, logo)) {
         if (error) *error = UserMessage(MessageKey::ProjectUnreadable, {}, path);
         return false;
     }
     return true;
 }
 
-bool WriteProjectFile(const QString& path, const Project& state, const LogoSettings& logo, UserMessage* error)
+bool writeProjectFile(const QString& path, const Project& state, const LogoSettings& logo, UserMessage* error)
 {
     QString reason;
-    if (WriteFileAtomically(path, SaveProject(state, logo), &reason)) return true;
+    if (writeFileAtomically(path, saveProject(state, logo), &reason)) return true;
     if (error) *error = UserMessage(MessageKey::ProjectNotSaved, {}, QStringLiteral("%1: %2").arg(path, reason));
     return false;
 }

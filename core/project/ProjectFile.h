@@ -10,13 +10,13 @@
 #include <QString>
 
 // The project's bytes.
-QByteArray SaveProject(const Project& state, const LogoSettings& logo);
+QByteArray saveProject(const Project& state, const LogoSettings& logo);
 
 // Parses a project. On success fills state and logo and returns true; a block of length 0 is
 // a project that changes nothing. On failure (the data ends inside an item or a string is
 // malformed) returns false and leaves state and logo untouched. Bytes after the last item
 // are ignored. Values are taken as the file holds them, without range checks.
-bool LoadProject(QByteArrayView bytes, Project& state, LogoSettings& logo);
+bool loadProject(QByteArrayView bytes, Project& state, LogoSettings& logo);
 
 // No real project comes near this size; a larger file (or a device that never ends) is not read,
 // and nothing larger is written.
@@ -24,8 +24,8 @@ inline constexpr qint64 kLargestProjectBytes = 64 * 1024 * 1024;
 
 // Reads and parses a project file. On failure error says why: FILE_NOT_READ with the system's
 // reason, or FILE_FORMAT_UNEXPECTED (the framework's "Unexpected file format.").
-bool ReadProjectFile(const QString& path, Project& state, LogoSettings& logo, UserMessage* error);
+bool readProjectFile(const QString& path, Project& state, LogoSettings& logo, UserMessage* error);
 
 // Writes a project file whole or not at all (the old file stays). On failure error is
 // SAVE_FAILED (the framework's "Failed to save document.") with the system's reason.
-bool WriteProjectFile(const QString& path, const Project& state, const LogoSettings& logo, UserMessage* error);
+bool writeProjectFile(const QString& path, const Project& state, const LogoSettings& logo, UserMessage* error);

@@ -67,7 +67,7 @@ private:
 
 }  // namespace
 
-QByteArray ProjectToJson(const Project& s, const LogoSettings& logo)
+QByteArray projectToJson(const Project& s, const LogoSettings& logo)
 {
     QJsonObject root;
     root[QStringLiteral("brightness")] = s.brightness;
@@ -93,7 +93,7 @@ QByteArray ProjectToJson(const Project& s, const LogoSettings& logo)
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-bool ProjectFromJson(const QByteArray& json, Project& state, LogoSettings& logo, QString* error)
+bool projectFromJson(const QByteArray& json, Project& state, LogoSettings& logo, QString* error)
 {
     Reader rd(error);
     QJsonParseError parseError;

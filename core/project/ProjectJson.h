@@ -7,9 +7,9 @@
 #include <QByteArray>
 #include <QString>
 
-QByteArray ProjectToJson(const Project& state, const LogoSettings& logo);
+QByteArray projectToJson(const Project& state, const LogoSettings& logo);
 
 // Fills state and logo from JSON. Missing members keep the values of a new project; a member
 // of the wrong kind, a number that is not a whole 32-bit value, or more than eight rows is
 // refused with a message naming the member, and nothing is changed.
-bool ProjectFromJson(const QByteArray& json, Project& state, LogoSettings& logo, QString* error);
+bool projectFromJson(const QByteArray& json, Project& state, LogoSettings& logo, QString* error);

@@ -6,13 +6,13 @@
 namespace {
 
 // A check box takes 0, 1 and 2 (its third state); anything else unchecks it.
-void ExchangeCheck(int& value)
+void exchangeCheck(int& value)
 {
     if (value < 0 || value > 2) value = 0;
 }
 
 // A list keeps an index it has an entry for; any other leaves it without a selection (-1).
-void ExchangeList(int& value, int entries)
+void exchangeList(int& value, int entries)
 {
     if (value < 0 || value >= entries) value = -1;
 }
@@ -30,34 +30,34 @@ void ProjectRecord::applyLimits(const Configuration& c)
 
 std::uint32_t ProjectRecord::capacityColumns() const
 {
-    return bufferBits() / std::uint32_t(EffectivePixelHeight(pixelHeight));
+    return bufferBits() / std::uint32_t(effectivePixelHeight(pixelHeight));
 }
 
-void ApplyExchangeRules(Project& project)
+void applyExchangeRules(Project& project)
 {
     for (MessageRow& row : project.rows) {
-        ExchangeCheck(row.attrFlag2);
-        ExchangeCheck(row.enabled);
-        ExchangeCheck(row.attrFlag1);
-        ExchangeList(row.effect, kEffectCount);
-        ExchangeList(row.speed, kSpeedCount);
-        ExchangeList(row.contentType, kContentTypeCount);
-        ExchangeList(row.overlay, kOverlayCount);
+        exchangeCheck(row.attrFlag2);
+        exchangeCheck(row.enabled);
+        exchangeCheck(row.attrFlag1);
+        exchangeList(row.effect, kEffectCount);
+        exchangeList(row.speed, kSpeedCount);
+        exchangeList(row.contentType, kContentTypeCount);
+        exchangeList(row.overlay, kOverlayCount);
     }
 }
 
-ProjectRecord RecordFromProject(const Project& project, const QString& projectPath, const Configuration& configuration)
+ProjectRecord recordFromProject(const Project& project, const QString& projectPath, const Configuration& configuration)
 {
     ProjectRecord record;
     record.applyLimits(configuration);
     static_cast<Project&>(record) = project;
-    ApplyExchangeRules(record);
-    NormalizeDisplayOptions(record);
+    applyExchangeRules(record);
+    normalizeDisplayOptions(record);
     record.pictureFolder = projectPath.isEmpty() ? QString() : QFileInfo(projectPath).absolutePath();
     return record;
 }
 
-QString ResolvePicturePath(const QString& path, const QString& folder)
+QString resolvePicturePath(const QString& path, const QString& folder)
 {
     if (path.isEmpty() || folder.isEmpty() || !QDir::isRelativePath(path)) return path;
     return QDir::cleanPath(QDir(folder).absoluteFilePath(path));

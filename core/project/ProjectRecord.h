@@ -25,10 +25,10 @@ struct ProjectRecord : Project {
 };
 
 // The values a row's values become on their way through the form's controls and back.
-void ApplyExchangeRules(Project& project);
+void applyExchangeRules(Project& project);
 
 // The record for a project as loaded from projectPath (empty for a new, untitled project).
-ProjectRecord RecordFromProject(const Project& project, const QString& projectPath, const Configuration& configuration);
+ProjectRecord recordFromProject(const Project& project, const QString& projectPath, const Configuration& configuration);
 
 // A picture path of a row or an image logo, taken relative to folder when it is relative.
-QString ResolvePicturePath(const QString& path, const QString& folder);
+QString resolvePicturePath(const QString& path, const QString& folder);

@@ -12,9 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-QImage LoadBitmapFile(const QString& relativePath, const QString& folder)
+QImage loadBitmapFile(const QString& relativePath, const QString& folder)
 {
-    const QString path = ResolvePicturePath(relativePath, folder);
+    const QString path = resolvePicturePath(relativePath, folder);
     if (path.isEmpty()) return QImage();
     // Only a regular file is a picture: a FIFO or a device would hold the program up, and a
     // file larger than any picture is not read whole.
@@ -36,16 +36,16 @@ QImage LoadBitmapFile(const QString& relativePath, const QString& folder)
     }
     ::close(fd);
     if (bytes.isEmpty()) return QImage();
-    return DecodeBmp(bytes).top;
+    return decodeBmp(bytes).top;
 }
 
-QString PictureFileFilter(const QString& languageSection)
+QString pictureFileFilter(const QString& languageSection)
 {
-    return MessageText(languageSection, UserMessage(MessageKey::BitmapFilter)) +
+    return messageText(languageSection, UserMessage(MessageKey::BitmapFilter)) +
            QStringLiteral(" (*.BMP *.DIB *.bmp *.dib)");
 }
 
-void CopyPixels(QImage& target, const QImage& source, int x, int y)
+void copyPixels(QImage& target, const QImage& source, int x, int y)
 {
     const QImage src = source.format() == QImage::Format_RGB32 ? source : source.convertToFormat(QImage::Format_RGB32);
     const int x0 = std::max(0, x), y0 = std::max(0, y);

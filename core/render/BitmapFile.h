@@ -8,12 +8,12 @@
 // readable BMP/DIB file. The result is 32-bit RGB, as wide as the picture and with its top 16
 // lines at most (the most a sign shows); an alpha channel in the file is ignored, as the sign has
 // none. A relative path is taken relative to folder (the project's) when one is given.
-QImage LoadBitmapFile(const QString& path, const QString& folder = QString());
+QImage loadBitmapFile(const QString& path, const QString& folder = QString());
 
 // The file chooser's filter for pictures: the language's label (BITMAP_FILTER) and *.BMP, *.DIB in
 // both letter cases (Linux file names are case-sensitive).
-QString PictureFileFilter(const QString& languageSection);
+QString pictureFileFilter(const QString& languageSection);
 
 // Copies the whole source, pixel for pixel, into target with its top-left corner at (x, y);
 // what falls outside target is lost.
-void CopyPixels(QImage& target, const QImage& source, int x, int y);
+void copyPixels(QImage& target, const QImage& source, int x, int y);

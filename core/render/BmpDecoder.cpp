@@ -48,14 +48,14 @@ struct Header {
     std::vector<QRgb> palette;
 };
 
-DecodedBitmap Unreadable(const QString& why)
+DecodedBitmap unreadable(const QString& why)
 {
     DecodedBitmap d;
     d.error = why;
     return d;
 }
 
-bool ReadHeader(const QByteArray& f, Header& h, QString& why)
+bool readHeader(const QByteArray& f, Header& h, QString& why)
 {
     if (f.size() < 14 + 12 || f[0] != 'B' || f[1] != 'M') {
         why = QStringLiteral("not a BMP file");
@@ -181,7 +181,7 @@ private:
     QImage m_image;
 };
 
-bool DecodePlain(const QByteArray& f, const Header& h, Sink& sink, QString& why)
+bool decodePlain(const QByteArray& f, const Header& h, Sink& sink, QString& why)
 {
     const qint64 stride = ((h.width * h.bitsPerPixel + 31) / 32) * 4;
     if (qint64(f.size()) - h.dataOffset < stride * h.height) {
@@ -215,7 +215,7 @@ bool DecodePlain(const QByteArray& f, const Header& h, Sink& sink, QString& why)
     return true;
 }
 
-bool DecodeRle(const QByteArray& f, const Header& h, Sink& sink, QString& why)
+bool decodeRle(const QByteArray& f, const Header& h, Sink& sink, QString& why)
 {
     const bool four = h.compression == kRle4;
     const auto* p = reinterpret_cast<const std::uint8_t*>(f.constData());
@@ -263,15 +263,15 @@ bool DecodeRle(const QByteArray& f, const Header& h, Sink& sink, QString& why)
 
 }  // namespace
 
-DecodedBitmap DecodeBmp(const QByteArray& file, int keepLines)
+DecodedBitmap decodeBmp(const QByteArray& file, int keepLines)
 {
     Header h;
     QString why;
-    if (!ReadHeader(file, h, why)) return Unreadable(why);
+    if (!readHeader(file, h, why)) return unreadable(why);
     Sink sink(h, std::max(keepLines, 1));
-    if (!sink.ok()) return Unreadable(QStringLiteral("not enough memory"));
+    if (!sink.ok()) return unreadable(QStringLiteral("not enough memory"));
     const bool rle = h.compression == kRle8 || h.compression == kRle4;
-    if (!(rle ? DecodeRle(file, h, sink, why) : DecodePlain(file, h, sink, why))) return Unreadable(why);
+    if (!(rle ? decodeRle(file, h, sink, why) : decodePlain(file, h, sink, why))) return unreadable(why);
     DecodedBitmap d;
     d.top = sink.take();
     d.width = int(h.width);

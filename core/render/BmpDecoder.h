@@ -3,14 +3,14 @@
 // to exactly the pixels an image viewer shows, or it is unreadable. Nothing is ever taken from
 // memory the decoder did not write.
 //
-// Read: the Windows headers (12-byte OS/2 core, 40-byte info, the 52/56-byte variants, V4, V5);
+// read: the Windows headers (12-byte OS/2 core, 40-byte info, the 52/56-byte variants, V4, V5);
 // 1, 4 and 8 bits with a palette (a palette shorter than the depth allows is taken as it is;
 // an index past its end is black); 16 and 32 bits plain or with BITFIELDS masks of any width
-// (each channel scaled to 8 bits); 24 bits; RLE8 and RLE4. Pixels an RLE stream skips (a delta,
+// (each channel scaled to 8 bits); 24 bits; RLE8 and RLE4. pixels an RLE stream skips (a delta,
 // an early end of line or of the picture) take palette colour 0, as viewers show them. Alpha is
 // ignored: the sign has none.
 //
-// Unreadable: no BM signature, a header or palette cut short, a size of 0 or beyond the limits
+// unreadable: no BM signature, a header or palette cut short, a size of 0 or beyond the limits
 // below, pixel data shorter than the size needs, an RLE run that leaves its line or the picture,
 // an RLE stream that ends without its end mark, a compression or depth of another kind.
 #include <QByteArray>
@@ -33,4 +33,4 @@ constexpr int kMaxBitmapSide = 65535;
 constexpr qint64 kMaxBitmapFileBytes = 64 * 1024 * 1024;
 
 // Decodes the file's bytes, keeping the top keepLines lines (the sign shows at most 16).
-DecodedBitmap DecodeBmp(const QByteArray& file, int keepLines = 16);
+DecodedBitmap decodeBmp(const QByteArray& file, int keepLines = 16);

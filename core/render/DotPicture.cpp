@@ -15,7 +15,7 @@ QString DotGrid::toText(QChar litChar, QChar darkChar) const
 
 namespace {
 
-DotGrid UnpackBand(const QByteArray& data, std::uint64_t stride, std::uint64_t firstByte, std::uint64_t bandBytes,
+DotGrid unpackBand(const QByteArray& data, std::uint64_t stride, std::uint64_t firstByte, std::uint64_t bandBytes,
                    int pixelHeight, int maxColumns = 1 << 20)
 {
     bandBytes = std::min<std::uint64_t>(bandBytes, std::uint64_t(std::max(maxColumns, 0) + 7) / 8);
@@ -34,7 +34,7 @@ DotGrid UnpackBand(const QByteArray& data, std::uint64_t stride, std::uint64_t f
 
 }  // namespace
 
-DotGrid UnpackMessageData(const QByteArray& data, const std::array<std::uint32_t, 8>& rowLengths, int pixelHeight,
+DotGrid unpackMessageData(const QByteArray& data, const std::array<std::uint32_t, 8>& rowLengths, int pixelHeight,
                           int row, int maxColumns)
 {
     std::uint64_t stride = 0, offset = 0;
@@ -43,40 +43,40 @@ DotGrid UnpackMessageData(const QByteArray& data, const std::array<std::uint32_t
         stride += rowLengths[i];
     }
     const std::uint64_t band = row < 0 ? stride : rowLengths[row];
-    return UnpackBand(data, stride, row < 0 ? 0 : offset, band, pixelHeight, maxColumns);
+    return unpackBand(data, stride, row < 0 ? 0 : offset, band, pixelHeight, maxColumns);
 }
 
-DotGrid UnpackLogoData(const QByteArray& data, std::uint32_t bytesPerLine, int pixelHeight)
+DotGrid unpackLogoData(const QByteArray& data, std::uint32_t bytesPerLine, int pixelHeight)
 {
-    return UnpackBand(data, bytesPerLine, 0, bytesPerLine, pixelHeight);
+    return unpackBand(data, bytesPerLine, 0, bytesPerLine, pixelHeight);
 }
 
-DotGrid DotsFromImage(const QImage& image, std::uint8_t threshold)
+DotGrid dotsFromImage(const QImage& image, std::uint8_t threshold)
 {
     const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
     DotGrid grid(rgb.width(), rgb.height());
     for (int y = 0; y < rgb.height(); ++y) {
         const QRgb* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
         for (int x = 0; x < rgb.width(); ++x)
-            grid.set(x, y, IsLitDot(qRed(line[x]), qGreen(line[x]), qBlue(line[x]), threshold));
+            grid.set(x, y, isLitDot(qRed(line[x]), qGreen(line[x]), qBlue(line[x]), threshold));
     }
     return grid;
 }
 
-QRgb ColorFromColorref(std::uint32_t c) { return qRgb(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+QRgb colorFromColorref(std::uint32_t c) { return qRgb(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
-DotStyle DotStyleFor(const Configuration& configuration, int pitch, int dotSize)
+DotStyle dotStyleFor(const Configuration& configuration, int pitch, int dotSize)
 {
     DotStyle style;
     style.pitch = pitch;
     style.dotSize = dotSize;
-    style.background = ColorFromColorref(configuration.backgroundColor);
-    style.dark = ColorFromColorref(configuration.darkColor);
-    style.lit = ColorFromColorref(configuration.hilightColor);
+    style.background = colorFromColorref(configuration.backgroundColor);
+    style.dark = colorFromColorref(configuration.darkColor);
+    style.lit = colorFromColorref(configuration.hilightColor);
     return style;
 }
 
-QImage PaintDotGrid(const DotGrid& grid, const DotStyle& style)
+QImage paintDotGrid(const DotGrid& grid, const DotStyle& style)
 {
     const int gap = style.pitch - style.dotSize;
     const int w = std::max(1, grid.columns() * style.pitch - gap);

@@ -36,14 +36,14 @@ private:
 // The dots of message data: all rows side by side (row -1), or row `row`'s band alone
 // (its L(row) x 8 columns, padding included), at most maxColumns of them. Data shorter than the
 // table says reads as dark.
-DotGrid UnpackMessageData(const QByteArray& data, const std::array<std::uint32_t, 8>& rowLengths, int pixelHeight,
+DotGrid unpackMessageData(const QByteArray& data, const std::array<std::uint32_t, 8>& rowLengths, int pixelHeight,
                           int row = -1, int maxColumns = 1 << 20);
 
 // The dots of logo data: bytesPerLine x 8 columns by pixelHeight lines.
-DotGrid UnpackLogoData(const QByteArray& data, std::uint32_t bytesPerLine, int pixelHeight);
+DotGrid unpackLogoData(const QByteArray& data, std::uint32_t bytesPerLine, int pixelHeight);
 
 // The dots a drawn surface gives by the dot rule of the message data.
-DotGrid DotsFromImage(const QImage& image, std::uint8_t threshold);
+DotGrid dotsFromImage(const QImage& image, std::uint8_t threshold);
 
 // How dots are painted: each dot a square of dotSize pixels at pitch pixels from the next,
 // the rest in the background colour. The preview paints pitch 2, dot size 1.
@@ -56,10 +56,10 @@ struct DotStyle {
 };
 
 // A settings colour (0x00BBGGRR) as a Qt colour.
-QRgb ColorFromColorref(std::uint32_t colorref);
+QRgb colorFromColorref(std::uint32_t colorref);
 
 // The preview colours of the configuration (BK_COLOR, DARK_COLOR, HILIGHT_COLOR), at the given pitch.
-DotStyle DotStyleFor(const Configuration& configuration, int pitch = 2, int dotSize = 1);
+DotStyle dotStyleFor(const Configuration& configuration, int pitch = 2, int dotSize = 1);
 
 // The grid painted: columns x pitch - (pitch - dotSize) wide, likewise high.
-QImage PaintDotGrid(const DotGrid& grid, const DotStyle& style);
+QImage paintDotGrid(const DotGrid& grid, const DotStyle& style);

@@ -1,6 +1,6 @@
 #include "core/render/DotRule.h"
 
-int Luma(int r, int g, int b, LumaOrder order)
+int luma(int r, int g, int b, LumaOrder order)
 {
     // The sums are evaluated exactly in this order; the build disables FMA contraction.
     double luma;
@@ -14,7 +14,7 @@ int Luma(int r, int g, int b, LumaOrder order)
     return int(luma);
 }
 
-void PackDotMatrix(const QImage& canvas, int width, int height, std::uint8_t threshold, std::uint8_t* buffer,
+void packDotMatrix(const QImage& canvas, int width, int height, std::uint8_t threshold, std::uint8_t* buffer,
                    int stride, LumaOrder order)
 {
     const QImage rgb = (canvas.format() == QImage::Format_RGB32 || canvas.format() == QImage::Format_ARGB32)
@@ -27,11 +27,11 @@ void PackDotMatrix(const QImage& canvas, int width, int height, std::uint8_t thr
         std::uint8_t* out = buffer + std::size_t(y) * std::size_t(stride);
         for (int x = 0; x < w; ++x) {
             const QRgb p = line[x];
-            if (IsLitDot(qRed(p), qGreen(p), qBlue(p), threshold, order))
+            if (isLitDot(qRed(p), qGreen(p), qBlue(p), threshold, order))
                 out[x >> 3] &= std::uint8_t(~(0x80u >> (x & 7)));
         }
     }
-    // Pixels outside the canvas have nothing drawn: they count as black, which is lit only
+    // pixels outside the canvas have nothing drawn: they count as black, which is lit only
     // when the threshold is 0.
     if (threshold == 0) {
         for (int y = 0; y < height; ++y)

@@ -12,15 +12,15 @@ enum class LumaOrder {
     Logo,     // (0.299 R + 0.114 B) + 0.587 G
 };
 
-int Luma(int r, int g, int b, LumaOrder order);
+int luma(int r, int g, int b, LumaOrder order);
 
-inline bool IsLitDot(int r, int g, int b, std::uint8_t threshold, LumaOrder order = LumaOrder::Message)
+inline bool isLitDot(int r, int g, int b, std::uint8_t threshold, LumaOrder order = LumaOrder::Message)
 {
-    return Luma(r, g, b, order) >= int(threshold);
+    return luma(r, g, b, order) >= int(threshold);
 }
 
 // Clears the bit of every lit pixel of the canvas's top-left width x height block in buffer,
 // which the caller has filled with 0xFF: line-major, stride bytes a line, bit 7 the leftmost
 // column of each byte, 0 a lit dot.
-void PackDotMatrix(const QImage& canvas, int width, int height, std::uint8_t threshold, std::uint8_t* buffer,
+void packDotMatrix(const QImage& canvas, int width, int height, std::uint8_t threshold, std::uint8_t* buffer,
                    int stride, LumaOrder order = LumaOrder::Message);

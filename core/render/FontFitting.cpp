@@ -6,22 +6,22 @@
 
 namespace {
 
-void FitFacesOf(const QString& projectPath)
+void fitFacesOf(const QString& projectPath)
 {
     Project project;
     LogoSettings logo;
-    if (!projectPath.isEmpty() && !ReadProjectFile(projectPath, project, logo, nullptr)) return;
-    const int height = EffectivePixelHeight(project.pixelHeight);
+    if (!projectPath.isEmpty() && !readProjectFile(projectPath, project, logo, nullptr)) return;
+    const int height = effectivePixelHeight(project.pixelHeight);
     for (int i = 0; i < kRowCount; ++i)
         if (project.rows[i].contentType == kContentText)
-            PrepareCellFont(project.rows[i].fontFace, project.rows[i].fontWeight, height);
+            prepareCellFont(project.rows[i].fontFace, project.rows[i].fontWeight, height);
     if (!logo.isImage)
         for (const int logoHeight : {12, 16})
-            PrepareCellFont(logo.faceName, logo.bold ? 700 : 400, logoHeight, logo.italic != 0);
+            prepareCellFont(logo.faceName, logo.bold ? 700 : 400, logoHeight, logo.italic != 0);
 }
 
 }  // namespace
 
-FontFitting::FontFitting(const QString& projectPath) : m_thread(FitFacesOf, projectPath) {}
+FontFitting::FontFitting(const QString& projectPath) : m_thread(fitFacesOf, projectPath) {}
 
 FontFitting::~FontFitting() { m_thread.join(); }

@@ -14,11 +14,11 @@ constexpr int kWidth12 = 48;
 constexpr int kWidth16 = 64;
 
 // One text logo picture: size maxWidth x cellHeight, the text on one line from the top-left.
-QImage RenderTextLogo(const LogoSettings& logo, int maxWidth, int cellHeight, int& width)
+QImage renderTextLogo(const LogoSettings& logo, int maxWidth, int cellHeight, int& width)
 {
     QImage image(maxWidth, cellHeight, QImage::Format_RGB32);
     image.fill(Qt::black);
-    const QFont font = MakeCellFont(logo.faceName, logo.bold ? 700 : 400, cellHeight, logo.italic != 0, &image);
+    const QFont font = makeCellFont(logo.faceName, logo.bold ? 700 : 400, cellHeight, logo.italic != 0, &image);
     const QFontMetrics fm(font, &image);
     const int flags = Qt::TextShowMnemonic | Qt::TextSingleLine;
     const QRect measured(0, 0, fm.size(flags, logo.content).width(), fm.height());
@@ -33,12 +33,12 @@ QImage RenderTextLogo(const LogoSettings& logo, int maxWidth, int cellHeight, in
 
 }  // namespace
 
-LogoImages RebuildLogoImages(const LogoSettings& logo, const QString& pictureFolder)
+LogoImages rebuildLogoImages(const LogoSettings& logo, const QString& pictureFolder)
 {
     LogoImages images;
     if (logo.content.isEmpty()) return images;
     if (logo.isImage) {
-        const QImage picture = LoadBitmapFile(logo.content, pictureFolder);
+        const QImage picture = loadBitmapFile(logo.content, pictureFolder);
         if (picture.isNull()) return images;
         images.image12 = images.image16 = picture;
         images.width12 = std::min(picture.width(), kWidth12);
@@ -46,8 +46,8 @@ LogoImages RebuildLogoImages(const LogoSettings& logo, const QString& pictureFol
         images.height12 = std::min(picture.height(), 12);
         images.height16 = std::min(picture.height(), 16);
     } else {
-        images.image12 = RenderTextLogo(logo, kWidth12, 12, images.width12);
-        images.image16 = RenderTextLogo(logo, kWidth16, 16, images.width16);
+        images.image12 = renderTextLogo(logo, kWidth12, 12, images.width12);
+        images.image16 = renderTextLogo(logo, kWidth16, 16, images.width16);
         images.height12 = 12;
         images.height16 = 16;
         if (images.width12 == 0 || images.width16 == 0) return LogoImages();
@@ -55,34 +55,34 @@ LogoImages RebuildLogoImages(const LogoSettings& logo, const QString& pictureFol
     return images;
 }
 
-void FillDefaultLogoFace(LogoSettings& logo)
+void fillDefaultLogoFace(LogoSettings& logo)
 {
     if (!logo.faceName.isEmpty()) return;
     // The sign's default face, upright and regular as the interface font is drawn there.
-    logo.faceName = DefaultSignFace();
+    logo.faceName = defaultSignFace();
     const QFont font = QGuiApplication::font();
     const bool interfaceFont = logo.faceName == font.family();
     logo.bold = interfaceFont && font.weight() >= QFont::Bold ? 1 : 0;
     logo.italic = interfaceFont && font.italic() ? 1 : 0;
 }
 
-bool AnyRowShowsLogo(const Project& s)
+bool anyRowShowsLogo(const Project& s)
 {
     for (int i = 0; i < kRowCount; ++i)
-        if (s.rows[i].enabled && IsLogoOverlay(s.rows[i].overlay)) return true;
+        if (s.rows[i].enabled && isLogoOverlay(s.rows[i].overlay)) return true;
     return false;
 }
 
-bool BuildLogoData(const Project& snapshot, const LogoImages& images, std::uint8_t threshold, LogoData& out,
+bool buildLogoData(const Project& snapshot, const LogoImages& images, std::uint8_t threshold, LogoData& out,
                    UserMessage* error)
 {
     out = LogoData();
-    if (!AnyRowShowsLogo(snapshot)) return true;
+    if (!anyRowShowsLogo(snapshot)) return true;
     if (!images.exists()) {
         if (error) *error = UserMessage(MessageKey::LogoInvalid);
         return false;
     }
-    const int h = EffectivePixelHeight(snapshot.pixelHeight);
+    const int h = effectivePixelHeight(snapshot.pixelHeight);
     const int w = images.widthFor(h);
     const int B = (w + 7) >> 3;
     out.bytesPerLine = std::uint32_t(B);
@@ -90,7 +90,7 @@ bool BuildLogoData(const Project& snapshot, const LogoImages& images, std::uint8
 
     QImage canvas(8 * B, h, QImage::Format_RGB32);
     canvas.fill(Qt::black);
-    CopyPixels(canvas, images.imageFor(h), 0, 0);
-    PackDotMatrix(canvas, 8 * B, h, threshold, reinterpret_cast<std::uint8_t*>(out.bytes.data()), B, LumaOrder::Logo);
+    copyPixels(canvas, images.imageFor(h), 0, 0);
+    packDotMatrix(canvas, 8 * B, h, threshold, reinterpret_cast<std::uint8_t*>(out.bytes.data()), B, LumaOrder::Logo);
     return true;
 }

@@ -27,16 +27,16 @@ struct LogoImages {
 // Renders the logo pictures from the settings: none for an empty content or a picture that
 // cannot be loaded; a text logo in its face, bold and italic, one line, cut to 48 or 64 columns.
 // A relative picture path is taken relative to pictureFolder (the project's).
-LogoImages RebuildLogoImages(const LogoSettings& logo, const QString& pictureFolder = QString());
+LogoImages rebuildLogoImages(const LogoSettings& logo, const QString& pictureFolder = QString());
 
 // As every load of a project does: a logo without a face takes the face, boldness and slant
 // of the system's default interface font.
-void FillDefaultLogoFace(LogoSettings& logo);
+void fillDefaultLogoFace(LogoSettings& logo);
 
 // Whether an enabled row of the snapshot shows the logo (overlay 13, 14 or 15).
-bool AnyRowShowsLogo(const Project& snapshot);
+bool anyRowShowsLogo(const Project& snapshot);
 
 // Packs the logo for the snapshot's pixel height when an enabled row shows it; succeeds with
 // no bytes when none does. Fails with LOGO_INVALID when a row needs a logo that does not exist.
-bool BuildLogoData(const Project& snapshot, const LogoImages& images, std::uint8_t threshold, LogoData& out,
+bool buildLogoData(const Project& snapshot, const LogoImages& images, std::uint8_t threshold, LogoData& out,
                    UserMessage* error);

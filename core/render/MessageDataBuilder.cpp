@@ -9,10 +9,10 @@
 
 namespace {
 
-bool IsTextRow(const ProjectRecord& t, int row) { return t.rows[row].contentType == kContentText; }
+bool isTextRow(const ProjectRecord& t, int row) { return t.rows[row].contentType == kContentText; }
 
 // A 1 x 1 surface for measuring: text measuring needs a surface but never touches it.
-QImage* MeasuringSurface()
+QImage* measuringSurface()
 {
     static QImage surface(1, 1, QImage::Format_RGB32);
     return &surface;
@@ -20,33 +20,33 @@ QImage* MeasuringSurface()
 
 }  // namespace
 
-std::uint32_t MeasureRow(const ProjectRecord& t, int row)
+std::uint32_t measureRow(const ProjectRecord& t, int row)
 {
     if (!t.rows[row].enabled) return 0;
     const QString& text = t.rows[row].content;
     if (text.isEmpty()) return 0;
-    if (!IsTextRow(t, row)) {
-        const QImage image = LoadBitmapFile(text, t.pictureFolder);
+    if (!isTextRow(t, row)) {
+        const QImage image = loadBitmapFile(text, t.pictureFolder);
         return image.isNull() ? 0 : std::uint32_t(image.width());
     }
     int extent = 0;
-    DrawTextLine(MeasuringSurface(), &text, t.rows[row].fontFace, t.rows[row].fontWeight,
-                 EffectivePixelHeight(t.pixelHeight), unsigned(EffectiveRotation(t.rotation)), 0, 0, &extent, true);
+    drawTextLine(measuringSurface(), &text, t.rows[row].fontFace, t.rows[row].fontWeight,
+                 effectivePixelHeight(t.pixelHeight), unsigned(effectiveRotation(t.rotation)), 0, 0, &extent, true);
     return std::uint32_t(std::max(extent, 0));
 }
 
-int CountUsedColumns(const ProjectRecord& t)
+int countUsedColumns(const ProjectRecord& t)
 {
     std::uint32_t used = 0;
-    for (int i = 0; i < kRowCount; ++i) used += MeasureRow(t, i);
+    for (int i = 0; i < kRowCount; ++i) used += measureRow(t, i);
     return int(used);
 }
 
-bool CheckLimits(const ProjectRecord& t, RowLayout& layout, UserMessage* error)
+bool checkLimits(const ProjectRecord& t, RowLayout& layout, UserMessage* error)
 {
     layout = RowLayout();
     for (int i = 0; i < kRowCount; ++i) {
-        const std::uint64_t w = MeasureRow(t, i);
+        const std::uint64_t w = measureRow(t, i);
         const std::uint32_t L = std::uint32_t((w + 7) >> 3);
         const std::uint64_t P = std::uint64_t(L) << 3;
         if (P > t.itemLimit) {
@@ -59,7 +59,7 @@ bool CheckLimits(const ProjectRecord& t, RowLayout& layout, UserMessage* error)
         layout.stride += L;
         layout.canvasWidth += std::uint32_t(P);
     }
-    const std::uint64_t total = std::uint64_t(EffectivePixelHeight(t.pixelHeight)) * layout.stride;
+    const std::uint64_t total = std::uint64_t(effectivePixelHeight(t.pixelHeight)) * layout.stride;
     if (total > t.bufferLimit) {
         if (error) *error = UserMessage(MessageKey::ExceedTotalLimit);
         layout = RowLayout();
@@ -69,28 +69,28 @@ bool CheckLimits(const ProjectRecord& t, RowLayout& layout, UserMessage* error)
     return true;
 }
 
-void DrawRow(QImage& canvas, const ProjectRecord& t, int row, int x)
+void drawRow(QImage& canvas, const ProjectRecord& t, int row, int x)
 {
     const QString& text = t.rows[row].content;
     if (text.isEmpty()) return;
-    if (!IsTextRow(t, row)) {
-        const QImage image = LoadBitmapFile(text, t.pictureFolder);
-        if (!image.isNull()) CopyPixels(canvas, image, x, 0);
+    if (!isTextRow(t, row)) {
+        const QImage image = loadBitmapFile(text, t.pictureFolder);
+        if (!image.isNull()) copyPixels(canvas, image, x, 0);
         return;
     }
-    DrawTextLine(&canvas, &text, t.rows[row].fontFace, t.rows[row].fontWeight, EffectivePixelHeight(t.pixelHeight),
-                 unsigned(EffectiveRotation(t.rotation)), x, 0, nullptr, false);
+    drawTextLine(&canvas, &text, t.rows[row].fontFace, t.rows[row].fontWeight, effectivePixelHeight(t.pixelHeight),
+                 unsigned(effectiveRotation(t.rotation)), x, 0, nullptr, false);
 }
 
-bool BuildMessageData(const ProjectRecord& t, MessageData& out, UserMessage* error)
+bool buildMessageData(const ProjectRecord& t, MessageData& out, UserMessage* error)
 {
     out = MessageData();
     RowLayout layout;
-    if (!CheckLimits(t, layout, error)) return false;
+    if (!checkLimits(t, layout, error)) return false;
     out.rowLengths = layout.rowLengths;
     if (layout.total == 0) return true;
 
-    const int h = EffectivePixelHeight(t.pixelHeight);
+    const int h = effectivePixelHeight(t.pixelHeight);
     QImage canvas;
     try {
         if (layout.total > std::uint32_t(std::numeric_limits<int>::max()) ||
@@ -108,10 +108,10 @@ bool BuildMessageData(const ProjectRecord& t, MessageData& out, UserMessage* err
 
     int x = 0;
     for (int i = 0; i < kRowCount; ++i) {
-        if (layout.paddedWidths[i] > 0) DrawRow(canvas, t, i, x);
+        if (layout.paddedWidths[i] > 0) drawRow(canvas, t, i, x);
         x += int(layout.paddedWidths[i]);
     }
-    PackDotMatrix(canvas, int(layout.canvasWidth), h, t.brightnessThreshold,
+    packDotMatrix(canvas, int(layout.canvasWidth), h, t.brightnessThreshold,
                   reinterpret_cast<std::uint8_t*>(out.bytes.data()), int(layout.stride));
     return true;
 }

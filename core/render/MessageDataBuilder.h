@@ -24,20 +24,20 @@ struct RowLayout {
 };
 
 // The width of row i in columns: 0 when disabled, empty, or a picture that cannot be loaded.
-std::uint32_t MeasureRow(const ProjectRecord& table, int row);
+std::uint32_t measureRow(const ProjectRecord& table, int row);
 
 // The sum of the eight raw row widths: the usage counter of the form.
-int CountUsedColumns(const ProjectRecord& table);
+int countUsedColumns(const ProjectRecord& table);
 
 // Measures rows 0 to 7 in order and checks the limits. A row whose padded width exceeds
 // ITEM_LIMIT fails with EXCEED_ITEM_LIMIT (its 1-based number; later rows are not measured);
 // a total above BUFFER_LIMIT fails with EXCEED_TOTAL_LIMIT.
-bool CheckLimits(const ProjectRecord& table, RowLayout& layout, UserMessage* error);
+bool checkLimits(const ProjectRecord& table, RowLayout& layout, UserMessage* error);
 
 // Draws row i into the canvas with its left edge at column x: a picture at its own size in
-// its own colours (lines below the pixel height are lost), a text through DrawTextLine.
-void DrawRow(QImage& canvas, const ProjectRecord& table, int row, int x);
+// its own colours (lines below the pixel height are lost), a text through drawTextLine.
+void drawRow(QImage& canvas, const ProjectRecord& table, int row, int x);
 
 // The whole build. All rows empty is success with no bytes. Failures: the limit messages, or
 // MEMORY_ALLOCATION_FAILED when the buffer or the canvas cannot be had.
-bool BuildMessageData(const ProjectRecord& table, MessageData& out, UserMessage* error);
+bool buildMessageData(const ProjectRecord& table, MessageData& out, UserMessage* error);

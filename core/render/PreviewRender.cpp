@@ -6,16 +6,16 @@
 #include <QFontMetrics>
 #include <QPainter>
 
-QSize DrawOverlay(QImage& surface, int overlay, int pixelHeight, const LogoImages& logo, const QDateTime& now,
+QSize drawOverlay(QImage& surface, int overlay, int pixelHeight, const LogoImages& logo, const QDateTime& now,
                   bool& colonPhase)
 {
-    const Overlay o = DecodeOverlay(overlay);
+    const Overlay o = decodeOverlay(overlay);
     if (o.isText()) {
-        const QString placeholder = OverlayPlaceholder(o.kind);
+        const QString placeholder = overlayPlaceholder(o.kind);
         // The blinking clock flips the phase at every drawing and shows the colon when it is 1.
         if (o.kind == OverlayKind::ClockMinutes) colonPhase = !colonPhase;
-        const QString text = now.toString(OverlayTimeFormat(o.kind, colonPhase));
-        const QFont font = MakeCellFont(QString(), 400, pixelHeight, false, &surface);
+        const QString text = now.toString(overlayTimeFormat(o.kind, colonPhase));
+        const QFont font = makeCellFont(QString(), 400, pixelHeight, false, &surface);
         const QFontMetrics fm(font, &surface);
         const int flags = Qt::TextSingleLine | Qt::AlignVCenter | Qt::AlignLeft;
         const QRect box(0, 0, fm.size(Qt::TextSingleLine, placeholder).width(), pixelHeight);
@@ -30,13 +30,13 @@ QSize DrawOverlay(QImage& surface, int overlay, int pixelHeight, const LogoImage
     if (o.isLogo() && logo.exists()) {
         const int w = logo.widthFor(pixelHeight), h = logo.heightFor(pixelHeight);
         QImage part = logo.imageFor(pixelHeight).copy(0, 0, w, h);
-        CopyPixels(surface, part, 0, 0);
+        copyPixels(surface, part, 0, 0);
         return QSize(w + 1, h);
     }
     return QSize(0, 0);
 }
 
-DotGrid RenderPreviewRow(const PreviewContent& row, int cols, const LogoImages& logo, const QDateTime& now,
+DotGrid renderPreviewRow(const PreviewContent& row, int cols, const LogoImages& logo, const QDateTime& now,
                          std::uint8_t threshold, bool& colonPhase)
 {
     const int h = row.pixelHeight == 12 ? 12 : 16;
@@ -46,22 +46,22 @@ DotGrid RenderPreviewRow(const PreviewContent& row, int cols, const LogoImages& 
     rowSurface.fill(Qt::black);
     overlaySurface.fill(Qt::black);
 
-    const QSize o = DrawOverlay(overlaySurface, row.overlay, h, logo, now, colonPhase);
+    const QSize o = drawOverlay(overlaySurface, row.overlay, h, logo, now, colonPhase);
     const int ow = o.width();
-    const OverlayPlace place = ow > 0 ? DecodeOverlay(row.overlay).place : OverlayPlace::Left;
+    const OverlayPlace place = ow > 0 ? decodeOverlay(row.overlay).place : OverlayPlace::Left;
     const int offset = place == OverlayPlace::Left ? ow : 0;
 
     if (row.contentType == kContentImage) {
-        const QImage picture = LoadBitmapFile(row.content, row.pictureFolder);
-        if (!picture.isNull()) CopyPixels(rowSurface, picture.copy(0, 0, cols, h), offset, 0);
+        const QImage picture = loadBitmapFile(row.content, row.pictureFolder);
+        if (!picture.isNull()) copyPixels(rowSurface, picture.copy(0, 0, cols, h), offset, 0);
     } else if (row.contentType == kContentText) {
-        DrawTextLine(&rowSurface, &row.content, row.faceName, row.weight, h, unsigned(EffectiveRotation(row.rotation)),
+        drawTextLine(&rowSurface, &row.content, row.faceName, row.weight, h, unsigned(effectiveRotation(row.rotation)),
                      offset, 0, nullptr, false);
     }
 
     if (ow > 0) {
         const int x = place == OverlayPlace::Left ? 0 : place == OverlayPlace::Right ? cols - ow : (cols - ow) / 2;
-        CopyPixels(rowSurface, overlaySurface.copy(0, 0, ow, o.height()), x, 0);
+        copyPixels(rowSurface, overlaySurface.copy(0, 0, ow, o.height()), x, 0);
     }
-    return DotsFromImage(rowSurface, threshold);
+    return dotsFromImage(rowSurface, threshold);
 }

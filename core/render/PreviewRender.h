@@ -26,9 +26,9 @@ struct PreviewContent {
 // wide as their placeholder ("88:88:88", "88:88", "8888-88-88") plus one blank column, in the
 // default interface font at the pixel height; the blinking clock flips colonPhase at every
 // drawing and shows the colon when the flipped phase is 1. A logo is its picture plus one column.
-QSize DrawOverlay(QImage& surface, int overlay, int pixelHeight, const LogoImages& logo, const QDateTime& now,
+QSize drawOverlay(QImage& surface, int overlay, int pixelHeight, const LogoImages& logo, const QDateTime& now,
                   bool& colonPhase);
 
 // The row as cols x pixel height dots, lit by the message data's dot rule at threshold.
-DotGrid RenderPreviewRow(const PreviewContent& row, int cols, const LogoImages& logo, const QDateTime& now,
+DotGrid renderPreviewRow(const PreviewContent& row, int cols, const LogoImages& logo, const QDateTime& now,
                          std::uint8_t threshold, bool& colonPhase);

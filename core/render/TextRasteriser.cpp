@@ -23,7 +23,7 @@ size_t qHash(const FontKey& k, size_t seed = 0)
     return qHashMulti(seed, k.family, k.weight, k.italic, k.cellHeight, k.dpi);
 }
 
-QFont BaseFont(const QString& family, int weight, bool italic)
+QFont baseFont(const QString& family, int weight, bool italic)
 {
     QFont font(family);
     font.setWeight(QFont::Weight(std::clamp(weight, 1, 1000)));
@@ -39,7 +39,7 @@ QFont BaseFont(const QString& family, int weight, bool italic)
 // The rows a sample of Latin and Chinese characters (those the face has) lights when drawn
 // top-aligned in a cell of the given height: the first and the last, relative to the cell's top (the first may be
 // negative, the last beyond the cell); {0, -1} when nothing is lit.
-std::pair<int, int> DrawSampleInkRows(const QFont& font, int height)
+std::pair<int, int> drawSampleInkRows(const QFont& font, int height)
 {
     static const QString candidates = [] {
         QString s;
@@ -79,7 +79,7 @@ std::pair<int, int> DrawSampleInkRows(const QFont& font, int height)
 }
 
 // The same, drawn once per font and height: sizing a face and placing it ask for the same sample.
-std::pair<int, int> SampleInkRows(const QFont& font, int height)
+std::pair<int, int> sampleInkRows(const QFont& font, int height)
 {
     static QMutex mutex;
     static QHash<QString, std::pair<int, int>> rows;
@@ -89,7 +89,7 @@ std::pair<int, int> SampleInkRows(const QFont& font, int height)
         auto it = rows.constFind(key);
         if (it != rows.constEnd()) return *it;
     }
-    const std::pair<int, int> found = DrawSampleInkRows(font, height);
+    const std::pair<int, int> found = drawSampleInkRows(font, height);
     QMutexLocker lock(&mutex);
     rows.insert(key, found);
     return found;
@@ -99,9 +99,9 @@ std::pair<int, int> SampleInkRows(const QFont& font, int height)
 // that strokes stick out of the cell while rows at the other edge stay empty; bitmap strikes
 // tuned for small sizes do this. The shift, in whole dots, that moves the sample's ink inside
 // the cell as far as the room at the other edge allows; 0 for a face whose ink already fits.
-int CellShift(const QFont& font, int height)
+int cellShift(const QFont& font, int height)
 {
-    const auto [top, bottom] = SampleInkRows(font, height);
+    const auto [top, bottom] = sampleInkRows(font, height);
     if (bottom >= top && top < 0 && bottom < height - 1) return std::min(-top, height - 1 - bottom);
     if (bottom > height - 1 && top > 0) return -std::min(bottom - (height - 1), top);
     return 0;
@@ -112,7 +112,7 @@ int CellShift(const QFont& font, int height)
 // (the font engine works in whole pixels, so some faces end one pixel short of the cell).
 // The size is remembered per face, height and device resolution, because every keystroke
 // measures every row.
-qreal CellPointSize(const FontKey& key, const QPaintDevice* device)
+qreal cellPointSize(const FontKey& key, const QPaintDevice* device)
 {
     static QMutex mutex;
     static QHash<FontKey, qreal> sizes;
@@ -123,7 +123,7 @@ qreal CellPointSize(const FontKey& key, const QPaintDevice* device)
     }
     const qreal pointsPerPixel = 72.0 / key.dpi;
     auto fontOf = [&](int pixels) {
-        QFont f = BaseFont(key.family, key.weight, key.italic);
+        QFont f = baseFont(key.family, key.weight, key.italic);
         f.setPointSizeF(pixels * pointsPerPixel);
         return f;
     };
@@ -132,7 +132,7 @@ qreal CellPointSize(const FontKey& key, const QPaintDevice* device)
         return fm.ascent() + fm.descent() <= key.cellHeight;
     };
     auto inkFits = [&](const QFont& f) {
-        const auto [top, bottom] = SampleInkRows(f, key.cellHeight);
+        const auto [top, bottom] = sampleInkRows(f, key.cellHeight);
         return bottom - top + 1 <= key.cellHeight;
     };
     qreal best = pointsPerPixel;
@@ -142,7 +142,7 @@ qreal CellPointSize(const FontKey& key, const QPaintDevice* device)
         best = f.pointSizeF();
         // A face whose strokes reach beyond its own ascent and descent (bitmap strikes tuned
         // for small sizes do) takes the next size down when that one is whole; otherwise it
-        // keeps this size, which the shift of DrawTextLine places as well as the cell allows.
+        // keeps this size, which the shift of drawTextLine places as well as the cell allows.
         if (pixels > 1 && !inkFits(f)) {
             const QFont smaller = fontOf(pixels - 1);
             if (cellFits(smaller) && inkFits(smaller)) best = smaller.pointSizeF();
@@ -156,7 +156,7 @@ qreal CellPointSize(const FontKey& key, const QPaintDevice* device)
 
 // The surface every font is sized for when the caller has none at hand: an image, like the
 // canvases the fonts draw into.
-const QPaintDevice* ReferenceDevice()
+const QPaintDevice* referenceDevice()
 {
     static const QImage image(1, 1, QImage::Format_RGB32);
     return &image;
@@ -164,33 +164,33 @@ const QPaintDevice* ReferenceDevice()
 
 }  // namespace
 
-QString DefaultSignFace()
+QString defaultSignFace()
 {
     static const QString face = QFontDatabase::hasFamily(QStringLiteral("Unifont")) ? QStringLiteral("Unifont")
                                                                                     : QGuiApplication::font().family();
     return face;
 }
 
-QFont MakeCellFont(const QString& faceName, int weight, int cellHeight, bool italic, const QPaintDevice* device)
+QFont makeCellFont(const QString& faceName, int weight, int cellHeight, bool italic, const QPaintDevice* device)
 {
-    if (!device) device = ReferenceDevice();
+    if (!device) device = referenceDevice();
     QString family = faceName.left(31);  // the face field of a font description holds 32 characters
     if (family.isEmpty()) {
-        family = DefaultSignFace();
+        family = defaultSignFace();
         weight = 400;
     }
     const FontKey key{family, weight, italic, std::max(cellHeight, 1), std::max(device->logicalDpiY(), 1)};
-    QFont font = BaseFont(family, weight, italic);
-    font.setPointSizeF(CellPointSize(key, device));
+    QFont font = baseFont(family, weight, italic);
+    font.setPointSizeF(cellPointSize(key, device));
     return font;
 }
 
-void PrepareCellFont(const QString& faceName, int weight, int cellHeight, bool italic)
+void prepareCellFont(const QString& faceName, int weight, int cellHeight, bool italic)
 {
-    CellShift(MakeCellFont(faceName, weight, cellHeight, italic), std::max(cellHeight, 1));
+    cellShift(makeCellFont(faceName, weight, cellHeight, italic), std::max(cellHeight, 1));
 }
 
-QStringList SplitIntoCharacterLines(const QString& text)
+QStringList splitIntoCharacterLines(const QString& text)
 {
     if (text.isEmpty()) return {};
     // Put a line feed after every character but the last, unless the character is itself a
@@ -222,13 +222,13 @@ QStringList SplitIntoCharacterLines(const QString& text)
 
 namespace {
 
-// DrawTextLine's work, with rotation 0 cut to the cell unless uncut is set.
-int DrawText(QImage* surface, const QString* text, const QString& faceName, std::uint16_t weight, int height,
+// drawTextLine's work, with rotation 0 cut to the cell unless uncut is set.
+int drawText(QImage* surface, const QString* text, const QString& faceName, std::uint16_t weight, int height,
              unsigned rotation, int x, int y, int* extent, bool measureOnly, bool uncut)
 {
     if (!surface || !text || height == -1) return 0;
 
-    const QFont font = MakeCellFont(faceName, weight, height, false, surface);
+    const QFont font = makeCellFont(faceName, weight, height, false, surface);
     const QFontMetrics fm(font, surface);
     const int flags = Qt::TextShowMnemonic;
     const bool stacked = rotation == 90 || rotation == 270;
@@ -236,7 +236,7 @@ int DrawText(QImage* surface, const QString* text, const QString& faceName, std:
     QStringList lines;
     int size;  // W for one line, H for the stacked lines
     if (stacked) {
-        lines = SplitIntoCharacterLines(*text);
+        lines = splitIntoCharacterLines(*text);
         size = int(lines.size()) * height;  // each character in a cell of the pixel height
     } else {
         size = fm.size(flags | Qt::TextSingleLine, *text).width();
@@ -260,7 +260,7 @@ int DrawText(QImage* surface, const QString* text, const QString& faceName, std:
     }
     p.setTransform(t);
 
-    const int shift = CellShift(font, height);
+    const int shift = cellShift(font, height);
     if (stacked) {
         for (int i = 0; i < lines.size(); ++i)
             p.drawText(QRect(0, i * height + shift, height, height),
@@ -277,20 +277,20 @@ int DrawText(QImage* surface, const QString* text, const QString& faceName, std:
 
 }  // namespace
 
-int DrawTextLine(QImage* surface, const QString* text, const QString& faceName, std::uint16_t weight, int height,
+int drawTextLine(QImage* surface, const QString* text, const QString& faceName, std::uint16_t weight, int height,
                  unsigned rotation, int x, int y, int* extent, bool measureOnly)
 {
-    return DrawText(surface, text, faceName, weight, height, rotation, x, y, extent, measureOnly, false);
+    return drawText(surface, text, faceName, weight, height, rotation, x, y, extent, measureOnly, false);
 }
 
-QImage DrawTextLineUncut(const QString& text, const QString& faceName, std::uint16_t weight, int height, int* extent)
+QImage drawTextLineUncut(const QString& text, const QString& faceName, std::uint16_t weight, int height, int* extent)
 {
     int width = 0;
     QImage probe(1, 1, QImage::Format_RGB32);
-    DrawText(&probe, &text, faceName, weight, height, 0, 0, 0, &width, true, true);
+    drawText(&probe, &text, faceName, weight, height, 0, 0, 0, &width, true, true);
     if (extent) *extent = width;
     QImage canvas(width + 6 * height, 7 * height, QImage::Format_RGB32);
     canvas.fill(Qt::black);
-    DrawText(&canvas, &text, faceName, weight, height, 0, 3 * height, 3 * height, nullptr, false, true);
+    drawText(&canvas, &text, faceName, weight, height, 0, 3 * height, 3 * height, nullptr, false, true);
     return canvas;
 }

@@ -12,34 +12,34 @@
 // The face of a row or a logo that names none: GNU Unifont where it is installed (a dot face of
 // 16 lines that covers the Basic Multilingual Plane: every Latin and Chinese character whole at
 // 12 and 16 dots), else the interface's default font.
-QString DefaultSignFace();
+QString defaultSignFace();
 
-// The font of one call: the face (empty: DefaultSignFace() at weight 400),
+// The font of one call: the face (empty: defaultSignFace() at weight 400),
 // the weight on the 100-900 scale, and a size chosen so that the character cell (ascent plus
 // descent) on device (an image by default) is cellHeight pixels, or as close below as the
 // face's whole-pixel sizes allow (DejaVu Sans: 11 of 12). Glyphs are drawn without antialiasing and fully hinted: the sharpest dots
 // at 12 and 16 lines.
-QFont MakeCellFont(const QString& faceName, int weight, int cellHeight, bool italic = false,
+QFont makeCellFont(const QString& faceName, int weight, int cellHeight, bool italic = false,
                    const QPaintDevice* device = nullptr);
 
 // Fits a face to the cell of a height (its size, and the shift that places its ink), as the
 // first drawing in it would, and keeps the result for every thread. Done ahead of time on
 // another thread, it spares that first drawing the few milliseconds of fitting.
-void PrepareCellFont(const QString& faceName, int weight, int cellHeight, bool italic = false);
+void prepareCellFont(const QString& faceName, int weight, int cellHeight, bool italic = false);
 
 // Draws text with its top-left corner at (x, y) of surface, or with measureOnly just measures
 // it. Returns 1 when measured (and drawn), 0 when surface or text is absent or height is -1;
 // extent, when given, receives the length in display columns. Rotation 0 and 180 lay the text
 // out on one line; 90 and 270 put every character on a line of its own, each centred in a
 // square cell of height pixels, so n characters stack to n x height columns. A single & is hidden and underlines the next character; && draws one &.
-int DrawTextLine(QImage* surface, const QString* text, const QString& faceName, std::uint16_t weight, int height,
+int drawTextLine(QImage* surface, const QString* text, const QString& faceName, std::uint16_t weight, int height,
                  unsigned rotation, int x, int y, int* extent, bool measureOnly);
 
-// text drawn at rotation 0 as DrawTextLine draws it, but not cut to its cell: the cell's top-left
+// text drawn at rotation 0 as drawTextLine draws it, but not cut to its cell: the cell's top-left
 // corner lies at (3 x height, 3 x height) of the image returned, which leaves three cells of room
 // on every side. Whatever is lit outside the cell (extent x height) is lost on the sign.
-QImage DrawTextLineUncut(const QString& text, const QString& faceName, std::uint16_t weight, int height, int* extent);
+QImage drawTextLineUncut(const QString& text, const QString& faceName, std::uint16_t weight, int height, int* extent);
 
 // Lays text out as the multi-line layout of rotations 90 and 270 does: one character per line,
 // with no extra break after a CR or LF (a CR LF pair breaks once). Exposed for tests.
-QStringList SplitIntoCharacterLines(const QString& text);
+QStringList splitIntoCharacterLines(const QString& text);

@@ -70,7 +70,7 @@ const KeyDefinition kKeys[] = {
     {MessageKey::MoreTools, "MORE_TOOLS", 0, false, "More tools"},
 };
 
-const KeyDefinition& Definition(MessageKey key)
+const KeyDefinition& definition(MessageKey key)
 {
     for (const KeyDefinition& d : kKeys)
         if (d.key == key) return d;
@@ -79,33 +79,33 @@ const KeyDefinition& Definition(MessageKey key)
 
 }  // namespace
 
-QString KeyName(MessageKey key) { return QString::fromLatin1(Definition(key).name); }
+QString keyName(MessageKey key) { return QString::fromLatin1(definition(key).name); }
 
-QString BuiltinEnglishText(MessageKey key) { return QString::fromUtf8(Definition(key).english); }
+QString builtinEnglishText(MessageKey key) { return QString::fromUtf8(definition(key).english); }
 
-char16_t PlaceholderOf(MessageKey key) { return Definition(key).placeholder; }
+char16_t placeholderOf(MessageKey key) { return definition(key).placeholder; }
 
-QList<MessageKey> AllMessageKeys()
+QList<MessageKey> allMessageKeys()
 {
     QList<MessageKey> keys;
     for (const KeyDefinition& d : kKeys) keys << d.key;
     return keys;
 }
 
-QString LookupText(const QString& section, const QString& key)
+QString lookupText(const QString& section, const QString& key)
 {
     if (section.isEmpty()) return QString();
-    return IniFile(GetSettingsPath()).readString(section, key);
+    return IniFile(settingsPath()).readString(section, key);
 }
 
-int LookupInt(const QString& section, const QString& key, int defaultValue)
+int lookupInt(const QString& section, const QString& key, int defaultValue)
 {
-    return IniFile(GetSettingsPath()).readInt(section, key, defaultValue);
+    return IniFile(settingsPath()).readInt(section, key, defaultValue);
 }
 
-QString CurrentLanguageSection()
+QString currentLanguageSection()
 {
-    const IniFile ini(GetSettingsPath());
+    const IniFile ini(settingsPath());
     const int count = ini.readInt(QStringLiteral("LANGUAGE"), QStringLiteral("LANGUAGE_COUNT"), 0);
     const int index = ini.readInt(QStringLiteral("LANGUAGE"), QStringLiteral("LANGUAGE_INDEX"), 0);
     if (count <= 0 || unsigned(index) >= unsigned(count)) return QString();
@@ -118,7 +118,7 @@ namespace {
 // expand, which appends the value it stands for and returns true, or returns false to keep both
 // characters as written.
 template <typename Expand>
-QString ExpandMarkers(const QString& format, qsizetype extra, Expand expand)
+QString expandMarkers(const QString& format, qsizetype extra, Expand expand)
 {
     QString out;
     out.reserve(format.size() + extra);
@@ -139,10 +139,10 @@ QString ExpandMarkers(const QString& format, qsizetype extra, Expand expand)
 
 }  // namespace
 
-QString ExpandPlaceholder(const QString& format, char16_t conversion, const QString& value)
+QString expandPlaceholder(const QString& format, char16_t conversion, const QString& value)
 {
     bool used = false;
-    return ExpandMarkers(format, value.size(), [&](QChar next, QString& out) {
+    return expandMarkers(format, value.size(), [&](QChar next, QString& out) {
         if (used || next.unicode() != conversion) return false;
         out += value;
         used = true;
@@ -150,9 +150,9 @@ QString ExpandPlaceholder(const QString& format, char16_t conversion, const QStr
     });
 }
 
-QString ExpandNumbered(const QString& format, const QStringList& values)
+QString expandNumbered(const QString& format, const QStringList& values)
 {
-    return ExpandMarkers(format, 0, [&](QChar next, QString& out) {
+    return expandMarkers(format, 0, [&](QChar next, QString& out) {
         const int n = next.unicode() - u'1';
         if (n < 0 || n >= 9 || n >= values.size()) return false;
         out += values[n];
@@ -160,27 +160,27 @@ QString ExpandNumbered(const QString& format, const QStringList& values)
     });
 }
 
-QString MessageText(const QString& section, const UserMessage& message, Fallback fallback)
+QString messageText(const QString& section, const UserMessage& message, Fallback fallback)
 {
-    const KeyDefinition& d = Definition(message.key);
-    QString text = LookupText(section, QString::fromLatin1(d.name));
+    const KeyDefinition& d = definition(message.key);
+    QString text = lookupText(section, QString::fromLatin1(d.name));
     if (text.isEmpty() && (fallback == Fallback::Always || !d.catalogueOwn)) text = QString::fromUtf8(d.english);
-    if (d.placeholder == u'1') text = ExpandNumbered(text, message.arguments);
-    else if (d.placeholder) text = ExpandPlaceholder(text, d.placeholder, message.arguments.value(0));
+    if (d.placeholder == u'1') text = expandNumbered(text, message.arguments);
+    else if (d.placeholder) text = expandPlaceholder(text, d.placeholder, message.arguments.value(0));
     QString detail = message.detail;
     for (const UserMessage& note : message.notes)
-        detail += (detail.isEmpty() ? QString() : QStringLiteral("\n")) + MessageText(section, note, fallback);
+        detail += (detail.isEmpty() ? QString() : QStringLiteral("\n")) + messageText(section, note, fallback);
     if (!detail.isEmpty()) text += (text.isEmpty() ? QString() : QStringLiteral("\n\n")) + detail;
     return text;
 }
 
-QString CommunicationFailedText(const QString& languageSection)
+QString communicationFailedText(const QString& languageSection)
 {
     // Kept per language, so a switch of the interface language also switches this text.
     static QMutex mutex;
     static QHash<QString, QString> kept;
     QMutexLocker lock(&mutex);
     QString& text = kept[languageSection];
-    if (text.isEmpty()) text = LookupText(languageSection, KeyName(MessageKey::CommunicationFailed));
+    if (text.isEmpty()) text = lookupText(languageSection, keyName(MessageKey::CommunicationFailed));
     return text;
 }

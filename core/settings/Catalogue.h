@@ -19,7 +19,7 @@ enum class MessageKey {
     MemoryAllocationFailed,  // MEMORY_ALLOCATION_FAILED
     ExceedItemLimit,         // EXCEED_ITEM_LIMIT, %d the row number
     ExceedTotalLimit,        // EXCEED_TOTAL_LIMIT
-    // Texts of this program's own, with a built-in English text.
+    // texts of this program's own, with a built-in English text.
     ExportFailed,           // EXPORT_FAILED, %s the folder
     TransferRunning,        // TRANSFER_RUNNING
     PortPermissionHint,     // PORT_PERMISSION_HINT, %s the group
@@ -72,30 +72,30 @@ struct UserMessage {
 };
 
 // The key's name in the catalogue ("NO_PORT_FOUND").
-QString KeyName(MessageKey key);
+QString keyName(MessageKey key);
 // The English text built into the program for a key.
-QString BuiltinEnglishText(MessageKey key);
+QString builtinEnglishText(MessageKey key);
 // How a key's text takes its values: 'd' or 's' (one printf-like conversion), '1' (numbered
 // %1, %2 ...), or 0 for a text shown as written.
-char16_t PlaceholderOf(MessageKey key);
+char16_t placeholderOf(MessageKey key);
 // Every key, for tests of the shipped catalogue.
-QList<MessageKey> AllMessageKeys();
+QList<MessageKey> allMessageKeys();
 
 // [section] key from Settings.ini; "" for an empty section name (no language applied yet).
-QString LookupText(const QString& section, const QString& key);
-int LookupInt(const QString& section, const QString& key, int defaultValue);
+QString lookupText(const QString& section, const QString& key);
+int lookupInt(const QString& section, const QString& key, int defaultValue);
 
 // The language section in force: LANGUAGE_NAME<LANGUAGE_INDEX + 1>, or "" when the list is
 // missing or the index is outside it.
-QString CurrentLanguageSection();
+QString currentLanguageSection();
 
 // Replaces the first occurrence of the one expected conversion ("%d" or "%s", given as 'd' or
 // 's') with value, and "%%" with "%". Every other conversion stays as written: a catalogue text
 // is outside input and is never handed to printf-style formatting.
-QString ExpandPlaceholder(const QString& format, char16_t conversion, const QString& value);
+QString expandPlaceholder(const QString& format, char16_t conversion, const QString& value);
 // Replaces %1 to %9 with the values (a missing value leaves the marker as written) and "%%" with
 // "%"; nothing else in the text has a meaning.
-QString ExpandNumbered(const QString& format, const QStringList& values);
+QString expandNumbered(const QString& format, const QStringList& values);
 
 // Which texts may fall back to the built-in English text when the catalogue has none: the
 // catalogue's own messages show empty in the window, as the settings file is theirs to word;
@@ -104,8 +104,8 @@ enum class Fallback { OwnTextsOnly, Always };
 
 // The text to show for a message: the catalogue text of the section (or the built-in English
 // text where the fallback allows), its placeholders expanded, and the detail on a line of its own.
-QString MessageText(const QString& section, const UserMessage& message, Fallback fallback = Fallback::OwnTextsOnly);
+QString messageText(const QString& section, const UserMessage& message, Fallback fallback = Fallback::OwnTextsOnly);
 
 // The text of COMMUNICATION_FAILED in a language: looked up at the first failure in that language
 // and kept from then on; looked up again only while the kept text is empty.
-QString CommunicationFailedText(const QString& languageSection);
+QString communicationFailedText(const QString& languageSection);

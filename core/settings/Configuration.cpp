@@ -29,10 +29,10 @@ const IntegerKey kIntegerKeys[] = {
 
 }  // namespace
 
-Configuration Configuration::Read()
+Configuration Configuration::read()
 {
     Configuration c;
-    const IniFile ini(GetSettingsPath());
+    const IniFile ini(settingsPath());
     const QString section = QString::fromLatin1(kConfigurationSection);
     for (const IntegerKey& key : kIntegerKeys)
         key.store(c, std::uint32_t(ini.readInt(section, QLatin1String(key.name), key.defaultValue)));

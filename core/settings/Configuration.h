@@ -24,7 +24,7 @@ struct Configuration {
     QStringList networkSigns;                  // NETWORK_SIGNS: addresses of signs on the network
 
     // The values of the settings file in force, each with its default.
-    static Configuration Read();
+    static Configuration read();
 };
 
 inline constexpr const char* kConfigurationSection = "CONFIGURATION";

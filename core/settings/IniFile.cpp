@@ -87,14 +87,14 @@ struct FileStamp {
     }
 };
 
-std::optional<FileStamp> StampOf(const QString& path)
+std::optional<FileStamp> stampOf(const QString& path)
 {
     struct stat st;
     if (::stat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
     return FileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
 }
 
-void IndexValues(ParsedFile& f);
+void indexValues(ParsedFile& f);
 
 ParsedFile readAndParse(const QString& path)
 {
@@ -143,7 +143,7 @@ ParsedFile readAndParse(const QString& path)
         if (f.lines.empty()) f.lines.push_back({QByteArray(), QString()});
         f.lines.front().raw.prepend(bom);
     }
-    IndexValues(f);
+    indexValues(f);
     return f;
 }
 
@@ -154,26 +154,26 @@ struct ParseCache {
     QHash<QString, std::pair<FileStamp, std::shared_ptr<const ParsedFile>>> files;
 };
 
-ParseCache& Cache()
+ParseCache& cache()
 {
     static ParseCache cache;
     return cache;
 }
 
-void Remember(const QString& path, const FileStamp& stamp, std::shared_ptr<const ParsedFile> parsed)
+void remember(const QString& path, const FileStamp& stamp, std::shared_ptr<const ParsedFile> parsed)
 {
-    QMutexLocker lock(&Cache().mutex);
-    Cache().files.insert(path, {stamp, std::move(parsed)});
+    QMutexLocker lock(&cache().mutex);
+    cache().files.insert(path, {stamp, std::move(parsed)});
 }
 
 std::shared_ptr<const ParsedFile> parse(const QString& path)
 {
-    const std::optional<FileStamp> before = StampOf(path);
+    const std::optional<FileStamp> before = stampOf(path);
     if (!before) return std::make_shared<const ParsedFile>();
     {
-        QMutexLocker lock(&Cache().mutex);
-        const auto it = Cache().files.constFind(path);
-        if (it != Cache().files.constEnd() && it->first == *before) return it->second;
+        QMutexLocker lock(&cache().mutex);
+        const auto it = cache().files.constFind(path);
+        if (it != cache().files.constEnd() && it->first == *before) return it->second;
     }
     auto parsed = std::make_shared<const ParsedFile>(readAndParse(path));
     // A file that changed while it was read is not kept: the next lookup reads it again. Nor is
@@ -183,7 +183,7 @@ std::shared_ptr<const ParsedFile> parse(const QString& path)
     clock_gettime(CLOCK_REALTIME, &now);
     const qint64 ageMs = (qint64(now.tv_sec) - before->modified.tv_sec) * 1000 +
                          (qint64(now.tv_nsec) - before->modified.tv_nsec) / 1000000;
-    if (StampOf(path) == before && ageMs > 100) Remember(path, *before, parsed);
+    if (stampOf(path) == before && ageMs > 100) remember(path, *before, parsed);
     return parsed;
 }
 
@@ -251,7 +251,7 @@ Location locate(const ParsedFile& f, const QString& section, const QString& key)
     return loc;
 }
 
-void IndexValues(ParsedFile& f)
+void indexValues(ParsedFile& f)
 {
     QHash<QString, QString>* current = nullptr;
     for (const Line& line : f.lines) {
@@ -387,11 +387,11 @@ bool IniFile::writeString(const QString& section, const QString& key, const QStr
     if (f.existed && loc.keyLine >= 0 && out == original) return true;
 
     // Never in place: a failure keeps the file as it was.
-    if (!WriteFileAtomically(m_path, out, error)) return false;
+    if (!writeFileAtomically(m_path, out, error)) return false;
     // The file as just written is kept at once (a file changed a moment ago by another program is
     // not, see parse): the lookups that follow a write need not read it again.
-    const std::optional<FileStamp> stamp = StampOf(m_path);
+    const std::optional<FileStamp> stamp = stampOf(m_path);
     auto written = std::make_shared<const ParsedFile>(readAndParse(m_path));
-    if (stamp && StampOf(m_path) == stamp) Remember(m_path, *stamp, std::move(written));
+    if (stamp && stampOf(m_path) == stamp) remember(m_path, *stamp, std::move(written));
     return true;
 }

@@ -52,7 +52,7 @@ QString workOutPath()
 
 }  // namespace
 
-QString GetSettingsPath()
+QString settingsPath()
 {
     QMutexLocker lock(&g_mutex);
     if (!g_override.isEmpty()) return g_override;
@@ -60,14 +60,14 @@ QString GetSettingsPath()
     return g_kept;
 }
 
-void SetSettingsPathOverride(const QString& path)
+void setSettingsPathOverride(const QString& path)
 {
     QMutexLocker lock(&g_mutex);
     g_override = path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
     g_kept.clear();
 }
 
-bool TakeSettingsOption(QStringList& arguments, QString* error)
+bool takeSettingsOption(QStringList& arguments, QString* error)
 {
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& a = arguments[i];
@@ -76,12 +76,12 @@ bool TakeSettingsOption(QStringList& arguments, QString* error)
                 if (error) *error = QStringLiteral("--settings needs a file name");
                 return false;
             }
-            SetSettingsPathOverride(arguments[i + 1]);
+            setSettingsPathOverride(arguments[i + 1]);
             arguments.remove(i, 2);
             return true;
         }
         if (a.startsWith(QLatin1String("--settings="))) {
-            SetSettingsPathOverride(a.mid(11));
+            setSettingsPathOverride(a.mid(11));
             arguments.remove(i);
             return true;
         }

@@ -6,12 +6,12 @@
 #include <QString>
 #include <QStringList>
 
-QString GetSettingsPath();
+QString settingsPath();
 
 // Names the settings file outright (the --settings option); an empty path forgets the
-// override and the kept path, so the next GetSettingsPath works it out again.
-void SetSettingsPathOverride(const QString& path);
+// override and the kept path, so the next settingsPath works it out again.
+void setSettingsPathOverride(const QString& path);
 
 // Takes "--settings FILE" (or "--settings=FILE") out of the arguments and applies it.
 // Returns false with a message when the option lacks its file name.
-bool TakeSettingsOption(QStringList& arguments, QString* error);
+bool takeSettingsOption(QStringList& arguments, QString* error);

@@ -4,7 +4,7 @@
 #include "core/settings/SettingsPath.h"
 
 SettingsStore::SettingsStore(QObject* parent)
-    : QObject(parent), m_path(GetSettingsPath()), m_configuration(Configuration::Read())
+    : QObject(parent), m_path(settingsPath()), m_configuration(Configuration::read())
 {}
 
 bool SettingsStore::store(const QString& section, const QString& key, const QString& value, QString* reason)

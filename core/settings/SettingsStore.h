@@ -12,7 +12,7 @@
 class SettingsStore : public QObject {
     Q_OBJECT
 public:
-    // The file GetSettingsPath() names.
+    // The file settingsPath() names.
     explicit SettingsStore(QObject* parent = nullptr);
 
     const QString& path() const { return m_path; }

@@ -5,7 +5,7 @@
 
 #include <QDir>
 
-QByteArray BuildExportFile(const SignImage& image, const QDateTime& localTime)
+QByteArray buildExportFile(const SignImage& image, const QDateTime& localTime)
 {
     QByteArray out;
     out.reserve(kExportHeaderSize + image.message.bytes.size());
@@ -19,26 +19,26 @@ QByteArray BuildExportFile(const SignImage& image, const QDateTime& localTime)
     out.append(char(image.pixelHeight));
     out.append(char(image.brightness));
     out.append(QByteArray(4, '\0'));
-    append(EncodeRowLengths(image.message.rowLengths));
+    append(encodeRowLengths(image.message.rowLengths));
     const QByteArray logo = image.logo.bytes.left(kExportLogoArea);
     out.append(logo);
     out.append(QByteArray(kExportLogoArea - logo.size(), char(0xFF)));
-    append(EncodeDateTime(localTime));
+    append(encodeDateTime(localTime));
     out.append(image.message.bytes);
     return out;
 }
 
-QString ExportFilePath(const QString& folder)
+QString exportFilePath(const QString& folder)
 {
     QString path = QDir::cleanPath(folder);
     if (!path.endsWith(u'/')) path += u'/';
     return path + QStringLiteral("code.bin");
 }
 
-bool WriteExportFile(const QString& folder, const QByteArray& bytes, UserMessage* error)
+bool writeExportFile(const QString& folder, const QByteArray& bytes, UserMessage* error)
 {
     QString reason;
-    if (WriteFileAtomically(ExportFilePath(folder), bytes, &reason)) return true;
+    if (writeFileAtomically(exportFilePath(folder), bytes, &reason)) return true;
     if (error) *error = UserMessage(MessageKey::ExportFailed, {QDir::toNativeSeparators(folder)}, reason);
     return false;
 }

@@ -13,11 +13,11 @@ inline constexpr int kExportHeaderSize = 175;
 
 // The bytes of code.bin: 175 bytes of header and logo, then the message data.
 // The logo area's fill after the logo data is 0xFF.
-QByteArray BuildExportFile(const SignImage& image, const QDateTime& localTime);
+QByteArray buildExportFile(const SignImage& image, const QDateTime& localTime);
 
 // The path of code.bin in folder (no doubled separator for a root folder).
-QString ExportFilePath(const QString& folder);
+QString exportFilePath(const QString& folder);
 
 // Writes code.bin into folder through a temporary file renamed over the old one. Fails with
 // EXPORT_FAILED (the folder as argument, the system's reason as detail).
-bool WriteExportFile(const QString& folder, const QByteArray& bytes, UserMessage* error);
+bool writeExportFile(const QString& folder, const QByteArray& bytes, UserMessage* error);

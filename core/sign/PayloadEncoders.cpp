@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-std::array<std::uint8_t, 16> EncodeRowLengths(const std::array<std::uint32_t, 8>& rowLengths)
+std::array<std::uint8_t, 16> encodeRowLengths(const std::array<std::uint32_t, 8>& rowLengths)
 {
     std::array<std::uint8_t, 16> out{};
     for (int i = 0; i < 8; ++i) {
@@ -12,16 +12,16 @@ std::array<std::uint8_t, 16> EncodeRowLengths(const std::array<std::uint32_t, 8>
     return out;
 }
 
-std::uint8_t ToBcd(int value)
+std::uint8_t toBcd(int value)
 {
     const int tens = std::min(value / 10, 9);
     return std::uint8_t((tens << 4) | (value % 10));
 }
 
-std::array<std::uint8_t, 7> EncodeDateTime(const QDateTime& t)
+std::array<std::uint8_t, 7> encodeDateTime(const QDateTime& t)
 {
     const QDate d = t.date();
     const QTime tm = t.time();
-    return {ToBcd(d.year() / 100), ToBcd(d.year() % 100), ToBcd(d.month()),  ToBcd(d.day()),
-            ToBcd(tm.hour()),      ToBcd(tm.minute()),    ToBcd(tm.second())};
+    return {toBcd(d.year() / 100), toBcd(d.year() % 100), toBcd(d.month()),  toBcd(d.day()),
+            toBcd(tm.hour()),      toBcd(tm.minute()),    toBcd(tm.second())};
 }

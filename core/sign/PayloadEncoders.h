@@ -8,11 +8,11 @@
 #include <cstdint>
 
 // Each row's bytes per pixel line as a 16-bit big-endian value.
-std::array<std::uint8_t, 16> EncodeRowLengths(const std::array<std::uint32_t, 8>& rowLengths);
+std::array<std::uint8_t, 16> encodeRowLengths(const std::array<std::uint32_t, 8>& rowLengths);
 
 // Century, year in the century, month, day, hour, minute, second, each as packed BCD
 // (tens digit, at most 9, in the high nibble).
-std::array<std::uint8_t, 7> EncodeDateTime(const QDateTime& localTime);
+std::array<std::uint8_t, 7> encodeDateTime(const QDateTime& localTime);
 
 // One value as packed BCD.
-std::uint8_t ToBcd(int value);
+std::uint8_t toBcd(int value);

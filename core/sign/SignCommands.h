@@ -20,12 +20,12 @@ constexpr int kFirstCommand = kCmdStart;
 constexpr int kLastCommand = kCmdDateTime;
 
 // Payload lengths of the commands that are not chunked; 0 for the chunked ones.
-constexpr int CommandPayloadLength(int command)
+constexpr int commandPayloadLength(int command)
 {
     constexpr int lengths[10] = {0, 5, 8, 16, 0, 3, 8, 2, 0, 7};
     return command >= kFirstCommand && command <= kLastCommand ? lengths[command] : 0;
 }
-constexpr bool IsChunkedCommand(int command) { return command == kCmdMessageData || command == kCmdLogoData; }
+constexpr bool isChunkedCommand(int command) { return command == kCmdMessageData || command == kCmdLogoData; }
 
 // A chunk: its index (the low 8 bits of offset / 32), then up to 32 data bytes.
 constexpr int kChunkDataBytes = 32;
@@ -64,7 +64,7 @@ inline constexpr std::array<DownloadStep, 9> kDownloadSteps = {{
 constexpr int kDownloadStartProgress = 10;
 
 // Whether the compatible-mode rule applies to a command (command 6).
-constexpr bool QuietWhenNeverAnswered(int command)
+constexpr bool quietWhenNeverAnswered(int command)
 {
     for (const DownloadStep& s : kDownloadSteps)
         if (s.command == command) return s.quietWhenNeverAnswered;

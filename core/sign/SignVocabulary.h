@@ -40,23 +40,23 @@ struct Overlay {
 };
 
 // The overlay of an index; 0, a negative index (no selection) and anything above 15 are none.
-constexpr Overlay DecodeOverlay(int index)
+constexpr Overlay decodeOverlay(int index)
 {
     if (index < 1 || index >= kOverlayCount) return Overlay();
     return Overlay{OverlayKind((index - 1) / 3 + 1), OverlayPlace((index - 1) % 3)};
 }
 
-constexpr bool IsClockOverlay(int index) { return DecodeOverlay(index).isClock(); }
-constexpr bool IsDateOverlay(int index) { return DecodeOverlay(index).isDate(); }
-constexpr bool IsLogoOverlay(int index) { return DecodeOverlay(index).isLogo(); }
+constexpr bool isClockOverlay(int index) { return decodeOverlay(index).isClock(); }
+constexpr bool isDateOverlay(int index) { return decodeOverlay(index).isDate(); }
+constexpr bool isLogoOverlay(int index) { return decodeOverlay(index).isLogo(); }
 
 // The text a clock or date overlay measures its width by ("88:88:88", "88:88", "8888-88-88").
-QString OverlayPlaceholder(OverlayKind kind);
+QString overlayPlaceholder(OverlayKind kind);
 // The QDateTime format of a clock or date overlay. A minutes clock shows its colon or a blank.
-QString OverlayTimeFormat(OverlayKind kind, bool colonShown = true);
+QString overlayTimeFormat(OverlayKind kind, bool colonShown = true);
 // A short English name ("clock hh:mm:ss right"), for the simulator's and the command line's text.
-QString OverlayName(int index);
-const char* EffectName(int effect);
+QString overlayName(int index);
+const char* effectName(int effect);
 
 // The row attribute byte: bits 0-2 the effect index, bit 3 the first flag (blink), bits 4-6 the
 // speed index, bit 7 the second flag (border).
@@ -75,5 +75,5 @@ constexpr std::uint8_t kAttrFlag2Bit = 0x80;
 // Packs as the transfer does: the effect index as the whole byte, the speed index shifted left by
 // four, then the flags added (values outside 0..7 spill into the neighbouring bits, as they do on
 // the wire).
-std::uint8_t PackRowAttributes(int effect, int speedIndex, bool flag1, bool flag2);
-RowAttributes UnpackRowAttributes(std::uint8_t byte);
+std::uint8_t packRowAttributes(int effect, int speedIndex, bool flag1, bool flag2);
+RowAttributes unpackRowAttributes(std::uint8_t byte);

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-QImage ComposeDotSheet(const QList<QPair<QString, QImage>>& panels)
+QImage composeDotSheet(const QList<QPair<QString, QImage>>& panels)
 {
     const int labelHeight = 22, margin = 10;
     int height = margin, width = 0;

@@ -6,4 +6,4 @@
 #include <QString>
 
 // The panels in order, each under its label.
-QImage ComposeDotSheet(const QList<QPair<QString, QImage>>& panels);
+QImage composeDotSheet(const QList<QPair<QString, QImage>>& panels);

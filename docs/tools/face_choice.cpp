@@ -22,16 +22,16 @@ int main(int argc, char** argv)
         for (const QString& face : faces) {
             int width = 0;
             QImage probe(1, 1, QImage::Format_RGB32);
-            DrawTextLine(&probe, &text, face, 400, h, 0, 0, 0, &width, true);
+            drawTextLine(&probe, &text, face, 400, h, 0, 0, 0, &width, true);
             QImage canvas(width, h, QImage::Format_RGB32);
             canvas.fill(Qt::black);
-            DrawTextLine(&canvas, &text, face, 400, h, 0, 0, 0, nullptr, false);
+            drawTextLine(&canvas, &text, face, 400, h, 0, 0, 0, nullptr, false);
             const QString label = QStringLiteral("%1, %2 dots%3")
                                       .arg(face)
                                       .arg(h)
-                                      .arg(face == DefaultSignFace() ? QStringLiteral(" (the default)") : QString());
-            panels.append({label, PaintDotGrid(DotsFromImage(canvas, 128), style)});
+                                      .arg(face == defaultSignFace() ? QStringLiteral(" (the default)") : QString());
+            panels.append({label, paintDotGrid(dotsFromImage(canvas, 128), style)});
         }
     }
-    return ComposeDotSheet(panels).save(out) ? 0 : 1;
+    return composeDotSheet(panels).save(out) ? 0 : 1;
 }

@@ -21,7 +21,7 @@
 namespace {
 
 // The characters of GB2312 level 1: rows 16 to 55, 94 cells a row, row 55 ending at cell 89.
-QStringList Gb2312LevelOne()
+QStringList gb2312LevelOne()
 {
     QStringList characters;
     iconv_t cd = iconv_open("UTF-8", "GB2312");
@@ -42,13 +42,13 @@ QStringList Gb2312LevelOne()
     return characters;
 }
 
-QStringList CharacterSet()
+QStringList characterSet()
 {
     QStringList set;
     for (char16_t c = 0x21; c < 0x7F; ++c) set << QString(QChar(c));
     for (const char16_t c : u"。，、；：？！“”‘’（）《》【】—…·￥％")
         if (c) set << QString(QChar(c));
-    set << Gb2312LevelOne();
+    set << gb2312LevelOne();
     return set;
 }
 
@@ -59,19 +59,19 @@ struct Drawing {
     bool lit(int x, int y) const { return qGray(dots.pixel(x, y)) >= 128; }
 };
 
-Drawing Draw(const QString& text, const QString& face, int height)
+Drawing draw(const QString& text, const QString& face, int height)
 {
     int width = 0;
     Drawing d;
-    d.dots = DrawTextLineUncut(text, face, 400, height, &width);
+    d.dots = drawTextLineUncut(text, face, 400, height, &width);
     d.cell = QRect(3 * height, 3 * height, width, height);
     return d;
 }
 
 // Prints text as dots with a frame of one dot around its cell: '#' a kept dot, 'x' a lost one.
-void Show(const QString& text, const QString& face, int height)
+void show(const QString& text, const QString& face, int height)
 {
-    const Drawing d = Draw(text, face, height);
+    const Drawing d = draw(text, face, height);
     QRect shown = d.cell.adjusted(-1, -1, 1, 1);
     for (int y = 0; y < d.dots.height(); ++y)
         for (int x = 0; x < d.dots.width(); ++x)
@@ -92,11 +92,11 @@ struct Count {
 };
 
 // A character is clipped when a lit dot lies outside its cell.
-Count CountClipped(const QString& face, int height, const QStringList& set)
+Count countClipped(const QString& face, int height, const QStringList& set)
 {
     Count count;
     for (const QString& character : set) {
-        const Drawing d = Draw(character, face, height);
+        const Drawing d = draw(character, face, height);
         bool outside = false;
         for (int y = 0; y < d.dots.height() && !outside; ++y)
             for (int x = 0; x < d.dots.width() && !outside; ++x) outside = d.lit(x, y) && !d.cell.contains(x, y);
@@ -141,11 +141,11 @@ int main(int argc, char** argv)
         for (const QString& face : faces)
             for (int h : heights) {
                 std::printf("%s at %d dots:\n", qPrintable(face.isEmpty() ? QStringLiteral("(default)") : face), h);
-                Show(parser.value(showOption), face, h);
+                show(parser.value(showOption), face, h);
             }
         return 0;
     }
-    const QStringList set = CharacterSet();
+    const QStringList set = characterSet();
     if (set.size() < 3755) {
         std::fprintf(stderr, "lucebox-glyph-check: the GB2312 characters could not be listed (iconv)\n");
         return 1;
@@ -154,9 +154,9 @@ int main(int argc, char** argv)
     int clippedInAll = 0;
     for (const QString& face : faces) {
         for (int h : heights) {
-            const Count c = CountClipped(face, h, set);
+            const Count c = countClipped(face, h, set);
             const QString name =
-                face.isEmpty() ? QStringLiteral("(default: %1)").arg(MakeCellFont(face, 400, h).family()) : face;
+                face.isEmpty() ? QStringLiteral("(default: %1)").arg(makeCellFont(face, 400, h).family()) : face;
             std::printf("%-34s %6d %10lld %7d\n", qPrintable(name), h, static_cast<long long>(set.size()), c.clipped);
             clippedInAll += c.clipped;
             if (parser.isSet(listOption) && c.clipped) std::printf("  %s\n", qPrintable(c.which.join(QString())));

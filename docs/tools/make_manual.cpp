@@ -19,7 +19,7 @@
 namespace {
 
 // Shrinks every picture wider than the page to the page's width.
-void FitImages(QTextDocument& doc, qreal pageWidth)
+void fitImages(QTextDocument& doc, qreal pageWidth)
 {
     for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
@@ -73,7 +73,7 @@ int main(int argc, char** argv)
         const qreal scale = writer.resolution() / 72.0;
         const QSizeF pagePoints(page.width() / scale, page.height() / scale);
         doc.setPageSize(pagePoints);
-        FitImages(doc, pagePoints.width() - 2 * doc.documentMargin());
+        fitImages(doc, pagePoints.width() - 2 * doc.documentMargin());
         if (i > 2) writer.newPage();
         const int pages = doc.pageCount();
         for (int p = 0; p < pages; ++p) {

@@ -32,7 +32,7 @@ int main(int argc, char** argv)
         for (const Option& o : options) {
             QImage canvas(200, h, QImage::Format_RGB32);
             canvas.fill(Qt::black);
-            QFont font = MakeCellFont(QStringLiteral("DejaVu Sans"), 400, h, false, &canvas);
+            QFont font = makeCellFont(QStringLiteral("DejaVu Sans"), 400, h, false, &canvas);
             font.setStyleStrategy(o.antialias ? QFont::PreferAntialias : QFont::NoAntialias);
             font.setHintingPreference(o.hinting);
             QPainter p(&canvas);
@@ -42,9 +42,9 @@ int main(int argc, char** argv)
             p.drawText(QRect(0, 0, 200, h), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
             p.end();
             panels.append({QStringLiteral("%1 lines, %2").arg(h).arg(QString::fromLatin1(o.label)),
-                           PaintDotGrid(DotsFromImage(canvas, 128), style)});
+                           paintDotGrid(dotsFromImage(canvas, 128), style)});
         }
     }
 
-    return ComposeDotSheet(panels).save(out) ? 0 : 1;
+    return composeDotSheet(panels).save(out) ? 0 : 1;
 }

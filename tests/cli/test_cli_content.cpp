@@ -15,13 +15,13 @@ protected:
         settings = useSettings("[LANGUAGE]\nLANGUAGE_COUNT=1\nLANGUAGE_INDEX=0\nLANGUAGE_NAME1=Test\n"
                                "[Test]\nLOGO_INVALID=No logo here!\nEXCEED_ITEM_LIMIT=Row %d %s is 100%% too long\n");
         // Pictures beside the project, named relative to it.
-        SaveFile(path("wide.bmp"), MakeFilledBmp(24, 16, true));
-        SaveFile(path("tall.bmp"), MakeFilledBmp(8, 16, true));
+        saveFile(path("wide.bmp"), makeFilledBmp(24, 16, true));
+        saveFile(path("tall.bmp"), makeFilledBmp(8, 16, true));
     }
     QString project(const Project& s, const LogoSettings& logo = LogoSettings())
     {
         const QString p = path("p.zt4");
-        WriteAll(p, SaveProject(s, logo));
+        writeAll(p, saveProject(s, logo));
         return p;
     }
     static Project twoPictureRows()
@@ -35,7 +35,7 @@ protected:
         s.rows[2].content = "tall.bmp";
         return s;
     }
-    CliResult run(QStringList args) { return RunCli(QStringList{"--settings", settings} + args); }
+    CliResult run(QStringList args) { return runCli(QStringList{"--settings", settings} + args); }
 
     QString settings;
 };
@@ -44,7 +44,7 @@ TEST_F(CliContentTest, ExportWritesCodeBinWithPicturesFoundBesideTheProject)
 {
     const CliResult r = run({"export", project(twoPictureRows()), "--out", m_dir.path()});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    const QByteArray bin = ReadAll(path("code.bin"));
+    const QByteArray bin = readAll(path("code.bin"));
     ASSERT_EQ(bin.size(), 175 + 16 * 4);
     EXPECT_EQ(bin.mid(24, 16).toHex(), "00030000000100000000000000000000");
     EXPECT_EQ(bin.mid(175, 4), QByteArray(4, '\0'));
@@ -55,7 +55,7 @@ TEST_F(CliContentTest, RefusalsCarryTheCatalogueText)
     Project logoRow = twoPictureRows();
     logoRow.rows[0].overlay = 13;
     Project tooLong = twoPictureRows();
-    SaveFile(path("huge.bmp"), MakeFilledBmp(2100, 1, true));
+    saveFile(path("huge.bmp"), makeFilledBmp(2100, 1, true));
     tooLong.rows[0].content = "huge.bmp";
 
     const struct {

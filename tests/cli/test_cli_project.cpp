@@ -23,25 +23,25 @@ TEST_F(CliProjectTest, InfoThenImportGivesTheSameBytes)
     logo.isImage = 1;
     logo.content = "/tmp/logo.bmp";
     logo.faceName = "Tahoma";
-    const QByteArray original = SaveProject(s, logo);
-    WriteAll(path("in.zt4"), original);
+    const QByteArray original = saveProject(s, logo);
+    writeAll(path("in.zt4"), original);
 
-    const CliResult info = RunCli({"info", path("in.zt4")});
+    const CliResult info = runCli({"info", path("in.zt4")});
     ASSERT_EQ(info.exitCode, 0) << info.err.toStdString();
     EXPECT_TRUE(info.out.contains("\"pixelHeight\": 12"));
-    WriteAll(path("p.json"), info.out);
+    writeAll(path("p.json"), info.out);
 
-    const CliResult import = RunCli({"import", path("p.json"), "--out", path("out.zt4")});
+    const CliResult import = runCli({"import", path("p.json"), "--out", path("out.zt4")});
     ASSERT_EQ(import.exitCode, 0) << import.err.toStdString();
-    EXPECT_EQ(ReadAll(path("out.zt4")).toHex(), original.toHex());
+    EXPECT_EQ(readAll(path("out.zt4")).toHex(), original.toHex());
 }
 
 TEST_F(CliProjectTest, ExitStatusesForBadInput)
 {
-    WriteAll(path("cut.zt4"), SaveProject(Project(), LogoSettings()).left(50));
-    WriteAll(path("bad.json"), "{\"rows\": [{\"speed\": \"fast\"}]}");
+    writeAll(path("cut.zt4"), saveProject(Project(), LogoSettings()).left(50));
+    writeAll(path("bad.json"), "{\"rows\": [{\"speed\": \"fast\"}]}");
     // A text of 35 million characters makes a project of 70 MB, more than a project is read.
-    WriteAll(path("huge.json"), "{\"rows\": [{\"content\": \"" + QByteArray(35'000'000, 'x') + "\"}]}");
+    writeAll(path("huge.json"), "{\"rows\": [{\"content\": \"" + QByteArray(35'000'000, 'x') + "\"}]}");
     const struct {
         QStringList args;
         int exitCode;
@@ -57,7 +57,7 @@ TEST_F(CliProjectTest, ExitStatusesForBadInput)
         {{"info", "--bogus", path("cut.zt4")}, 2, "Unknown option"},
     };
     for (const auto& c : cases) {
-        const CliResult r = RunCli(c.args);
+        const CliResult r = runCli(c.args);
         EXPECT_EQ(r.exitCode, c.exitCode) << c.args.join(' ').toStdString();
         EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
     }

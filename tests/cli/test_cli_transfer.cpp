@@ -21,9 +21,9 @@ protected:
         s.rows[0].enabled = 1;
         s.rows[0].contentType = kContentImage;
         s.rows[0].content = "row.bmp";
-        SaveFile(path("row.bmp"), MakeFilledBmp(16, 16, true));
-        WriteAll(path("p.zt4"), SaveProject(s, LogoSettings()));
-        WriteAll(path("empty.zt4"), SaveProject(Project(), LogoSettings()));
+        saveFile(path("row.bmp"), makeFilledBmp(16, 16, true));
+        writeAll(path("p.zt4"), saveProject(s, LogoSettings()));
+        writeAll(path("empty.zt4"), saveProject(Project(), LogoSettings()));
     }
     void writeSettings(const QByteArray& configuration)
     {
@@ -31,8 +31,8 @@ protected:
                                "[LANGUAGE]\nLANGUAGE_COUNT=1\nLANGUAGE_NAME1=English\n"
                                "[English]\nCOMMUNICATION_FAILED=The sign is not answering.\n");
     }
-    CliResult run(const QStringList& args) { return RunCli(QStringList{"--settings", settings} + args); }
-    static QList<int> Commands(const PtyPeer& peer)
+    CliResult run(const QStringList& args) { return runCli(QStringList{"--settings", settings} + args); }
+    static QList<int> commands(const PtyPeer& peer)
     {
         QList<int> commands;
         for (const PeerFrame& f : peer.frames()) commands << f.command;
@@ -47,7 +47,7 @@ TEST_F(CliTransferTest, DownloadAndSendToAPeer)
     PtyPeer peer;
     CliResult r = run({"download", path("p.zt4"), "--port", peer.path()});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(Commands(peer), (QList<int>{1, 2, 3, 4, 5, 6, 7, 9}));
+    EXPECT_EQ(commands(peer), (QList<int>{1, 2, 3, 4, 5, 6, 7, 9}));
     EXPECT_TRUE(r.err.isEmpty()) << "no progress bar when stderr is not a terminal: " << r.err.toStdString();
 
     PtyPeer silent([](int, const PeerFrame&) { return QByteArray(); });
@@ -60,7 +60,7 @@ TEST_F(CliTransferTest, DownloadAndSendToAPeer)
 TEST_F(CliTransferTest, ExitStatuses)
 {
     PtyPeer silent([](int, const PeerFrame&) { return QByteArray(); });
-    PtyPeer quietOn6([](int, const PeerFrame& f) { return f.command == 6 ? QByteArray() : PtyPeer::Ack(f.command); });
+    PtyPeer quietOn6([](int, const PeerFrame& f) { return f.command == 6 ? QByteArray() : PtyPeer::ack(f.command); });
     PtyPeer ok;
     const struct {
         QStringList args;
@@ -82,8 +82,8 @@ TEST_F(CliTransferTest, ExitStatuses)
         EXPECT_EQ(r.exitCode, c.exitCode) << c.args.join(' ').toStdString() << "\n" << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
     }
-    EXPECT_EQ(Commands(quietOn6), (QList<int>{1, 2, 3, 4, 5, 6, 6}));  // two attempts, then a quiet end
-    EXPECT_EQ(Commands(ok), (QList<int>{9}));
+    EXPECT_EQ(commands(quietOn6), (QList<int>{1, 2, 3, 4, 5, 6, 6}));  // two attempts, then a quiet end
+    EXPECT_EQ(commands(ok), (QList<int>{9}));
 }
 
 TEST_F(CliTransferTest, CtrlCStopsUnlimitedRetries)
@@ -102,7 +102,7 @@ TEST_F(CliTransferTest, CtrlCStopsUnlimitedRetries)
     const std::size_t sent = silent.frames().size();
     QThread::msleep(200);
     EXPECT_EQ(silent.frames().size(), sent) << "nothing is sent after the stop";
-    for (int command : Commands(silent)) EXPECT_EQ(command, 1) << "all attempts were command 1";
+    for (int command : commands(silent)) EXPECT_EQ(command, 1) << "all attempts were command 1";
 }
 
 }  // namespace

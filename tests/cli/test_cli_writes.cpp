@@ -19,7 +19,7 @@
 namespace {
 
 // Runs lucebox-cli with a limit on the size of the files it may write.
-CliResult RunCliWithFileLimit(const QStringList& args, rlim_t limit)
+CliResult runCliWithFileLimit(const QStringList& args, rlim_t limit)
 {
     QProcess p;
     p.setChildProcessModifier([limit] {
@@ -66,13 +66,13 @@ protected:
     {
         TempDirTest::SetUp();
         settings = useSettings("[CONFIGURATION]\n");
-        SaveFile(path("row.bmp"), MakeFilledBmp(64, 16, true));
+        saveFile(path("row.bmp"), makeFilledBmp(64, 16, true));
         Project s;
         s.rows[0].enabled = 1;
         s.rows[0].contentType = kContentImage;
         s.rows[0].content = "row.bmp";
-        WriteAll(path("p.zt4"), SaveProject(s, LogoSettings()));
-        WriteAll(path("p.json"), RunCli({"info", path("p.zt4")}).out);
+        writeAll(path("p.zt4"), saveProject(s, LogoSettings()));
+        writeAll(path("p.json"), runCli({"info", path("p.zt4")}).out);
     }
     QString settings;
 };
@@ -91,16 +91,16 @@ TEST_F(WritesTest, OnAFullDiskTheOldFileStaysAndTheFailureIsReported)
         {"render", {"render", path("p.zt4"), "--out", path("old.png")}, path("old.png")},
     };
     for (const auto& c : cases) {
-        WriteAll(c.target, old);
+        writeAll(c.target, old);
         // Room for nothing larger than the old file: the new one cannot be written.
-        const CliResult r = RunCliWithFileLimit(QStringList{"--settings", settings} + c.args, 150);
+        const CliResult r = runCliWithFileLimit(QStringList{"--settings", settings} + c.args, 150);
         EXPECT_EQ(r.exitCode, 3) << c.name << ": " << r.err.toStdString();
         EXPECT_TRUE(r.err.contains("File too large")) << c.name << ": " << r.err.toStdString();
-        EXPECT_EQ(ReadAll(c.target), old) << c.name << ": the old file is kept";
+        EXPECT_EQ(readAll(c.target), old) << c.name << ": the old file is kept";
         // With room it is written.
-        const CliResult ok = RunCli(QStringList{"--settings", settings} + c.args);
+        const CliResult ok = runCli(QStringList{"--settings", settings} + c.args);
         EXPECT_EQ(ok.exitCode, 0) << c.name << ": " << ok.err.toStdString();
-        EXPECT_NE(ReadAll(c.target), old) << c.name;
+        EXPECT_NE(readAll(c.target), old) << c.name;
     }
     // No temporary file is left behind.
     for (const QString& folder : {m_dir.path(), path("out")})
@@ -110,15 +110,15 @@ TEST_F(WritesTest, OnAFullDiskTheOldFileStaysAndTheFailureIsReported)
 
 TEST_F(WritesTest, SavingAProjectOrASettingOnAFullDiskKeepsTheOldFile)
 {
-    const QByteArray oldProject = ReadAll(path("p.zt4"));
+    const QByteArray oldProject = readAll(path("p.zt4"));
     Project bigger;
     bigger.rows[0].content = QString(500, u'x');
     UserMessage error;
     const QByteArray settingsBefore = "[CONFIGURATION]\nSERIAL_PORT=/dev/ttyUSB0\n" + QByteArray(600, ';') + "\n";
-    WriteAll(path("Settings.ini"), settingsBefore);
+    writeAll(path("Settings.ini"), settingsBefore);
     {
         FileLimit limit(500);
-        EXPECT_FALSE(WriteProjectFile(path("p.zt4"), bigger, LogoSettings(), &error));
+        EXPECT_FALSE(writeProjectFile(path("p.zt4"), bigger, LogoSettings(), &error));
         QString reason;
         EXPECT_FALSE(
             IniFile(path("Settings.ini")).writeString("CONFIGURATION", "SERIAL_PORT", "/dev/ttyUSB1", &reason));
@@ -126,8 +126,8 @@ TEST_F(WritesTest, SavingAProjectOrASettingOnAFullDiskKeepsTheOldFile)
     }
     EXPECT_EQ(error.key, MessageKey::ProjectNotSaved);
     EXPECT_TRUE(error.detail.contains("File too large")) << error.detail.toStdString();
-    EXPECT_EQ(ReadAll(path("p.zt4")), oldProject);
-    EXPECT_EQ(ReadAll(path("Settings.ini")), settingsBefore);
+    EXPECT_EQ(readAll(path("p.zt4")), oldProject);
+    EXPECT_EQ(readAll(path("Settings.ini")), settingsBefore);
     EXPECT_EQ(IniFile(path("Settings.ini")).readString("CONFIGURATION", "SERIAL_PORT"), "/dev/ttyUSB0");
 }
 
@@ -135,7 +135,7 @@ TEST_F(WritesTest, ASettingThatCannotBeWrittenBesideTheFileLeavesItAsItWas)
 {
     QDir(m_dir.path()).mkpath("ro");
     const QString file = path("ro/Settings.ini");
-    WriteAll(file, "[CONFIGURATION]\nSERIAL_PORT=0\n");
+    writeAll(file, "[CONFIGURATION]\nSERIAL_PORT=0\n");
     // The file itself may be written, its folder not: the old way of writing it in place would.
     ::chmod(QFile::encodeName(file).constData(), 0666);
     ::chmod(QFile::encodeName(m_dir.path()).constData(), 0755);
@@ -159,7 +159,7 @@ TEST_F(WritesTest, ASettingThatCannotBeWrittenBesideTheFileLeavesItAsItWas)
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write is refused with a reason";
     }
     ::chmod(QFile::encodeName(path("ro")).constData(), 0755);
-    EXPECT_EQ(ReadAll(file), "[CONFIGURATION]\nSERIAL_PORT=0\n");
+    EXPECT_EQ(readAll(file), "[CONFIGURATION]\nSERIAL_PORT=0\n");
 }
 
 TEST_F(WritesTest, ALinkAnotherUserPlantedInASharedFolderIsNotFollowed)
@@ -168,7 +168,7 @@ TEST_F(WritesTest, ALinkAnotherUserPlantedInASharedFolderIsNotFollowed)
     // A sticky world-writable folder (as /tmp) with a link of another user's where the output goes.
     QDir(m_dir.path()).mkpath("shared");
     ASSERT_EQ(::chmod(QFile::encodeName(path("shared")).constData(), 01777), 0);
-    WriteAll(path("victim"), "precious");
+    writeAll(path("victim"), "precious");
     const struct {
         const char* name;
         QStringList args;
@@ -181,17 +181,17 @@ TEST_F(WritesTest, ALinkAnotherUserPlantedInASharedFolderIsNotFollowed)
     for (const auto& c : cases) {
         ASSERT_TRUE(QFile::link(path("victim"), c.link));
         ASSERT_EQ(::lchown(QFile::encodeName(c.link).constData(), 65534, 65534), 0);
-        const CliResult r = RunCli(QStringList{"--settings", settings} + c.args);
+        const CliResult r = runCli(QStringList{"--settings", settings} + c.args);
         EXPECT_EQ(r.exitCode, 3) << c.name << ": " << r.err.toStdString();
         EXPECT_TRUE(r.err.contains("not followed")) << c.name << ": " << r.err.toStdString();
-        EXPECT_EQ(ReadAll(path("victim")), "precious") << c.name;
+        EXPECT_EQ(readAll(path("victim")), "precious") << c.name;
         QFile::remove(c.link);
     }
     // A link of the user's own is followed (the file it names is replaced, the link stays).
     ASSERT_TRUE(QFile::link(path("victim"), path("shared/code.bin")));
-    EXPECT_EQ(RunCli({"--settings", settings, "export", path("p.zt4"), "--out", path("shared")}).exitCode, 0);
+    EXPECT_EQ(runCli({"--settings", settings, "export", path("p.zt4"), "--out", path("shared")}).exitCode, 0);
     EXPECT_TRUE(QFileInfo(path("shared/code.bin")).isSymLink());
-    EXPECT_NE(ReadAll(path("victim")), "precious");
+    EXPECT_NE(readAll(path("victim")), "precious");
 }
 
 }  // namespace

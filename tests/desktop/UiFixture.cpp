@@ -34,10 +34,10 @@ bool UiTest::start(const QByteArray& settings, const QStringList& arguments, con
     } else {
         useSettings(settings);
     }
-    DesktopApp::SaveRecentFiles(recentFiles);
+    DesktopApp::saveRecentFiles(recentFiles);
     m_app = std::make_unique<DesktopApp>();
     m_app->showError = [this](const QString& text) { startErrors << text; };
-    if (!m_app->InitInstance(arguments)) return false;
+    if (!m_app->initInstance(arguments)) return false;
     frame()->showWarning = [this](const QString& text) { warnings << text; };
     view()->showWarning = [this](const QString& text) { warnings << text; };
     settle();
@@ -51,9 +51,9 @@ bool UiTest::waitForTransfer(int timeoutMs)
 {
     QElapsedTimer clock;
     clock.start();
-    while (view()->IsBusy() && clock.elapsed() < timeoutMs) QTest::qWait(10);
+    while (view()->isBusy() && clock.elapsed() < timeoutMs) QTest::qWait(10);
     QCoreApplication::processEvents();
-    return !view()->IsBusy();
+    return !view()->isBusy();
 }
 
 bool UiTest::choosePort(const QString& name)
@@ -73,7 +73,7 @@ void UiTest::settle(int ms)
     QCoreApplication::processEvents();
 }
 
-void WhenModal(std::function<void(QWidget*)> act, int timeoutMs)
+void whenModal(std::function<void(QWidget*)> act, int timeoutMs)
 {
     auto* timer = new QTimer(qApp);
     QElapsedTimer started;
@@ -92,5 +92,5 @@ void UiTest::showPictureInFirstRow(int width, const QString& fileName)
 {
     QTest::mouseClick(control<QCheckBox>(kIdRowEnable), Qt::LeftButton);
     control<QComboBox>(kIdContentType)->setCurrentIndex(kContentImage);
-    control<QLineEdit>(kIdContent)->setText(SaveFile(path(fileName), MakeFilledBmp(width, 16, true)));
+    control<QLineEdit>(kIdContent)->setText(saveFile(path(fileName), makeFilledBmp(width, 16, true)));
 }

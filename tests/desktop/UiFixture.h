@@ -16,7 +16,7 @@ class QWidget;
 
 // Runs act on the modal window as soon as one is open (polled on the event loop, for at most
 // timeoutMs; then act gets nullptr). Call it before the step that opens the window.
-void WhenModal(std::function<void(QWidget*)> act, int timeoutMs = 10000);
+void whenModal(std::function<void(QWidget*)> act, int timeoutMs = 10000);
 
 class UiTest : public TempDirTest {
 protected:

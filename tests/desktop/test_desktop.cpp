@@ -46,42 +46,42 @@ protected:
     QByteArray exportThroughWindow(const QString& folder)
     {
         QDir().mkpath(folder);
-        WhenModal([&](QWidget* modal) {
+        whenModal([&](QWidget* modal) {
             auto* chooser = qobject_cast<QFileDialog*>(modal);
             if (!chooser) return;
             chooser->setDirectory(folder);
             QMetaObject::invokeMethod(chooser, "accept");
         });
-        QTest::mouseClick(control<QPushButton>(IDC_EXPORT), Qt::LeftButton);
-        return ReadAll(folder + "/code.bin");
+        QTest::mouseClick(control<QPushButton>(kExportButton), Qt::LeftButton);
+        return readAll(folder + "/code.bin");
     }
     // Exports project with lucebox-cli into folder; returns code.bin's bytes.
     QByteArray exportThroughCommandLine(const QString& project, const QString& folder)
     {
         QDir().mkpath(folder);
-        const CliResult cli = RunCli({"--settings", path("Settings.ini"), "export", project, "--out", folder});
+        const CliResult cli = runCli({"--settings", path("Settings.ini"), "export", project, "--out", folder});
         EXPECT_EQ(cli.exitCode, 0) << cli.err.toStdString();
-        return ReadAll(folder + "/code.bin");
+        return readAll(folder + "/code.bin");
     }
 };
 
 // code.bin without the moment of its export (offsets 168 to 174: its date and time).
-QByteArray WithoutExportTime(QByteArray bytes)
+QByteArray withoutExportTime(QByteArray bytes)
 {
     if (bytes.size() > 175) bytes.replace(168, 7, QByteArray(7, '\0'));
     return bytes;
 }
 
-QByteArray Shipped()
+QByteArray shipped()
 {
     QFile f(QStringLiteral(LUCEBOX_SOURCE_DIR "/res/Settings.ini"));
     f.open(QIODevice::ReadOnly);
     return f.readAll();
 }
 
-QByteArray ShippedWith(const QByteArray& from, const QByteArray& to)
+QByteArray shippedWith(const QByteArray& from, const QByteArray& to)
 {
-    QByteArray s = Shipped();
+    QByteArray s = shipped();
     s.replace(from, to);
     return s;
 }
@@ -89,13 +89,13 @@ QByteArray ShippedWith(const QByteArray& from, const QByteArray& to)
 TEST_F(DesktopTest, TheChosenSignStaysChosenWhileItIsAway)
 {
     const QString link = m_dir.path() + "/lucebox/ports/Shop window";
-    ASSERT_TRUE(start(ShippedWith("SERIAL_PORT=0", "SERIAL_PORT=" + link.toUtf8())));
+    ASSERT_TRUE(start(shippedWith("SERIAL_PORT=0", "SERIAL_PORT=" + link.toUtf8())));
     settle();
-    const QByteArray before = ReadAll(path("Settings.ini"));
+    const QByteArray before = readAll(path("Settings.ini"));
     QComboBox* ports = view()->portList();
     // Away: shown as missing, chosen all the same, nothing written.
     EXPECT_EQ(ports->currentText(), "Shop window (not connected)");
-    EXPECT_EQ(ReadAll(path("Settings.ini")), before);
+    EXPECT_EQ(readAll(path("Settings.ini")), before);
 
     {
         // It comes (a simulator registers under its name): chosen again, nothing written.
@@ -103,12 +103,12 @@ TEST_F(DesktopTest, TheChosenSignStaysChosenWhileItIsAway)
         ASSERT_TRUE(sim.ok());
         for (int i = 0; i < 50 && ports->currentText() != "Shop window"; ++i) settle(100);
         EXPECT_EQ(ports->currentText(), "Shop window");
-        EXPECT_EQ(ReadAll(path("Settings.ini")), before);
+        EXPECT_EQ(readAll(path("Settings.ini")), before);
     }
     // It goes again: still the choice.
     for (int i = 0; i < 50 && ports->currentText() == "Shop window"; ++i) settle(100);
     EXPECT_EQ(ports->currentText(), "Shop window (not connected)");
-    EXPECT_EQ(ReadAll(path("Settings.ini")), before);
+    EXPECT_EQ(readAll(path("Settings.ini")), before);
 
     // Only the user's choice writes.
     SimulatorProcess other({"--display-name", "Hall"});
@@ -123,10 +123,10 @@ TEST_F(DesktopTest, WithNothingChosenTheFirstPortIsOfferedAndNothingIsWritten)
     ASSERT_TRUE(sim.ok());
     ASSERT_TRUE(start());
     settle();
-    const QByteArray before = ReadAll(path("Settings.ini"));
+    const QByteArray before = readAll(path("Settings.ini"));
     view()->ports()->refresh();
     EXPECT_EQ(view()->portList()->currentText(), "Only sign") << "simulated signs come first";
-    EXPECT_EQ(ReadAll(path("Settings.ini")), before);
+    EXPECT_EQ(readAll(path("Settings.ini")), before);
 }
 
 TEST_F(DesktopTest, ATransferNeverWaitsForTheInterface)
@@ -137,7 +137,7 @@ TEST_F(DesktopTest, ATransferNeverWaitsForTheInterface)
     ASSERT_TRUE(start());
     ASSERT_TRUE(choosePort("Paced"));
     showPictureInFirstRow(512);
-    QTest::mouseClick(control<QPushButton>(IDC_DOWNLOAD), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(kDownloadButton), Qt::LeftButton);
     QDialog modal(frame());
     QTimer::singleShot(2000, &modal, &QDialog::accept);
     modal.exec();
@@ -145,7 +145,7 @@ TEST_F(DesktopTest, ATransferNeverWaitsForTheInterface)
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 
     QList<QJsonObject> log;
-    for (const QByteArray& line : ReadAll(path("log.jsonl")).split('\n'))
+    for (const QByteArray& line : readAll(path("log.jsonl")).split('\n'))
         if (!line.isEmpty()) log << QJsonDocument::fromJson(line).object();
     ASSERT_GT(log.size(), 30);
     // A frame follows its reply at once: the gap stays below twice the read time-out (100 ms).
@@ -158,7 +158,7 @@ TEST_F(DesktopTest, ATransferNeverWaitsForTheInterface)
 }
 
 // Every text the user can read in a widget tree (names of fonts and files left out).
-QStringList Texts(QWidget* root)
+QStringList textsOf(QWidget* root)
 {
     QStringList texts;
     QList<QWidget*> widgets = root->findChildren<QWidget*>();
@@ -180,7 +180,7 @@ QStringList Texts(QWidget* root)
 }
 
 // Words in Latin letters that a Chinese text may hold: names and shortcuts.
-bool IsAllowedLatin(const QString& word)
+bool isAllowedLatin(const QString& word)
 {
     static const QStringList names = {"LOGO", "ZT4", "Lucebox", "Ctrl", "O",        "S",   "A",       "PDF",  "DejaVu",
                                       "Sans", "v4",  "AaBb",    "zt4",  "BMP",      "DIB", "bmp",     "dib",  "B",
@@ -189,7 +189,7 @@ bool IsAllowedLatin(const QString& word)
     return names.contains(word);
 }
 
-void ExpectLanguage(const QStringList& texts, bool chinese, const char* where)
+void expectLanguage(const QStringList& texts, bool chinese, const char* where)
 {
     static const QRegularExpression cjk(QStringLiteral("[\\x{3400}-\\x{9FFF}\\x{FF00}-\\x{FFEF}]"));
     static const QRegularExpression latinWord(QStringLiteral("[A-Za-z]{2,}|\\b[A-Za-z]\\b"));
@@ -204,7 +204,7 @@ void ExpectLanguage(const QStringList& texts, bool chinese, const char* where)
         auto words = latinWord.globalMatch(text);
         while (words.hasNext()) {
             const QString word = words.next().captured();
-            EXPECT_TRUE(IsAllowedLatin(word)) << where << ": an English word under Chinese: \"" << word.toStdString()
+            EXPECT_TRUE(isAllowedLatin(word)) << where << ": an English word under Chinese: \"" << word.toStdString()
                                               << "\" in " << text.toStdString();
         }
     }
@@ -212,12 +212,12 @@ void ExpectLanguage(const QStringList& texts, bool chinese, const char* where)
 
 // Runs open on the next turn of the event loop, gathers the texts of the modal window it opened
 // (and of the windows that opened then), and closes it.
-QStringList ModalTexts(const std::function<void()>& open)
+QStringList modalTexts(const std::function<void()>& open)
 {
     QStringList texts;
-    WhenModal([&](QWidget* modal) {
+    whenModal([&](QWidget* modal) {
         if (!modal) return;
-        texts = Texts(modal);
+        texts = textsOf(modal);
         auto* box = qobject_cast<QMessageBox*>(modal);
         QAbstractButton* cancel =
             box ? box->button(box->button(QMessageBox::Cancel) ? QMessageBox::Cancel : QMessageBox::Ok) : nullptr;
@@ -233,49 +233,49 @@ TEST_F(DesktopTest, EveryTextSpeaksTheLanguageInForce)
 {
     for (const bool chinese : {false, true}) {
         SCOPED_TRACE(chinese ? "简体中文" : "English");
-        ASSERT_TRUE(start(chinese ? ShippedWith("LANGUAGE_INDEX=0", "LANGUAGE_INDEX=1") : Shipped()));
+        ASSERT_TRUE(start(chinese ? shippedWith("LANGUAGE_INDEX=0", "LANGUAGE_INDEX=1") : shipped()));
         settle();
         view()->ports()->refresh();
-        QStringList texts = Texts(frame());
+        QStringList texts = textsOf(frame());
         texts << frame()->windowTitle();
         for (QMenu* m : frame()->menuBar()->findChildren<QMenu*>()) {
             texts << m->title();
             for (QAction* a : m->actions())
-                texts << a->text() << frame()->GetMessageString(a->property("commandId").toInt());
+                texts << a->text() << frame()->getMessageString(a->property("commandId").toInt());
         }
         // Language items are the languages' own names.
         texts.removeAll(QString::fromUtf8("简体中文"));
         texts.removeAll("English");
         texts.removeAll(QString::fromUtf8("以简体中文显示程序界面"));
         texts.removeAll("Show the program in English");
-        ExpectLanguage(texts, chinese, "the main window");
+        expectLanguage(texts, chinese, "the main window");
 
         // The save prompt with its buttons.
         doc()->setModified(true);
-        QStringList prompt = ModalTexts([&] { doc()->saveModified(frame(), frame()->languageSection(), nullptr); });
+        QStringList prompt = modalTexts([&] { doc()->saveModified(frame(), frame()->languageSection(), nullptr); });
         ASSERT_FALSE(prompt.isEmpty());
-        ExpectLanguage(prompt, chinese, "the save prompt");
+        expectLanguage(prompt, chinese, "the save prompt");
         doc()->setModified(false);
         // The file chooser of a picture row, the export folder chooser, the font chooser, the logo
         // editor.
         QTest::mouseClick(control<QCheckBox>(1011), Qt::LeftButton);
         control<QComboBox>(1021)->setCurrentIndex(1);
-        ExpectLanguage(ModalTexts([&] { QTest::mouseClick(control<QPushButton>(1041), Qt::LeftButton); }), chinese,
+        expectLanguage(modalTexts([&] { QTest::mouseClick(control<QPushButton>(1041), Qt::LeftButton); }), chinese,
                        "the picture chooser");
-        ExpectLanguage(ModalTexts([&] { QTest::mouseClick(control<QPushButton>(IDC_EXPORT), Qt::LeftButton); }),
+        expectLanguage(modalTexts([&] { QTest::mouseClick(control<QPushButton>(kExportButton), Qt::LeftButton); }),
                        chinese, "the export chooser");
-        ExpectLanguage(ModalTexts([&] {
+        expectLanguage(modalTexts([&] {
                            FontChooser chooser(frame(), view()->language(), 16, false);
                            chooser.exec();
                        }),
                        chinese, "the font chooser");
-        ExpectLanguage(ModalTexts([&] { QTest::mouseClick(control<QPushButton>(IDC_LOGO), Qt::LeftButton); }), chinese,
-                       "the logo editor");
+        expectLanguage(modalTexts([&] { QTest::mouseClick(control<QPushButton>(kLogoButton), Qt::LeftButton); }),
+                       chinese, "the logo editor");
         // A message box.
         warnings.clear();
-        QTest::mouseClick(control<QPushButton>(IDC_TIME_SYNC), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(kTimeSyncButton), Qt::LeftButton);
         ASSERT_TRUE(waitForTransfer());
-        ExpectLanguage(warnings, chinese, "a message");
+        expectLanguage(warnings, chinese, "a message");
         m_app.reset();
     }
 }
@@ -295,7 +295,7 @@ TEST_F(DesktopTest, ARowFollowsItsCheckBoxWhateverChangesIt)
     ASSERT_TRUE(doc()->save(path("p.zt4"), nullptr));
     Project saved;
     LogoSettings logo;
-    ASSERT_TRUE(LoadProject(ReadAll(path("p.zt4")), saved, logo));
+    ASSERT_TRUE(loadProject(readAll(path("p.zt4")), saved, logo));
     EXPECT_EQ(saved.rows[2].enabled, 1);
     EXPECT_EQ(saved.rows[3].attrFlag1, 1);
     control<QComboBox>(1061)->setCurrentIndex(6);  // a list changed without the mouse
@@ -310,31 +310,31 @@ TEST_F(DesktopTest, FinishedWorkSaysSoInTheStatusBar)
     ASSERT_TRUE(choosePort("Status sign"));
     QTest::mouseClick(control<QCheckBox>(1010), Qt::LeftButton);
     control<QLineEdit>(1030)->setText("Hello");
-    QTest::mouseClick(control<QPushButton>(IDC_DOWNLOAD), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(kDownloadButton), Qt::LeftButton);
     ASSERT_TRUE(waitForTransfer());
     EXPECT_TRUE(QRegularExpression("^Download finished: \\d+ frames, \\d+\\.\\d s\\.$")
                     .match(frame()->statusBar()->currentMessage())
                     .hasMatch())
         << frame()->statusBar()->currentMessage().toStdString();
-    QTest::mouseClick(control<QPushButton>(IDC_TIME_SYNC), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(kTimeSyncButton), Qt::LeftButton);
     ASSERT_TRUE(waitForTransfer());
     EXPECT_EQ(frame()->statusBar()->currentMessage(), "The sign's clock is set.");
 
     QDir(m_dir.path()).mkpath("out");
-    WhenModal([&](QWidget* modal) {
+    whenModal([&](QWidget* modal) {
         auto* chooser = qobject_cast<QFileDialog*>(modal);
         ASSERT_NE(chooser, nullptr);
         chooser->setDirectory(path("out"));
         QMetaObject::invokeMethod(chooser, "accept");
     });
-    QTest::mouseClick(control<QPushButton>(IDC_EXPORT), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(kExportButton), Qt::LeftButton);
     EXPECT_EQ(frame()->statusBar()->currentMessage(), "Exported to " + path("out/code.bin") + ".");
 }
 
 TEST_F(DesktopTest, TheUsageTurnsToTheWarningColourPastTheCapacity)
 {
-    ASSERT_TRUE(start(ShippedWith("BUFFER_LIMIT=8192", "BUFFER_LIMIT=16")));  // 8 columns at 16 lines
-    auto* table = control<QGroupBox>(IDC_TABLE_BOX);
+    ASSERT_TRUE(start(shippedWith("BUFFER_LIMIT=8192", "BUFFER_LIMIT=16")));  // 8 columns at 16 lines
+    auto* table = control<QGroupBox>(kTableBox);
     QTest::mouseClick(control<QCheckBox>(1010), Qt::LeftButton);
     control<QLineEdit>(1030)->setText("i");
     EXPECT_FALSE(table->property("overCapacity").toBool()) << table->title().toStdString();
@@ -348,11 +348,11 @@ TEST_F(DesktopTest, AFailedOpenKeepsTheOpenProjectAndItsTitle)
 {
     Project p;
     p.rows[0].content = "kept";
-    WriteAll(path("good.zt4"), SaveProject(p, LogoSettings()));
-    WriteAll(path("bad.zt4"), SaveProject(p, LogoSettings()).left(40));
+    writeAll(path("good.zt4"), saveProject(p, LogoSettings()));
+    writeAll(path("bad.zt4"), saveProject(p, LogoSettings()).left(40));
     ASSERT_TRUE(start({}, {path("good.zt4")}));
     EXPECT_TRUE(frame()->windowTitle().endsWith(" - good.zt4"));
-    EXPECT_FALSE(frame()->OpenProject(path("bad.zt4")));
+    EXPECT_FALSE(frame()->openProject(path("bad.zt4")));
     ASSERT_EQ(warnings.size(), 1);
     EXPECT_TRUE(warnings[0].startsWith("Unexpected file format.")) << warnings[0].toStdString();
     EXPECT_TRUE(frame()->windowTitle().endsWith(" - good.zt4")) << frame()->windowTitle().toStdString();
@@ -363,7 +363,7 @@ TEST_F(DesktopTest, AFailedOpenKeepsTheOpenProjectAndItsTitle)
 TEST_F(DesktopTest, TheManualIsShownInTheProgramItself)
 {
     ASSERT_TRUE(start());
-    frame()->action(ID_HELP_MANUAL)->trigger();
+    frame()->action(kHelpManual)->trigger();
     settle();  // commands run on the next turn of the event loop
     ManualWindow* manual = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -395,7 +395,7 @@ TEST_F(DesktopTest, NetworkSignsAreAddedAndRemembered)
     EXPECT_EQ(ini.readString("CONFIGURATION", "NETWORK_SIGNS"), "rfc2217://127.0.0.1:4001");
     EXPECT_EQ(ini.readString("CONFIGURATION", "SERIAL_PORT"), "rfc2217://127.0.0.1:4001");
     // Started again, it is listed under its address and chosen.
-    const QByteArray settings = ReadAll(path("Settings.ini"));
+    const QByteArray settings = readAll(path("Settings.ini"));
     m_app.reset();
     ASSERT_TRUE(start(settings));
     settle();
@@ -435,7 +435,7 @@ TEST_F(DesktopTest, EveryListShowsItsLongestEntryInEachLanguage)
             }
         }
     };
-    ASSERT_TRUE(start(ShippedWith("LANGUAGE_INDEX=0", "LANGUAGE_INDEX=1")));
+    ASSERT_TRUE(start(shippedWith("LANGUAGE_INDEX=0", "LANGUAGE_INDEX=1")));
     settle();
     ExpectListsShowTheirLongestEntry("started in Chinese");
     QMenu* languages = frame()->menu(2);
@@ -455,7 +455,7 @@ TEST_F(DesktopTest, TheProgramsOwnIconsFollowADarkTheme)
     dark.setColor(QPalette::Window, QColor(30, 30, 30));
     frame()->setPalette(dark);
     settle();
-    const QImage icon = frame()->action(ID_ROTATE_0)->icon().pixmap(QSize(16, 15)).toImage();
+    const QImage icon = frame()->action(kRotate0)->icon().pixmap(QSize(16, 15)).toImage();
     int light = 0;
     for (int y = 0; y < icon.height(); ++y)
         for (int x = 0; x < icon.width(); ++x)
@@ -503,7 +503,7 @@ TEST_F(DesktopTest, TheWindowAndTheCommandLineExportTheSameBytesForAnyProject)
     const QString startFolder = QDir::currentPath();
     ASSERT_TRUE(start());
     QDir(m_dir.path()).mkpath("projects/pictures");
-    SaveFile(path("projects/pictures/bar.bmp"), MakeFilledBmp(24, 16, true));
+    saveFile(path("projects/pictures/bar.bmp"), makeFilledBmp(24, 16, true));
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -518,14 +518,14 @@ TEST_F(DesktopTest, TheWindowAndTheCommandLineExportTheSameBytesForAnyProject)
         }
         c.change(p);
         const QString file = path(QStringLiteral("projects/case%1.zt4").arg(++n));
-        WriteAll(file, SaveProject(p, LogoSettings()));
+        writeAll(file, saveProject(p, LogoSettings()));
 
-        ASSERT_TRUE(frame()->OpenProject(file)) << warnings.join('\n').toStdString();
+        ASSERT_TRUE(frame()->openProject(file)) << warnings.join('\n').toStdString();
         const QByteArray window = exportThroughWindow(path(QStringLiteral("window%1").arg(n)));
         const QByteArray cli = exportThroughCommandLine(file, path(QStringLiteral("cli%1").arg(n)));
         ASSERT_GT(window.size(), 175);
         ASSERT_GT(cli.size(), 175);
-        EXPECT_EQ(WithoutExportTime(window), WithoutExportTime(cli));
+        EXPECT_EQ(withoutExportTime(window), withoutExportTime(cli));
     }
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
     EXPECT_EQ(QDir::currentPath(), startFolder) << "the window leaves the working folder alone";
@@ -554,13 +554,13 @@ TEST_F(DesktopTest, AProjectOpenedAtStartIsDrawnAsTheCommandLineDrawsIt)
         logo.bold = 1;
         p.rows[0].overlay = 13;  // the logo, on the left
         const QString file = path(QStringLiteral("start%1.zt4").arg(height));
-        WriteAll(file, SaveProject(p, logo));
+        writeAll(file, saveProject(p, logo));
 
         ASSERT_TRUE(start(QByteArray(), {file}));
         const QByteArray window = exportThroughWindow(path(QStringLiteral("window%1").arg(height)));
         const QByteArray cli = exportThroughCommandLine(file, path(QStringLiteral("cli%1").arg(height)));
         ASSERT_GT(window.size(), 175);
-        EXPECT_EQ(WithoutExportTime(window), WithoutExportTime(cli));
+        EXPECT_EQ(withoutExportTime(window), withoutExportTime(cli));
     }
 }
 

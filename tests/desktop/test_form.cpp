@@ -26,7 +26,7 @@ namespace {
 
 using FormTest = UiTest;
 
-int LitDots(const DotGrid& g)
+int litDots(const DotGrid& g)
 {
     int n = 0;
     for (int y = 0; y < g.lines(); ++y)
@@ -60,13 +60,13 @@ TEST_F(FormTest, TypingUpdatesThePreviewAndTheUsageTitle)
     EXPECT_TRUE(table->title().startsWith("Messages (columns used / available): "));
     const int used = table->title().section(' ', -3, -3).toInt();
     EXPECT_GT(used, 20);
-    EXPECT_GT(LitDots(view()->preview()->renderDots()), 20);
+    EXPECT_GT(litDots(view()->preview()->renderDots()), 20);
 }
 
 TEST_F(FormTest, SwitchingARowToPictureChangesItsButtonAndRecounts)
 {
     ASSERT_TRUE(start());
-    const QString picture = SaveFile(path("wide.bmp"), MakeFilledBmp(40, 16, true));
+    const QString picture = saveFile(path("wide.bmp"), makeFilledBmp(40, 16, true));
     QTest::mouseClick(control<QCheckBox>(1013), Qt::LeftButton);
     control<QLineEdit>(1033)->setText(picture);
     const QString before = control<QGroupBox>(1000)->title();
@@ -85,7 +85,7 @@ TEST_F(FormTest, TheFontChooserDrivenToABoldFaceStores700)
     ASSERT_TRUE(start());
     QTest::mouseClick(control<QCheckBox>(1010), Qt::LeftButton);
     bool sawChooser = false;
-    WhenModal([&](QWidget* modal) {
+    whenModal([&](QWidget* modal) {
         auto* chooser = qobject_cast<FontChooser*>(modal);
         ASSERT_NE(chooser, nullptr);
         sawChooser = true;
@@ -100,7 +100,7 @@ TEST_F(FormTest, TheFontChooserDrivenToABoldFaceStores700)
     EXPECT_EQ(view()->record().rows[0].fontWeight, 700);
 
     // Cancel leaves face and weight alone.
-    WhenModal([](QWidget* modal) { modal->close(); });
+    whenModal([](QWidget* modal) { modal->close(); });
     QTest::mouseClick(control<QPushButton>(1040), Qt::LeftButton);
     EXPECT_EQ(view()->record().rows[0].fontWeight, 700);
 }
@@ -109,15 +109,15 @@ TEST_F(FormTest, PixelHeight12GivesA23PixelPreviewAndACapacityOf5461)
 {
     ASSERT_TRUE(start());
     EXPECT_EQ(view()->preview()->height(), 31);
-    EXPECT_TRUE(frame()->action(ID_PIXEL_16)->isChecked());
-    EXPECT_FALSE(frame()->action(ID_PIXEL_16)->isEnabled());
-    frame()->action(ID_PIXEL_12)->trigger();
+    EXPECT_TRUE(frame()->action(kPixelHeight16)->isChecked());
+    EXPECT_FALSE(frame()->action(kPixelHeight16)->isEnabled());
+    frame()->action(kPixelHeight12)->trigger();
     settle();  // commands run on the next turn of the event loop
     EXPECT_EQ(view()->preview()->height(), 23);
     EXPECT_TRUE(control<QGroupBox>(1000)->title().endsWith(" 0 / 5461"));
-    EXPECT_TRUE(frame()->action(ID_PIXEL_12)->isChecked());
-    EXPECT_FALSE(frame()->action(ID_PIXEL_12)->isEnabled());
-    EXPECT_TRUE(frame()->action(ID_PIXEL_16)->isEnabled());
+    EXPECT_TRUE(frame()->action(kPixelHeight12)->isChecked());
+    EXPECT_FALSE(frame()->action(kPixelHeight12)->isEnabled());
+    EXPECT_TRUE(frame()->action(kPixelHeight16)->isEnabled());
 }
 
 TEST_F(FormTest, ALoadedProjectShowsInTheFormAndThePreview)
@@ -127,14 +127,14 @@ TEST_F(FormTest, ALoadedProjectShowsInTheFormAndThePreview)
     s.rotation = 270;
     s.rows[1].enabled = 1;
     s.rows[1].contentType = 1;
-    s.rows[1].content = SaveFile(path("a.bmp"), MakeFilledBmp(8, 12, true));
+    s.rows[1].content = saveFile(path("a.bmp"), makeFilledBmp(8, 12, true));
     s.rows[1].speed = 7;
     s.rows[1].effect = 6;
     s.rows[1].overlay = 14;
     s.rows[1].attrFlag1 = 1;
     s.rows[1].attrFlag2 = 1;
     s.rows[2].overlay = 20;  // no such entry: the list shows no selection
-    WriteAll(path("p.zt4"), SaveProject(s, LogoSettings()));
+    writeAll(path("p.zt4"), saveProject(s, LogoSettings()));
     ASSERT_TRUE(start(QByteArray(), {path("p.zt4")}));
     EXPECT_TRUE(control<QCheckBox>(1011)->isChecked());
     EXPECT_EQ(control<QComboBox>(1021)->currentIndex(), 1);
@@ -146,7 +146,7 @@ TEST_F(FormTest, ALoadedProjectShowsInTheFormAndThePreview)
     EXPECT_TRUE(control<QCheckBox>(1091)->isChecked());
     EXPECT_EQ(control<QComboBox>(1072)->currentIndex(), -1);
     EXPECT_EQ(view()->preview()->height(), 23);
-    EXPECT_TRUE(frame()->action(ID_ROTATE_270)->isChecked());
+    EXPECT_TRUE(frame()->action(kRotate270)->isChecked());
     EXPECT_TRUE(control<QGroupBox>(1000)->title().endsWith(" 8 / 5461"));
     EXPECT_EQ(frame()->windowTitle(), "Lucebox v4.0.0.1 - p.zt4");
     EXPECT_FALSE(doc()->isModified()) << "opening a project does not modify it";
@@ -159,18 +159,18 @@ TEST_F(FormTest, TheModifiedFlagFollowsItsRules)
     EXPECT_EQ(frame()->windowTitle(), "Lucebox v4.0.0.1 - Untitled");
 
     // Choosing the rotation already set changes nothing but marks the project.
-    frame()->action(ID_ROTATE_0)->trigger();
+    frame()->action(kRotate0)->trigger();
     settle();  // commands run on the next turn of the event loop
     EXPECT_TRUE(doc()->isModified());
     ASSERT_TRUE(doc()->save(path("saved.zt4"), nullptr));
     EXPECT_FALSE(doc()->isModified());
 
     // A brightness level marks it and neither recounts nor repaints.
-    frame()->action(ID_BRIGHTNESS_1 + 4)->trigger();
+    frame()->action(kBrightness1 + 4)->trigger();
     settle();  // commands run on the next turn of the event loop
     EXPECT_TRUE(doc()->isModified());
     EXPECT_EQ(view()->record().brightness, 5);
-    ASSERT_TRUE(frame()->OpenProject(path("saved.zt4")));
+    ASSERT_TRUE(frame()->openProject(path("saved.zt4")));
     EXPECT_FALSE(doc()->isModified());
     EXPECT_EQ(view()->record().brightness, 3);
 
@@ -179,7 +179,7 @@ TEST_F(FormTest, TheModifiedFlagFollowsItsRules)
     control<QComboBox>(1050)->setFocus();  // somewhere else in the row
     ASSERT_TRUE(doc()->save(path("saved.zt4"), nullptr));
     EXPECT_FALSE(doc()->isModified());
-    control<QComboBox>(IDC_PORT_LIST)->setCurrentIndex(0);
+    control<QComboBox>(kPortList)->setCurrentIndex(0);
     EXPECT_FALSE(doc()->isModified());
     QTest::mouseClick(control<QLineEdit>(1030), Qt::LeftButton);
     EXPECT_TRUE(doc()->isModified());
@@ -194,19 +194,19 @@ TEST_F(FormTest, PreviewOfAPictureRowWithALeftClockAtAFixedTime)
     b.height = 2;
     b.bitsPerPixel = 24;
     b.pixels = {{0xFFFFFFFF, 0xFF000000, 0xFFFFFFFF}, {0xFF000000, 0xFFFFFFFF, 0xFF000000}};
-    const QString picture = SaveFile(path("checker.bmp"), MakeBmp(b));
+    const QString picture = saveFile(path("checker.bmp"), makeBmp(b));
     DotMatrixPreview* preview = view()->preview();
     const QDateTime fixed(QDate(2024, 3, 3), QTime(10, 5, 7));
-    preview->SetClock([fixed] { return fixed; });
-    preview->SetContent(1, picture);
-    preview->SetOverlay(1);
+    preview->setClock([fixed] { return fixed; });
+    preview->setContent(1, picture);
+    preview->setOverlay(1);
     const DotGrid dots = preview->renderDots();
 
     // The clock is as wide as "88:88:88" plus one blank column; the picture starts after it.
     QImage probe(400, 16, QImage::Format_RGB32);
     probe.fill(Qt::black);
     bool phase = false;
-    const int ow = DrawOverlay(probe, 1, 16, LogoImages(), fixed, phase).width();
+    const int ow = drawOverlay(probe, 1, 16, LogoImages(), fixed, phase).width();
     ASSERT_GT(ow, 20);
     QString expected;
     for (int y = 0; y < 16; ++y) {
@@ -221,11 +221,11 @@ TEST_F(FormTest, PreviewOfAPictureRowWithALeftClockAtAFixedTime)
     EXPECT_EQ(shown, expected);
     for (int y = 0; y < 16; ++y) EXPECT_FALSE(dots.lit(ow - 1, y)) << "the blank column";
     // The clock's dots are those of 10:05:07 drawn in the default font at 16 lines.
-    const DotGrid clock = DotsFromImage(probe.copy(0, 0, ow, 16), 128);
+    const DotGrid clock = dotsFromImage(probe.copy(0, 0, ow, 16), 128);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < ow; ++x) ASSERT_EQ(dots.lit(x, y), clock.lit(x, y)) << x << "," << y;
     EXPECT_TRUE(preview->clockTimerRunning());
-    preview->SetOverlay(7);
+    preview->setOverlay(7);
     EXPECT_FALSE(preview->clockTimerRunning());
 }
 
@@ -239,9 +239,9 @@ TEST_F(FormTest, ADownloadFromTheWindowStoppedMidway)
     // A row wide enough for many chunks of command 4.
     showPictureInFirstRow(1024);
 
-    QPushButton* download = control<QPushButton>(IDC_DOWNLOAD);
-    QPushButton* stop = control<QPushButton>(IDC_STOP);
-    QProgressBar* progress = control<QProgressBar>(IDC_PROGRESS);
+    QPushButton* download = control<QPushButton>(kDownloadButton);
+    QPushButton* stop = control<QPushButton>(kStopButton);
+    QProgressBar* progress = control<QProgressBar>(kProgressBar);
     bool stopWasShown = false;
     int progressSeen = 0;
     QTimer::singleShot(600, [&] {
@@ -257,9 +257,9 @@ TEST_F(FormTest, ADownloadFromTheWindowStoppedMidway)
     EXPECT_FALSE(stop->isVisible());
     EXPECT_TRUE(download->isVisible());
     EXPECT_EQ(progress->value(), 0);
-    EXPECT_FALSE(view()->IsBusy());
+    EXPECT_FALSE(view()->isBusy());
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
-    const int frames = int(ReadAll(path("log.jsonl")).count('\n'));
+    const int frames = int(readAll(path("log.jsonl")).count('\n'));
     EXPECT_GT(frames, 5);
     EXPECT_LT(frames, 4 + 64) << "Stop ended it before command 4 was through";
 }
@@ -271,15 +271,15 @@ TEST_F(FormTest, ClosingOrOpeningDuringATransferIsRefused)
     ASSERT_TRUE(start());
     ASSERT_TRUE(choosePort("Busy test"));
     showPictureInFirstRow(1024);
-    WriteAll(path("other.zt4"), SaveProject(Project(), LogoSettings()));
+    writeAll(path("other.zt4"), saveProject(Project(), LogoSettings()));
 
     bool closed = true, opened = true;
     QTimer::singleShot(300, [&] {
         closed = frame()->close();
-        opened = frame()->OpenProject(path("other.zt4"));
+        opened = frame()->openProject(path("other.zt4"));
         view()->transfers()->stop();
     });
-    QTest::mouseClick(control<QPushButton>(IDC_DOWNLOAD), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(kDownloadButton), Qt::LeftButton);
     ASSERT_TRUE(waitForTransfer());
     EXPECT_FALSE(closed);
     EXPECT_FALSE(opened);
@@ -298,23 +298,23 @@ TEST_F(FormTest, ExportFromTheWindowWritesCodeBinIntoTheChosenFolder)
     QDir(m_dir.path()).mkpath("out");
     showPictureInFirstRow(16, "row.bmp");
     QString title;
-    WhenModal([&](QWidget* modal) {
+    whenModal([&](QWidget* modal) {
         auto* chooser = qobject_cast<QFileDialog*>(modal);
         ASSERT_NE(chooser, nullptr);
         title = chooser->windowTitle();
         chooser->setDirectory(path("out"));
         QMetaObject::invokeMethod(chooser, "accept");
     });
-    QTest::mouseClick(control<QPushButton>(IDC_EXPORT), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(kExportButton), Qt::LeftButton);
     EXPECT_EQ(title, "Choose the export folder") << "the language's words";
-    const QByteArray bin = ReadAll(path("out/code.bin"));
+    const QByteArray bin = readAll(path("out/code.bin"));
     ASSERT_EQ(bin.size(), 175 + 16 * 2);
     EXPECT_EQ(bin.mid(175, 2), QByteArray(2, '\0'));
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 
     // A logo overlay without a logo is refused before any folder is asked for.
     control<QComboBox>(1070)->setCurrentIndex(13);
-    QTest::mouseClick(control<QPushButton>(IDC_EXPORT), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(kExportButton), Qt::LeftButton);
     ASSERT_EQ(warnings.size(), 1);
     EXPECT_TRUE(warnings[0].contains("logo")) << warnings[0].toStdString();
 }
@@ -322,8 +322,8 @@ TEST_F(FormTest, ExportFromTheWindowWritesCodeBinIntoTheChosenFolder)
 TEST_F(FormTest, TimeSyncWithoutAPortSaysSo)
 {
     ASSERT_TRUE(start());
-    control<QComboBox>(IDC_PORT_LIST)->clear();
-    QTest::mouseClick(control<QPushButton>(IDC_TIME_SYNC), Qt::LeftButton);
+    control<QComboBox>(kPortList)->clear();
+    QTest::mouseClick(control<QPushButton>(kTimeSyncButton), Qt::LeftButton);
     ASSERT_TRUE(waitForTransfer());
     ASSERT_EQ(warnings.size(), 1);
     EXPECT_TRUE(warnings[0].startsWith("No serial port is selected")) << warnings[0].toStdString();

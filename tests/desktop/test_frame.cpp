@@ -48,22 +48,22 @@ TEST_F(FrameTest, ThreeLanguagesWithTheSecondInForce)
     EXPECT_TRUE(languages->actions()[1]->isChecked());
     EXPECT_EQ(frame()->menu(0)->title(), "&Datei");
     EXPECT_EQ(frame()->action(57601)->text(), QString::fromUtf8("Ö&ffnen...\tStrg+O"));
-    EXPECT_EQ(control<QPushButton>(IDC_SEND)->text(), "&Senden");
+    EXPECT_EQ(control<QPushButton>(kSendButton)->text(), "&Senden");
     EXPECT_EQ(control<QComboBox>(1020)->itemText(1), "Bild");
     EXPECT_EQ(control<QGroupBox>(1000)->title(), "Belegt 0 / 4096");
     EXPECT_EQ(frame()->statusBar()->currentMessage(), "Deutsch");
     EXPECT_EQ(IniFile(path("Settings.ini")).readInt("LANGUAGE", "LANGUAGE_INDEX", -1), 1);
     // A key the section lacks leaves its caption blank.
-    EXPECT_EQ(control<QPushButton>(IDC_DOWNLOAD)->text(), QString());
+    EXPECT_EQ(control<QPushButton>(kDownloadButton)->text(), QString());
 }
 
 TEST_F(FrameTest, ChoosingTheCheckedLanguageWritesNothing)
 {
     ASSERT_TRUE(start(kThreeLanguages));
-    WriteAll(path("Settings.ini"), kThreeLanguages);  // as it was before start-up wrote the index
+    writeAll(path("Settings.ini"), kThreeLanguages);  // as it was before start-up wrote the index
     frame()->menu(2)->actions()[1]->trigger();
     settle();  // commands run on the next turn of the event loop
-    EXPECT_EQ(ReadAll(path("Settings.ini")), kThreeLanguages);
+    EXPECT_EQ(readAll(path("Settings.ini")), kThreeLanguages);
 }
 
 TEST_F(FrameTest, ASwitchKeepsEverySelectionAndRelabelsTheLists)
@@ -77,8 +77,8 @@ TEST_F(FrameTest, ASwitchKeepsEverySelectionAndRelabelsTheLists)
         s.rows[i].overlay = (i * 5) % 16;
         s.rows[i].speed = i;
     }
-    WriteAll(path("p.zt4"), SaveProject(s, LogoSettings()));
-    ASSERT_TRUE(frame()->OpenProject(path("p.zt4")));
+    writeAll(path("p.zt4"), saveProject(s, LogoSettings()));
+    ASSERT_TRUE(frame()->openProject(path("p.zt4")));
     frame()->menu(2)->actions()[2]->trigger();
     settle();  // commands run on the next turn of the event loop
     for (int i = 0; i < kRowCount; ++i) {
@@ -89,7 +89,7 @@ TEST_F(FrameTest, ASwitchKeepsEverySelectionAndRelabelsTheLists)
     }
     EXPECT_EQ(control<QComboBox>(1062)->itemText(6), QString::fromUtf8("雪花"));
     EXPECT_EQ(control<QComboBox>(1020)->itemText(1), QString::fromUtf8("图形"));
-    EXPECT_EQ(control<QPushButton>(IDC_SEND)->text(), QString::fromUtf8("发送(&S)"));
+    EXPECT_EQ(control<QPushButton>(kSendButton)->text(), QString::fromUtf8("发送(&S)"));
     EXPECT_EQ(IniFile(path("Settings.ini")).readInt("LANGUAGE", "LANGUAGE_INDEX", -1), 2);
     EXPECT_FALSE(doc()->isModified()) << "a language switch does not change the project";
 }
@@ -97,14 +97,14 @@ TEST_F(FrameTest, ASwitchKeepsEverySelectionAndRelabelsTheLists)
 TEST_F(FrameTest, PromptsOfAToolbarButtonAndOfALanguage)
 {
     ASSERT_TRUE(start(kThreeLanguages));
-    EXPECT_EQ(frame()->GetMessageString(57601), QString::fromUtf8("Ein Projekt öffnen"));
-    EXPECT_EQ(frame()->GetMessageString(32772), QString::fromUtf8("Die Oberfläche auf Deutsch"));
+    EXPECT_EQ(frame()->getMessageString(57601), QString::fromUtf8("Ein Projekt öffnen"));
+    EXPECT_EQ(frame()->getMessageString(32772), QString::fromUtf8("Die Oberfläche auf Deutsch"));
     frame()->menu(2)->actions()[0]->trigger();
     settle();  // commands run on the next turn of the event loop
-    EXPECT_EQ(frame()->GetMessageString(57601), "Open a project");
-    EXPECT_EQ(frame()->GetMessageString(32773), QString::fromUtf8("中文界面")) << "whatever language is in force";
+    EXPECT_EQ(frame()->getMessageString(57601), "Open a project");
+    EXPECT_EQ(frame()->getMessageString(32773), QString::fromUtf8("中文界面")) << "whatever language is in force";
 
-    // Hovering the Open item puts its prompt in the status bar.
+    // Hovering the open item puts its prompt in the status bar.
     emit frame()->action(57601)->hovered();
     EXPECT_EQ(frame()->statusBar()->currentMessage(), "Open a project");
 }
@@ -129,7 +129,7 @@ TEST_F(FrameTest, ADroppedProjectOpensLikeOpen)
     Project s;
     s.rows[0].enabled = 1;
     s.rows[0].content = "dropped";
-    WriteAll(path("dropped.zt4"), SaveProject(s, LogoSettings()));
+    writeAll(path("dropped.zt4"), saveProject(s, LogoSettings()));
     ASSERT_TRUE(start());
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(path("dropped.zt4"))});
@@ -151,7 +151,7 @@ TEST_F(FrameTest, ControlsAreNamedForScreenReadersInTheLanguageInForce)
     EXPECT_EQ(control<QPushButton>(1041)->accessibleName(), "Font for row 2");
     control<QComboBox>(1021)->setCurrentIndex(1);
     EXPECT_EQ(control<QPushButton>(1041)->accessibleName(), "Picture for row 2");
-    EXPECT_EQ(control<QPushButton>(IDC_SEND)->text(), "&Send");
+    EXPECT_EQ(control<QPushButton>(kSendButton)->text(), "&Send");
     frame()->menu(2)->actions()[1]->trigger();
     settle();  // commands run on the next turn of the event loop
     EXPECT_EQ(control<QLineEdit>(1032)->accessibleName(), QString::fromUtf8("文字或图片，第 3 行"));
@@ -185,7 +185,7 @@ TEST_F(FrameTest, MoreThan129LanguagesShowTheFirst129)
 
 TEST_F(FrameTest, TheMostRecentProjectIsReopenedWhenItExists)
 {
-    WriteAll(path("recent.zt4"), SaveProject(Project(), LogoSettings()));
+    writeAll(path("recent.zt4"), saveProject(Project(), LogoSettings()));
     ASSERT_TRUE(start(QByteArray(), {}, {path("recent.zt4"), path("older.zt4")}));
     settle(100);
     EXPECT_EQ(doc()->path(), QFileInfo(path("recent.zt4")).absoluteFilePath());
@@ -201,14 +201,14 @@ TEST_F(FrameTest, TheMostRecentProjectIsReopenedWhenItExists)
 
 TEST_F(FrameTest, AProjectNamedOnTheCommandLineWinsAndABadOneEndsStartUp)
 {
-    WriteAll(path("named.zt4"), SaveProject(Project(), LogoSettings()));
-    WriteAll(path("recent.zt4"), SaveProject(Project(), LogoSettings()));
+    writeAll(path("named.zt4"), saveProject(Project(), LogoSettings()));
+    writeAll(path("recent.zt4"), saveProject(Project(), LogoSettings()));
     ASSERT_TRUE(start(QByteArray(), {path("named.zt4")}, {path("recent.zt4")}));
     settle(100);
     EXPECT_EQ(QFileInfo(doc()->path()).fileName(), "named.zt4");
     m_app.reset();
 
-    WriteAll(path("cut.zt4"), SaveProject(Project(), LogoSettings()).left(40));
+    writeAll(path("cut.zt4"), saveProject(Project(), LogoSettings()).left(40));
     EXPECT_FALSE(start(QByteArray(), {path("cut.zt4")}));
 }
 
@@ -217,15 +217,15 @@ TEST_F(FrameTest, TheLogoEditorStoresOnOkOnlyAndTrims)
     ASSERT_TRUE(start());
     doc()->logo() = LogoSettings();
     doc()->logo().faceName = "DejaVu Sans";
-    const QString picture = SaveFile(path("logo.bmp"), MakeFilledBmp(20, 12, true));
+    const QString picture = saveFile(path("logo.bmp"), makeFilledBmp(20, 12, true));
 
     auto runDialog = [&](std::function<void(LogoDialog*)> drive) {
-        WhenModal([drive](QWidget* modal) {
+        whenModal([drive](QWidget* modal) {
             auto* dialog = qobject_cast<LogoDialog*>(modal);
             ASSERT_NE(dialog, nullptr);
             drive(dialog);
         });
-        QTest::mouseClick(control<QPushButton>(IDC_LOGO), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(kLogoButton), Qt::LeftButton);
     };
 
     // Cancel after changing kind and text leaves everything.

@@ -47,7 +47,7 @@ std::vector<PeerFrame> PtyPeer::frames() const
     return m_frames;
 }
 
-QByteArray PtyPeer::Ack(int c)
+QByteArray PtyPeer::ack(int c)
 {
     QByteArray reply(4, '\0');
     reply[0] = char(c);
@@ -56,7 +56,7 @@ QByteArray PtyPeer::Ack(int c)
     return reply;
 }
 
-QByteArray PtyPeer::Acknowledge(int, const PeerFrame& f) { return Ack(f.command); }
+QByteArray PtyPeer::acknowledge(int, const PeerFrame& f) { return ack(f.command); }
 
 void PtyPeer::run()
 {
@@ -89,7 +89,7 @@ void PtyPeer::run()
                 reply = m_script(int(m_frames.size()) - 1, f);
                 fd = m_master;
             }
-            if (reply == HangUpReply()) {
+            if (reply == hangUpReply()) {
                 hangUp();
                 return;
             }

@@ -23,7 +23,7 @@ public:
     // Answers frame number `index` (from 0); returns the reply bytes.
     using Script = std::function<QByteArray(int index, const PeerFrame& frame)>;
 
-    explicit PtyPeer(Script script = Acknowledge);
+    explicit PtyPeer(Script script = acknowledge);
     ~PtyPeer();
 
     const QString& path() const { return m_slavePath; }
@@ -32,11 +32,11 @@ public:
     void setScript(Script script);
 
     // A script that returns this closes the line instead of answering.
-    static QByteArray HangUpReply() { return QByteArrayLiteral("\xFFHANG UP"); }
+    static QByteArray hangUpReply() { return QByteArrayLiteral("\xFFHANG UP"); }
 
     // The normal acknowledgement: c, 1, 0, c + 1.
-    static QByteArray Acknowledge(int, const PeerFrame& f);
-    static QByteArray Ack(int command);
+    static QByteArray acknowledge(int, const PeerFrame& f);
+    static QByteArray ack(int command);
 
 private:
     void run();

@@ -26,15 +26,15 @@ protected:
         table.pixelHeight = 12;
         table.rows[0].enabled = 1;
         table.rows[0].contentType = kContentImage;
-        table.rows[0].content = SaveFile(path("row.bmp"), MakeBmp(s));
+        table.rows[0].content = saveFile(path("row.bmp"), makeBmp(s));
         table.rows[0].effect = 2;
         table.rows[0].speed = 3;
         table.rows[1].enabled = 1;
         table.rows[1].overlay = 13;
         LogoSettings logo;
         logo.isImage = 1;
-        logo.content = SaveFile(path("logo.bmp"), MakeFilledBmp(8, 12, true));
-        logoImages = RebuildLogoImages(logo);
+        logo.content = saveFile(path("logo.bmp"), makeFilledBmp(8, 12, true));
+        logoImages = rebuildLogoImages(logo);
         target.baudRate = 115200;
         target.timeoutMs = 200;
     }
@@ -52,7 +52,7 @@ protected:
         hooks.pump = [&] {
             if (pumpAction) pumpAction(stop);
         };
-        return RunTransfer(SignImageOf(table, logoImages), kind, target, hooks, stop, [] { return kJan14; });
+        return runTransfer(signImageOf(table, logoImages), kind, target, hooks, stop, [] { return kJan14; });
     }
 
 public:
@@ -65,7 +65,7 @@ public:
     int failures = 0;
 };
 
-QByteArrayList Raw(const std::vector<PeerFrame>& frames)
+QByteArrayList raw(const std::vector<PeerFrame>& frames)
 {
     QByteArrayList list;
     for (const PeerFrame& f : frames) list << f.raw.toHex(' ');
@@ -88,9 +88,9 @@ TEST_F(DownloadTest, AFullDownloadFrameByFrame)
 {
     PtyPeer peer;
     const TransferOutcome outcome = transfer(peer, TransferKind::Download);
-    ASSERT_EQ(outcome.kind, TransferOutcome::Finished) << KeyName(outcome.refusal.key).toStdString();
+    ASSERT_EQ(outcome.kind, TransferOutcome::Finished) << keyName(outcome.refusal.key).toStdString();
     EXPECT_EQ(outcome.result, LINK_OK);
-    EXPECT_EQ(Raw(peer.frames()), kDownloadFrames);
+    EXPECT_EQ(raw(peer.frames()), kDownloadFrames);
     EXPECT_EQ(progress, (std::vector<int>{10, 15, 20, 25, 65, 70, 75, 80, 95, 100, 0}));
     EXPECT_EQ(busyStates, (std::vector<bool>{true, false}));
     EXPECT_EQ(failures, 0);
@@ -104,14 +104,14 @@ TEST_F(DownloadTest, SendDiffersOnlyInTheFirstByteOfCommand1)
     EXPECT_EQ(outcome.result, LINK_OK);
     QByteArrayList want = kDownloadFrames;
     want[0] = "01 05 01 5a a5 c3 3c 05";
-    EXPECT_EQ(Raw(peer.frames()), want);
+    EXPECT_EQ(raw(peer.frames()), want);
 }
 
 TEST_F(DownloadTest, StopBetweenChunksEndsQuietlyAndRestores)
 {
     // 100 bytes of message data: four chunks of command 4.
     table.pixelHeight = 16;
-    table.rows[0].content = SaveFile(path("wide.bmp"), MakeFilledBmp(48, 16, true));
+    table.rows[0].content = saveFile(path("wide.bmp"), makeFilledBmp(48, 16, true));
     table.rows[1].overlay = 0;
     int frames = 0;
     PtyPeer peer;
@@ -132,7 +132,7 @@ TEST_F(DownloadTest, ChunkProgressAndTheSkippedCommands)
 {
     // 96 bytes of message data at 16 lines (six bytes a line): three full chunks.
     table.pixelHeight = 16;
-    table.rows[0].content = SaveFile(path("wide.bmp"), MakeFilledBmp(48, 16, true));
+    table.rows[0].content = saveFile(path("wide.bmp"), makeFilledBmp(48, 16, true));
     table.rows[1].overlay = 0;
     table.rows[2].overlay = 1;  // a clock on a disabled row: sent as 0
     PtyPeer peer;
@@ -176,20 +176,20 @@ TEST_F(DownloadTest, RefusalsBeforeAnythingIsSent)
         target.portPath = peer.path();
         c.setup(*this);
         LinkHooks hooks;
-        const TransferOutcome outcome = RunTransfer(SignImageOf(table, logoImages), TransferKind::Download, target,
+        const TransferOutcome outcome = runTransfer(signImageOf(table, logoImages), TransferKind::Download, target,
                                                     hooks, stop, [] { return kJan14; });
         EXPECT_EQ(outcome.kind, TransferOutcome::Refused) << c.name;
-        EXPECT_EQ(KeyName(outcome.refusal.key).toStdString(), c.key) << c.name;
+        EXPECT_EQ(keyName(outcome.refusal.key).toStdString(), c.key) << c.name;
     }
     EXPECT_TRUE(peer.frames().empty());
     SerialPort again;
-    EXPECT_EQ(again.Open(peer.path()), 0) << "every refusal closed the port";
+    EXPECT_EQ(again.open(peer.path()), 0) << "every refusal closed the port";
 }
 
 TEST_F(DownloadTest, APeerThatHangsUpMidTransferIsAnError)
 {
     PtyPeer peer(
-        [](int index, const PeerFrame& f) { return index == 3 ? PtyPeer::HangUpReply() : PtyPeer::Ack(f.command); });
+        [](int index, const PeerFrame& f) { return index == 3 ? PtyPeer::hangUpReply() : PtyPeer::ack(f.command); });
     const TransferOutcome outcome = transfer(peer, TransferKind::Download);
     EXPECT_EQ(outcome.kind, TransferOutcome::Finished);
     EXPECT_EQ(outcome.result, LINK_IO_ERROR);
@@ -203,7 +203,7 @@ TEST_F(DownloadTest, ClockSyncSendsOneFrame)
     target.portPath = peer.path();
     LinkHooks hooks;
     hooks.busyChanged = [this](bool busy) { busyStates.push_back(busy); };
-    const TransferOutcome outcome = RunClockSync(target, hooks, stop, [] { return kJan14; });
+    const TransferOutcome outcome = runClockSync(target, hooks, stop, [] { return kJan14; });
     EXPECT_EQ(outcome.result, LINK_OK);
     ASSERT_EQ(peer.frames().size(), 1u);
     EXPECT_EQ(peer.frames()[0].raw.toHex(' '), "09 07 20 13 01 14 09 05 07 6d");
@@ -221,7 +221,7 @@ TEST_F(DownloadTest, ClockSyncAgainstASilentSignStopsOnRequest)
     hooks.pump = [&] {
         if (++pumps == 10) stop.requestStop();
     };
-    const TransferOutcome outcome = RunClockSync(target, hooks, stop, [] { return kJan14; });
+    const TransferOutcome outcome = runClockSync(target, hooks, stop, [] { return kJan14; });
     EXPECT_EQ(outcome.result, LINK_STOPPED);
     EXPECT_EQ(pumps, 10) << "nine attempts, then the stop";
     // Each attempt purges the line first, so a frame the peer had not read yet may be gone; none
@@ -242,7 +242,7 @@ TEST(Chunks, SizesAndIndices)
     } cases[] = {{1, {2}}, {32, {33}}, {33, {33, 2}}, {64, {33, 33}}, {65, {33, 33, 2}}};
     for (const auto& c : cases) {
         QByteArray data(c.bytes, 'x');
-        const auto chunks = ChunkPayloads(data);
+        const auto chunks = chunkPayloads(data);
         std::vector<int> lengths;
         for (std::size_t k = 0; k < chunks.size(); ++k) {
             lengths.push_back(int(chunks[k].size()));
@@ -251,7 +251,7 @@ TEST(Chunks, SizesAndIndices)
         EXPECT_EQ(lengths, c.payloadLengths) << c.bytes;
     }
     // The index wraps after 255: 8224 bytes need 257 chunks.
-    const auto many = ChunkPayloads(QByteArray(8224, 'y'));
+    const auto many = chunkPayloads(QByteArray(8224, 'y'));
     ASSERT_EQ(many.size(), 257u);
     EXPECT_EQ(uchar(many[255][0]), 255);
     EXPECT_EQ(uchar(many[256][0]), 0);
@@ -275,7 +275,7 @@ TEST_F(DownloadTest, ChangesDuringATransferDoNotReachTheSign)
         }
     });
     ASSERT_EQ(outcome.result, LINK_OK);
-    EXPECT_EQ(Raw(peer.frames()), kDownloadFrames);
+    EXPECT_EQ(raw(peer.frames()), kDownloadFrames);
 }
 
 }  // namespace

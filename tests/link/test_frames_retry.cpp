@@ -21,16 +21,16 @@ TEST(Frames, ChecksumsAndLayout)
 {
     std::uint8_t ff[33];
     std::fill(std::begin(ff), std::end(ff), 0xFF);
-    EXPECT_EQ(SerialPort::ComputeChecksum(8, 33, ff), 0x08);
-    EXPECT_EQ(SerialPort::ComputeChecksum(6, 0, nullptr), 0x06);
+    EXPECT_EQ(SerialPort::computeChecksum(8, 33, ff), 0x08);
+    EXPECT_EQ(SerialPort::computeChecksum(6, 0, nullptr), 0x06);
 
     PtyPeer peer;
     SerialPort port;
-    ASSERT_EQ(port.Open(peer.path()), 0);
-    port.SetReadTimeout(1000);
-    EXPECT_EQ(port.ExchangeFrame(6, 0, nullptr), LINK_OK);
+    ASSERT_EQ(port.open(peer.path()), 0);
+    port.setReadTimeout(1000);
+    EXPECT_EQ(port.exchangeFrame(6, 0, nullptr), LINK_OK);
     const std::uint8_t payload[] = {0x10, 0x20, 0xF0};
-    EXPECT_EQ(port.ExchangeFrame(2, 3, payload), LINK_OK);
+    EXPECT_EQ(port.exchangeFrame(2, 3, payload), LINK_OK);
     const auto frames = peer.frames();
     ASSERT_EQ(frames.size(), 2u);
     EXPECT_EQ(frames[0].raw, B({0x06, 0x00, 0x06}));
@@ -58,33 +58,33 @@ TEST(Frames, RepliesAreJudgedInOrder)
     for (const auto& t : cases) {
         PtyPeer peer([&](int, const PeerFrame&) { return t.reply; });
         SerialPort port;
-        ASSERT_EQ(port.Open(peer.path()), 0);
-        port.SetReadTimeout(100);
-        EXPECT_EQ(port.ExchangeFrame(c, 0, nullptr), t.expected) << t.reply.toHex().toStdString();
+        ASSERT_EQ(port.open(peer.path()), 0);
+        port.setReadTimeout(100);
+        EXPECT_EQ(port.exchangeFrame(c, 0, nullptr), t.expected) << t.reply.toHex().toStdString();
     }
     // Length 2 passes only for command 254, whose checksum then covers itself.
     PtyPeer peer([](int, const PeerFrame&) { return B({254, 2, 0, 0}); });
     SerialPort port;
-    ASSERT_EQ(port.Open(peer.path()), 0);
-    port.SetReadTimeout(100);
-    EXPECT_EQ(port.ExchangeFrame(254, 0, nullptr), LINK_OK);
+    ASSERT_EQ(port.open(peer.path()), 0);
+    port.setReadTimeout(100);
+    EXPECT_EQ(port.exchangeFrame(254, 0, nullptr), LINK_OK);
 }
 
-// Runs SendWithRetry against a peer that answers attempt k with replies[k].
+// Runs sendWithRetry against a peer that answers attempt k with replies[k].
 struct RetryRun {
     LinkResult result;
     int attempts;
     int messages;
 };
 
-RetryRun Retry(int command, std::vector<QByteArray> replies, bool requireReply, std::uint32_t compatible = 1,
+RetryRun retry(int command, std::vector<QByteArray> replies, bool requireReply, std::uint32_t compatible = 1,
                bool hangUpFirst = false)
 {
     PtyPeer peer(
         [&](int index, const PeerFrame&) { return index < int(replies.size()) ? replies[index] : QByteArray(); });
     SerialPort port;
-    EXPECT_EQ(port.Open(peer.path()), 0);
-    port.SetReadTimeout(100);
+    EXPECT_EQ(port.open(peer.path()), 0);
+    port.setReadTimeout(100);
     if (hangUpFirst) peer.hangUp();
     LinkSettings settings;
     settings.retryTimes = 3;
@@ -93,31 +93,31 @@ RetryRun Retry(int command, std::vector<QByteArray> replies, bool requireReply, 
     LinkHooks hooks;
     hooks.reportFailure = [&](const UserMessage&) { ++messages; };
     const StopToken stop;
-    const LinkResult r = SendWithRetry(port, settings, hooks, stop, std::uint8_t(command), 0, nullptr, requireReply);
+    const LinkResult r = sendWithRetry(port, settings, hooks, stop, std::uint8_t(command), 0, nullptr, requireReply);
     return {r, int(peer.frames().size()), messages};
 }
 
 TEST(RetryLoop, TheRetryMatrix)
 {
     const QByteArray bad = B({2, 1, 1, 4});
-    const QByteArray ok2 = PtyPeer::Ack(2);
+    const QByteArray ok2 = PtyPeer::ack(2);
     struct Case {
         const char* name;
         RetryRun got;
         RetryRun want;
     };
     const Case cases[] = {
-        {"ok at once", Retry(2, {ok2}, true), {LINK_OK, 1, 0}},
-        {"ok on the third attempt", Retry(2, {{}, bad, ok2}, true), {LINK_OK, 3, 0}},
-        {"bad, none, none", Retry(2, {bad}, true), {LINK_BAD_REPLY, 3, 1}},
-        {"none at all", Retry(2, {}, true), {LINK_NO_REPLY, 3, 1}},
-        {"write error", Retry(2, {}, true, 1, true), {LINK_IO_ERROR, 0, 1}},
-        {"send mode, no reply", Retry(2, {}, false), {LINK_OK, 1, 0}},
-        {"send mode, bad reply", Retry(2, {bad}, false), {LINK_OK, 1, 0}},
-        {"send mode, write error", Retry(2, {}, false, 1, true), {LINK_IO_ERROR, 0, 1}},
-        {"command 6 silent, compatible", Retry(6, {}, true, 1), {LINK_STOPPED, 3, 0}},
-        {"command 6 silent, not compatible", Retry(6, {}, true, 0), {LINK_NO_REPLY, 3, 1}},
-        {"command 6 with one bad reply", Retry(6, {{}, B({6, 1, 1, 8})}, true, 1), {LINK_BAD_REPLY, 3, 1}},
+        {"ok at once", retry(2, {ok2}, true), {LINK_OK, 1, 0}},
+        {"ok on the third attempt", retry(2, {{}, bad, ok2}, true), {LINK_OK, 3, 0}},
+        {"bad, none, none", retry(2, {bad}, true), {LINK_BAD_REPLY, 3, 1}},
+        {"none at all", retry(2, {}, true), {LINK_NO_REPLY, 3, 1}},
+        {"write error", retry(2, {}, true, 1, true), {LINK_IO_ERROR, 0, 1}},
+        {"send mode, no reply", retry(2, {}, false), {LINK_OK, 1, 0}},
+        {"send mode, bad reply", retry(2, {bad}, false), {LINK_OK, 1, 0}},
+        {"send mode, write error", retry(2, {}, false, 1, true), {LINK_IO_ERROR, 0, 1}},
+        {"command 6 silent, compatible", retry(6, {}, true, 1), {LINK_STOPPED, 3, 0}},
+        {"command 6 silent, not compatible", retry(6, {}, true, 0), {LINK_NO_REPLY, 3, 1}},
+        {"command 6 with one bad reply", retry(6, {{}, B({6, 1, 1, 8})}, true, 1), {LINK_BAD_REPLY, 3, 1}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.got.result, c.want.result) << c.name;
@@ -130,15 +130,15 @@ TEST(RetryLoop, StopIsHonouredBeforeAnythingIsWritten)
 {
     PtyPeer peer;
     SerialPort port;
-    ASSERT_EQ(port.Open(peer.path()), 0);
-    port.SetReadTimeout(100);
+    ASSERT_EQ(port.open(peer.path()), 0);
+    port.setReadTimeout(100);
     StopToken stop;
     int pumps = 0;
     LinkHooks hooks;
     hooks.pump = [&] {
         if (++pumps == 1) stop.requestStop();  // the click on Stop arrives with the first dispatch
     };
-    EXPECT_EQ(SendWithRetry(port, LinkSettings(), hooks, stop, 4, 0, nullptr, true), LINK_STOPPED);
+    EXPECT_EQ(sendWithRetry(port, LinkSettings(), hooks, stop, 4, 0, nullptr, true), LINK_STOPPED);
     EXPECT_TRUE(peer.frames().empty());
 }
 
@@ -146,8 +146,8 @@ TEST(RetryLoop, UnlimitedAttemptsGoOnUntilStop)
 {
     PtyPeer peer([](int, const PeerFrame&) { return QByteArray(); });
     SerialPort port;
-    ASSERT_EQ(port.Open(peer.path()), 0);
-    port.SetReadTimeout(1);
+    ASSERT_EQ(port.open(peer.path()), 0);
+    port.setReadTimeout(1);
     LinkSettings settings;
     settings.retryTimes = 0xFFFFFFFFu;
     StopToken stop;
@@ -156,7 +156,7 @@ TEST(RetryLoop, UnlimitedAttemptsGoOnUntilStop)
     hooks.pump = [&] {
         if (++pumps == 25) stop.requestStop();
     };
-    EXPECT_EQ(SendWithRetry(port, settings, hooks, stop, 9, 0, nullptr, true), LINK_STOPPED);
+    EXPECT_EQ(sendWithRetry(port, settings, hooks, stop, 9, 0, nullptr, true), LINK_STOPPED);
     EXPECT_EQ(pumps, 25);
 }
 
@@ -171,16 +171,16 @@ TEST(RetryLoop, TheFailureTextIsKeptPerLanguage)
     };
     write("[Mars]\nCOMMUNICATION_FAILED=\n[Venus]\nCOMMUNICATION_FAILED=Venus fails\n"
           "[Pluto]\nCOMMUNICATION_FAILED=Pluto fails\n");
-    SetSettingsPathOverride(settings);
-    EXPECT_EQ(CommunicationFailedText("Venus"), "Venus fails");
-    EXPECT_EQ(CommunicationFailedText("Mars"), "");
+    setSettingsPathOverride(settings);
+    EXPECT_EQ(communicationFailedText("Venus"), "Venus fails");
+    EXPECT_EQ(communicationFailedText("Mars"), "");
     write("[Mars]\nCOMMUNICATION_FAILED=Mars fails\n[Venus]\nCOMMUNICATION_FAILED=Venus fails again\n"
           "[Pluto]\nCOMMUNICATION_FAILED=Pluto fails again\n");
     // A switch of language gets that language's text; a text once read stays for the run.
-    EXPECT_EQ(CommunicationFailedText("Pluto"), "Pluto fails again");
-    EXPECT_EQ(CommunicationFailedText("Venus"), "Venus fails");
-    EXPECT_EQ(CommunicationFailedText("Mars"), "Mars fails") << "an empty text is looked up again";
-    SetSettingsPathOverride(QString());
+    EXPECT_EQ(communicationFailedText("Pluto"), "Pluto fails again");
+    EXPECT_EQ(communicationFailedText("Venus"), "Venus fails");
+    EXPECT_EQ(communicationFailedText("Mars"), "Mars fails") << "an empty text is looked up again";
+    setSettingsPathOverride(QString());
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ TEST(Payloads, RowAttributes)
         s.rows[i].attrFlag2 = flag2[i];
     }
     const std::array<std::uint8_t, 8> want = {0x00, 0xFF, 0xB4, 0x0E, 0x11, 0x22, 0x53, 0x6D};
-    EXPECT_EQ(EncodeRowAttributes(s), want);
+    EXPECT_EQ(encodeRowAttributes(s), want);
 }
 
 TEST(Payloads, OverlaysOfEnabledRowsOnly)
@@ -34,23 +34,23 @@ TEST(Payloads, OverlaysOfEnabledRowsOnly)
         s.rows[i].overlay = overlay[i];
     }
     const std::array<std::uint8_t, 8> want = {1, 0, 13, 15, 0, 0, 4, 0};
-    EXPECT_EQ(EncodeOverlays(s), want);
+    EXPECT_EQ(encodeOverlays(s), want);
 }
 
 TEST(Payloads, RowLengthsBigEndian)
 {
     const std::array<std::uint8_t, 16> want = {0x00, 0x02, 0x00, 0x00, 0x01, 0x02, 0x01, 0x00,
                                                0x00, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01};
-    EXPECT_EQ(EncodeRowLengths({2, 0, 0x102, 256, 255, 0, 0, 1}), want);
+    EXPECT_EQ(encodeRowLengths({2, 0, 0x102, 256, 255, 0, 0, 1}), want);
 }
 
 TEST(Payloads, DateAndTimeInBcd)
 {
     const std::array<std::uint8_t, 7> jan14 = {0x20, 0x13, 0x01, 0x14, 0x09, 0x05, 0x07};
-    EXPECT_EQ(EncodeDateTime(kJan14), jan14);
+    EXPECT_EQ(encodeDateTime(kJan14), jan14);
     const std::array<std::uint8_t, 7> late = {0x20, 0x99, 0x12, 0x31, 0x23, 0x59, 0x58};
-    EXPECT_EQ(EncodeDateTime(QDateTime(QDate(2099, 12, 31), QTime(23, 59, 58))), late);
-    EXPECT_EQ(ToBcd(100), 0x90);  // the tens digit stops at 9
+    EXPECT_EQ(encodeDateTime(QDateTime(QDate(2099, 12, 31), QTime(23, 59, 58))), late);
+    EXPECT_EQ(toBcd(100), 0x90);  // the tens digit stops at 9
 }
 
 class ExportTest : public TempDirTest {
@@ -62,8 +62,8 @@ protected:
         t.brightness = 5;
         t.rows[0].enabled = t.rows[3].enabled = 1;
         t.rows[0].contentType = t.rows[3].contentType = kContentImage;
-        t.rows[0].content = SaveFile(path("a.bmp"), MakeFilledBmp(10, 16, true));  // L 2
-        t.rows[3].content = SaveFile(path("b.bmp"), MakeFilledBmp(3, 16, false));  // L 1
+        t.rows[0].content = saveFile(path("a.bmp"), makeFilledBmp(10, 16, true));  // L 2
+        t.rows[3].content = saveFile(path("b.bmp"), makeFilledBmp(3, 16, false));  // L 1
         t.rows[0].effect = 2;
         t.rows[0].speed = 1;
         t.rows[3].attrFlag2 = 1;
@@ -74,17 +74,17 @@ protected:
 TEST_F(ExportTest, TwoRowsWithoutLogo)
 {
     SignImage image;
-    ASSERT_TRUE(BuildSignImage(imageRows(), LogoImages(), image, nullptr));
-    const QByteArray bytes = BuildExportFile(image, kJan14);
+    ASSERT_TRUE(buildSignImage(imageRows(), LogoImages(), image, nullptr));
+    const QByteArray bytes = buildExportFile(image, kJan14);
     ASSERT_EQ(bytes.size(), 175 + 16 * 3);
     QByteArray want;
-    want += Hex("12 00 00 80 00 00 00 00");  // attributes: row 0 effect 2 speed 1; row 3 flag 2
-    want += Hex("00 00 00 00 00 00 00 00");  // overlays
-    want += Hex("00 00 10 05 00 00 00 00");  // W 0, pixel height 16, brightness 5, zeros
-    want += Hex("0002 0000 0000 0001 0000 0000 0000 0000");
+    want += hex("12 00 00 80 00 00 00 00");  // attributes: row 0 effect 2 speed 1; row 3 flag 2
+    want += hex("00 00 00 00 00 00 00 00");  // overlays
+    want += hex("00 00 10 05 00 00 00 00");  // W 0, pixel height 16, brightness 5, zeros
+    want += hex("0002 0000 0000 0001 0000 0000 0000 0000");
     want += QByteArray(128, char(0xFF));  // logo area: all fill
-    want += Hex("20 13 01 14 09 05 07");
-    for (int line = 0; line < 16; ++line) want += Hex("00 3F FF");  // 10 lit columns, then dark
+    want += hex("20 13 01 14 09 05 07");
+    for (int line = 0; line < 16; ++line) want += hex("00 3F FF");  // 10 lit columns, then dark
     EXPECT_EQ(bytes.toHex(' '), want.toHex(' '));
 }
 
@@ -101,10 +101,10 @@ TEST_F(ExportTest, LogoAreaWithAndWithoutFill)
         t.rows[0].overlay = 14;
         LogoSettings logo;
         logo.isImage = 1;
-        logo.content = SaveFile(path("logo.bmp"), MakeFilledBmp(c.logoWidth, c.height, true));
+        logo.content = saveFile(path("logo.bmp"), makeFilledBmp(c.logoWidth, c.height, true));
         SignImage image;
-        ASSERT_TRUE(BuildSignImage(t, RebuildLogoImages(logo), image, nullptr));
-        const QByteArray bytes = BuildExportFile(image, kJan14);
+        ASSERT_TRUE(buildSignImage(t, rebuildLogoImages(logo), image, nullptr));
+        const QByteArray bytes = buildExportFile(image, kJan14);
         EXPECT_EQ(bytes.mid(16, 2).toHex(), c.w);
         EXPECT_EQ(bytes.mid(8, 1).toHex(), "0e");
         EXPECT_EQ(bytes.mid(40, c.logoBytes), QByteArray(c.logoBytes, '\0'));
@@ -117,21 +117,21 @@ TEST_F(ExportTest, LogoAreaWithAndWithoutFill)
 TEST_F(ExportTest, EmptySetIs175BytesAndRewritesTheFile)
 {
     SignImage image;
-    ASSERT_TRUE(BuildSignImage(ProjectRecord(), LogoImages(), image, nullptr));
+    ASSERT_TRUE(buildSignImage(ProjectRecord(), LogoImages(), image, nullptr));
     EXPECT_TRUE(image.isEmpty());
     UserMessage error;
-    WriteAll(path("code.bin"), QByteArray(4000, 'x'));
-    ASSERT_TRUE(WriteExportFile(m_dir.path(), BuildExportFile(image, kJan14), &error));
-    EXPECT_EQ(ReadAll(path("code.bin")).size(), 175);
+    writeAll(path("code.bin"), QByteArray(4000, 'x'));
+    ASSERT_TRUE(writeExportFile(m_dir.path(), buildExportFile(image, kJan14), &error));
+    EXPECT_EQ(readAll(path("code.bin")).size(), 175);
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"code.bin"});
-    EXPECT_EQ(ExportFilePath("/"), "/code.bin");
-    EXPECT_EQ(ExportFilePath("/tmp/out/"), "/tmp/out/code.bin");
+    EXPECT_EQ(exportFilePath("/"), "/code.bin");
+    EXPECT_EQ(exportFilePath("/tmp/out/"), "/tmp/out/code.bin");
 }
 
 TEST_F(ExportTest, AnUnwritableFolderIsReported)
 {
     UserMessage error;
-    EXPECT_FALSE(WriteExportFile(path("no/such/folder"), QByteArray(175, '\0'), &error));
+    EXPECT_FALSE(writeExportFile(path("no/such/folder"), QByteArray(175, '\0'), &error));
     EXPECT_EQ(error.key, MessageKey::ExportFailed);
     EXPECT_EQ(error.arguments.value(0), path("no/such/folder"));
     EXPECT_FALSE(error.detail.isEmpty());

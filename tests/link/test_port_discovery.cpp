@@ -28,7 +28,7 @@ protected:
     QStringList listedNames()
     {
         PortList list;
-        list.Enumerate();
+        list.enumerate();
         QStringList names;
         for (const PortEntry& e : list.entries()) names << e.displayName;
         return names;
@@ -50,7 +50,7 @@ TEST_F(PortDiscoveryTest, TheRememberedPortIsKeptWhileItIsAway)
         {{}, "/dev/ttyUSB0", -1},
         {{}, "", -1},
     };
-    for (const auto& c : cases) EXPECT_EQ(SelectPortIndex(c.entries, c.remembered), c.index);
+    for (const auto& c : cases) EXPECT_EQ(selectPortIndex(c.entries, c.remembered), c.index);
     // Selecting writes nothing; only the user's choice does.
     EXPECT_EQ(IniFile(path("Settings.ini")).readString("CONFIGURATION", "SERIAL_PORT"), "/dev/ttyUSB9");
     SettingsStore settings;
@@ -62,10 +62,10 @@ TEST_F(PortDiscoveryTest, TheRememberedPortIsKeptWhileItIsAway)
 
 TEST_F(PortDiscoveryTest, OnlyLegacyPortsOfUnknownTypeArePlaceholders)
 {
-    EXPECT_TRUE(IsPlaceholderUart("ttyS0", PORT_UNKNOWN));
-    EXPECT_FALSE(IsPlaceholderUart("ttyS0", PORT_16550A));
-    EXPECT_FALSE(IsPlaceholderUart("ttyS1", -1)) << "a port that cannot be asked is offered";
-    EXPECT_FALSE(IsPlaceholderUart("ttyUSB0", PORT_UNKNOWN));
+    EXPECT_TRUE(isPlaceholderUart("ttyS0", PORT_UNKNOWN));
+    EXPECT_FALSE(isPlaceholderUart("ttyS0", PORT_16550A));
+    EXPECT_FALSE(isPlaceholderUart("ttyS1", -1)) << "a port that cannot be asked is offered";
+    EXPECT_FALSE(isPlaceholderUart("ttyUSB0", PORT_UNKNOWN));
 }
 
 TEST_F(PortDiscoveryTest, LiveDisplaysAreListedAndWatchedStaleOnesGo)
@@ -77,8 +77,8 @@ TEST_F(PortDiscoveryTest, LiveDisplaysAreListedAndWatchedStaleOnesGo)
     PtyPeer live, killed;
     DisplayRegistration registration;
     QString error;
-    ASSERT_TRUE(registration.Register("Window sign", live.path(), &error)) << error.toStdString();
-    const QString folder = SimulatedDisplaysFolder();
+    ASSERT_TRUE(registration.registerDisplay("Window sign", live.path(), &error)) << error.toStdString();
+    const QString folder = simulatedDisplaysFolder();
     ASSERT_EQ(registration.linkPath(), folder + "/Window sign");
     // A display that was killed left its link; its terminal may be anyone's by now.
     ASSERT_TRUE(QFile::link(killed.path(), folder + "/Killed sign"));
@@ -96,9 +96,9 @@ TEST_F(PortDiscoveryTest, LiveDisplaysAreListedAndWatchedStaleOnesGo)
 
     // A second display of the same name gets its own.
     DisplayRegistration second;
-    ASSERT_TRUE(second.Register("Window sign", killed.path(), &error));
+    ASSERT_TRUE(second.registerDisplay("Window sign", killed.path(), &error));
     EXPECT_EQ(second.name(), "Window sign 2");
-    registration.Unregister();
+    registration.unregisterDisplay();
     EXPECT_FALSE(QFileInfo(folder + "/Window sign").isSymLink());
 }
 
@@ -107,11 +107,11 @@ TEST_F(PortDiscoveryTest, ALinkToAnythingButOwnPseudoTerminalIsNotListed)
     PtyPeer peer;
     DisplayRegistration registration;
     QString error;
-    ASSERT_TRUE(registration.Register("Planted", "/dev/null", &error));
+    ASSERT_TRUE(registration.registerDisplay("Planted", "/dev/null", &error));
     EXPECT_FALSE(listedNames().contains("Planted"));
-    ASSERT_TRUE(registration.Register("Planted", "/dev/tty", &error));
+    ASSERT_TRUE(registration.registerDisplay("Planted", "/dev/tty", &error));
     EXPECT_FALSE(listedNames().contains("Planted"));
-    ASSERT_TRUE(registration.Register("Planted", peer.path(), &error));
+    ASSERT_TRUE(registration.registerDisplay("Planted", peer.path(), &error));
     EXPECT_TRUE(listedNames().contains("Planted"));
 }
 
@@ -124,7 +124,7 @@ TEST_F(PortDiscoveryTest, AnUntrustworthyRegistrationFolderIsRefused)
     ::chmod(QFile::encodeName(path("elsewhere")).constData(), 0755);
     ASSERT_TRUE(QFile::link(path("elsewhere"), path("lucebox")));
     DisplayRegistration registration;
-    EXPECT_FALSE(registration.Register("Sign", peer.path(), &error));
+    EXPECT_FALSE(registration.registerDisplay("Sign", peer.path(), &error));
     EXPECT_TRUE(error.contains("symbolic link")) << error.toStdString();
     EXPECT_EQ(QFileInfo(path("elsewhere")).permissions() & QFile::ExeOther, QFile::ExeOther);
     EXPECT_TRUE(listedNames().isEmpty() || !listedNames().contains("Sign"));
@@ -133,16 +133,16 @@ TEST_F(PortDiscoveryTest, AnUntrustworthyRegistrationFolderIsRefused)
     // A folder of our own that others may enter is closed before use.
     ASSERT_TRUE(QDir().mkpath(path("lucebox/ports")));
     ::chmod(QFile::encodeName(path("lucebox")).constData(), 0777);
-    ASSERT_TRUE(registration.Register("Sign", peer.path(), &error)) << error.toStdString();
+    ASSERT_TRUE(registration.registerDisplay("Sign", peer.path(), &error)) << error.toStdString();
     struct stat st;
     ASSERT_EQ(::stat(QFile::encodeName(path("lucebox")).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
-    registration.Unregister();
+    registration.unregisterDisplay();
 
     // Another user's folder: refused (only root can make one for the test).
     if (::geteuid() != 0) GTEST_SKIP() << "making a folder of another user needs root";
     ASSERT_EQ(::chown(QFile::encodeName(path("lucebox")).constData(), 65534, 65534), 0);
-    EXPECT_FALSE(registration.Register("Sign", peer.path(), &error));
+    EXPECT_FALSE(registration.registerDisplay("Sign", peer.path(), &error));
     EXPECT_TRUE(error.contains("another user")) << error.toStdString();
     EXPECT_FALSE(listedNames().contains("Sign"));
 }

@@ -18,17 +18,17 @@ TEST(SerialPort, OpensOnceAndRefusesASecondOpener)
 {
     PtyPeer peer;
     SerialPort first;
-    ASSERT_EQ(first.Open(peer.path()), 0) << first.lastErrorText().toStdString();
-    EXPECT_EQ(first.Open(peer.path()), SerialPort::kErrorAlreadyInitialized);
-    EXPECT_TRUE(first.IsOpen());
+    ASSERT_EQ(first.open(peer.path()), 0) << first.lastErrorText().toStdString();
+    EXPECT_EQ(first.open(peer.path()), PortError::AlreadyOpen);
+    EXPECT_TRUE(first.isOpen());
 
     SerialPort second;
-    EXPECT_EQ(second.Open(peer.path()), EBUSY);
-    EXPECT_TRUE(second.lastErrorIsSystem());
-    EXPECT_FALSE(second.IsOpen());
+    EXPECT_EQ(second.open(peer.path()), PortError::System);
+    EXPECT_EQ(second.lastError().systemErrno, EBUSY);
+    EXPECT_FALSE(second.isOpen());
 
-    first.Close();
-    EXPECT_EQ(second.Open(peer.path()), 0) << "a closed port is free again";
+    first.close();
+    EXPECT_EQ(second.open(peer.path()), 0) << "a closed port is free again";
 }
 
 TEST(SerialPort, OperationsOnAClosedPort)
@@ -36,13 +36,14 @@ TEST(SerialPort, OperationsOnAClosedPort)
     SerialPort port;
     char buffer[4];
     std::uint32_t count = 99;
-    EXPECT_EQ(port.Read(buffer, 4, &count), SerialPort::kErrorInvalidHandle);
+    EXPECT_EQ(port.read(buffer, 4, &count), PortError::NotOpen);
     EXPECT_EQ(count, 0u);
-    EXPECT_EQ(port.Write("x", 1), SerialPort::kErrorInvalidHandle);
-    EXPECT_EQ(port.Purge(), SerialPort::kErrorInvalidHandle);
-    EXPECT_EQ(port.GetBaudRate(), -1);
-    EXPECT_EQ(port.Close(), 0);
-    EXPECT_EQ(port.Open("/nonexistent/tty"), ENOENT);
+    EXPECT_EQ(port.write("x", 1), PortError::NotOpen);
+    EXPECT_EQ(port.purge(), PortError::NotOpen);
+    EXPECT_EQ(port.getBaudRate(), -1);
+    EXPECT_EQ(port.close(), 0);
+    EXPECT_EQ(port.open("/nonexistent/tty"), PortError::System);
+    EXPECT_EQ(port.lastError().systemErrno, ENOENT);
 }
 
 TEST(SerialPort, OnlyASerialLineOrAPseudoTerminalIsOpened)
@@ -56,29 +57,29 @@ TEST(SerialPort, OnlyASerialLineOrAPseudoTerminalIsOpened)
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const struct {
         QString path;
-        int error;
+        PortError::Kind error;
     } cases[] = {
-        {file, SerialPort::kErrorNotSerialDevice},        {fifo, SerialPort::kErrorNotSerialDevice},
-        {"/dev/null", SerialPort::kErrorNotSerialDevice}, {"/dev/zero", SerialPort::kErrorNotSerialDevice},
-        {"/dev/tty", SerialPort::kErrorOwnTerminal},
+        {file, PortError::NotSerialDevice},        {fifo, PortError::NotSerialDevice},
+        {"/dev/null", PortError::NotSerialDevice}, {"/dev/zero", PortError::NotSerialDevice},
+        {"/dev/tty", PortError::OwnTerminal},
     };
     for (const auto& c : cases) {
         SerialPort port;
-        EXPECT_EQ(port.Open(c.path), c.error) << c.path.toStdString();
-        EXPECT_FALSE(port.IsOpen());
+        EXPECT_EQ(port.open(c.path), c.error) << c.path.toStdString();
+        EXPECT_FALSE(port.isOpen());
         EXPECT_FALSE(port.lastErrorText().isEmpty());
     }
     // A pseudo-terminal is a line (the simulated sign is one).
     PtyPeer peer;
     SerialPort port;
-    EXPECT_EQ(port.Open(peer.path()), 0);
+    EXPECT_EQ(port.open(peer.path()), 0);
 }
 
 // The ioctl calls the port makes, recorded instead of made.
 std::vector<unsigned long> g_requests;
 int g_serialFlags = 0;
 
-int RecordIoctl(int, unsigned long request, void* argument)
+int recordIoctl(int, unsigned long request, void* argument)
 {
     g_requests.push_back(request);
     auto* serial = static_cast<struct serial_struct*>(argument);
@@ -91,17 +92,17 @@ TEST(SerialPort, OpeningAsksForLowLatency)
 {
     // USB adapters hold replies for their latency timer unless the port is in low-latency mode.
     PtyPeer peer;
-    const SerialPort::IoctlFunction old = SerialPort::SetIoctlForTesting(RecordIoctl);
+    const SerialPort::IoctlFunction old = SerialPort::setIoctlForTesting(recordIoctl);
     SerialPort port;
-    const int opened = port.Open(peer.path());
-    SerialPort::SetIoctlForTesting(old);
+    const int opened = port.open(peer.path());
+    SerialPort::setIoctlForTesting(old);
     ASSERT_EQ(opened, 0);
     EXPECT_EQ(g_requests, (std::vector<unsigned long>{TIOCGSERIAL, TIOCSSERIAL}));
     EXPECT_TRUE(g_serialFlags & ASYNC_LOW_LATENCY);
-    port.Close();
+    port.close();
     // Where the line refuses the request (a pseudo-terminal does), the port opens all the same.
     SerialPort real;
-    EXPECT_EQ(real.Open(peer.path()), 0);
+    EXPECT_EQ(real.open(peer.path()), 0);
 }
 
 TEST(SerialPort, ReadReturnsWhatArrivedWhenTheTotalTimeoutPasses)
@@ -113,33 +114,22 @@ TEST(SerialPort, ReadReturnsWhatArrivedWhenTheTotalTimeoutPasses)
     for (const auto& c : cases) {
         PtyPeer peer([&](int, const PeerFrame&) { return c.reply; });
         SerialPort port;
-        ASSERT_EQ(port.Open(peer.path()), 0);
-        ASSERT_EQ(port.SetReadTimeout(100), 0);
+        ASSERT_EQ(port.open(peer.path()), 0);
+        ASSERT_EQ(port.setReadTimeout(100), 0);
         const char frame[] = {1, 0, 1};
-        ASSERT_EQ(port.Write(frame, 3), 0);
+        ASSERT_EQ(port.write(frame, 3), 0);
         char buffer[4];
         std::uint32_t count = 0;
-        EXPECT_EQ(port.Read(buffer, 4, &count), 0);
+        EXPECT_EQ(port.read(buffer, 4, &count), 0);
         EXPECT_EQ(count, c.expected) << c.reply.toStdString();
     }
-}
-
-TEST(SerialPort, FiniteWaitsNeedAPortOpenedForThem)
-{
-    PtyPeer peer;
-    SerialPort port;
-    ASSERT_EQ(port.Open(peer.path(), 0, 0, false), 0);
-    EXPECT_EQ(port.Write("x", 1, nullptr, 100), SerialPort::kErrorInvalidFunction);
-    char c;
-    EXPECT_EQ(port.Read(&c, 1, nullptr, 100), SerialPort::kErrorInvalidFunction);
-    EXPECT_EQ(port.Write("x", 1), 0);
 }
 
 TEST(SerialPort, LineSettingsRoundTrip)
 {
     PtyPeer peer;
     SerialPort port;
-    ASSERT_EQ(port.Open(peer.path()), 0);
+    ASSERT_EQ(port.open(peer.path()), 0);
     // A pseudo-terminal keeps 8 data bits and no parity whatever it is told; speeds, also
     // non-standard ones, and stop bits it keeps.
     const struct {
@@ -147,35 +137,35 @@ TEST(SerialPort, LineSettingsRoundTrip)
         std::uint8_t size, parity, stop;
     } cases[] = {{9600, 8, 0, 0}, {115200, 7, 2, 2}, {12345, 8, 1, 0}, {250000, 6, 3, 2}, {300, 8, 4, 0}};
     for (const auto& c : cases) {
-        ASSERT_EQ(port.Configure(c.baud, c.size, c.parity, c.stop), 0) << port.lastErrorText().toStdString();
-        EXPECT_EQ(port.GetBaudRate(), int(c.baud));
-        EXPECT_EQ(port.GetStopBits(), c.stop);
-        EXPECT_EQ(port.GetByteSize(), 8);
+        ASSERT_EQ(port.configure(c.baud, c.size, c.parity, c.stop), 0) << port.lastErrorText().toStdString();
+        EXPECT_EQ(port.getBaudRate(), int(c.baud));
+        EXPECT_EQ(port.getStopBits(), c.stop);
+        EXPECT_EQ(port.getByteSize(), 8);
     }
-    EXPECT_EQ(port.Configure(9600, 9, 0, 0), SerialPort::kErrorInvalidArg);
+    EXPECT_EQ(port.configure(9600, 9, 0, 0), PortError::InvalidArgument);
     for (int kind : {SerialPort::kFlowHardware, SerialPort::kFlowXonXoff, SerialPort::kFlowNone}) {
-        ASSERT_EQ(port.SetFlowControl(kind), 0);
-        EXPECT_EQ(port.GetFlowControl(), kind);
+        ASSERT_EQ(port.setFlowControl(kind), 0);
+        EXPECT_EQ(port.getFlowControl(), kind);
     }
-    EXPECT_EQ(port.SetFlowControl(7), SerialPort::kErrorInvalidArg);
-    EXPECT_EQ(port.SetReadMode(5), SerialPort::kErrorInvalidArg);
+    EXPECT_EQ(port.setFlowControl(7), PortError::InvalidArgument);
+    EXPECT_EQ(port.setReadMode(5), PortError::InvalidArgument);
 }
 
 TEST(SerialPort, EventsThatCanAndCannotBeWaitedFor)
 {
     PtyPeer peer([](int, const PeerFrame&) { return QByteArray("z"); });
     SerialPort port;
-    ASSERT_EQ(port.Open(peer.path()), 0);
-    ASSERT_EQ(port.SetEventCharacter('\n', true), 0);
-    EXPECT_EQ(port.GetEventCharacter(), '\n');
-    EXPECT_EQ(port.GetEventMask(), SerialPort::kEventRxFlag);
-    EXPECT_EQ(port.WaitForCommEvent(50), SerialPort::kErrorNotSupported);
+    ASSERT_EQ(port.open(peer.path()), 0);
+    ASSERT_EQ(port.setEventCharacter('\n', true), 0);
+    EXPECT_EQ(port.getEventCharacter(), '\n');
+    EXPECT_EQ(port.getEventMask(), SerialPort::kEventRxFlag);
+    EXPECT_EQ(port.waitForCommEvent(50), PortError::NotSupported);
 
-    ASSERT_EQ(port.SetEventMask(SerialPort::kEventRxChar), 0);
-    EXPECT_EQ(port.WaitForCommEvent(50), SerialPort::kErrorTimeout);
+    ASSERT_EQ(port.setEventMask(SerialPort::kEventRxChar), 0);
+    EXPECT_EQ(port.waitForCommEvent(50), PortError::TimedOut);
     const char frame[] = {1, 0, 1};
-    ASSERT_EQ(port.Write(frame, 3), 0);
-    EXPECT_EQ(port.WaitForCommEvent(5000), 0);
+    ASSERT_EQ(port.write(frame, 3), 0);
+    EXPECT_EQ(port.waitForCommEvent(5000), 0);
     EXPECT_EQ(port.eventWord(), SerialPort::kEventRxChar);
 }
 
@@ -183,14 +173,14 @@ TEST(SerialPort, AHungUpLineIsAnErrorNotAWait)
 {
     PtyPeer peer;
     SerialPort port;
-    ASSERT_EQ(port.Open(peer.path()), 0);
-    port.SetReadMode(SerialPort::kInfinite);  // a read that would wait for ever
+    ASSERT_EQ(port.open(peer.path()), 0);
+    port.setReadMode(SerialPort::kInfinite);  // a read that would wait for ever
     peer.hangUp();
     char buffer[4];
     std::uint32_t count = 0;
-    EXPECT_NE(port.Read(buffer, 4, &count), 0);
-    EXPECT_EQ(port.lastError(), EIO);
-    EXPECT_NE(port.Write("x", 1), 0);
+    EXPECT_NE(port.read(buffer, 4, &count), 0);
+    EXPECT_EQ(port.lastError().systemErrno, EIO);
+    EXPECT_NE(port.write("x", 1), 0);
 }
 
 }  // namespace

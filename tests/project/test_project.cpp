@@ -28,7 +28,7 @@ TEST_F(ProjectTest, ANewRecordHasTheDefaults)
 TEST_F(ProjectTest, NoConfigurationSectionGivesAllDefaults)
 {
     useSettings("[LANGUAGE]\nLANGUAGE_COUNT=1\n");
-    const Configuration c = Configuration::Read();
+    const Configuration c = Configuration::read();
     ProjectRecord t;
     t.applyLimits(c);
     EXPECT_TRUE(c.serialPort.isEmpty());
@@ -50,7 +50,7 @@ TEST_F(ProjectTest, ConfiguredValuesAndTheirRules)
     useSettings(
         "[CONFIGURATION]\nSERIAL_PORT=/dev/ttyUSB1\nRETRY_TIMES=0\nBRIGHTNESS_THRESHOLD=300\nBUFFER_LIMIT=1000\n"
         "BAUDRATE=115200\nCOMPATIBLE_MODE=0\n");
-    Configuration c = Configuration::Read();
+    Configuration c = Configuration::read();
     ProjectRecord t;
     t.applyLimits(c);
     EXPECT_EQ(c.serialPort, "/dev/ttyUSB1");
@@ -64,7 +64,7 @@ TEST_F(ProjectTest, ConfiguredValuesAndTheirRules)
     EXPECT_EQ(c.compatibleMode, 0u);
 
     useSettings("[CONFIGURATION]\nSERIAL_PORT=0\nRETRY_TIMES=5\n");
-    c = Configuration::Read();
+    c = Configuration::read();
     EXPECT_TRUE(c.serialPort.isEmpty());
     EXPECT_EQ(c.retryTimes, 5u);
 }
@@ -83,7 +83,7 @@ TEST(DisplayOptions, OutOfRangeValuesBecomeUsableOnes)
         s.pixelHeight = c.height;
         s.rotation = c.rotation;
         s.brightness = c.brightness;
-        NormalizeDisplayOptions(s);
+        normalizeDisplayOptions(s);
         EXPECT_EQ(s.pixelHeight, c.wantHeight);
         EXPECT_EQ(s.rotation, c.wantRotation);
         EXPECT_EQ(s.brightness, c.wantBrightness);

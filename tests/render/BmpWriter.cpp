@@ -17,7 +17,7 @@ void put32(QByteArray& b, quint32 v)
 
 }  // namespace
 
-QByteArray MakeBmp(const BmpSpec& s)
+QByteArray makeBmp(const BmpSpec& s)
 {
     const int bpp = s.bitsPerPixel;
     const int rowBytes = ((s.width * bpp + 31) / 32) * 4;
@@ -73,7 +73,7 @@ QByteArray MakeBmp(const BmpSpec& s)
     return b;
 }
 
-QByteArray MakeFilledBmp(int width, int height, bool white)
+QByteArray makeFilledBmp(int width, int height, bool white)
 {
     BmpSpec s;
     s.width = width;
@@ -81,10 +81,10 @@ QByteArray MakeFilledBmp(int width, int height, bool white)
     s.bitsPerPixel = 1;
     s.palette = {qRgb(0, 0, 0), qRgb(255, 255, 255)};
     s.pixels.assign(size_t(height), std::vector<unsigned>(size_t(width), white ? 1u : 0u));
-    return MakeBmp(s);
+    return makeBmp(s);
 }
 
-QString SaveFile(const QString& path, const QByteArray& bytes)
+QString saveFile(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(bytes);

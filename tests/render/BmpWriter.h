@@ -13,14 +13,14 @@ struct BmpSpec {
     int bitsPerPixel = 24;      // 1, 4, 8, 24 or 32
     bool topDown = false;       // negative height in the header
     std::vector<QRgb> palette;  // for 1, 4 and 8 bits
-    // Pixels, top line first: palette indices for 1/4/8 bits, else colours (0xAARRGGBB).
+    // pixels, top line first: palette indices for 1/4/8 bits, else colours (0xAARRGGBB).
     std::vector<std::vector<unsigned>> pixels;
 };
 
-QByteArray MakeBmp(const BmpSpec& spec);
+QByteArray makeBmp(const BmpSpec& spec);
 
 // A picture of the given size: every pixel white when `white`, else black (24 bits).
-QByteArray MakeFilledBmp(int width, int height, bool white);
+QByteArray makeFilledBmp(int width, int height, bool white);
 
 // Writes bytes to path; returns path.
-QString SaveFile(const QString& path, const QByteArray& bytes);
+QString saveFile(const QString& path, const QByteArray& bytes);

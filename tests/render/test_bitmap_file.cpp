@@ -14,39 +14,39 @@
 
 namespace {
 
-void Put16(QByteArray& b, unsigned v)
+void put16(QByteArray& b, unsigned v)
 {
     b.append(char(v & 0xFF));
     b.append(char((v >> 8) & 0xFF));
 }
 
-void Put32(QByteArray& b, quint32 v)
+void put32(QByteArray& b, quint32 v)
 {
     for (int i = 0; i < 4; ++i) b.append(char((v >> (8 * i)) & 0xFF));
 }
 
 // A BMP with a 40-byte header: the given compression, palette (4 bytes an entry), masks (for
 // BITFIELDS) and pixel bytes as they stand in the file.
-QByteArray InfoBmp(int width, int height, int bpp, int compression, const QList<QRgb>& palette,
+QByteArray infoBmp(int width, int height, int bpp, int compression, const QList<QRgb>& palette,
                    const QList<quint32>& masks, const QByteArray& pixels)
 {
     const int offset = 14 + 40 + int(masks.size()) * 4 + int(palette.size()) * 4;
     QByteArray b("BM");
-    Put32(b, quint32(offset + pixels.size()));
-    Put32(b, 0);
-    Put32(b, quint32(offset));
-    Put32(b, 40);
-    Put32(b, quint32(width));
-    Put32(b, quint32(height));
-    Put16(b, 1);
-    Put16(b, unsigned(bpp));
-    Put32(b, quint32(compression));
-    Put32(b, quint32(pixels.size()));
-    Put32(b, 2835);
-    Put32(b, 2835);
-    Put32(b, quint32(palette.size()));
-    Put32(b, 0);
-    for (quint32 m : masks) Put32(b, m);
+    put32(b, quint32(offset + pixels.size()));
+    put32(b, 0);
+    put32(b, quint32(offset));
+    put32(b, 40);
+    put32(b, quint32(width));
+    put32(b, quint32(height));
+    put16(b, 1);
+    put16(b, unsigned(bpp));
+    put32(b, quint32(compression));
+    put32(b, quint32(pixels.size()));
+    put32(b, 2835);
+    put32(b, 2835);
+    put32(b, quint32(palette.size()));
+    put32(b, 0);
+    for (quint32 m : masks) put32(b, m);
     for (QRgb c : palette) {
         b.append(char(qBlue(c))).append(char(qGreen(c))).append(char(qRed(c))).append('\0');
     }
@@ -54,7 +54,7 @@ QByteArray InfoBmp(int width, int height, int bpp, int compression, const QList<
 }
 
 // A picture's pixels as text, one character a pixel: '#' white, '.' black, 'r' red, '?' other.
-QString Pixels(const QImage& image)
+QString pixelsOf(const QImage& image)
 {
     QString out;
     for (int y = 0; y < image.height(); ++y) {
@@ -69,7 +69,7 @@ QString Pixels(const QImage& image)
 
 class BitmapFileTest : public TempDirTest {
 protected:
-    QImage load(const QByteArray& bytes) { return LoadBitmapFile(SaveFile(path("p.bmp"), bytes)); }
+    QImage load(const QByteArray& bytes) { return loadBitmapFile(saveFile(path("p.bmp"), bytes)); }
 };
 
 TEST_F(BitmapFileTest, AFileCutShortInsideItsPixelsIsUnreadable)
@@ -81,17 +81,17 @@ TEST_F(BitmapFileTest, AFileCutShortInsideItsPixelsIsUnreadable)
         s.bitsPerPixel = bpp;
         s.palette = {qRgb(0, 0, 0), qRgb(255, 255, 255)};
         s.pixels.assign(16, std::vector<unsigned>(16, 1u));
-        const QByteArray whole = MakeBmp(s);
+        const QByteArray whole = makeBmp(s);
         ASSERT_FALSE(load(whole).isNull()) << bpp;
         const QByteArray cut = whole.left(whole.size() - 1);
         EXPECT_TRUE(load(cut).isNull()) << bpp << " bits, one byte short";
-        EXPECT_FALSE(DecodeBmp(cut).error.isEmpty());
+        EXPECT_FALSE(decodeBmp(cut).error.isEmpty());
         // As a row it counts as empty.
         ProjectRecord t;
         t.rows[0].enabled = 1;
         t.rows[0].contentType = kContentImage;
-        t.rows[0].content = SaveFile(path("cut.bmp"), cut);
-        EXPECT_EQ(MeasureRow(t, 0), 0u);
+        t.rows[0].content = saveFile(path("cut.bmp"), cut);
+        EXPECT_EQ(measureRow(t, 0), 0u);
     }
 }
 
@@ -100,12 +100,12 @@ TEST_F(BitmapFileTest, Rle8GivesItsPixelsAndSkippedOnesTakeColourZero)
     // 6 x 3, bottom-up: line 2 (stored first) "##rr##"; line 1: a delta skips two pixels, then
     // "##" and the line ends early; line 0: four pixels given one by one, then the end mark.
     const QList<QRgb> palette = {qRgb(0, 0, 0), qRgb(255, 255, 255), qRgb(255, 0, 0)};
-    const QByteArray rle = Hex("02 01 02 02 02 01 00 00"    // line 2
+    const QByteArray rle = hex("02 01 02 02 02 01 00 00"    // line 2
                                "00 02 02 00 02 01 00 00"    // line 1: delta (2, 0), then 2 white
                                "00 04 01 02 01 02 00 01");  // line 0: absolute run of 4, end
-    const QImage image = load(InfoBmp(6, 3, 8, 1, palette, {}, rle));
+    const QImage image = load(infoBmp(6, 3, 8, 1, palette, {}, rle));
     ASSERT_FALSE(image.isNull());
-    EXPECT_EQ(Pixels(image), "#r#r..\n..##..\n##rr##\n");
+    EXPECT_EQ(pixelsOf(image), "#r#r..\n..##..\n##rr##\n");
 }
 
 TEST_F(BitmapFileTest, BrokenRleIsUnreadable)
@@ -115,14 +115,14 @@ TEST_F(BitmapFileTest, BrokenRleIsUnreadable)
         const char* name;
         QByteArray data;
     } cases[] = {
-        {"a run past the line's end", Hex("07 01 00 01")},
-        {"no end mark", Hex("06 01 00 00 06 01")},
-        {"cut inside an absolute run", Hex("00 06 01 01")},
-        {"a delta out of the picture", Hex("00 02 00 09 00 01")},
-        {"a run past the last line", Hex("00 00 00 00 00 00 06 01 00 01")},
+        {"a run past the line's end", hex("07 01 00 01")},
+        {"no end mark", hex("06 01 00 00 06 01")},
+        {"cut inside an absolute run", hex("00 06 01 01")},
+        {"a delta out of the picture", hex("00 02 00 09 00 01")},
+        {"a run past the last line", hex("00 00 00 00 00 00 06 01 00 01")},
     };
     for (const auto& c : cases) {
-        EXPECT_TRUE(load(InfoBmp(6, 3, 8, 1, palette, {}, c.data)).isNull()) << c.name;
+        EXPECT_TRUE(load(infoBmp(6, 3, 8, 1, palette, {}, c.data)).isNull()) << c.name;
     }
 }
 
@@ -138,20 +138,20 @@ TEST_F(BitmapFileTest, BitfieldsWiderThanEightBitsKeepTheirColours)
     };
     for (const auto& c : cases) {
         QByteArray pixels;
-        for (quint32 p : c.pixels) Put32(pixels, p);
-        const QImage image = load(InfoBmp(4, 1, 32, 3, {}, c.masks, pixels));
+        for (quint32 p : c.pixels) put32(pixels, p);
+        const QImage image = load(infoBmp(4, 1, 32, 3, {}, c.masks, pixels));
         ASSERT_FALSE(image.isNull());
-        EXPECT_EQ(Pixels(image.copy(0, 0, 3, 1)), "#r.\n");
+        EXPECT_EQ(pixelsOf(image.copy(0, 0, 3, 1)), "#r.\n");
         EXPECT_EQ(qRed(image.pixel(3, 0)), 128);
         EXPECT_EQ(qGreen(image.pixel(3, 0)), 128);
         EXPECT_EQ(qBlue(image.pixel(3, 0)), 128);
     }
     // A 16-bit 5-6-5 file.
     QByteArray pixels;
-    Put16(pixels, 0xFFFF);
-    Put16(pixels, 0xF800);
-    const QImage rgb565 = load(InfoBmp(2, 1, 16, 3, {}, {0xF800, 0x07E0, 0x001F}, pixels));
-    EXPECT_EQ(Pixels(rgb565), "#r\n");
+    put16(pixels, 0xFFFF);
+    put16(pixels, 0xF800);
+    const QImage rgb565 = load(infoBmp(2, 1, 16, 3, {}, {0xF800, 0x07E0, 0x001F}, pixels));
+    EXPECT_EQ(pixelsOf(rgb565), "#r\n");
 }
 
 TEST_F(BitmapFileTest, AnOs2FileWithAShortPaletteIsNotShifted)
@@ -160,40 +160,40 @@ TEST_F(BitmapFileTest, AnOs2FileWithAShortPaletteIsNotShifted)
     QByteArray b("BM");
     const int width = 10, height = 2, stride = 12;
     const int offset = 14 + 12 + 2 * 3;
-    Put32(b, quint32(offset + stride * height));
-    Put32(b, 0);
-    Put32(b, quint32(offset));
-    Put32(b, 12);
-    Put16(b, width);
-    Put16(b, height);
-    Put16(b, 1);
-    Put16(b, 8);
-    b += Hex("000000 FFFFFF");
-    b += Hex("01 00 01 00 01 00 01 00 01 00 0000");  // the bottom line
-    b += Hex("01 01 00 00 00 00 00 00 00 01 0000");  // the top line
+    put32(b, quint32(offset + stride * height));
+    put32(b, 0);
+    put32(b, quint32(offset));
+    put32(b, 12);
+    put16(b, width);
+    put16(b, height);
+    put16(b, 1);
+    put16(b, 8);
+    b += hex("000000 FFFFFF");
+    b += hex("01 00 01 00 01 00 01 00 01 00 0000");  // the bottom line
+    b += hex("01 01 00 00 00 00 00 00 00 01 0000");  // the top line
     const QImage image = load(b);
     ASSERT_FALSE(image.isNull());
-    EXPECT_EQ(Pixels(image), "##.......#\n#.#.#.#.#.\n");
+    EXPECT_EQ(pixelsOf(image), "##.......#\n#.#.#.#.#.\n");
 }
 
 TEST_F(BitmapFileTest, DeclaredSizesAreCheckedBeforeAnythingIsDone)
 {
     // A 64-byte file that claims 2040 x 16000 pixels, and an RLE file that claims millions of
     // lines: refused at once, without allocating for them.
-    QByteArray huge = InfoBmp(2040, 16000, 24, 0, {}, {}, QByteArray(10, '\0'));
+    QByteArray huge = infoBmp(2040, 16000, 24, 0, {}, {}, QByteArray(10, '\0'));
     EXPECT_TRUE(load(huge).isNull());
-    QByteArray tall = InfoBmp(8, 3801104, 8, 1, {qRgb(0, 0, 0)}, {}, Hex("00 01"));
+    QByteArray tall = infoBmp(8, 3801104, 8, 1, {qRgb(0, 0, 0)}, {}, hex("00 01"));
     EXPECT_TRUE(load(tall).isNull());
-    EXPECT_TRUE(DecodeBmp(tall).error.contains("3801104"));
+    EXPECT_TRUE(decodeBmp(tall).error.contains("3801104"));
     // A tall RLE picture within the limits keeps only its top lines.
     QByteArray lines;
-    for (int i = 0; i < 60000 - 1; ++i) lines += Hex("00 00");
-    lines += Hex("02 01 00 01");
-    const DecodedBitmap tallOk = DecodeBmp(InfoBmp(2, 60000, 8, 1, {qRgb(0, 0, 0), qRgb(255, 255, 255)}, {}, lines));
+    for (int i = 0; i < 60000 - 1; ++i) lines += hex("00 00");
+    lines += hex("02 01 00 01");
+    const DecodedBitmap tallOk = decodeBmp(infoBmp(2, 60000, 8, 1, {qRgb(0, 0, 0), qRgb(255, 255, 255)}, {}, lines));
     ASSERT_TRUE(tallOk.ok()) << tallOk.error.toStdString();
     EXPECT_EQ(tallOk.height, 60000);
     EXPECT_EQ(tallOk.top.height(), 16);
-    EXPECT_EQ(Pixels(tallOk.top.copy(0, 0, 2, 1)), "##\n");
+    EXPECT_EQ(pixelsOf(tallOk.top.copy(0, 0, 2, 1)), "##\n");
 }
 
 TEST_F(BitmapFileTest, OnlyRegularFilesAreRead)
@@ -201,9 +201,9 @@ TEST_F(BitmapFileTest, OnlyRegularFilesAreRead)
     // A FIFO without a writer would block a reader forever; a device never ends.
     const QString fifo = path("fifo.bmp");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    EXPECT_TRUE(LoadBitmapFile(fifo).isNull());
-    EXPECT_TRUE(LoadBitmapFile("/dev/zero").isNull());
-    EXPECT_TRUE(LoadBitmapFile(m_dir.path()).isNull());
+    EXPECT_TRUE(loadBitmapFile(fifo).isNull());
+    EXPECT_TRUE(loadBitmapFile("/dev/zero").isNull());
+    EXPECT_TRUE(loadBitmapFile(m_dir.path()).isNull());
 }
 
 TEST_F(BitmapFileTest, DamagedPicturesGiveTheSameBytesWhateverMemoryHeld)
@@ -217,11 +217,11 @@ TEST_F(BitmapFileTest, DamagedPicturesGiveTheSameBytesWhateverMemoryHeld)
     s.bitsPerPixel = 8;
     s.palette = {qRgb(0, 0, 0), qRgb(255, 255, 255)};
     s.pixels.assign(16, std::vector<unsigned>(24, 1u));
-    SaveFile(path("cut8.bmp"), MakeBmp(s).left(400));
+    saveFile(path("cut8.bmp"), makeBmp(s).left(400));
     s.bitsPerPixel = 1;
-    SaveFile(path("cut1.bmp"), MakeBmp(s).left(80));
-    SaveFile(path("rle.bmp"),
-             InfoBmp(16, 16, 8, 1, {qRgb(0, 0, 0), qRgb(255, 255, 255)}, {}, Hex("00 02 05 03 04 01 00 01")));
+    saveFile(path("cut1.bmp"), makeBmp(s).left(80));
+    saveFile(path("rle.bmp"),
+             infoBmp(16, 16, 8, 1, {qRgb(0, 0, 0), qRgb(255, 255, 255)}, {}, hex("00 02 05 03 04 01 00 01")));
     Project p;
     const char* files[] = {"cut8.bmp", "cut1.bmp", "rle.bmp"};
     for (int i = 0; i < 3; ++i) {
@@ -229,7 +229,7 @@ TEST_F(BitmapFileTest, DamagedPicturesGiveTheSameBytesWhateverMemoryHeld)
         p.rows[i].contentType = kContentImage;
         p.rows[i].content = files[i];
     }
-    WriteAll(path("p.zt4"), SaveProject(p, LogoSettings()));
+    writeAll(path("p.zt4"), saveProject(p, LogoSettings()));
     const QString settings = useSettings("[CONFIGURATION]\n");
     QByteArray outputs[2];
     for (int k = 0; k < 2; ++k) {
@@ -241,7 +241,7 @@ TEST_F(BitmapFileTest, DamagedPicturesGiveTheSameBytesWhateverMemoryHeld)
         cli.start(LUCEBOX_CLI, {"--settings", settings, "export", path("p.zt4"), "--out", path(QString::number(k))});
         ASSERT_TRUE(cli.waitForFinished(30000));
         ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
-        const QByteArray bin = ReadAll(path(QString::number(k) + "/code.bin"));
+        const QByteArray bin = readAll(path(QString::number(k) + "/code.bin"));
         outputs[k] = bin.left(168) + bin.mid(175);  // all but the date and time
     }
     EXPECT_EQ(outputs[0], outputs[1]);

@@ -19,7 +19,7 @@ protected:
     {
         LogoSettings l;
         l.isImage = 1;
-        l.content = SaveFile(path("logo.bmp"), bmp);
+        l.content = saveFile(path("logo.bmp"), bmp);
         return l;
     }
 };
@@ -33,7 +33,7 @@ TEST_F(LogoDataTest, NotNeededMeansNoDataWhateverTheLogo)
         LogoData data;
         data.bytesPerLine = 99;
         UserMessage error;
-        EXPECT_TRUE(BuildLogoData(rowsWithLogo(16, c.overlay, c.enabled), LogoImages(), 128, data, &error));
+        EXPECT_TRUE(buildLogoData(rowsWithLogo(16, c.overlay, c.enabled), LogoImages(), 128, data, &error));
         EXPECT_TRUE(data.bytes.isEmpty());
         EXPECT_EQ(data.bytesPerLine, 0u);
     }
@@ -42,24 +42,24 @@ TEST_F(LogoDataTest, NotNeededMeansNoDataWhateverTheLogo)
 TEST_F(LogoDataTest, AMissingLogoIsRefused)
 {
     for (const LogoSettings& logo : {LogoSettings(), imageLogo(QByteArray("not a picture"))}) {
-        const LogoImages images = RebuildLogoImages(logo);
+        const LogoImages images = rebuildLogoImages(logo);
         EXPECT_FALSE(images.exists());
         LogoData data;
         UserMessage error;
-        EXPECT_FALSE(BuildLogoData(rowsWithLogo(12, 14), images, 128, data, &error));
+        EXPECT_FALSE(buildLogoData(rowsWithLogo(12, 14), images, 128, data, &error));
         EXPECT_EQ(error.key, MessageKey::LogoInvalid);
     }
 }
 
 TEST_F(LogoDataTest, LargePictureIsCutTo64By16)
 {
-    const LogoImages images = RebuildLogoImages(imageLogo(MakeFilledBmp(100, 40, true)));
+    const LogoImages images = rebuildLogoImages(imageLogo(makeFilledBmp(100, 40, true)));
     EXPECT_EQ(images.width12, 48);
     EXPECT_EQ(images.height12, 12);
     EXPECT_EQ(images.width16, 64);
     EXPECT_EQ(images.height16, 16);
     LogoData data;
-    ASSERT_TRUE(BuildLogoData(rowsWithLogo(16), images, 128, data, nullptr));
+    ASSERT_TRUE(buildLogoData(rowsWithLogo(16), images, 128, data, nullptr));
     EXPECT_EQ(data.bytesPerLine, 8u);
     EXPECT_EQ(data.bytes, QByteArray(128, '\0'));
 }
@@ -67,12 +67,12 @@ TEST_F(LogoDataTest, LargePictureIsCutTo64By16)
 TEST_F(LogoDataTest, SmallPictureLeavesTheRestDark)
 {
     // 20 x 8 white at 12 lines: w 20, B 3; lines 0-7 light columns 0-19, the rest dark.
-    const LogoImages images = RebuildLogoImages(imageLogo(MakeFilledBmp(20, 8, true)));
+    const LogoImages images = rebuildLogoImages(imageLogo(makeFilledBmp(20, 8, true)));
     LogoData data;
-    ASSERT_TRUE(BuildLogoData(rowsWithLogo(12), images, 128, data, nullptr));
+    ASSERT_TRUE(buildLogoData(rowsWithLogo(12), images, 128, data, nullptr));
     EXPECT_EQ(data.bytesPerLine, 3u);
     QByteArray want;
-    for (int line = 0; line < 12; ++line) want += line < 8 ? Hex("00 00 0F") : Hex("FF FF FF");
+    for (int line = 0; line < 12; ++line) want += line < 8 ? hex("00 00 0F") : hex("FF FF FF");
     EXPECT_EQ(data.bytes.toHex(' '), want.toHex(' '));
 }
 
@@ -84,9 +84,9 @@ TEST_F(LogoDataTest, LogoUsesItsOwnLuminanceOrder)
     s.height = 16;
     s.bitsPerPixel = 24;
     s.pixels.assign(16, std::vector<unsigned>(8, qRgb(127, 127, 127)));
-    const LogoImages images = RebuildLogoImages(imageLogo(MakeBmp(s)));
+    const LogoImages images = rebuildLogoImages(imageLogo(makeBmp(s)));
     LogoData data;
-    ASSERT_TRUE(BuildLogoData(rowsWithLogo(16), images, 127, data, nullptr));
+    ASSERT_TRUE(buildLogoData(rowsWithLogo(16), images, 127, data, nullptr));
     EXPECT_EQ(data.bytes, QByteArray(16, '\0'));
 }
 
@@ -96,7 +96,7 @@ TEST_F(LogoDataTest, TextLogoIsOneLineCutToTheWidth)
     logo.content = "LB";
     logo.faceName = "DejaVu Sans";
     logo.bold = 1;
-    const LogoImages images = RebuildLogoImages(logo);
+    const LogoImages images = rebuildLogoImages(logo);
     ASSERT_TRUE(images.exists());
     EXPECT_GT(images.width12, 0);
     EXPECT_LE(images.width12, images.width16);
@@ -104,17 +104,17 @@ TEST_F(LogoDataTest, TextLogoIsOneLineCutToTheWidth)
     EXPECT_EQ(images.height16, 16);
 
     LogoData data;
-    ASSERT_TRUE(BuildLogoData(rowsWithLogo(12), images, 128, data, nullptr));
+    ASSERT_TRUE(buildLogoData(rowsWithLogo(12), images, 128, data, nullptr));
     EXPECT_EQ(data.bytesPerLine, std::uint32_t((images.width12 + 7) / 8));
     EXPECT_EQ(data.bytes.size(), qsizetype(data.bytesPerLine) * 12);
-    const DotGrid dots = UnpackLogoData(data.bytes, data.bytesPerLine, 12);
+    const DotGrid dots = unpackLogoData(data.bytes, data.bytesPerLine, 12);
     int lit = 0;
     for (int y = 0; y < 12; ++y)
         for (int x = 0; x < dots.columns(); ++x) lit += dots.lit(x, y);
     EXPECT_GT(lit, 20);
 
     logo.content = QString(40, u'W');
-    const LogoImages wide = RebuildLogoImages(logo);
+    const LogoImages wide = rebuildLogoImages(logo);
     EXPECT_EQ(wide.width12, 48);
     EXPECT_EQ(wide.width16, 64);
 }

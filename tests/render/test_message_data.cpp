@@ -11,7 +11,7 @@ constexpr QRgb kBlack = qRgb(0, 0, 0);
 
 // A 3 x 2 picture: line 0 white, black, white; line 1 black, white, black. At 12 lines it
 // packs to 0x5F (0101 1111), 0xBF (1011 1111), then ten lines of 0xFF.
-BmpSpec Checker3x2(int bpp, bool topDown)
+BmpSpec checker3x2(int bpp, bool topDown)
 {
     BmpSpec s;
     s.width = 3;
@@ -44,7 +44,7 @@ protected:
         table.rows[row].contentType = kContentImage;
         table.rows[row].content = file;
     }
-    QString bmp(const QString& name, const QByteArray& bytes) { return SaveFile(path(name), bytes); }
+    QString bmp(const QString& name, const QByteArray& bytes) { return saveFile(path(name), bytes); }
 
     ProjectRecord table;
 };
@@ -58,28 +58,28 @@ TEST_F(MessageDataTest, TheWorkedExample)
     row0.bitsPerPixel = 24;
     row0.pixels.assign(12, std::vector<unsigned>(10, 0xFF000000));
     row0.pixels[0][0] = row0.pixels[0][9] = 0xFFFFFFFF;
-    imageRow(0, bmp("row0.bmp", MakeBmp(row0)));
-    imageRow(2, bmp("row2.bmp", MakeFilledBmp(3, 12, false)));
+    imageRow(0, bmp("row0.bmp", makeBmp(row0)));
+    imageRow(2, bmp("row2.bmp", makeFilledBmp(3, 12, false)));
     table.rows[1].content = "disabled rows count nothing";
 
     MessageData data;
     UserMessage error;
-    ASSERT_TRUE(BuildMessageData(table, data, &error)) << KeyName(error.key).toStdString();
+    ASSERT_TRUE(buildMessageData(table, data, &error)) << keyName(error.key).toStdString();
     EXPECT_EQ(data.rowLengths, (RowLengths{2, 0, 1, 0, 0, 0, 0, 0}));
-    QByteArray want = Hex("7F BF FF");
-    for (int line = 1; line < 12; ++line) want += Hex("FF FF FF");
+    QByteArray want = hex("7F BF FF");
+    for (int line = 1; line < 12; ++line) want += hex("FF FF FF");
     EXPECT_EQ(data.bytes.toHex(' '), want.toHex(' '));
 }
 
 TEST_F(MessageDataTest, PicturesOfEveryDepthAndLineOrder)
 {
-    QByteArray want = Hex("5F BF") + QByteArray(10, char(0xFF));
+    QByteArray want = hex("5F BF") + QByteArray(10, char(0xFF));
     for (int bpp : {1, 4, 8, 24, 32}) {
         for (bool topDown : {false, true}) {
             const QString name = QStringLiteral("c%1%2.bmp").arg(bpp).arg(topDown ? "td" : "bu");
-            imageRow(0, bmp(name, MakeBmp(Checker3x2(bpp, topDown))));
+            imageRow(0, bmp(name, makeBmp(checker3x2(bpp, topDown))));
             MessageData data;
-            ASSERT_TRUE(BuildMessageData(table, data, nullptr)) << name.toStdString();
+            ASSERT_TRUE(buildMessageData(table, data, nullptr)) << name.toStdString();
             EXPECT_EQ(data.bytes.toHex(' '), want.toHex(' ')) << name.toStdString();
             EXPECT_EQ(data.rowLengths[0], 1u);
         }
@@ -90,11 +90,11 @@ TEST_F(MessageDataTest, TallAndShortPicturesAndPadding)
 {
     // 16 x 20, all white, at 16 lines: only the top 16 lines count; two bytes, no padding.
     table.pixelHeight = 16;
-    imageRow(0, bmp("tall.bmp", MakeFilledBmp(16, 20, true)));
+    imageRow(0, bmp("tall.bmp", makeFilledBmp(16, 20, true)));
     // 1 x 4, white: one byte per line, seven dark padding bits, lines below it dark.
-    imageRow(1, bmp("short.bmp", MakeFilledBmp(1, 4, true)));
+    imageRow(1, bmp("short.bmp", makeFilledBmp(1, 4, true)));
     MessageData data;
-    ASSERT_TRUE(BuildMessageData(table, data, nullptr));
+    ASSERT_TRUE(buildMessageData(table, data, nullptr));
     EXPECT_EQ(data.rowLengths, (RowLengths{2, 1, 0, 0, 0, 0, 0, 0}));
     ASSERT_EQ(data.bytes.size(), 48);
     for (int line = 0; line < 16; ++line)
@@ -103,15 +103,15 @@ TEST_F(MessageDataTest, TallAndShortPicturesAndPadding)
 
 TEST_F(MessageDataTest, MissingOrBrokenPicturesCountAsEmpty)
 {
-    imageRow(0, bmp("ok.bmp", MakeFilledBmp(8, 12, true)));
+    imageRow(0, bmp("ok.bmp", makeFilledBmp(8, 12, true)));
     imageRow(1, path("deleted.bmp"));
-    imageRow(2, bmp("broken.bmp", MakeFilledBmp(8, 12, true).left(40)));
-    imageRow(3, bmp("ok2.bmp", MakeFilledBmp(8, 12, true)));
+    imageRow(2, bmp("broken.bmp", makeFilledBmp(8, 12, true).left(40)));
+    imageRow(3, bmp("ok2.bmp", makeFilledBmp(8, 12, true)));
     MessageData data;
-    ASSERT_TRUE(BuildMessageData(table, data, nullptr));
+    ASSERT_TRUE(buildMessageData(table, data, nullptr));
     EXPECT_EQ(data.rowLengths, (RowLengths{1, 0, 0, 1, 0, 0, 0, 0}));
     EXPECT_EQ(data.bytes, QByteArray(24, '\0'));
-    EXPECT_EQ(CountUsedColumns(table), 16);
+    EXPECT_EQ(countUsedColumns(table), 16);
 }
 
 TEST_F(MessageDataTest, NothingEnabledIsSuccessWithoutData)
@@ -119,15 +119,15 @@ TEST_F(MessageDataTest, NothingEnabledIsSuccessWithoutData)
     table.rows[0].content = "text but not enabled";
     table.rows[1].enabled = 1;  // enabled but empty
     MessageData data;
-    ASSERT_TRUE(BuildMessageData(table, data, nullptr));
+    ASSERT_TRUE(buildMessageData(table, data, nullptr));
     EXPECT_TRUE(data.bytes.isEmpty());
     EXPECT_EQ(data.rowLengths, RowLengths{});
 }
 
 TEST_F(MessageDataTest, ColumnLimitBoundaries)
 {
-    const QString ok = bmp("2041.bmp", MakeFilledBmp(2041, 1, false));
-    const QString tooWide = bmp("2049.bmp", MakeFilledBmp(2049, 1, false));
+    const QString ok = bmp("2041.bmp", makeFilledBmp(2041, 1, false));
+    const QString tooWide = bmp("2049.bmp", makeFilledBmp(2049, 1, false));
     const struct {
         int tooWideRows[2];
         const char* message;
@@ -146,9 +146,9 @@ TEST_F(MessageDataTest, ColumnLimitBoundaries)
             if (r >= 0) imageRow(r, tooWide);
         RowLayout layout;
         UserMessage error;
-        const bool passed = CheckLimits(table, layout, &error);
+        const bool passed = checkLimits(table, layout, &error);
         EXPECT_EQ(passed, c.message[0] == 0);
-        EXPECT_EQ(passed ? std::string() : KeyName(error.key).toStdString(), c.message);
+        EXPECT_EQ(passed ? std::string() : keyName(error.key).toStdString(), c.message);
         EXPECT_EQ(passed ? std::string() : error.arguments.value(0).toStdString(), c.row);
         if (passed) {
             EXPECT_EQ(layout.rowLengths[0], 256u);
@@ -158,7 +158,7 @@ TEST_F(MessageDataTest, ColumnLimitBoundaries)
 
 TEST_F(MessageDataTest, ByteLimitBoundaries)
 {
-    const QString wide = bmp("2048.bmp", MakeFilledBmp(2048, 1, false));
+    const QString wide = bmp("2048.bmp", makeFilledBmp(2048, 1, false));
     const struct {
         int height;
         int extraColumns;  // beside two rows of 2048 columns (stride 512)
@@ -176,11 +176,11 @@ TEST_F(MessageDataTest, ByteLimitBoundaries)
         imageRow(1, wide);
         if (c.extraColumns > 0) {
             const int extra = c.extraColumns;
-            imageRow(2, bmp(QStringLiteral("x%1.bmp").arg(extra), MakeFilledBmp(extra, 1, false)));
+            imageRow(2, bmp(QStringLiteral("x%1.bmp").arg(extra), makeFilledBmp(extra, 1, false)));
         }
         RowLayout layout;
         UserMessage error;
-        EXPECT_EQ(CheckLimits(table, layout, &error), c.passes) << c.height << " " << c.extraColumns;
+        EXPECT_EQ(checkLimits(table, layout, &error), c.passes) << c.height << " " << c.extraColumns;
         if (!c.passes) {
             EXPECT_EQ(error.key, MessageKey::ExceedTotalLimit);
         }
@@ -197,8 +197,8 @@ TEST(DotRule, LuminanceInBothOrders)
         {0, 255, 0, 149, 149},     {255, 0, 0, 76, 76},       {0, 0, 255, 29, 29},       {0, 0, 0, 0, 0},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Luma(c.r, c.g, c.b, LumaOrder::Message), c.message) << c.r << "," << c.g << "," << c.b;
-        EXPECT_EQ(Luma(c.r, c.g, c.b, LumaOrder::Logo), c.logo) << c.r << "," << c.g << "," << c.b;
+        EXPECT_EQ(luma(c.r, c.g, c.b, LumaOrder::Message), c.message) << c.r << "," << c.g << "," << c.b;
+        EXPECT_EQ(luma(c.r, c.g, c.b, LumaOrder::Logo), c.logo) << c.r << "," << c.g << "," << c.b;
     }
 }
 
@@ -221,7 +221,7 @@ TEST(DotRule, ThresholdsAtTheEnds)
         QImage canvas(16, 2, QImage::Format_RGB32);
         canvas.fill(c.fill);
         QByteArray buffer(4, char(0xFF));
-        PackDotMatrix(canvas, 16, 2, c.threshold, reinterpret_cast<std::uint8_t*>(buffer.data()), 2);
+        packDotMatrix(canvas, 16, 2, c.threshold, reinterpret_cast<std::uint8_t*>(buffer.data()), 2);
         EXPECT_EQ(buffer, QByteArray(4, c.expected)) << std::hex << c.fill << " " << int(c.threshold);
     }
 }

@@ -11,28 +11,28 @@ namespace {
 
 const QString kFace = QStringLiteral("DejaVu Sans");
 
-int Measure(const QString& text, const QString& face, int weight, int height, unsigned rotation)
+int measure(const QString& text, const QString& face, int weight, int height, unsigned rotation)
 {
     QImage surface(1, 1, QImage::Format_RGB32);
     int extent = -12345;
-    EXPECT_EQ(DrawTextLine(&surface, &text, face, std::uint16_t(weight), height, rotation, 0, 0, &extent, true), 1);
+    EXPECT_EQ(drawTextLine(&surface, &text, face, std::uint16_t(weight), height, rotation, 0, 0, &extent, true), 1);
     return extent;
 }
 
-QImage Draw(const QString& text, const QString& face, int weight, int height, unsigned rotation,
+QImage draw(const QString& text, const QString& face, int weight, int height, unsigned rotation,
             int* extentOut = nullptr)
 {
-    const int extent = Measure(text, face, weight, height, rotation);
+    const int extent = measure(text, face, weight, height, rotation);
     QImage canvas(std::max(extent, 1), height, QImage::Format_RGB32);
     canvas.fill(Qt::black);
-    DrawTextLine(&canvas, &text, face, std::uint16_t(weight), height, rotation, 0, 0, nullptr, false);
+    drawTextLine(&canvas, &text, face, std::uint16_t(weight), height, rotation, 0, 0, nullptr, false);
     if (extentOut) *extentOut = extent;
     return canvas;
 }
 
-int LitCount(const QImage& image, int x0 = 0, int x1 = -1)
+int litCount(const QImage& image, int x0 = 0, int x1 = -1)
 {
-    const DotGrid g = DotsFromImage(image, 128);
+    const DotGrid g = dotsFromImage(image, 128);
     int n = 0;
     for (int y = 0; y < g.lines(); ++y)
         for (int x = x0; x < (x1 < 0 ? g.columns() : x1); ++x) n += g.lit(x, y);
@@ -47,7 +47,7 @@ TEST(TextRasteriser, TheCellFitsThePixelHeight)
     } cases[] = {{12, 11}, {16, 16}};
     const QImage device(1, 1, QImage::Format_RGB32);
     for (const auto& c : cases) {
-        const QFontMetrics fm(MakeCellFont(kFace, 400, c.height, false, &device), &device);
+        const QFontMetrics fm(makeCellFont(kFace, 400, c.height, false, &device), &device);
         EXPECT_EQ(fm.ascent() + fm.descent(), c.cell) << c.height;
     }
 }
@@ -58,11 +58,11 @@ TEST(TextRasteriser, ExtentsAgreeAcrossRotations)
     for (const QString& face : {kFace, QString()}) {
         for (int h : {12, 16}) {
             for (const QString& t : texts) {
-                const int w0 = Measure(t, face, 400, h, 0);
+                const int w0 = measure(t, face, 400, h, 0);
                 EXPECT_GT(w0, 0);
-                EXPECT_EQ(Measure(t, face, 400, h, 180), w0) << t.toStdString();
-                EXPECT_EQ(Measure(t, face, 400, h, 90), int(t.size()) * h) << t.toStdString();
-                EXPECT_EQ(Measure(t, face, 400, h, 270), int(t.size()) * h) << t.toStdString();
+                EXPECT_EQ(measure(t, face, 400, h, 180), w0) << t.toStdString();
+                EXPECT_EQ(measure(t, face, 400, h, 90), int(t.size()) * h) << t.toStdString();
+                EXPECT_EQ(measure(t, face, 400, h, 270), int(t.size()) * h) << t.toStdString();
             }
         }
     }
@@ -77,20 +77,20 @@ TEST(TextRasteriser, LineBreaksInStackedLayouts)
         {"ab", 2}, {"a\nb", 3}, {"a\r\nb", 3}, {"a\rb", 3}, {"abc\n", 5}, {"", 0},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(SplitIntoCharacterLines(QString::fromLatin1(c.text)).size(), c.lines) << c.text;
-        EXPECT_EQ(Measure(QString::fromLatin1(c.text), kFace, 400, 16, 90), 16 * c.lines) << c.text;
+        EXPECT_EQ(splitIntoCharacterLines(QString::fromLatin1(c.text)).size(), c.lines) << c.text;
+        EXPECT_EQ(measure(QString::fromLatin1(c.text), kFace, 400, 16, 90), 16 * c.lines) << c.text;
     }
     // A surrogate pair is one character.
-    EXPECT_EQ(SplitIntoCharacterLines(QStringLiteral("\U0001F600x")), (QStringList{QStringLiteral("\U0001F600"), "x"}));
+    EXPECT_EQ(splitIntoCharacterLines(QStringLiteral("\U0001F600x")), (QStringList{QStringLiteral("\U0001F600"), "x"}));
 }
 
 // The text drawn literally, without the ampersand convention.
-QImage DrawLiteral(const QString& text, int width, int height)
+QImage drawLiteral(const QString& text, int width, int height)
 {
     QImage canvas(width, height, QImage::Format_RGB32);
     canvas.fill(Qt::black);
     QPainter p(&canvas);
-    p.setFont(MakeCellFont(kFace, 400, height, false, &canvas));
+    p.setFont(makeCellFont(kFace, 400, height, false, &canvas));
     p.setPen(Qt::white);
     p.drawText(QRect(0, 0, width, height), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
     return canvas;
@@ -99,34 +99,34 @@ QImage DrawLiteral(const QString& text, int width, int height)
 TEST(TextRasteriser, AmpersandConvention)
 {
     const QImage device(1, 1, QImage::Format_RGB32);
-    const QFontMetrics fm(MakeCellFont(kFace, 400, 16, false, &device), &device);
-    EXPECT_EQ(Measure("&&", kFace, 400, 16, 0), fm.size(Qt::TextSingleLine, "&").width());
-    EXPECT_EQ(Measure("a&b", kFace, 400, 16, 0), Measure("ab", kFace, 400, 16, 0));
+    const QFontMetrics fm(makeCellFont(kFace, 400, 16, false, &device), &device);
+    EXPECT_EQ(measure("&&", kFace, 400, 16, 0), fm.size(Qt::TextSingleLine, "&").width());
+    EXPECT_EQ(measure("a&b", kFace, 400, 16, 0), measure("ab", kFace, 400, 16, 0));
     int extent = 0;
-    const QImage doubled = Draw("x&&y", kFace, 400, 16, 0, &extent);
+    const QImage doubled = draw("x&&y", kFace, 400, 16, 0, &extent);
     EXPECT_EQ(extent, fm.size(Qt::TextSingleLine, "x&y").width());
-    EXPECT_EQ(DotsFromImage(doubled, 128).toText(), DotsFromImage(DrawLiteral("x&y", extent, 16), 128).toText());
+    EXPECT_EQ(dotsFromImage(doubled, 128).toText(), dotsFromImage(drawLiteral("x&y", extent, 16), 128).toText());
     // &b underlines b: more dots than plain b.
-    EXPECT_GT(LitCount(Draw("a&b", kFace, 400, 16, 0)), LitCount(Draw("ab", kFace, 400, 16, 0)));
+    EXPECT_GT(litCount(draw("a&b", kFace, 400, 16, 0)), litCount(draw("ab", kFace, 400, 16, 0)));
 }
 
 TEST(TextRasteriser, WeightCountsOnlyWithAFace)
 {
-    EXPECT_GT(LitCount(Draw("Bold text", kFace, 700, 16, 0)), LitCount(Draw("Bold text", kFace, 400, 16, 0)));
-    EXPECT_EQ(DotsFromImage(Draw("Same", QString(), 700, 16, 0), 128).toText(),
-              DotsFromImage(Draw("Same", QString(), 400, 16, 0), 128).toText());
+    EXPECT_GT(litCount(draw("Bold text", kFace, 700, 16, 0)), litCount(draw("Bold text", kFace, 400, 16, 0)));
+    EXPECT_EQ(dotsFromImage(draw("Same", QString(), 700, 16, 0), 128).toText(),
+              dotsFromImage(draw("Same", QString(), 400, 16, 0), 128).toText());
 }
 
 TEST(TextRasteriser, StackedCharactersRunFromTheRightAt90AndFromTheLeftAt270)
 {
     int extent = 0;
-    const QImage at90 = Draw("X ", kFace, 400, 16, 90, &extent);
+    const QImage at90 = draw("X ", kFace, 400, 16, 90, &extent);
     ASSERT_EQ(extent, 32);
-    EXPECT_EQ(LitCount(at90, 0, 16), 0);
-    EXPECT_GT(LitCount(at90, 16, 32), 0);
-    const QImage at270 = Draw("X ", kFace, 400, 16, 270);
-    EXPECT_GT(LitCount(at270, 0, 16), 0);
-    EXPECT_EQ(LitCount(at270, 16, 32), 0);
+    EXPECT_EQ(litCount(at90, 0, 16), 0);
+    EXPECT_GT(litCount(at90, 16, 32), 0);
+    const QImage at270 = draw("X ", kFace, 400, 16, 270);
+    EXPECT_GT(litCount(at270, 0, 16), 0);
+    EXPECT_EQ(litCount(at270, 16, 32), 0);
 }
 
 TEST(TextRasteriser, MeasuringChangesNoPixelAndRefusalsTouchNothing)
@@ -137,13 +137,13 @@ TEST(TextRasteriser, MeasuringChangesNoPixelAndRefusalsTouchNothing)
     const QString text = "Hello";
     for (unsigned rotation : {0u, 90u, 180u, 270u}) {
         int extent = 0;
-        EXPECT_EQ(DrawTextLine(&surface, &text, kFace, 400, 16, rotation, 3, 0, &extent, true), 1);
+        EXPECT_EQ(drawTextLine(&surface, &text, kFace, 400, 16, rotation, 3, 0, &extent, true), 1);
         EXPECT_EQ(surface, before);
     }
     int extent = 77;
-    EXPECT_EQ(DrawTextLine(&surface, &text, kFace, 400, -1, 0, 0, 0, &extent, false), 0);
-    EXPECT_EQ(DrawTextLine(nullptr, &text, kFace, 400, 16, 0, 0, 0, &extent, false), 0);
-    EXPECT_EQ(DrawTextLine(&surface, nullptr, kFace, 400, 16, 0, 0, 0, &extent, false), 0);
+    EXPECT_EQ(drawTextLine(&surface, &text, kFace, 400, -1, 0, 0, 0, &extent, false), 0);
+    EXPECT_EQ(drawTextLine(nullptr, &text, kFace, 400, 16, 0, 0, 0, &extent, false), 0);
+    EXPECT_EQ(drawTextLine(&surface, nullptr, kFace, 400, 16, 0, 0, 0, &extent, false), 0);
     EXPECT_EQ(extent, 77);
     EXPECT_EQ(surface, before);
 }
@@ -154,17 +154,17 @@ TEST(TextRasteriser, RotationZeroIsClippedToItsBlock)
     canvas.fill(Qt::black);
     const QString text = "fff";
     int extent = 0;
-    DrawTextLine(&canvas, &text, kFace, 400, 16, 0, 10, 0, &extent, false);
-    EXPECT_EQ(LitCount(canvas, 0, 10), 0);
-    EXPECT_EQ(LitCount(canvas, 10 + extent, 100), 0);
-    EXPECT_GT(LitCount(canvas, 10, 10 + extent), 0);
+    drawTextLine(&canvas, &text, kFace, 400, 16, 0, 10, 0, &extent, false);
+    EXPECT_EQ(litCount(canvas, 0, 10), 0);
+    EXPECT_EQ(litCount(canvas, 10 + extent, 100), 0);
+    EXPECT_GT(litCount(canvas, 10, 10 + extent), 0);
 }
 
 TEST(TextRasteriser, GoldenPictureInDejaVuSans)
 {
     for (int h : {12, 16}) {
         const QString goldenPath = QStringLiteral(LUCEBOX_SOURCE_DIR "/tests/render/golden/dejavu_sans_%1.txt").arg(h);
-        const QString dots = DotsFromImage(Draw("Lucebox 4.0 Ag&&", kFace, 400, h, 0), 128).toText();
+        const QString dots = dotsFromImage(draw("Lucebox 4.0 Ag&&", kFace, 400, h, 0), 128).toText();
         QFile golden(goldenPath);
         if (qEnvironmentVariableIsSet("LUCEBOX_UPDATE_GOLDEN")) {
             ASSERT_TRUE(golden.open(QIODevice::WriteOnly));
@@ -177,10 +177,10 @@ TEST(TextRasteriser, GoldenPictureInDejaVuSans)
 }
 
 // The lit dots of text drawn uncut that lie outside its cell.
-int DotsOutsideTheCell(const QString& text, const QString& face, int height)
+int dotsOutsideTheCell(const QString& text, const QString& face, int height)
 {
     int width = 0;
-    const QImage dots = DrawTextLineUncut(text, face, 400, height, &width);
+    const QImage dots = drawTextLineUncut(text, face, 400, height, &width);
     const QRect cell(3 * height, 3 * height, width, height);
     int outside = 0;
     for (int y = 0; y < dots.height(); ++y)
@@ -194,11 +194,11 @@ TEST(TextRasteriser, AFaceThatSitsTooHighIsMovedIntoTheCell)
     // This face's small bitmaps stand a dot above its own ascent; there is room below.
     const QString sharp = QStringLiteral("WenQuanYi Zen Hei Sharp");
     ASSERT_TRUE(QFontDatabase::hasFamily(sharp)) << "fonts-wqy-zenhei (scripts/setup.sh)";
-    EXPECT_EQ(DotsOutsideTheCell(QStringLiteral("光营时间 Open"), sharp, 12), 0);
+    EXPECT_EQ(dotsOutsideTheCell(QStringLiteral("光营时间 Open"), sharp, 12), 0);
     // A face that fits is left where it was: the top rows of DejaVu Sans's capitals.
     int extent = 0;
-    const QImage e = Draw("E", kFace, 400, 16, 0, &extent);
-    const QFontMetrics fm(MakeCellFont(kFace, 400, 16));
+    const QImage e = draw("E", kFace, 400, 16, 0, &extent);
+    const QFontMetrics fm(makeCellFont(kFace, 400, 16));
     int firstLit = -1;
     for (int y = 0; y < e.height() && firstLit < 0; ++y)
         for (int x = 0; x < e.width(); ++x)
@@ -211,9 +211,9 @@ TEST(TextRasteriser, AFaceThatSitsTooHighIsMovedIntoTheCell)
 
 TEST(TextRasteriser, TheDefaultFaceDrawsChineseAndLatinWhole)
 {
-    EXPECT_EQ(DefaultSignFace(), "Unifont") << "fonts-unifont (scripts/setup.sh)";
+    EXPECT_EQ(defaultSignFace(), "Unifont") << "fonts-unifont (scripts/setup.sh)";
     for (int height : {12, 16})
-        EXPECT_EQ(DotsOutsideTheCell(QStringLiteral("欢迎光临 营业时间 周一至周五 Open 9:00"), QString(), height), 0)
+        EXPECT_EQ(dotsOutsideTheCell(QStringLiteral("欢迎光临 营业时间 周一至周五 Open 9:00"), QString(), height), 0)
             << height;
 }
 

@@ -22,7 +22,7 @@ TEST(ExpandPlaceholder, SubstitutesOnlyTheExpectedConversion)
         {"%s", u's', "%d %s", "%d %s"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ExpandPlaceholder(QString::fromUtf8(c.format), c.conversion, QString::fromUtf8(c.value)),
+        EXPECT_EQ(expandPlaceholder(QString::fromUtf8(c.format), c.conversion, QString::fromUtf8(c.value)),
                   QString::fromUtf8(c.expected))
             << c.format;
 }
@@ -34,28 +34,28 @@ TEST_F(CatalogueTest, MessagesComeFromTheLanguageSection)
     useSettings("[LANGUAGE]\nLANGUAGE_COUNT=2\nLANGUAGE_INDEX=1\nLANGUAGE_NAME1=English\nLANGUAGE_NAME2=Deutsch\n"
                 "[english]\nEXCEED_ITEM_LIMIT=Row %d is too long\nEXCEED_TOTAL_LIMIT=100% full\n"
                 "[Deutsch]\nEXCEED_ITEM_LIMIT=Zeile %d ist zu lang\n");
-    EXPECT_EQ(CurrentLanguageSection(), "Deutsch");
-    EXPECT_EQ(MessageText("English", UserMessage(MessageKey::ExceedItemLimit, {"3"})), "Row 3 is too long");
-    EXPECT_EQ(MessageText("English", UserMessage(MessageKey::ExceedTotalLimit)), "100% full");
-    EXPECT_EQ(MessageText("Deutsch", UserMessage(MessageKey::ExceedItemLimit, {"3"})), "Zeile 3 ist zu lang");
+    EXPECT_EQ(currentLanguageSection(), "Deutsch");
+    EXPECT_EQ(messageText("English", UserMessage(MessageKey::ExceedItemLimit, {"3"})), "Row 3 is too long");
+    EXPECT_EQ(messageText("English", UserMessage(MessageKey::ExceedTotalLimit)), "100% full");
+    EXPECT_EQ(messageText("Deutsch", UserMessage(MessageKey::ExceedItemLimit, {"3"})), "Zeile 3 ist zu lang");
     // A missing catalogue message is blank in the window and English on the command line; the
     // program's own texts always have words.
-    EXPECT_EQ(MessageText("Deutsch", UserMessage(MessageKey::InputInvalid)), QString());
-    EXPECT_EQ(MessageText("Deutsch", UserMessage(MessageKey::OpenPortFailed, {"/dev/ttyUSB0"}, "Permission denied"),
+    EXPECT_EQ(messageText("Deutsch", UserMessage(MessageKey::InputInvalid)), QString());
+    EXPECT_EQ(messageText("Deutsch", UserMessage(MessageKey::OpenPortFailed, {"/dev/ttyUSB0"}, "Permission denied"),
                           Fallback::Always),
               "The port /dev/ttyUSB0 cannot be opened.\n\nPermission denied");
-    EXPECT_EQ(MessageText("Deutsch", UserMessage(MessageKey::SaveChanges, {"a.zt4"})), "Save changes to a.zt4?");
+    EXPECT_EQ(messageText("Deutsch", UserMessage(MessageKey::SaveChanges, {"a.zt4"})), "Save changes to a.zt4?");
     // Numbered values go where their markers stand, in the text's order, and nothing else counts.
-    EXPECT_EQ(MessageText("Deutsch", UserMessage(MessageKey::DownloadFinished, {"12", "0.8"})),
+    EXPECT_EQ(messageText("Deutsch", UserMessage(MessageKey::DownloadFinished, {"12", "0.8"})),
               "Download finished: 12 frames, 0.8 s.");
-    EXPECT_EQ(ExpandNumbered("%2 %% %1 %3 %s", {"a", "b"}), "b % a %3 %s");
+    EXPECT_EQ(expandNumbered("%2 %% %1 %3 %s", {"a", "b"}), "b % a %3 %s");
 }
 
 TEST_F(CatalogueTest, NoLanguageAppliedGivesEmptyTexts)
 {
     useSettings("[English]\n1509_TITLE=Send\n");
-    EXPECT_EQ(LookupText(QString(), "1509_TITLE"), QString());
-    EXPECT_EQ(LookupText("ENGLISH", "1509_TITLE"), "Send");
+    EXPECT_EQ(lookupText(QString(), "1509_TITLE"), QString());
+    EXPECT_EQ(lookupText("ENGLISH", "1509_TITLE"), "Send");
 }
 
 TEST_F(CatalogueTest, InvalidLanguageListGivesNoSection)
@@ -63,13 +63,13 @@ TEST_F(CatalogueTest, InvalidLanguageListGivesNoSection)
     for (const char* list :
          {"LANGUAGE_COUNT=0\n", "LANGUAGE_COUNT=2\nLANGUAGE_INDEX=2\n", "LANGUAGE_COUNT=2\nLANGUAGE_INDEX=-1\n"}) {
         useSettings(QByteArray("[LANGUAGE]\nLANGUAGE_NAME1=A\nLANGUAGE_NAME2=B\n") + list);
-        EXPECT_EQ(CurrentLanguageSection(), QString()) << list;
+        EXPECT_EQ(currentLanguageSection(), QString()) << list;
     }
 }
 
 TEST_F(CatalogueTest, ShippedSettingsHaveEveryKeyInBothLanguages)
 {
-    SetSettingsPathOverride(QStringLiteral(LUCEBOX_SOURCE_DIR "/res/Settings.ini"));
+    setSettingsPathOverride(QStringLiteral(LUCEBOX_SOURCE_DIR "/res/Settings.ini"));
     QStringList keys;
     for (int i = 1; i <= 7; ++i) keys << QStringLiteral("MENU%1_TITLE").arg(i);
     for (int id : {57601, 57603, 57604, 57665, 59392, 59393, 32901, 32902, 32903, 32904, 32905, 32982, 32983, 33000,
@@ -99,34 +99,34 @@ TEST_F(CatalogueTest, ShippedSettingsHaveEveryKeyInBothLanguages)
     for (int k = 0; k < 8; ++k) keys << QStringLiteral("ACTION_%1").arg(k);
     for (int k = 0; k < 16; ++k) keys << QStringLiteral("EMBEDED_%1").arg(k);
     // Every message and text of the program's own, in every shipped language.
-    const QList<MessageKey> messages = AllMessageKeys();
-    for (MessageKey key : messages) keys << KeyName(key);
+    const QList<MessageKey> messages = allMessageKeys();
+    for (MessageKey key : messages) keys << keyName(key);
     keys << "LOCALE";
 
-    const int count = LookupInt("LANGUAGE", "LANGUAGE_COUNT", 0);
+    const int count = lookupInt("LANGUAGE", "LANGUAGE_COUNT", 0);
     ASSERT_EQ(count, 2);
     for (int p = 1; p <= count; ++p) {
-        const QString section = LookupText("LANGUAGE", QStringLiteral("LANGUAGE_NAME%1").arg(p));
+        const QString section = lookupText("LANGUAGE", QStringLiteral("LANGUAGE_NAME%1").arg(p));
         ASSERT_FALSE(section.isEmpty());
-        EXPECT_FALSE(LookupText("LANGUAGE", QStringLiteral("LANGUAGE_INFO%1").arg(p)).isEmpty());
+        EXPECT_FALSE(lookupText("LANGUAGE", QStringLiteral("LANGUAGE_INFO%1").arg(p)).isEmpty());
         for (const QString& key : keys)
-            EXPECT_FALSE(LookupText(section, key).isEmpty()) << section.toStdString() << " " << key.toStdString();
+            EXPECT_FALSE(lookupText(section, key).isEmpty()) << section.toStdString() << " " << key.toStdString();
         for (MessageKey key : messages) {
-            const char16_t conversion = PlaceholderOf(key);
-            const QString text = LookupText(section, KeyName(key));
-            const std::string name = KeyName(key).toStdString();
+            const char16_t conversion = placeholderOf(key);
+            const QString text = lookupText(section, keyName(key));
+            const std::string name = keyName(key).toStdString();
             EXPECT_EQ(conversion != 0, text.contains(u'%')) << name;
             if (conversion == u'1') {
                 // Every value of the English text has its marker in each language.
                 for (int n = 1; n <= 9; ++n)
                     EXPECT_EQ(text.contains(QStringLiteral("%%1").arg(n)),
-                              BuiltinEnglishText(key).contains(QStringLiteral("%%1").arg(n)))
+                              builtinEnglishText(key).contains(QStringLiteral("%%1").arg(n)))
                         << name << " %" << n;
             } else if (conversion) {
                 EXPECT_EQ(text.count(QStringLiteral("%") + QChar(conversion)), 1) << name;
             }
         }
-        EXPECT_TRUE(LookupText(section, "57601_TITLE").contains(u'\t'));
+        EXPECT_TRUE(lookupText(section, "57601_TITLE").contains(u'\t'));
     }
 }
 

@@ -13,7 +13,7 @@ class IniFileTest : public TempDirTest {
 protected:
     IniFile write(const QByteArray& contents)
     {
-        WriteAll(path("t.ini"), contents);
+        writeAll(path("t.ini"), contents);
         return IniFile(path("t.ini"));
     }
 };
@@ -90,7 +90,7 @@ TEST_F(IniFileTest, EveryLookupSeesTheFileAsItIsNow)
 {
     IniFile ini = write("[S]\nK=before\n");
     EXPECT_EQ(ini.readString("S", "K"), "before");
-    WriteAll(path("t.ini"), "[S]\nK=after\n");
+    writeAll(path("t.ini"), "[S]\nK=after\n");
     EXPECT_EQ(ini.readString("S", "K"), "after");
 }
 
@@ -100,14 +100,14 @@ TEST_F(IniFileTest, EditsOfAnyKindAreSeenAtTheNextLookup)
     // of the same size right after a lookup, an edit of an old file, a replacement, a removal.
     IniFile ini = write("[S]\nK=aaaa\n");
     EXPECT_EQ(ini.readString("S", "K"), "aaaa");
-    WriteAll(path("t.ini"), "[S]\nK=bbbb\n");
+    writeAll(path("t.ini"), "[S]\nK=bbbb\n");
     EXPECT_EQ(ini.readString("S", "K"), "bbbb");
     // An old file is kept once read; editing it changes its stamp.
     const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path("t.ini")).constData(), old, 0), 0);
     EXPECT_EQ(ini.readString("S", "K"), "bbbb");
     EXPECT_EQ(ini.readString("S", "K"), "bbbb");
-    WriteAll(path("t.ini"), "[S]\nK=cccc\n");
+    writeAll(path("t.ini"), "[S]\nK=cccc\n");
     EXPECT_EQ(ini.readString("S", "K"), "cccc");
     ASSERT_TRUE(ini.writeString("S", "K", "dddd"));
     EXPECT_EQ(ini.readString("S", "K"), "dddd");
@@ -126,7 +126,7 @@ TEST_F(IniFileTest, WritingAValueKeepsEveryOtherByte)
                               "1509_TITLE=&Send\r\n";
     IniFile ini = write(before);
     ASSERT_TRUE(ini.writeString("Configuration", "SERIAL_PORT", "/dev/ttyUSB0"));
-    EXPECT_EQ(ReadAll(path("t.ini")), "; a comment\r\n"
+    EXPECT_EQ(readAll(path("t.ini")), "; a comment\r\n"
                                       "[CONFIGURATION]\r\n"
                                       "serial_port=/dev/ttyUSB0\r\n"
                                       "BAUDRATE=9600\r\n"
@@ -140,18 +140,18 @@ TEST_F(IniFileTest, NewKeyGoesAtTheEndOfItsSectionBeforeBlankLines)
     IniFile ini = write("[A]\nX=1\n\n[B]\nY=2");
     ASSERT_TRUE(ini.writeString("A", "Z", "3"));
     ASSERT_TRUE(ini.writeString("B", "W", "4"));
-    EXPECT_EQ(ReadAll(path("t.ini")), "[A]\nX=1\nZ=3\n\n[B]\nY=2\nW=4\n");
+    EXPECT_EQ(readAll(path("t.ini")), "[A]\nX=1\nZ=3\n\n[B]\nY=2\nW=4\n");
 }
 
 TEST_F(IniFileTest, NewSectionAndNewFileAreCreated)
 {
     IniFile ini = write("[A]\nX=1\n");
     ASSERT_TRUE(ini.writeString("LANGUAGE", "LANGUAGE_INDEX", "1"));
-    EXPECT_EQ(ReadAll(path("t.ini")), "[A]\nX=1\n[LANGUAGE]\nLANGUAGE_INDEX=1\n");
+    EXPECT_EQ(readAll(path("t.ini")), "[A]\nX=1\n[LANGUAGE]\nLANGUAGE_INDEX=1\n");
 
     IniFile fresh(path("new.ini"));
     ASSERT_TRUE(fresh.writeString("CONFIGURATION", "SERIAL_PORT", "0"));
-    EXPECT_EQ(ReadAll(path("new.ini")), "[CONFIGURATION]\nSERIAL_PORT=0\n");
+    EXPECT_EQ(readAll(path("new.ini")), "[CONFIGURATION]\nSERIAL_PORT=0\n");
 }
 
 TEST_F(IniFileTest, Utf16FilesAreReadAndStayUtf16)
@@ -159,7 +159,7 @@ TEST_F(IniFileTest, Utf16FilesAreReadAndStayUtf16)
     IniFile ini = write(utf16le(QStringLiteral("[LANGUAGE]\r\nLANGUAGE_NAME1=简体中文\r\nLANGUAGE_INDEX=0\r\n")));
     EXPECT_EQ(ini.readString("language", "LANGUAGE_NAME1"), QStringLiteral("简体中文"));
     ASSERT_TRUE(ini.writeString("LANGUAGE", "LANGUAGE_INDEX", "1"));
-    EXPECT_EQ(ReadAll(path("t.ini")),
+    EXPECT_EQ(readAll(path("t.ini")),
               utf16le(QStringLiteral("[LANGUAGE]\r\nLANGUAGE_NAME1=简体中文\r\nLANGUAGE_INDEX=1\r\n")));
 }
 
@@ -168,14 +168,14 @@ TEST_F(IniFileTest, Utf8WithByteOrderMarkKeepsTheMark)
     IniFile ini = write("\xEF\xBB\xBF[S]\nK=\xE4\xB8\xAD\n");
     EXPECT_EQ(ini.readString("S", "K"), QStringLiteral("中"));
     ASSERT_TRUE(ini.writeString("S", "K", QStringLiteral("文")));
-    EXPECT_EQ(ReadAll(path("t.ini")), "\xEF\xBB\xBF[S]\nK=\xE6\x96\x87\n");
+    EXPECT_EQ(readAll(path("t.ini")), "\xEF\xBB\xBF[S]\nK=\xE6\x96\x87\n");
 }
 
 TEST_F(IniFileTest, InvalidUtf8ElsewhereSurvivesAWrite)
 {
     IniFile ini = write("[S]\nK=1\nJunk=\xFF\xFE\x80\n");
     ASSERT_TRUE(ini.writeString("S", "K", "2"));
-    EXPECT_EQ(ReadAll(path("t.ini")), "[S]\nK=2\nJunk=\xFF\xFE\x80\n");
+    EXPECT_EQ(readAll(path("t.ini")), "[S]\nK=2\nJunk=\xFF\xFE\x80\n");
 }
 
 TEST_F(IniFileTest, Utf16FileEndingInHalfACharacterStaysReadableAfterAWrite)

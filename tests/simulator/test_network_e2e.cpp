@@ -25,14 +25,14 @@
 namespace {
 
 // A port on loopback that nothing listens on (bound and released at once).
-quint16 FreePort()
+quint16 freePort()
 {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
     return probe.serverPort();
 }
 
-bool WaitForListener(quint16 port)
+bool waitForListener(quint16 port)
 {
     for (int i = 0; i < 100; ++i) {
         QTcpSocket s;
@@ -49,7 +49,7 @@ public:
     Ser2net(const QString& folder, const QString& accepter, const QString& device, const QString& lineSettings)
     {
         const QString config = folder + "/ser2net.yaml";
-        WriteAll(config, QStringLiteral("%YAML 1.1\n---\nconnection: &sign\n"
+        writeAll(config, QStringLiteral("%YAML 1.1\n---\nconnection: &sign\n"
                                         "    accepter: %1\n"
                                         "    enable: on\n"
                                         "    connector: serialdev,%2,%3,local\n")
@@ -81,24 +81,24 @@ protected:
         settings = useSettings("[CONFIGURATION]\nBAUDRATE=19200\nTIMEOUT=100\nRETRY_TIMES=3\n"
                                "[LANGUAGE]\nLANGUAGE_COUNT=1\nLANGUAGE_NAME1=English\n"
                                "[English]\nCOMMUNICATION_FAILED=No answer from the sign.\n");
-        SaveFile(path("row.bmp"), MakeFilledBmp(200, 16, true));  // 25 bytes a line: 13 chunks
+        saveFile(path("row.bmp"), makeFilledBmp(200, 16, true));  // 25 bytes a line: 13 chunks
         project.rows[0].enabled = 1;
         project.rows[0].contentType = kContentImage;
         project.rows[0].content = "row.bmp";
-        WriteAll(path("p.zt4"), SaveProject(project, LogoSettings()));
+        writeAll(path("p.zt4"), saveProject(project, LogoSettings()));
         if (QStandardPaths::findExecutable("ser2net", {"/usr/sbin", "/sbin", "/usr/bin"}).isEmpty())
             GTEST_SKIP() << "ser2net is installed by scripts/setup.sh";
     }
     CliResult download(const QString& port)
     {
-        return RunCli({"--settings", settings, "download", path("p.zt4"), "--port", port});
+        return runCli({"--settings", settings, "download", path("p.zt4"), "--port", port});
     }
     QJsonObject dumpWhenQuiet()
     {
         QByteArray last;
         for (int i = 0; i < 60; ++i) {
             QThread::msleep(50);
-            const QByteArray now = ReadAll(path("dump.json"));
+            const QByteArray now = readAll(path("dump.json"));
             if (!now.isEmpty() && now == last) break;
             last = now;
         }
@@ -110,7 +110,7 @@ protected:
         static_cast<Project&>(t) = project;
         t.rows[0].content = path("row.bmp");
         SignImage image;
-        EXPECT_TRUE(BuildSignImage(t, LogoImages(), image, nullptr));
+        EXPECT_TRUE(buildSignImage(t, LogoImages(), image, nullptr));
         return QString::fromLatin1(image.message.bytes.toHex());
     }
 
@@ -122,9 +122,9 @@ TEST_F(NetworkTest, ADownloadThroughSer2netInRawTcpMode)
 {
     SimulatorProcess sim({"--no-register", "--dump", path("dump.json")});
     ASSERT_TRUE(sim.ok());
-    const quint16 port = FreePort();
+    const quint16 port = freePort();
     Ser2net server(m_dir.path(), QStringLiteral("tcp,127.0.0.1,%1").arg(port), sim.device(), "19200n81");
-    ASSERT_TRUE(WaitForListener(port)) << server.output().toStdString();
+    ASSERT_TRUE(waitForListener(port)) << server.output().toStdString();
     const CliResult r = download(QStringLiteral("tcp://127.0.0.1:%1").arg(port));
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString() << server.output().toStdString();
     const QJsonObject dump = dumpWhenQuiet();
@@ -136,11 +136,11 @@ TEST_F(NetworkTest, ADownloadThroughSer2netWithRfc2217SetsTheLine)
 {
     SimulatorProcess sim({"--no-register", "--dump", path("dump.json")});
     ASSERT_TRUE(sim.ok());
-    const quint16 port = FreePort();
+    const quint16 port = freePort();
     // The server's line starts at 9600 baud with two stop bits; the host asks for BAUDRATE
     // (19200), 8 data bits, no parity and one stop bit.
     Ser2net server(m_dir.path(), QStringLiteral("telnet(rfc2217),tcp,127.0.0.1,%1").arg(port), sim.device(), "9600n82");
-    ASSERT_TRUE(WaitForListener(port)) << server.output().toStdString();
+    ASSERT_TRUE(waitForListener(port)) << server.output().toStdString();
     const CliResult r = download(QStringLiteral("rfc2217://127.0.0.1:%1").arg(port));
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString() << server.output().toStdString();
     const QJsonObject dump = dumpWhenQuiet();
@@ -168,7 +168,7 @@ TEST_F(NetworkTest, FaultsEndWithTheirResultInBoundedTime)
     } cases[] = {
         {"never answers", QStringLiteral("tcp://127.0.0.1:%1").arg(silent.serverPort()), 1, "No answer from the sign."},
         {"closes mid-transfer", hangsUp.device(), 1, "No answer from the sign."},
-        {"refuses", QStringLiteral("tcp://127.0.0.1:%1").arg(FreePort()), 4, "Connection refused"},
+        {"refuses", QStringLiteral("tcp://127.0.0.1:%1").arg(freePort()), 4, "Connection refused"},
         {"Telnet without COM-port control", QStringLiteral("rfc2217://127.0.0.1:%1").arg(silent.serverPort()), 4,
          "does not offer COM-port control"},
         {"no such address", "tcp://127.0.0.1", 4, "the port number is missing"},
@@ -217,8 +217,8 @@ TEST_F(NetworkTest, OneProjectToManySignsAtOnce)
     SimulatorProcess b({"--listen", "127.0.0.1:0", "--dump", path("b.json")});
     SimulatorProcess c({"--no-register", "--silent-on", "2"});
     ASSERT_TRUE(a.ok() && b.ok() && c.ok());
-    WriteAll(path("ports.txt"), ("# the signs of the hall\n" + b.device() + "\n\n" + c.device() + "\n").toUtf8());
-    const CliResult r = RunCli({"--settings", settings, "download", path("p.zt4"), "--port", a.registeredLink(),
+    writeAll(path("ports.txt"), ("# the signs of the hall\n" + b.device() + "\n\n" + c.device() + "\n").toUtf8());
+    const CliResult r = runCli({"--settings", settings, "download", path("p.zt4"), "--port", a.registeredLink(),
                                 "--ports-file", path("ports.txt"), "--port", "/dev/absent-tty", "--json"});
     EXPECT_EQ(r.exitCode, 4) << "the worst status: a port that cannot be opened\n" << r.err.toStdString();
     const QJsonArray results = QJsonDocument::fromJson(r.out).array();
@@ -236,14 +236,14 @@ TEST_F(NetworkTest, OneProjectToManySignsAtOnce)
         QByteArray text;
         for (int i = 0; i < 60 && !text.contains("\"downloads\": 1"); ++i) {
             QThread::msleep(50);
-            text = ReadAll(path(dump));
+            text = readAll(path(dump));
         }
         EXPECT_EQ(QJsonDocument::fromJson(text).object()["messageData"].toString(), expectedMessageData()) << dump;
     }
 
     // The table for people: a line a sign, and why the failed ones failed.
     const CliResult table =
-        RunCli({"--settings", settings, "download", path("p.zt4"), "--port", a.registeredLink(), "--port", c.device()});
+        runCli({"--settings", settings, "download", path("p.zt4"), "--port", a.registeredLink(), "--port", c.device()});
     EXPECT_EQ(table.exitCode, 1);
     EXPECT_TRUE(table.out.startsWith("SIGN")) << table.out.toStdString();
     EXPECT_TRUE(table.out.contains("Shop")) << table.out.toStdString();

@@ -35,8 +35,8 @@ protected:
         s.palette = {qRgb(0, 0, 0), qRgb(255, 255, 255)};
         s.pixels.assign(16, std::vector<unsigned>(20, 0));
         for (auto& line : s.pixels) std::fill(line.begin(), line.begin() + 10, 1u);
-        SaveFile(path("row.bmp"), MakeBmp(s));
-        SaveFile(path("logo.bmp"), MakeFilledBmp(16, 16, true));
+        saveFile(path("row.bmp"), makeBmp(s));
+        saveFile(path("logo.bmp"), makeFilledBmp(16, 16, true));
         project.brightness = 4;
         project.rows[0].enabled = 1;
         project.rows[0].contentType = kContentImage;
@@ -49,7 +49,7 @@ protected:
         project.rows[3].overlay = 14;
         logo.isImage = 1;
         logo.content = "logo.bmp";
-        WriteAll(path("p.zt4"), SaveProject(project, logo));
+        writeAll(path("p.zt4"), saveProject(project, logo));
     }
     void writeSettings(const QByteArray& configuration)
     {
@@ -60,7 +60,7 @@ protected:
     CliResult cli(const QString& command, const QString& port)
     {
         started = QDateTime::currentDateTime();
-        return RunCli({"--settings", settings, command, path("p.zt4"), "--port", port});
+        return runCli({"--settings", settings, command, path("p.zt4"), "--port", port});
     }
     // The dump is written once the line has gone quiet: wait until it has been rewritten since the
     // last command began and stays as it is.
@@ -70,7 +70,7 @@ protected:
         for (int i = 0; i < 60; ++i) {
             const QFileInfo info(path("dump.json"));
             if (info.exists() && info.lastModified() >= started.addMSecs(-1)) {
-                const QByteArray now = ReadAll(path("dump.json"));
+                const QByteArray now = readAll(path("dump.json"));
                 if (!now.isEmpty() && now == last) break;
                 last = now;
             }
@@ -87,7 +87,7 @@ protected:
         LogoSettings l = logo;
         l.content = path("logo.bmp");
         SignImage image;
-        EXPECT_TRUE(BuildSignImage(t, RebuildLogoImages(l), image, nullptr));
+        EXPECT_TRUE(buildSignImage(t, rebuildLogoImages(l), image, nullptr));
         return image;
     }
 
@@ -97,7 +97,7 @@ protected:
     QDateTime started;
 };
 
-QJsonArray Array(const auto& values)
+QJsonArray array(const auto& values)
 {
     QJsonArray a;
     for (auto v : values) a.append(qint64(v));
@@ -114,9 +114,9 @@ TEST_F(SimulatorTest, ADownloadArrivesWhole)
     const SignImage want = expectedImage();
     const QJsonObject d = dump();
     EXPECT_EQ(d["mode"].toString(), "download");
-    EXPECT_EQ(d["rowLengths"].toArray(), Array(want.message.rowLengths));
-    EXPECT_EQ(d["rowAttributes"].toArray(), Array(want.rowAttributes));
-    EXPECT_EQ(d["overlays"].toArray(), Array(std::array<int, 8>{0, 0, 0, 14, 0, 0, 0, 0}));
+    EXPECT_EQ(d["rowLengths"].toArray(), array(want.message.rowLengths));
+    EXPECT_EQ(d["rowAttributes"].toArray(), array(want.rowAttributes));
+    EXPECT_EQ(d["overlays"].toArray(), array(std::array<int, 8>{0, 0, 0, 14, 0, 0, 0, 0}));
     EXPECT_EQ(d["pixelHeight"].toInt(), 16);
     EXPECT_EQ(d["brightness"].toInt(), 4);
     EXPECT_EQ(d["logoBytesPerLine"].toInt(), 2);
@@ -181,7 +181,7 @@ TEST_F(SimulatorTest, CompatibleModeEndsAfterCommand5)
     ASSERT_TRUE(sim.ok());
     ASSERT_EQ(cli("download", sim.device()).exitCode, 0);
     QList<int> commands;
-    for (const QByteArray& line : ReadAll(path("log.jsonl")).split('\n'))
+    for (const QByteArray& line : readAll(path("log.jsonl")).split('\n'))
         if (!line.isEmpty()) commands << QJsonDocument::fromJson(line).object()["command"].toInt();
     EXPECT_EQ(commands, (QList<int>{1, 2, 3, 4, 4, 5, 6, 6, 6}));
 }
@@ -190,7 +190,7 @@ TEST_F(SimulatorTest, RegistrationFollowsTheSimulator)
 {
     auto listed = [] {
         PortList ports;
-        ports.Enumerate();
+        ports.enumerate();
         QStringList names;
         for (const PortEntry& e : ports.entries()) names << e.displayName;
         return names;
@@ -235,10 +235,10 @@ TEST_F(SimulatorTest, HeadlessShowsTheRowAsDots)
 
 namespace {
 
-QList<QJsonObject> LogLines(const QString& file)
+QList<QJsonObject> logLines(const QString& file)
 {
     QList<QJsonObject> lines;
-    for (const QByteArray& line : ReadAll(file).split('\n'))
+    for (const QByteArray& line : readAll(file).split('\n'))
         if (!line.isEmpty()) lines << QJsonDocument::fromJson(line).object();
     return lines;
 }
@@ -255,7 +255,7 @@ TEST_F(SimulatorTest, EveryBaudRateWorksWithoutARetryAgainstAnExactlyPacedLine)
         const CliResult r = cli("download", sim.device());
         EXPECT_EQ(r.exitCode, 0) << baud << " baud: " << r.err.toStdString();
         sim.stop();
-        const QList<QJsonObject> log = LogLines(path("log.jsonl"));
+        const QList<QJsonObject> log = logLines(path("log.jsonl"));
         QList<int> commands;
         for (const QJsonObject& l : log) commands << l["command"].toInt();
         EXPECT_EQ(commands, (QList<int>{1, 2, 3, 4, 4, 5, 6, 7, 8, 9})) << baud << " baud: no frame sent twice";
@@ -309,7 +309,7 @@ TEST_F(SimulatorTest, ANetworkSignOnTcp)
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(dump()["messageData"].toString().toLatin1(), expectedImage().message.bytes.toHex());
     // A second connection after the first has closed is served too.
-    EXPECT_EQ(RunCli({"--settings", settings, "timesync", "--port", sim.device()}).exitCode, 0);
+    EXPECT_EQ(runCli({"--settings", settings, "timesync", "--port", sim.device()}).exitCode, 0);
 }
 
 }  // namespace
