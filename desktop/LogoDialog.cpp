@@ -6,6 +6,7 @@
 #include "core/render/TextRasteriser.h"
 #include "core/settings/Catalogue.h"
 #include "desktop/FontChooser.h"
+#include "desktop/PictureFilter.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>

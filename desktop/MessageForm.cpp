@@ -7,6 +7,7 @@
 #include "desktop/DotMatrixPreview.h"
 #include "desktop/FontChooser.h"
 #include "desktop/NamedComboBox.h"
+#include "desktop/PictureFilter.h"
 #include "desktop/ProjectDocument.h"
 
 #include <QCheckBox>

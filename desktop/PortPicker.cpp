@@ -20,6 +20,10 @@ PortPicker::PortPicker(QComboBox* list, SettingsStore& settings, QWidget* dialog
       m_chosen(settings.configuration().serialPort)
 {
     connect(m_list, &QComboBox::activated, this, &PortPicker::choose);
+    // New network signs are listed at once, whoever added them.
+    connect(&m_settings, &SettingsStore::changed, this, [this](const QString& key) {
+        if (key == QLatin1String(kNetworkSignsKey) && m_watcher) refresh();
+    });
 }
 
 QString PortPicker::text(MessageKey key, const QStringList& arguments) const
@@ -98,18 +102,18 @@ void PortPicker::addNetworkSign()
         refresh();  // back to the port chosen before
         return;
     }
-    const QString canonical = parsed->toString();
-    QStringList signs = m_settings.configuration().networkSigns;
-    if (!signs.contains(canonical)) {
-        signs << canonical;
-        QString reason;
-        if (!m_settings.storeNetworkSigns(signs, &reason)) emit settingNotStored(reason);
-    }
     // Adding a sign is choosing it.
+    const QString canonical = parsed->toString();
     m_chosen = canonical;
     QString reason;
     if (!m_settings.storePortChoice(canonical, &reason)) emit settingNotStored(reason);
-    refresh();
+    QStringList signs = m_settings.configuration().networkSigns;
+    if (signs.contains(canonical)) {
+        refresh();
+        return;
+    }
+    signs << canonical;
+    if (!m_settings.storeNetworkSigns(signs, &reason)) emit settingNotStored(reason);  // listed then
 }
 
 LinkTarget PortPicker::target() const

@@ -52,6 +52,7 @@ DisplayPeer::DisplayPeer(Options options, QObject* parent)
 DisplayPeer::~DisplayPeer()
 {
     m_stop = true;
+    // A full wake-up pipe already wakes the reader: a write that fails loses nothing.
     if (m_wake[1] >= 0) (void)::write(m_wake[1], "x", 1);
     if (m_thread.joinable()) m_thread.join();
     m_registration.unregisterDisplay();
@@ -260,6 +261,8 @@ void DisplayPeer::sendDue()
     while (!m_replies.empty() && m_replies.front().dueUs <= nowUs()) {
         PendingReply r = std::move(m_replies.front());
         m_replies.pop_front();
+        // A reply the line does not take is a reply the host never gets, as from a real sign: the
+        // host's time-out and retries deal with it, and a line that has gone reads as hung up next.
         if (m_master >= 0) (void)::write(m_master, r.bytes.constData(), size_t(r.bytes.size()));
         const qint64 sent = nowUs();
         // The log line ends with the moment the reply was written.
@@ -289,6 +292,8 @@ void DisplayPeer::writeLine(const QByteArray& line)
 {
     if (m_logFd < 0) return;
     const QByteArray text = line + '\n';
+    // The log serves the tests and the curious; a line it cannot take is dropped, and the sign
+    // goes on answering.
     (void)::write(m_logFd, text.constData(), size_t(text.size()));
 }
 

@@ -22,10 +22,10 @@ bool savePicture(const QImage& picture, const QString& file)
 
 }  // namespace
 
-HeadlessView::HeadlessView(DisplayPeer& peer, SignAnimator animator, QString pngFolder, int effectFrames,
-                           QObject* parent)
-    : QObject(parent), m_peer(peer), m_animator(animator), m_pngFolder(std::move(pngFolder)),
-      m_effectFrames(effectFrames)
+HeadlessView::HeadlessView(DisplayPeer& peer, SignAnimator animator, const Configuration& configuration,
+                           QString pngFolder, int effectFrames, QObject* parent)
+    : QObject(parent), m_peer(peer), m_animator(animator), m_configuration(configuration),
+      m_pngFolder(std::move(pngFolder)), m_effectFrames(effectFrames)
 {
     m_quiet.setSingleShot(true);
     m_quiet.setInterval(300);
@@ -61,12 +61,12 @@ QString HeadlessView::describe(const SignMemory& m, int widthDots)
     return out;
 }
 
-QStringList HeadlessView::writePictures(const SignMemory& m, const SignAnimator& animator, const QString& folder,
-                                        int frames)
+QStringList HeadlessView::writePictures(const SignMemory& m, const SignAnimator& animator,
+                                        const Configuration& configuration, const QString& folder, int frames)
 {
     QStringList written;
     QDir().mkpath(folder);
-    const DotStyle style = dotStyleFor(Configuration::read(), 4, 3);
+    const DotStyle style = dotStyleFor(configuration, 4, 3);
     for (int i = 0; i < 8; ++i) {
         if (!m.rowShown(i)) continue;
         if (m.rowLengths[i] > 0) {
@@ -95,7 +95,8 @@ QStringList HeadlessView::writePictures(const SignMemory& m, const SignAnimator&
 void HeadlessView::settled()
 {
     // The pictures first: the text on the terminal says the sign has shown everything.
-    if (!m_pngFolder.isEmpty()) writePictures(m_peer.memory(), m_animator, m_pngFolder, m_effectFrames);
+    if (!m_pngFolder.isEmpty())
+        writePictures(m_peer.memory(), m_animator, m_configuration, m_pngFolder, m_effectFrames);
     const QString text = describe(m_peer.memory(), m_animator.width());
     std::fputs(text.toLocal8Bit().constData(), stdout);
     std::fflush(stdout);

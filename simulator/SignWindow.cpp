@@ -9,8 +9,8 @@ constexpr int kDot = 5;
 constexpr int kMargin = 12;
 }  // namespace
 
-SignWindow::SignWindow(DisplayPeer& peer, SignAnimator animator, QWidget* parent)
-    : QWidget(parent), m_peer(peer), m_animator(animator), m_style(dotStyleFor(Configuration::read(), kPitch, kDot))
+SignWindow::SignWindow(DisplayPeer& peer, SignAnimator animator, const Configuration& configuration, QWidget* parent)
+    : QWidget(parent), m_peer(peer), m_animator(animator), m_style(dotStyleFor(configuration, kPitch, kDot))
 {
     setWindowTitle(QStringLiteral("%1 - %2").arg(
         peer.displayName().isEmpty() ? QStringLiteral("Lucebox Display") : peer.displayName(), peer.devicePath()));

@@ -12,7 +12,8 @@
 class SignWindow : public QWidget {
     Q_OBJECT
 public:
-    SignWindow(DisplayPeer& peer, SignAnimator animator, QWidget* parent = nullptr);
+    // The dots take the sign's colours of the configuration.
+    SignWindow(DisplayPeer& peer, SignAnimator animator, const Configuration& configuration, QWidget* parent = nullptr);
 
     // How many times the picture changed (and was drawn); for tests.
     int pictureChanges() const { return m_paints; }

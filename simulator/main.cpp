@@ -2,6 +2,7 @@
 // sign and for the end-to-end tests. It registers itself so the port lists show it, answers
 // frames as the sign does, and shows what it was sent, in a window or on the terminal.
 #include "core/base/QuietMessages.h"
+#include "core/settings/Configuration.h"
 #include "core/settings/SettingsPath.h"
 #include "simulator/DisplayPeer.h"
 #include "simulator/HeadlessView.h"
@@ -23,6 +24,8 @@ int g_signalPipe[2] = {-1, -1};
 void onSignal(int)
 {
     const char c = 1;
+    // In a signal handler nothing can be done about a full pipe, and a full pipe means the quit
+    // is on its way already.
     (void)::write(g_signalPipe[1], &c, 1);
 }
 
@@ -109,6 +112,7 @@ int main(int argc, char** argv)
                        status,   statusOn,    silentOn,  hangUp,   pace,   listen});
     parser.process(app);
     if (parser.isSet(settings)) setSettingsPathOverride(parser.value(settings));
+    const Configuration configuration = Configuration::read();  // the colours, read once
 
     DisplayPeer::Options options;
     options.name = parser.value(name);
@@ -148,9 +152,10 @@ int main(int argc, char** argv)
     std::unique_ptr<HeadlessView> text;
     std::unique_ptr<SignWindow> window;
     if (headless) {
-        text = std::make_unique<HeadlessView>(peer, animator, parser.value(png), parser.value(frames).toInt());
+        text = std::make_unique<HeadlessView>(peer, animator, configuration, parser.value(png),
+                                              parser.value(frames).toInt());
     } else {
-        window = std::make_unique<SignWindow>(peer, animator);
+        window = std::make_unique<SignWindow>(peer, animator, configuration);
         window->show();
     }
     return app.exec();

@@ -39,12 +39,6 @@ QImage loadBitmapFile(const QString& relativePath, const QString& folder)
     return decodeBmp(bytes).top;
 }
 
-QString pictureFileFilter(const QString& languageSection)
-{
-    return messageText(languageSection, UserMessage(MessageKey::BitmapFilter)) +
-           QStringLiteral(" (*.BMP *.DIB *.bmp *.dib)");
-}
-
 void copyPixels(QImage& target, const QImage& source, int x, int y)
 {
     const QImage src = source.format() == QImage::Format_RGB32 ? source : source.convertToFormat(QImage::Format_RGB32);

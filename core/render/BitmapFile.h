@@ -10,10 +10,6 @@
 // none. A relative path is taken relative to folder (the project's) when one is given.
 QImage loadBitmapFile(const QString& path, const QString& folder = QString());
 
-// The file chooser's filter for pictures: the language's label (BITMAP_FILTER) and *.BMP, *.DIB in
-// both letter cases (Linux file names are case-sensitive).
-QString pictureFileFilter(const QString& languageSection);
-
 // Copies the whole source, pixel for pixel, into target with its top-left corner at (x, y);
 // what falls outside target is lost.
 void copyPixels(QImage& target, const QImage& source, int x, int y);

@@ -9,12 +9,10 @@ SettingsStore::SettingsStore(QObject* parent)
 
 bool SettingsStore::store(const QString& section, const QString& key, const QString& value, QString* reason)
 {
-    if (!IniFile(m_path).writeString(section, key, value, reason)) return false;
-    emit changed();
-    return true;
+    const bool stored = IniFile(m_path).writeString(section, key, value, reason);
+    emit changed(key);
+    return stored;
 }
-
-// A value the file could not take still holds for the rest of the run.
 
 bool SettingsStore::storePortChoice(const QString& port, QString* reason)
 {

@@ -1,8 +1,9 @@
 #pragma once
 // The settings file of a process: its configuration, read once when the store is made and
 // handed down from there, and every write the program makes to the file (the chosen port, the
-// network signs, the interface language). Each write changes only its own line, and those who
-// show a setting hear of it through changed(). Catalogue texts are looked up at each use
+// network signs, the interface language). Each write changes only its own line; a value the
+// file cannot take still holds for the rest of the run. Those who show a setting hear of a new
+// value through changed(). Catalogue texts are looked up at each use
 // (Catalogue.h), not kept here.
 #include "core/settings/Configuration.h"
 
@@ -26,8 +27,8 @@ public:
     bool storeLanguageIndex(int index, QString* reason = nullptr);
 
 signals:
-    // A setting was written (the configuration holds its new value).
-    void changed();
+    // The setting key has a new value (the configuration holds it).
+    void changed(const QString& key);
 
 private:
     bool store(const QString& section, const QString& key, const QString& value, QString* reason);
