@@ -1,7 +1,6 @@
 #include "desktop/MainWindow.h"
 
 #include "core/settings/Catalogue.h"
-#include "core/settings/SettingsPath.h"
 #include "desktop/AfterFirstPaint.h"
 #include "desktop/ManualWindow.h"
 #include "desktop/MessageForm.h"
@@ -85,7 +84,7 @@ QAction* MainWindow::addCommand(QMenu* menu, int command, const QString& text)
     // its answer, so an assistive technology pressing the item is not left waiting for the window.
     connect(
         a, &QAction::triggered, this, [this, command] { onCommand(command); }, Qt::QueuedConnection);
-    connect(a, &QAction::hovered, this, [this, command] { statusBar()->showMessage(getMessageString(command)); });
+    connect(a, &QAction::hovered, this, [this, command] { statusBar()->showMessage(commandPrompt(command)); });
     return a;
 }
 
@@ -100,7 +99,7 @@ void MainWindow::buildMenus()
         m_menus.append(m);
         connect(m, &QMenu::aboutToShow, this, &MainWindow::updateCommandStates);
         // When a menu closes, the status bar returns to its idle prompt.
-        connect(m, &QMenu::aboutToHide, this, [this] { statusBar()->showMessage(getMessageString(kIdlePrompt)); });
+        connect(m, &QMenu::aboutToHide, this, [this] { statusBar()->showMessage(commandPrompt(kIdlePrompt)); });
     }
     QMenu* file = m_menus[0];
     addCommand(file, kFileOpen, QString::fromUtf8("打开(&O)...\tCtrl+O"));
@@ -173,7 +172,7 @@ void MainWindow::updateToolBarNames()
         QWidget* button = command ? m_toolBar->widgetForAction(a) : nullptr;
         if (!button) continue;
         button->setAccessibleName(spokenName(a->text()));
-        button->setAccessibleDescription(getMessageString(command).left(79));
+        button->setAccessibleDescription(commandPrompt(command).left(79));
     }
     // The button Qt shows when the window is too narrow for every tool.
     if (auto* more = m_toolBar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
@@ -281,7 +280,7 @@ void MainWindow::applyQtTranslations()
     }
 }
 
-QString MainWindow::getMessageString(int command) const
+QString MainWindow::commandPrompt(int command) const
 {
     if (command >= kLanguageFirst && command <= kLanguageLast)
         return lookupText(QStringLiteral("LANGUAGE"),
@@ -293,11 +292,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::ToolTip) {
         const int command = watched->property("commandId").toInt();
-        const QString text = command ? getMessageString(command).left(79) : QString();
+        const QString text = command ? commandPrompt(command).left(79) : QString();
         auto* help = static_cast<QHelpEvent*>(event);
         if (text.isEmpty()) QToolTip::hideText();
         else QToolTip::showText(help->globalPos(), text, static_cast<QWidget*>(watched));
-        statusBar()->showMessage(getMessageString(command));
+        statusBar()->showMessage(commandPrompt(command));
         return true;
     }
     return QMainWindow::eventFilter(watched, event);
@@ -356,7 +355,7 @@ void MainWindow::rebuildRecentMenu()
         const int command = kRecentFileFirst + k;
         connect(
             a, &QAction::triggered, this, [this, command] { onCommand(command); }, Qt::QueuedConnection);
-        connect(a, &QAction::hovered, this, [this, command] { statusBar()->showMessage(getMessageString(command)); });
+        connect(a, &QAction::hovered, this, [this, command] { statusBar()->showMessage(commandPrompt(command)); });
         file->insertAction(m_recentSeparator, a);
         m_recentActions.append(a);
     }

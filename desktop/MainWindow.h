@@ -33,7 +33,7 @@ public:
     void onApplyLanguage();
     void onLanguage(int command);
     // The prompt of a command: LANGUAGE_INFO for the languages, "%d_INFO" otherwise.
-    QString getMessageString(int command) const;
+    QString commandPrompt(int command) const;
 
     MessageForm* view() const { return m_view; }
     QAction* action(int command) const;

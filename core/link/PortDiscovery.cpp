@@ -2,7 +2,6 @@
 
 #include "core/link/NetworkAddress.h"
 #include "core/settings/Configuration.h"
-#include "core/settings/SettingsPath.h"
 
 #include <QFileInfo>
 #include <QSerialPortInfo>

@@ -210,7 +210,7 @@ PortError::Kind SerialPort::setEventCharacter(char character, bool addToMask)
 {
     if (!checkOpen()) return lastError().kind;
     m_eventChar = character;
-    if (addToMask) return setEventMask(getEventMask() | kEventRxFlag);
+    if (addToMask) return setEventMask(eventMask() | kEventRxFlag);
     return PortError::None;
 }
 
@@ -279,7 +279,7 @@ PortError::Kind SerialPort::setReadMode(std::uint32_t mode)
     return PortError::None;
 }
 
-int SerialPort::getBaudRate()
+int SerialPort::baudRate()
 {
     if (!checkOpen()) return -1;
     std::uint32_t baud = 0;
@@ -290,7 +290,7 @@ int SerialPort::getBaudRate()
     return int(baud);
 }
 
-int SerialPort::getByteSize()
+int SerialPort::byteSize()
 {
     struct termios tio;
     if (!checkOpen()) return -1;
@@ -303,7 +303,7 @@ int SerialPort::getByteSize()
     }
 }
 
-int SerialPort::getParity()
+int SerialPort::parity()
 {
     struct termios tio;
     if (!checkOpen()) return -1;
@@ -313,7 +313,7 @@ int SerialPort::getParity()
     return (tio.c_cflag & PARODD) ? kOddParity : kEvenParity;
 }
 
-int SerialPort::getStopBits()
+int SerialPort::stopBits()
 {
     struct termios tio;
     if (!checkOpen()) return -1;
@@ -322,7 +322,7 @@ int SerialPort::getStopBits()
     return (tio.c_cflag & CSIZE) == CS5 ? kOne5StopBits : kTwoStopBits;
 }
 
-int SerialPort::getFlowControl()
+int SerialPort::flowControl()
 {
     struct termios tio;
     if (!checkOpen()) return -1;
@@ -332,13 +332,13 @@ int SerialPort::getFlowControl()
     return kFlowNone;
 }
 
-std::uint32_t SerialPort::getEventMask()
+std::uint32_t SerialPort::eventMask()
 {
     if (!checkOpen()) return 0;
     return m_eventMask;
 }
 
-char SerialPort::getEventCharacter()
+char SerialPort::eventCharacter()
 {
     if (!checkOpen()) return 0;
     return m_eventChar;

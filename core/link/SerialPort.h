@@ -39,13 +39,13 @@ public:
     PortError::Kind setReadTimeout(std::uint32_t totalMs) override;
     // 0: a read returns at once with what has arrived; kInfinite: a read waits for its count.
     virtual PortError::Kind setReadMode(std::uint32_t mode);
-    virtual int getBaudRate();
-    virtual int getByteSize();
-    virtual int getParity();
-    virtual int getStopBits();
-    virtual int getFlowControl();
-    virtual std::uint32_t getEventMask();
-    virtual char getEventCharacter();
+    virtual int baudRate();
+    virtual int byteSize();
+    virtual int parity();
+    virtual int stopBits();
+    virtual int flowControl();
+    virtual std::uint32_t eventMask();
+    virtual char eventCharacter();
     virtual PortError::Kind writeText(const char* text, std::uint32_t* written = nullptr,
                                       std::uint32_t waitMs = kInfinite);
     PortError::Kind write(const void* data, std::uint32_t count, std::uint32_t* written = nullptr,

@@ -241,7 +241,7 @@ TEST_F(DesktopTest, EveryTextSpeaksTheLanguageInForce)
         for (QMenu* m : frame()->menuBar()->findChildren<QMenu*>()) {
             texts << m->title();
             for (QAction* a : m->actions())
-                texts << a->text() << frame()->getMessageString(a->property("commandId").toInt());
+                texts << a->text() << frame()->commandPrompt(a->property("commandId").toInt());
         }
         // Language items are the languages' own names.
         texts.removeAll(QString::fromUtf8("简体中文"));

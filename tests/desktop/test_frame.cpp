@@ -97,12 +97,12 @@ TEST_F(FrameTest, ASwitchKeepsEverySelectionAndRelabelsTheLists)
 TEST_F(FrameTest, PromptsOfAToolbarButtonAndOfALanguage)
 {
     ASSERT_TRUE(start(kThreeLanguages));
-    EXPECT_EQ(frame()->getMessageString(57601), QString::fromUtf8("Ein Projekt öffnen"));
-    EXPECT_EQ(frame()->getMessageString(32772), QString::fromUtf8("Die Oberfläche auf Deutsch"));
+    EXPECT_EQ(frame()->commandPrompt(57601), QString::fromUtf8("Ein Projekt öffnen"));
+    EXPECT_EQ(frame()->commandPrompt(32772), QString::fromUtf8("Die Oberfläche auf Deutsch"));
     frame()->menu(2)->actions()[0]->trigger();
     settle();  // commands run on the next turn of the event loop
-    EXPECT_EQ(frame()->getMessageString(57601), "Open a project");
-    EXPECT_EQ(frame()->getMessageString(32773), QString::fromUtf8("中文界面")) << "whatever language is in force";
+    EXPECT_EQ(frame()->commandPrompt(57601), "Open a project");
+    EXPECT_EQ(frame()->commandPrompt(32773), QString::fromUtf8("中文界面")) << "whatever language is in force";
 
     // Hovering the open item puts its prompt in the status bar.
     emit frame()->action(57601)->hovered();

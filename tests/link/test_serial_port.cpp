@@ -40,7 +40,7 @@ TEST(SerialPort, OperationsOnAClosedPort)
     EXPECT_EQ(count, 0u);
     EXPECT_EQ(port.write("x", 1), PortError::NotOpen);
     EXPECT_EQ(port.purge(), PortError::NotOpen);
-    EXPECT_EQ(port.getBaudRate(), -1);
+    EXPECT_EQ(port.baudRate(), -1);
     EXPECT_EQ(port.close(), 0);
     EXPECT_EQ(port.open("/nonexistent/tty"), PortError::System);
     EXPECT_EQ(port.lastError().systemErrno, ENOENT);
@@ -138,14 +138,14 @@ TEST(SerialPort, LineSettingsRoundTrip)
     } cases[] = {{9600, 8, 0, 0}, {115200, 7, 2, 2}, {12345, 8, 1, 0}, {250000, 6, 3, 2}, {300, 8, 4, 0}};
     for (const auto& c : cases) {
         ASSERT_EQ(port.configure(c.baud, c.size, c.parity, c.stop), 0) << port.lastErrorText().toStdString();
-        EXPECT_EQ(port.getBaudRate(), int(c.baud));
-        EXPECT_EQ(port.getStopBits(), c.stop);
-        EXPECT_EQ(port.getByteSize(), 8);
+        EXPECT_EQ(port.baudRate(), int(c.baud));
+        EXPECT_EQ(port.stopBits(), c.stop);
+        EXPECT_EQ(port.byteSize(), 8);
     }
     EXPECT_EQ(port.configure(9600, 9, 0, 0), PortError::InvalidArgument);
     for (int kind : {SerialPort::kFlowHardware, SerialPort::kFlowXonXoff, SerialPort::kFlowNone}) {
         ASSERT_EQ(port.setFlowControl(kind), 0);
-        EXPECT_EQ(port.getFlowControl(), kind);
+        EXPECT_EQ(port.flowControl(), kind);
     }
     EXPECT_EQ(port.setFlowControl(7), PortError::InvalidArgument);
     EXPECT_EQ(port.setReadMode(5), PortError::InvalidArgument);
@@ -157,8 +157,8 @@ TEST(SerialPort, EventsThatCanAndCannotBeWaitedFor)
     SerialPort port;
     ASSERT_EQ(port.open(peer.path()), 0);
     ASSERT_EQ(port.setEventCharacter('\n', true), 0);
-    EXPECT_EQ(port.getEventCharacter(), '\n');
-    EXPECT_EQ(port.getEventMask(), SerialPort::kEventRxFlag);
+    EXPECT_EQ(port.eventCharacter(), '\n');
+    EXPECT_EQ(port.eventMask(), SerialPort::kEventRxFlag);
     EXPECT_EQ(port.waitForCommEvent(50), PortError::NotSupported);
 
     ASSERT_EQ(port.setEventMask(SerialPort::kEventRxChar), 0);
