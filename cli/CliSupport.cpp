@@ -1,13 +1,12 @@
 #include "cli/CliSupport.h"
 
+#include "core/link/TransferReport.h"
+
 #include "core/settings/SettingsPath.h"
 
 #include <cstdio>
 
-ExitStatus exitStatusFor(MessageKey key)
-{
-    return key == MessageKey::NoPortFound || key == MessageKey::OpenPortFailed ? kExitNoPort : kExitInputRefused;
-}
+ExitStatus exitStatusFor(MessageKey key) { return ExitStatus(refusalStatus(key)); }
 
 void printError(const QString& text)
 {

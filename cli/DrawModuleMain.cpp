@@ -1,7 +1,9 @@
-// lucebox-cli-draw.so: the command line's commands that draw (export, render, download, send).
+// lucebox-cli-draw.so: the command line's commands that draw (export, render, download, send,
+// publish).
 // It makes its own windowless GUI application and reads the arguments again from the start.
 #include "cli/CliSupport.h"
 #include "cli/ContentCommands.h"
+#include "cli/FleetCommands.h"
 #include "cli/TransferCommands.h"
 #include "core/base/QuietMessages.h"
 
@@ -13,7 +15,9 @@ extern "C" __attribute__((visibility("default"))) int LuceboxCliDraw(int argc, c
     // Fonts and pictures work without a display: the command line never shows a window.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    return runNamedCommand(
-        app.arguments().mid(1),
-        {{"export", runExport}, {"render", runRender}, {"download", runDownload}, {"send", runSend}});
+    return runNamedCommand(app.arguments().mid(1), {{"export", runExport},
+                                                    {"render", runRender},
+                                                    {"download", runDownload},
+                                                    {"send", runSend},
+                                                    {"publish", runPublish}});
 }

@@ -2,6 +2,7 @@
 
 #include "cli/CliSupport.h"
 #include "core/link/PortDiscovery.h"
+#include "core/link/TransferReport.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -59,17 +60,7 @@ struct SignRun {
     std::optional<UserMessage> failure;  // the link's failure, when it reported one
 };
 
-const char* resultWord(const TransferOutcome& o, bool interrupted)
-{
-    if (o.kind == TransferOutcome::Refused) return exitStatusFor(o.refusal.key) == kExitNoPort ? "no port" : "refused";
-    switch (o.result) {
-    case LINK_OK: return "ok";
-    case LINK_STOPPED: return interrupted ? "stopped" : "ok (quiet end)";
-    case LINK_NO_REPLY: return "no reply";
-    case LINK_BAD_REPLY: return "bad reply";
-    default: return "I/O error";
-    }
-}
+const char* resultWord(const TransferOutcome& o, bool interrupted) { return transferResultWord(o, interrupted); }
 
 QString failureText(const SignRun& run)
 {
@@ -145,15 +136,7 @@ private:
 
 }  // namespace
 
-int exitStatusOf(const TransferOutcome& outcome, bool interrupted)
-{
-    if (outcome.kind == TransferOutcome::Refused) return exitStatusFor(outcome.refusal.key);
-    switch (outcome.result) {
-    case LINK_OK: return kExitOk;
-    case LINK_STOPPED: return interrupted ? kExitStopped : kExitOk;  // else the compatible-mode end
-    default: return kExitLinkFailed;
-    }
-}
+int exitStatusOf(const TransferOutcome& outcome, bool interrupted) { return transferStatus(outcome, interrupted); }
 
 int runOnSigns(const QStringList& ports, const SignRunOptions& options, const SignOperation& operation,
                const Configuration& configuration)

@@ -23,6 +23,8 @@ const char kUsage[] = "usage: lucebox-cli [--settings FILE] COMMAND ...\n"
                       "  send     PROJECT.zt4 --port PORT...    send everything without waiting for answers\n"
                       "  timesync --port PORT...                set the sign's clock\n"
                       "  ports                                  list the ports (* the one a transfer uses)\n"
+                      "  publish PROJECT.zt4 --broker URL --to SITE/SIGN|group/GROUP [--wait SECONDS]\n"
+                      "                                         publish the image for signs served by lucebox-agent\n"
                       "\n"
                       "PORT is a device (/dev/ttyUSB0, a simulated display's link) or a serial server on the\n"
                       "network: tcp://HOST:PORT or rfc2217://HOST:PORT. --port may be given more than once, and\n"
@@ -47,6 +49,7 @@ const Command kCommands[] = {
     {"render", nullptr, "lucebox-cli-draw.so", "LuceboxCliDraw"},
     {"download", nullptr, "lucebox-cli-draw.so", "LuceboxCliDraw"},
     {"send", nullptr, "lucebox-cli-draw.so", "LuceboxCliDraw"},
+    {"publish", nullptr, "lucebox-cli-draw.so", "LuceboxCliDraw"},
     {"timesync", nullptr, "lucebox-cli-link.so", "LuceboxCliLink"},
     {"ports", nullptr, "lucebox-cli-link.so", "LuceboxCliLink"},
 };

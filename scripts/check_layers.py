@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Checks that every source file includes only what its layer may use.
 
-The core is a stack of layers (core/base, core/settings, core/sign, then core/project and
-core/link side by side, then core/render); the front ends (desktop/, cli/, simulator/) stand on
-the whole core and never include each other. A core file includes no Qt Widgets header.
+The core is a stack of layers (core/base, core/settings, core/sign, then core/project, core/link
+and core/fleet side by side, then core/render on core/project); the front ends (desktop/, cli/,
+simulator/, agent/) stand on the whole core and never include each other. A core file includes
+no Qt Widgets header.
 Tests, benchmarks, fuzz targets and the documentation tools may include anything.
 
 Usage: check_layers.py [ROOT]   (the project's root by default). Exit status 1 lists every
@@ -13,7 +14,7 @@ import pathlib
 import re
 import sys
 
-CORE = ["core/base", "core/settings", "core/sign", "core/project", "core/link", "core/render"]
+CORE = ["core/base", "core/settings", "core/sign", "core/project", "core/link", "core/render", "core/fleet"]
 
 # What each folder may include, besides itself.
 MAY_USE = {
@@ -23,9 +24,11 @@ MAY_USE = {
     "core/project": ["core/base", "core/settings", "core/sign"],
     "core/link": ["core/base", "core/settings", "core/sign"],
     "core/render": ["core/base", "core/settings", "core/sign", "core/project"],
+    "core/fleet": ["core/base", "core/settings", "core/sign"],
     "desktop": CORE,
     "cli": CORE,
     "simulator": CORE,
+    "agent": CORE,
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')

@@ -11,6 +11,7 @@ PACKAGES=(
   clang-14 libclang-rt-14-dev clang-format
   fonts-dejavu-core fonts-wqy-microhei fonts-wqy-zenhei fonts-unifont
   ser2net
+  libmosquitto-dev mosquitto openssl
   python3 python3-pyatspi at-spi2-core dbus
   xvfb xauth x11-utils
 )

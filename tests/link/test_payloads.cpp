@@ -138,3 +138,73 @@ TEST_F(ExportTest, AnUnwritableFolderIsReported)
 }
 
 }  // namespace
+
+namespace {
+
+// A code.bin worked out by hand: 12 lines, brightness 3, row 1 one byte a line with effect 2,
+// row 2 an overlay (clock, right), a logo one byte wide.
+QByteArray smallImage()
+{
+    QByteArray b;
+    b += hex("02 00 00 00 00 00 00 00");                            // attributes
+    b += hex("00 02 00 00 00 00 00 00");                            // overlays
+    b += hex("00 01 0C 03 00 00 00 00");                            // W 1, pixel height 12, brightness 3
+    b += hex("0001 0000 0000 0000 0000 0000 0000 0000");            // row lengths
+    b += QByteArray(12, char(0x81)) + QByteArray(116, char(0xFF));  // logo, then fill
+    b += hex("20 26 12 15 18 00 00");                               // the moment of the export
+    b += QByteArray(12, char(0x3C));                                // message data: 12 lines of 1 byte
+    return b;
+}
+
+}  // namespace
+
+TEST(ExportFileRead, GivesBackTheImageADownloadSends)
+{
+    SignImage image;
+    QString why;
+    ASSERT_TRUE(parseExportFile(smallImage(), image, &why)) << why.toStdString();
+    EXPECT_EQ(image.rowAttributes[0], 0x02);
+    EXPECT_EQ(image.overlays[1], 0x02);
+    EXPECT_TRUE(image.anyOverlayChosen);
+    EXPECT_EQ(image.pixelHeight, 12);
+    EXPECT_EQ(image.brightness, 3);
+    EXPECT_EQ(image.logo.bytesPerLine, 1u);
+    EXPECT_EQ(image.logo.bytes, QByteArray(12, char(0x81)));
+    EXPECT_EQ(image.message.rowLengths, (RowLengths{1, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(image.message.bytes, QByteArray(12, char(0x3C)));
+    // Written again, the same bytes but for the moment.
+    const QByteArray again = buildExportFile(image, QDateTime(QDate(2026, 12, 15), QTime(18, 0, 0)));
+    EXPECT_EQ(again.toHex(' '), smallImage().toHex(' '));
+}
+
+TEST(ExportFileRead, WhatIsNotAnImageIsRefusedWithItsReason)
+{
+    auto with = [](qsizetype at, const char* bytes) {
+        QByteArray b = smallImage();
+        const QByteArray h = hex(bytes);
+        b.replace(at, h.size(), h);
+        return b;
+    };
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* reason;
+    } cases[] = {
+        {"short", smallImage().left(174), "shorter than an image's header"},
+        {"pixel height 14", with(18, "0E"), "pixel height 14"},
+        {"brightness 0", with(19, "00"), "brightness 0"},
+        {"logo past its area", with(16, "00 0B"), "does not fit"},
+        {"overlay 16", with(8, "10"), "overlay 16"},
+        {"a byte too many", smallImage() + 'x', "row lengths make an image of 187"},
+        {"a line missing", smallImage().left(186), "row lengths make an image of 187"},
+        {"over a mebibyte", QByteArray(kLargestExportFile + 1, '\0'), "more than an image can be"},
+    };
+    for (const auto& c : cases) {
+        SignImage image;
+        image.brightness = 4;
+        QString why;
+        EXPECT_FALSE(parseExportFile(c.bytes, image, &why)) << c.name;
+        EXPECT_TRUE(why.contains(QLatin1String(c.reason))) << c.name << ": " << why.toStdString();
+        EXPECT_EQ(image.brightness, 4) << c.name << ": a refused image changes nothing";
+    }
+}

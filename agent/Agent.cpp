@@ -1,0 +1,247 @@
+#include "agent/Agent.h"
+
+#include "core/base/AtomicFile.h"
+#include "core/link/DisplayRegistry.h"
+#include "core/link/NetworkAddress.h"
+#include "core/link/PortWatcher.h"
+#include "core/link/TransferReport.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+constexpr int kFirstRetryMs = 2000;
+constexpr int kDayMs = 24 * 60 * 60 * 1000;
+
+// A port named by a registered simulated sign's name is that sign's link.
+QString portPathOf(const QString& port)
+{
+    if (port.startsWith(u'/') || isNetworkAddress(port)) return port;
+    return QDir(simulatedDisplaysFolder()).filePath(port);
+}
+
+}  // namespace
+
+Agent::Agent(AgentConfig config, QString password, QObject* parent)
+    : QObject(parent), m_config(std::move(config)), m_line(Configuration::read())
+{
+    m_topics.prefix = m_config.prefix;
+    MqttClient::Options o;
+    o.broker = m_config.broker;
+    o.clientId = QStringLiteral("lucebox-agent-%1").arg(m_config.site);
+    o.user = m_config.user;
+    o.password = std::move(password);
+    o.caFile = m_config.caFile;
+    o.certFile = m_config.certFile;
+    o.keyFile = m_config.keyFile;
+    o.keepAliveSeconds = m_config.keepAliveSeconds;
+    o.willTopic = m_topics.siteStatus(m_config.site);
+    o.willPayload = "offline";
+    m_mqtt = std::make_unique<MqttClient>(o, this);
+    connect(m_mqtt.get(), &MqttClient::connected, this, &Agent::onConnected);
+    connect(m_mqtt.get(), &MqttClient::connectionFailed, this,
+            [this](const QString& why) { emit logLine(QStringLiteral("broker %1: %2").arg(m_config.broker.toString(), why)); });
+    connect(m_mqtt.get(), &MqttClient::disconnected, this,
+            [this](const QString& why) { emit logLine(QStringLiteral("broker lost: %1").arg(why)); });
+    connect(m_mqtt.get(), &MqttClient::messageReceived, this, &Agent::onMessage);
+
+    for (const AgentSign& s : m_config.signs) {
+        auto sign = std::make_unique<Sign>();
+        sign->config = s;
+        sign->portPath = portPathOf(s.port);
+        sign->worker = new TransferWorker(this);
+        sign->retry = new QTimer(this);
+        sign->retry->setSingleShot(true);
+        Sign* raw = sign.get();
+        connect(sign->worker, &TransferWorker::finished, this,
+                [this, raw](const TransferOutcome& outcome) { onFinished(*raw, outcome); });
+        connect(sign->retry, &QTimer::timeout, this, [this, raw] { serve(*raw); });
+        QFile applied(appliedPath(*raw));
+        if (applied.open(QIODevice::ReadOnly)) sign->appliedSha = QString::fromLatin1(applied.read(64));
+        m_signs.push_back(std::move(sign));
+    }
+    // Each sign's clock once a day.
+    m_daily.setInterval(kDayMs);
+    connect(&m_daily, &QTimer::timeout, this, [this] {
+        for (auto& sign : m_signs) {
+            sign->clockDue = true;
+            serve(*sign);
+        }
+    });
+}
+
+Agent::~Agent()
+{
+    // A clean leave: the status says so (the will is for a lost connection).
+    if (m_mqtt) {
+        m_mqtt->publish(m_topics.siteStatus(m_config.site), "offline", 1, true);
+        m_mqtt->stop();
+    }
+}
+
+QString Agent::appliedPath(const Sign& sign) const
+{
+    return QDir(m_config.stateDir).filePath(sign.config.name + QStringLiteral(".applied"));
+}
+
+bool Agent::start(QString* why)
+{
+    if (!QDir().mkpath(m_config.stateDir)) {
+        if (why) *why = QStringLiteral("the state folder %1 cannot be made").arg(m_config.stateDir);
+        return false;
+    }
+    for (auto& sign : m_signs) {
+        m_mqtt->subscribe(m_topics.signImage(m_config.site, sign->config.name));
+        for (const QString& group : sign->config.groups) m_mqtt->subscribe(m_topics.groupImage(group));
+    }
+    if (!m_mqtt->start(why)) return false;
+    // Ports that come back (a USB adapter plugged again, a simulator restarted) are served at once.
+    m_watcher = new PortWatcher(this);
+    connect(m_watcher, &PortWatcher::portsChanged, this, &Agent::portsChanged);
+    m_daily.start();
+    // The clocks are set at start, also while the broker is away.
+    for (auto& sign : m_signs) serve(*sign);
+    return true;
+}
+
+void Agent::onConnected()
+{
+    emit logLine(QStringLiteral("connected to %1").arg(m_config.broker.toString()));
+    m_mqtt->publish(m_topics.siteStatus(m_config.site), "online", 1, true);
+}
+
+void Agent::onMessage(const QString& topic, const QByteArray& payload, bool)
+{
+    for (auto& sign : m_signs) {
+        const bool own = topic == m_topics.signImage(m_config.site, sign->config.name);
+        QString group;
+        for (const QString& g : sign->config.groups)
+            if (topic == m_topics.groupImage(g)) group = g;
+        if (!own && group.isEmpty()) continue;
+        if (payload.isEmpty()) {  // the retained image was cleared
+            if (own) sign->own.reset();
+            else sign->fromGroups.remove(group);
+            continue;
+        }
+        ImagePayload image;
+        QString why;
+        if (!decodeImagePayload(payload, QDateTime::currentDateTimeUtc(), image, &why)) {
+            refuse(*sign, QStringLiteral("%1: %2").arg(topic, why));
+            continue;
+        }
+        if (own) sign->own = image;
+        else sign->fromGroups.insert(group, image);
+        serve(*sign);
+    }
+}
+
+void Agent::refuse(Sign& sign, const QString& why)
+{
+    emit logLine(QStringLiteral("%1: payload refused: %2").arg(sign.config.name, why));
+    publishState(sign, QString(), nullptr, QStringLiteral("refused"), why);
+}
+
+const ImagePayload* Agent::desired(const Sign& sign) const
+{
+    // The image published last wins, whether on the sign's own topic or a group's.
+    const ImagePayload* best = sign.own ? &*sign.own : nullptr;
+    for (const ImagePayload& p : sign.fromGroups)
+        if (!best || p.published > best->published) best = &p;
+    return best;
+}
+
+void Agent::serve(Sign& sign)
+{
+    if (sign.worker->running()) return;  // its end serves the sign again
+    sign.retry->stop();
+    const ImagePayload* image = desired(sign);
+    if (image && QString::fromLatin1(image->sha256) != sign.appliedSha) {
+        sign.pendingSha = QString::fromLatin1(image->sha256);
+        const SignImage bytes = image->image;
+        emit logLine(QStringLiteral("%1: downloading %2").arg(sign.config.name, sign.pendingSha.left(12)));
+        sign.worker->start(
+            TransferKind::Download,
+            [bytes](SignImage& out, UserMessage*) {
+                out = bytes;
+                return true;
+            },
+            linkTargetFor(m_line, sign.portPath, sign.config.name));
+        return;
+    }
+    if (sign.clockDue) {
+        sign.pendingSha.clear();
+        sign.worker->start(TransferKind::ClockSync, SignImageSource(), linkTargetFor(m_line, sign.portPath, sign.config.name));
+    }
+}
+
+void Agent::onFinished(Sign& sign, const TransferOutcome& outcome)
+{
+    const bool clockOnly = sign.worker->kind() == TransferKind::ClockSync;
+    const bool ok = outcome.succeeded();
+    const QString result = QString::fromLatin1(transferResultWord(outcome, false));
+    QString message;
+    if (outcome.kind == TransferOutcome::Refused) message = messageText(QString(), outcome.refusal, Fallback::Always);
+    else if (!ok) message = builtinEnglishText(MessageKey::CommunicationFailed);
+    if (ok) {
+        // A download sets the clock too (its last command).
+        sign.clockDue = false;
+        sign.clockSet = QDateTime::currentDateTimeUtc();
+        sign.failing = false;
+        sign.retryMs = 0;
+        if (!clockOnly) {
+            sign.appliedSha = sign.pendingSha;
+            QString reason;
+            if (!writeFileAtomically(appliedPath(sign), sign.appliedSha.toLatin1(), &reason))
+                emit logLine(QStringLiteral("%1: the state folder does not keep the image: %2").arg(sign.config.name, reason));
+        }
+    } else {
+        sign.failing = true;
+    }
+    emit logLine(QStringLiteral("%1: %2 %3%4").arg(sign.config.name, clockOnly ? QStringLiteral("clock") : QStringLiteral("download"),
+                                                 result, message.isEmpty() ? QString() : QStringLiteral(": ") + message.section(u'\n', 0, 0)));
+    const QString sha = clockOnly ? sign.appliedSha : sign.pendingSha;
+    publishState(sign, sha, &outcome, result, message);
+    if (!ok) {
+        scheduleRetry(sign);
+        return;
+    }
+    serve(sign);  // a newer image may have come meanwhile
+}
+
+void Agent::scheduleRetry(Sign& sign)
+{
+    sign.retryMs = sign.retryMs == 0 ? kFirstRetryMs : std::min(sign.retryMs * 2, kLongestRetryMs);
+    sign.retry->start(sign.retryMs);
+}
+
+void Agent::portsChanged()
+{
+    // A sign that failed may be back: it gets what it is owed now, its clock included.
+    for (auto& sign : m_signs) {
+        if (!sign->failing || sign->worker->running()) continue;
+        if (!isNetworkAddress(sign->portPath) && !QFile::exists(sign->portPath)) continue;
+        sign->clockDue = true;
+        serve(*sign);
+    }
+}
+
+void Agent::publishState(const Sign& sign, const QString& sha, const TransferOutcome* outcome, const QString& result,
+                         const QString& message)
+{
+    SignState state;
+    state.sha256 = sha;
+    state.appliedSha256 = sign.appliedSha;
+    state.result = result;
+    state.status = outcome ? transferStatus(*outcome, false) : 3;
+    if (outcome) {
+        state.frames = outcome->framesWritten;
+        state.retries = outcome->retries;
+        state.seconds = double(outcome->elapsedMs) / 1000.0;
+    }
+    state.message = message;
+    state.time = QDateTime::currentDateTimeUtc();
+    state.clockSet = sign.clockSet;
+    state.groups = sign.config.groups;
+    m_mqtt->publish(m_topics.signState(m_config.site, sign.config.name), state.toJson(), 1, true);
+}

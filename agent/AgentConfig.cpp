@@ -1,0 +1,153 @@
+#include "agent/AgentConfig.h"
+
+#include "core/fleet/FleetTopics.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+const AgentSign* AgentConfig::sign(const QString& name) const
+{
+    for (const AgentSign& s : signs)
+        if (s.name == name) return &s;
+    return nullptr;
+}
+
+bool parseAgentConfig(const QString& text, AgentConfig& out, QList<ConfigFault>& faults)
+{
+    AgentConfig c;
+    const int faultsBefore = int(faults.size());
+    bool haveBroker = false, haveSite = false;
+    QList<QPair<int, QPair<QString, QStringList>>> groupLines;  // line, name, members
+    auto fault = [&faults](int line, const QString& why) { faults.append({line, why}); };
+    const QStringList lines = text.split(u'\n');
+    for (int n = 1; n <= lines.size(); ++n) {
+        QString line = lines[n - 1];
+        const qsizetype hash = line.indexOf(u'#');
+        if (hash >= 0) line.truncate(hash);
+        line = line.trimmed();
+        if (line.isEmpty()) continue;
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq < 0) {
+            fault(n, QStringLiteral("\"%1\" is not \"key = value\"").arg(line));
+            continue;
+        }
+        const QStringList key = line.left(eq).simplified().split(u' ');
+        const QString value = line.mid(eq + 1).trimmed();
+        const QString& name = key[0];
+        if (key.size() == 2 && (name == QLatin1String("sign") || name == QLatin1String("group"))) {
+            if (!isTopicName(key[1])) {
+                fault(n, QStringLiteral("%1 name \"%2\" may hold only letters, digits, '-', '_' and '.'").arg(name, key[1]));
+            } else if (name == QLatin1String("sign")) {
+                if (value.isEmpty()) fault(n, QStringLiteral("sign %1 has no port").arg(key[1]));
+                else if (c.sign(key[1])) fault(n, QStringLiteral("sign %1 is named twice").arg(key[1]));
+                else c.signs.append({key[1], value, {}});
+            } else {
+                groupLines.append({n, {key[1], value.split(u' ', Qt::SkipEmptyParts)}});
+            }
+            continue;
+        }
+        if (key.size() != 1) {
+            fault(n, QStringLiteral("unknown setting \"%1\"").arg(line.left(eq).trimmed()));
+            continue;
+        }
+        if (value.isEmpty()) {
+            fault(n, QStringLiteral("%1 has no value").arg(name));
+            continue;
+        }
+        if (name == QLatin1String("broker")) {
+            QString why;
+            if (const auto b = parseBrokerAddress(value, &why)) {
+                c.broker = *b;
+                haveBroker = true;
+            } else {
+                fault(n, QStringLiteral("broker: %1").arg(why));
+            }
+        } else if (name == QLatin1String("ca-file")) {
+            c.caFile = value;
+        } else if (name == QLatin1String("cert-file")) {
+            c.certFile = value;
+        } else if (name == QLatin1String("key-file")) {
+            c.keyFile = value;
+        } else if (name == QLatin1String("user")) {
+            c.user = value;
+        } else if (name == QLatin1String("password-file")) {
+            c.passwordFile = value;
+        } else if (name == QLatin1String("site")) {
+            if (!isTopicName(value)) fault(n, QStringLiteral("site \"%1\" may hold only letters, digits, '-', '_' and '.'").arg(value));
+            c.site = value;
+            haveSite = true;
+        } else if (name == QLatin1String("prefix")) {
+            if (value.contains(u'+') || value.contains(u'#') || value.startsWith(u'/') || value.endsWith(u'/'))
+                fault(n, QStringLiteral("prefix \"%1\" may not hold '+' or '#' or start or end with '/'").arg(value));
+            c.prefix = value;
+        } else if (name == QLatin1String("state-dir")) {
+            c.stateDir = value;
+        } else if (name == QLatin1String("keepalive")) {
+            bool ok = false;
+            const int seconds = value.toInt(&ok);
+            if (!ok || seconds < 5 || seconds > 3600) fault(n, QStringLiteral("keepalive is seconds from 5 to 3600"));
+            else c.keepAliveSeconds = seconds;
+        } else {
+            fault(n, QStringLiteral("unknown setting \"%1\"").arg(name));
+        }
+    }
+    for (const auto& [n, group] : groupLines) {
+        const auto& [name, members] = group;
+        if (c.groups.contains(name)) {
+            fault(n, QStringLiteral("group %1 is named twice").arg(name));
+            continue;
+        }
+        if (members.isEmpty()) fault(n, QStringLiteral("group %1 has no signs").arg(name));
+        c.groups << name;
+        for (const QString& member : members) {
+            bool found = false;
+            for (AgentSign& s : c.signs)
+                if (s.name == member) {
+                    found = true;
+                    if (!s.groups.contains(name)) s.groups << name;
+                }
+            if (!found) fault(n, QStringLiteral("group %1 names sign %2, which no sign line names").arg(name, member));
+        }
+    }
+    if (!haveBroker) fault(0, QStringLiteral("no broker is named (broker = mqtt://HOST:PORT)"));
+    if (!haveSite) fault(0, QStringLiteral("no site is named (site = NAME)"));
+    if (c.signs.isEmpty()) fault(0, QStringLiteral("no sign is named (sign NAME = PORT)"));
+    if (!c.passwordFile.isEmpty() && c.user.isEmpty()) fault(0, QStringLiteral("a password file without a user"));
+    if ((!c.caFile.isEmpty() || !c.certFile.isEmpty()) && !c.broker.tls)
+        fault(0, QStringLiteral("certificate files are for an mqtts:// broker"));
+    if (c.certFile.isEmpty() != c.keyFile.isEmpty()) fault(0, QStringLiteral("cert-file and key-file go together"));
+    out = c;
+    return faults.size() == faultsBefore;
+}
+
+bool readAgentConfig(const QString& path, AgentConfig& out, QList<ConfigFault>& faults)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+        faults.append({0, QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString())});
+        return false;
+    }
+    if (file.size() > kLargestAgentConfig) {
+        faults.append({0, QStringLiteral("%1 is larger than a configuration can be (%2 bytes)").arg(path).arg(kLargestAgentConfig)});
+        return false;
+    }
+    return parseAgentConfig(QString::fromUtf8(file.read(kLargestAgentConfig)), out, faults);
+}
+
+QString readPasswordFile(const QString& path, QString* why, QString* warning)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (why) *why = QStringLiteral("the password file %1 cannot be read: %2").arg(path, file.errorString());
+        return QString();
+    }
+    struct stat st;
+    if (::fstat(file.handle(), &st) == 0 && (st.st_mode & S_IROTH) && warning)
+        *warning = QStringLiteral("the password file %1 may be read by every user (chmod o-r it)").arg(path);
+    const QByteArray first = file.read(4096).split('\n').value(0);
+    const QString password = QString::fromUtf8(first).trimmed();
+    if (password.isEmpty() && why) *why = QStringLiteral("the password file %1 holds no password").arg(path);
+    return password;
+}

@@ -1,0 +1,150 @@
+#include "core/fleet/MqttClient.h"
+
+#include <QFile>
+
+#include <mosquitto.h>
+
+#include <mutex>
+
+namespace {
+
+void initLibrary()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { mosquitto_lib_init(); });
+}
+
+QString errorText(int rc)
+{
+    if (rc == MOSQ_ERR_ERRNO) return QString::fromLocal8Bit(strerror(errno));
+    return QString::fromUtf8(mosquitto_strerror(rc));
+}
+
+}  // namespace
+
+MqttClient::MqttClient(Options options, QObject* parent) : QObject(parent), m_options(std::move(options))
+{
+    initLibrary();
+}
+
+MqttClient::~MqttClient() { stop(); }
+
+bool MqttClient::start(QString* why)
+{
+    auto refuse = [why](const QString& reason) {
+        if (why) *why = reason;
+        return false;
+    };
+    const QByteArray id = m_options.clientId.toUtf8();
+    m_mosq = mosquitto_new(id.isEmpty() ? nullptr : id.constData(), id.isEmpty(), this);
+    if (!m_mosq) return refuse(QStringLiteral("the MQTT library could not make a client"));
+    mosquitto_int_option(m_mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+    mosquitto_connect_callback_set(m_mosq, &MqttClient::onConnect);
+    mosquitto_disconnect_callback_set(m_mosq, &MqttClient::onDisconnect);
+    mosquitto_message_callback_set(m_mosq, &MqttClient::onMessage);
+    mosquitto_publish_callback_set(m_mosq, &MqttClient::onPublish);
+    mosquitto_reconnect_delay_set(m_mosq, 1, 60, true);
+    if (!m_options.user.isEmpty()) {
+        const QByteArray user = m_options.user.toUtf8();
+        QByteArray password = m_options.password.toUtf8();
+        const int rc = mosquitto_username_pw_set(m_mosq, user.constData(),
+                                                 m_options.password.isEmpty() ? nullptr : password.constData());
+        password.fill('\0');
+        if (rc != MOSQ_ERR_SUCCESS) return refuse(errorText(rc));
+    }
+    if (m_options.broker.tls) {
+        const QByteArray ca = QFile::encodeName(m_options.caFile);
+        const QByteArray cert = QFile::encodeName(m_options.certFile);
+        const QByteArray key = QFile::encodeName(m_options.keyFile);
+        // Without a CA file the system's authorities check the broker; the check is never skipped.
+        const int rc = mosquitto_tls_set(m_mosq, ca.isEmpty() ? nullptr : ca.constData(),
+                                         ca.isEmpty() ? "/etc/ssl/certs" : nullptr,
+                                         cert.isEmpty() ? nullptr : cert.constData(),
+                                         key.isEmpty() ? nullptr : key.constData(), nullptr);
+        if (rc != MOSQ_ERR_SUCCESS) return refuse(QStringLiteral("TLS: %1").arg(errorText(rc)));
+    }
+    if (!m_options.willTopic.isEmpty()) {
+        const QByteArray topic = m_options.willTopic.toUtf8();
+        mosquitto_will_set(m_mosq, topic.constData(), int(m_options.willPayload.size()), m_options.willPayload.constData(),
+                           1, true);
+    }
+    const QByteArray host = m_options.broker.host.toUtf8();
+    const int rc = mosquitto_connect_async(m_mosq, host.constData(), m_options.broker.port, m_options.keepAliveSeconds);
+    if (rc != MOSQ_ERR_SUCCESS && rc != MOSQ_ERR_ERRNO && rc != MOSQ_ERR_EAI)
+        return refuse(errorText(rc));
+    if (rc != MOSQ_ERR_SUCCESS) {
+        // The broker is not there yet: the loop keeps trying, and says so each time.
+        const QString reason = errorText(rc);
+        QMetaObject::invokeMethod(this, [this, reason] { emit connectionFailed(reason); }, Qt::QueuedConnection);
+    }
+    if (mosquitto_loop_start(m_mosq) != MOSQ_ERR_SUCCESS) return refuse(QStringLiteral("the MQTT loop did not start"));
+    m_looping = true;
+    return true;
+}
+
+void MqttClient::subscribe(const QString& pattern, int qos)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_subscriptions.append({pattern, qos});
+    }
+    if (m_mosq) mosquitto_subscribe(m_mosq, nullptr, pattern.toUtf8().constData(), qos);
+}
+
+bool MqttClient::publish(const QString& topic, const QByteArray& payload, int qos, bool retain, int* messageId)
+{
+    if (!m_mosq) return false;
+    return mosquitto_publish(m_mosq, messageId, topic.toUtf8().constData(), int(payload.size()), payload.constData(),
+                             qos, retain) == MOSQ_ERR_SUCCESS;
+}
+
+void MqttClient::stop()
+{
+    if (!m_mosq) return;
+    mosquitto_disconnect(m_mosq);
+    if (m_looping) mosquitto_loop_stop(m_mosq, false);
+    m_looping = false;
+    mosquitto_destroy(m_mosq);
+    m_mosq = nullptr;
+}
+
+void MqttClient::onConnect(mosquitto* mosq, void* self, int rc)
+{
+    auto* client = static_cast<MqttClient*>(self);
+    if (rc != 0) {
+        const QString reason = QString::fromUtf8(mosquitto_connack_string(rc));
+        QMetaObject::invokeMethod(client, [client, reason] { emit client->connectionFailed(reason); },
+                                  Qt::QueuedConnection);
+        return;
+    }
+    {
+        std::lock_guard lock(client->m_mutex);
+        for (const auto& [pattern, qos] : client->m_subscriptions)
+            mosquitto_subscribe(mosq, nullptr, pattern.toUtf8().constData(), qos);
+    }
+    QMetaObject::invokeMethod(client, [client] { emit client->connected(); }, Qt::QueuedConnection);
+}
+
+void MqttClient::onDisconnect(mosquitto*, void* self, int rc)
+{
+    auto* client = static_cast<MqttClient*>(self);
+    const QString reason = rc == 0 ? QStringLiteral("disconnected") : errorText(rc);
+    QMetaObject::invokeMethod(client, [client, reason] { emit client->disconnected(reason); }, Qt::QueuedConnection);
+}
+
+void MqttClient::onMessage(mosquitto*, void* self, const mosquitto_message* m)
+{
+    auto* client = static_cast<MqttClient*>(self);
+    const QString topic = QString::fromUtf8(m->topic);
+    const QByteArray payload(static_cast<const char*>(m->payload), m->payloadlen);
+    const bool retained = m->retain;
+    QMetaObject::invokeMethod(
+        client, [client, topic, payload, retained] { emit client->messageReceived(topic, payload, retained); },
+        Qt::QueuedConnection);
+}
+
+void MqttClient::onPublish(mosquitto*, void* self, int messageId)
+{
+    auto* client = static_cast<MqttClient*>(self);
+    QMetaObject::invokeMethod(client, [client, messageId] { emit client->delivered(messageId); }, Qt::QueuedConnection);
+}

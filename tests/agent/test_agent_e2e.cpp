@@ -1,0 +1,356 @@
+// The agent end to end: a real broker (mosquitto, started by the test), simulated signs on
+// pseudo-terminals, the agent as a separate process, and the command line publishing.
+#include "core/fleet/ImagePayload.h"
+#include "core/fleet/MqttClient.h"
+#include "core/fleet/SignState.h"
+#include "tests/CliRunner.h"
+#include "tests/TestSupport.h"
+#include "tests/simulator/SimulatorProcess.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <csignal>
+
+namespace {
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+bool waitForListener(quint16 port)
+{
+    for (int i = 0; i < 100; ++i) {
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, port);
+        if (s.waitForConnected(100)) return true;
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+bool waitFor(const std::function<bool()>& done, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+// mosquitto on a free loopback port with a configuration the test writes; ended with the test.
+class Broker {
+public:
+    Broker(const QString& folder, const QString& extra = QString()) : m_port(freePort())
+    {
+        const QString config = folder + "/mosquitto.conf";
+        writeAll(config, QStringLiteral("listener %1 127.0.0.1\nallow_anonymous true\npersistence false\n%2")
+                             .arg(m_port)
+                             .arg(extra)
+                             .toUtf8());
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start(QStandardPaths::findExecutable("mosquitto", {"/usr/sbin", "/usr/bin"}), {"-c", config});
+        m_process.waitForStarted(5000);
+        m_ok = waitForListener(m_port);
+    }
+    ~Broker()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(3000)) m_process.kill();
+        m_process.waitForFinished();
+    }
+    bool ok() const { return m_ok; }
+    QString url() const { return QStringLiteral("mqtt://127.0.0.1:%1").arg(m_port); }
+    quint16 port() const { return m_port; }
+
+private:
+    quint16 m_port;
+    QProcess m_process;
+    bool m_ok = false;
+};
+
+// lucebox-agent with a configuration file, as a service runs it.
+class AgentProcess {
+public:
+    AgentProcess(const QString& config, const QString& settings)
+    {
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start(QStringLiteral(LUCEBOX_AGENT), {"--settings", settings, "--config", config});
+        m_process.waitForStarted(5000);
+    }
+    ~AgentProcess() { stop(); }
+    void stop()
+    {
+        if (m_process.state() == QProcess::NotRunning) return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000)) m_process.kill();
+        m_process.waitForFinished();
+    }
+    void killHard()
+    {
+        ::kill(pid_t(m_process.processId()), SIGKILL);
+        m_process.waitForFinished();
+    }
+    QByteArray output()
+    {
+        while (m_process.waitForReadyRead(200)) m_output += m_process.readAll();
+        return m_output += m_process.readAll();
+    }
+
+private:
+    QProcess m_process;
+    QByteArray m_output;
+};
+
+// Everything under the prefix as it last arrived (retained messages included).
+class Watcher {
+public:
+    explicit Watcher(quint16 port)
+    {
+        MqttClient::Options o;
+        o.broker.host = "127.0.0.1";
+        o.broker.port = port;
+        m_client = std::make_unique<MqttClient>(o);
+        QObject::connect(m_client.get(), &MqttClient::messageReceived,
+                         [this](const QString& topic, const QByteArray& payload, bool) { last[topic] = payload; });
+        m_client->subscribe("lucebox/#");
+        QString why;
+        m_client->start(&why);
+    }
+    SignState state(const QString& site, const QString& sign)
+    {
+        SignState s;
+        SignState::fromJson(last.value(QStringLiteral("lucebox/%1/%2/state").arg(site, sign)), s);
+        return s;
+    }
+    MqttClient& client() { return *m_client; }
+    QHash<QString, QByteArray> last;
+
+private:
+    std::unique_ptr<MqttClient> m_client;
+};
+
+class AgentTest : public TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        useOwnRuntimeFolder();
+        settings = useSettings("[CONFIGURATION]\nTIMEOUT=100\nRETRY_TIMES=3\nBAUDRATE=115200\n");
+    }
+
+    QString writeConfig(const QString& brokerUrl, const QStringList& signLines, int keepalive = 5)
+    {
+        const QString config = path("agent.conf");
+        writeAll(config, QStringLiteral("broker = %1\nsite = shop\nstate-dir = %2\nkeepalive = %3\n%4\n")
+                             .arg(brokerUrl, path("state"))
+                             .arg(keepalive)
+                             .arg(signLines.join(u'\n'))
+                             .toUtf8());
+        return config;
+    }
+
+    QJsonObject dump(const QString& name) { return QJsonDocument::fromJson(readAll(path(name + ".json"))).object(); }
+    // Frames of commands 1 to 8 in a simulator's log (a download), and of command 9.
+    int downloadFrames(const QString& name)
+    {
+        int n = 0;
+        for (const QByteArray& line : readAll(path(name + ".log")).split('\n')) {
+            const QJsonObject o = QJsonDocument::fromJson(line).object();
+            if (o.value("command").toInt() >= 1 && o.value("command").toInt() <= 8) ++n;
+        }
+        return n;
+    }
+
+    QByteArray exportedMessageData()
+    {
+        const CliResult r = runCli({"--settings", settings, "export", LUCEBOX_SOURCE_DIR "/examples/welcome.zt4", "--out", m_dir.path()});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        return readAll(path("code.bin")).mid(175);
+    }
+
+    std::unique_ptr<SimulatorProcess> sign(const QString& name, const QStringList& extra = {})
+    {
+        auto s = std::make_unique<SimulatorProcess>(QStringList{"--no-register", "--dump", path(name + ".json"), "--log",
+                                                                path(name + ".log")} +
+                                                    extra);
+        EXPECT_TRUE(s->ok());
+        return s;
+    }
+
+    CliResult publish(const Broker& broker, const QString& to, int wait = 20,
+                      const QString& project = QStringLiteral(LUCEBOX_SOURCE_DIR "/examples/welcome.zt4"))
+    {
+        return runCli({"--settings", settings, "publish", project, "--broker", broker.url(), "--to", to, "--wait",
+                       QString::number(wait), "--json"},
+                      90000);
+    }
+
+    // The example project at another brightness: another image.
+    QString dimmerProject()
+    {
+        const CliResult info = runCli({"info", LUCEBOX_SOURCE_DIR "/examples/welcome.zt4"});
+        QJsonObject o = QJsonDocument::fromJson(info.out).object();
+        o["brightness"] = 1;
+        writeAll(path("dim.json"), QJsonDocument(o).toJson());
+        writeAll(path("arrow.bmp"), readAll(LUCEBOX_SOURCE_DIR "/examples/arrow.bmp"));
+        EXPECT_EQ(runCli({"import", path("dim.json"), "--out", path("dim.zt4")}).exitCode, 0);
+        return path("dim.zt4");
+    }
+
+    QString settings;
+};
+
+TEST_F(AgentTest, AnImageReachesItsSignsAndTheStatesCarryItsHash)
+{
+    Broker broker(m_dir.path());
+    ASSERT_TRUE(broker.ok());
+    auto window = sign("window");
+    auto counter = sign("counter");
+    auto door = sign("door");
+    AgentProcess agent(writeConfig(broker.url(), {"sign window = " + window->device(), "sign counter = " + counter->device(),
+                                                  "sign door = " + door->device(), "group front = window counter"}),
+                       settings);
+    Watcher watcher(broker.port());
+    ASSERT_TRUE(waitFor([&] { return watcher.last.value("lucebox/shop/status") == "online"; }, 10000)) << agent.output().toStdString();
+
+    // One sign.
+    const CliResult one = publish(broker, "shop/window");
+    ASSERT_EQ(one.exitCode, 0) << one.out.toStdString() << one.err.toStdString() << agent.output().toStdString();
+    EXPECT_TRUE(one.out.contains("\"result\": \"ok\"")) << one.out.toStdString();
+    ASSERT_TRUE(waitFor([&] { return dump("window").contains("messageData"); }, 5000));
+    const QByteArray message = exportedMessageData();
+    EXPECT_EQ(dump("window").value("messageData").toString().toLatin1(), message.toHex());
+    ImagePayload published;
+    QString why;
+    ASSERT_TRUE(waitFor([&] { return watcher.last.contains("lucebox/shop/window/image/set"); }, 5000));
+    ASSERT_TRUE(decodeImagePayload(watcher.last.value("lucebox/shop/window/image/set"), QDateTime(), published, &why));
+    ASSERT_TRUE(waitFor([&] { return watcher.state("shop", "window").sha256 == published.sha256; }, 5000));
+    const SignState state = watcher.state("shop", "window");
+    EXPECT_EQ(state.result, "ok");
+    EXPECT_EQ(state.appliedSha256, QString::fromLatin1(published.sha256));
+    EXPECT_GE(state.frames, 9);
+    EXPECT_TRUE(state.clockSet.isValid());
+    EXPECT_EQ(downloadFrames("counter"), 0) << "the other signs are not touched";
+
+    // A group: exactly its signs.
+    const CliResult group = publish(broker, "group/front", 20, dimmerProject());
+    ASSERT_EQ(group.exitCode, 0) << group.out.toStdString() << group.err.toStdString();
+    EXPECT_TRUE(group.out.contains("shop/counter")) << group.out.toStdString();
+    ASSERT_TRUE(waitFor([&] { return dump("counter").value("brightness").toInt() == 1; }, 5000));
+    EXPECT_EQ(dump("counter").value("messageData").toString().toLatin1(), message.toHex());
+    EXPECT_EQ(downloadFrames("door"), 0);
+    // The group's image was published last: the window takes it too (the rule: the latest wins).
+    ImagePayload groupImage;
+    ASSERT_TRUE(waitFor([&] { return watcher.last.contains("lucebox/group/front/image/set"); }, 5000));
+    ASSERT_TRUE(decodeImagePayload(watcher.last.value("lucebox/group/front/image/set"), QDateTime(), groupImage, &why));
+    EXPECT_TRUE(waitFor([&] { return watcher.state("shop", "window").appliedSha256 == groupImage.sha256; }, 5000));
+
+    EXPECT_EQ(dump("window").value("brightness").toInt(), 1);
+    // Then the sign's own topic again: published later, it wins over the group's.
+    ASSERT_EQ(publish(broker, "shop/window").exitCode, 0);
+    EXPECT_TRUE(waitFor([&] { return dump("window").value("brightness").toInt() == 4; }, 5000));
+    EXPECT_EQ(dump("counter").value("brightness").toInt(), 1) << "the group's other sign keeps the group's";
+    EXPECT_EQ(downloadFrames("door"), 0);
+
+    // A restarted agent with the same images sends no image again (only the clock).
+    agent.stop();
+    const int windowFrames = downloadFrames("window"), counterFrames = downloadFrames("counter");
+    AgentProcess again(path("agent.conf"), settings);
+    ASSERT_TRUE(waitFor([&] { return watcher.state("shop", "door").result == "ok" && watcher.state("shop", "door").time.isValid(); }, 10000));
+    QThread::msleep(1000);
+    EXPECT_EQ(downloadFrames("window"), windowFrames) << again.output().toStdString();
+    EXPECT_EQ(downloadFrames("counter"), counterFrames);
+}
+
+TEST_F(AgentTest, APayloadThatIsNotAnImageIsRefusedAndTheSignLeftAlone)
+{
+    Broker broker(m_dir.path());
+    ASSERT_TRUE(broker.ok());
+    auto window = sign("window");
+    AgentProcess agent(writeConfig(broker.url(), {"sign window = " + window->device()}), settings);
+    Watcher watcher(broker.port());
+    ASSERT_TRUE(waitFor([&] { return watcher.last.value("lucebox/shop/status") == "online"; }, 10000));
+    ASSERT_TRUE(watcher.client().publish("lucebox/shop/window/image/set", QByteArray(300, 'x'), 1, true));
+    ASSERT_TRUE(waitFor([&] { return watcher.state("shop", "window").result == "refused"; }, 5000)) << agent.output().toStdString();
+    EXPECT_TRUE(watcher.state("shop", "window").message.contains("not a sign image"));
+    EXPECT_EQ(downloadFrames("window"), 0);
+}
+
+TEST_F(AgentTest, AFailingSignReportsItsFailureWithItsRetries)
+{
+    Broker broker(m_dir.path());
+    ASSERT_TRUE(broker.ok());
+    auto window = sign("window", {"--silent-on", "1"});
+    AgentProcess agent(writeConfig(broker.url(), {"sign window = " + window->device()}), settings);
+    Watcher watcher(broker.port());
+    ASSERT_TRUE(waitFor([&] { return watcher.last.value("lucebox/shop/status") == "online"; }, 10000));
+    const CliResult r = publish(broker, "shop/window", 10);
+    EXPECT_EQ(r.exitCode, 1) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("\"result\": \"no reply\"")) << r.out.toStdString();
+    ASSERT_TRUE(waitFor([&] { return watcher.state("shop", "window").result == "no reply"; }, 5000));
+    const SignState s = watcher.state("shop", "window");
+    EXPECT_EQ(s.result, "no reply");
+    EXPECT_EQ(s.status, 1);
+    EXPECT_EQ(s.retries, 2) << "RETRY_TIMES=3: three attempts";
+    EXPECT_TRUE(s.appliedSha256.isEmpty());
+}
+
+TEST_F(AgentTest, AnAgentThatDiesIsOfflineWithinOneAndAHalfKeepAlives)
+{
+    Broker broker(m_dir.path());
+    ASSERT_TRUE(broker.ok());
+    auto window = sign("window");
+    AgentProcess agent(writeConfig(broker.url(), {"sign window = " + window->device()}, 5), settings);
+    Watcher watcher(broker.port());
+    ASSERT_TRUE(waitFor([&] { return watcher.last.value("lucebox/shop/status") == "online"; }, 10000));
+    QElapsedTimer clock;
+    clock.start();
+    agent.killHard();
+    ASSERT_TRUE(waitFor([&] { return watcher.last.value("lucebox/shop/status") == "offline"; }, 12000));
+    // The broker gives up on a client after 1.5 keep-alives (7.5 s), and checks about once a second.
+    EXPECT_LE(clock.elapsed(), 7500 + 1000);
+}
+
+TEST_F(AgentTest, AnUnreachableBrokerIsSaidAndTriedAgainCalmly)
+{
+    auto window = sign("window");
+    const quint16 nothing = freePort();
+    AgentProcess agent(writeConfig(QStringLiteral("mqtt://127.0.0.1:%1").arg(nothing), {"sign window = " + window->device()}),
+                       settings);
+    QThread::msleep(4000);
+    const QByteArray out = agent.output();
+    EXPECT_TRUE(out.contains("Connection refused")) << out.toStdString();
+    // Tries at 1, 2 (and 4) seconds: a handful of lines, not a busy loop.
+    EXPECT_LE(out.count("Connection refused"), 4) << out.toStdString();
+    // The clock is set all the same: the sign's box keeps working without the broker.
+    EXPECT_TRUE(waitFor([&] { return readAll(path("window.log")).contains("\"command\":9"); }, 5000))
+        << agent.output().toStdString() << readAll(path("window.log")).toStdString();
+}
+
+TEST_F(AgentTest, CheckConfigNamesEachFaultByLine)
+{
+    writeAll(path("bad.conf"), "broker = http://x\nsite = shop\nsign a = /dev/ttyUSB0\nwhat = ever\n");
+    QProcess p;
+    p.start(QStringLiteral(LUCEBOX_AGENT), {"--config", path("bad.conf"), "--check-config"});
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_EQ(p.exitCode(), 1);
+    const QByteArray err = p.readAllStandardError();
+    EXPECT_TRUE(err.contains("bad.conf:1: broker")) << err.toStdString();
+    EXPECT_TRUE(err.contains("bad.conf:4: unknown setting")) << err.toStdString();
+}
+
+}  // namespace
