@@ -40,8 +40,9 @@ Agent::Agent(AgentConfig config, QString password, QObject* parent)
     o.willPayload = "offline";
     m_mqtt = std::make_unique<MqttClient>(o, this);
     connect(m_mqtt.get(), &MqttClient::connected, this, &Agent::onConnected);
-    connect(m_mqtt.get(), &MqttClient::connectionFailed, this,
-            [this](const QString& why) { emit logLine(QStringLiteral("broker %1: %2").arg(m_config.broker.toString(), why)); });
+    connect(m_mqtt.get(), &MqttClient::connectionFailed, this, [this](const QString& why) {
+        emit logLine(QStringLiteral("broker %1: %2").arg(m_config.broker.toString(), why));
+    });
     connect(m_mqtt.get(), &MqttClient::disconnected, this,
             [this](const QString& why) { emit logLine(QStringLiteral("broker lost: %1").arg(why)); });
     connect(m_mqtt.get(), &MqttClient::messageReceived, this, &Agent::onMessage);
@@ -171,7 +172,8 @@ void Agent::serve(Sign& sign)
     }
     if (sign.clockDue) {
         sign.pendingSha.clear();
-        sign.worker->start(TransferKind::ClockSync, SignImageSource(), linkTargetFor(m_line, sign.portPath, sign.config.name));
+        sign.worker->start(TransferKind::ClockSync, SignImageSource(),
+                           linkTargetFor(m_line, sign.portPath, sign.config.name));
     }
 }
 
@@ -193,13 +195,15 @@ void Agent::onFinished(Sign& sign, const TransferOutcome& outcome)
             sign.appliedSha = sign.pendingSha;
             QString reason;
             if (!writeFileAtomically(appliedPath(sign), sign.appliedSha.toLatin1(), &reason))
-                emit logLine(QStringLiteral("%1: the state folder does not keep the image: %2").arg(sign.config.name, reason));
+                emit logLine(
+                    QStringLiteral("%1: the state folder does not keep the image: %2").arg(sign.config.name, reason));
         }
     } else {
         sign.failing = true;
     }
-    emit logLine(QStringLiteral("%1: %2 %3%4").arg(sign.config.name, clockOnly ? QStringLiteral("clock") : QStringLiteral("download"),
-                                                 result, message.isEmpty() ? QString() : QStringLiteral(": ") + message.section(u'\n', 0, 0)));
+    emit logLine(QStringLiteral("%1: %2 %3%4")
+                     .arg(sign.config.name, clockOnly ? QStringLiteral("clock") : QStringLiteral("download"), result,
+                          message.isEmpty() ? QString() : QStringLiteral(": ") + message.section(u'\n', 0, 0)));
     const QString sha = clockOnly ? sign.appliedSha : sign.pendingSha;
     publishState(sign, sha, &outcome, result, message);
     if (!ok) {

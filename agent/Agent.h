@@ -42,16 +42,16 @@ signals:
 private:
     struct Sign {
         AgentSign config;
-        QString portPath;                        // the port as a transfer opens it
-        std::optional<ImagePayload> own;         // retained on the sign's topic
-        QHash<QString, ImagePayload> fromGroups; // retained on its groups' topics
-        QString appliedSha;                      // the image the sign confirmed last
-        QString pendingSha;                      // the image being sent
+        QString portPath;                         // the port as a transfer opens it
+        std::optional<ImagePayload> own;          // retained on the sign's topic
+        QHash<QString, ImagePayload> fromGroups;  // retained on its groups' topics
+        QString appliedSha;                       // the image the sign confirmed last
+        QString pendingSha;                       // the image being sent
         TransferWorker* worker = nullptr;
         QTimer* retry = nullptr;
-        int retryMs = 0;                         // the next delay after a failure
-        bool clockDue = true;                    // a clock sync is owed
-        bool failing = false;                    // the last attempt failed
+        int retryMs = 0;       // the next delay after a failure
+        bool clockDue = true;  // a clock sync is owed
+        bool failing = false;  // the last attempt failed
         QDateTime clockSet;
     };
 

@@ -38,7 +38,9 @@ bool parseAgentConfig(const QString& text, AgentConfig& out, QList<ConfigFault>&
         const QString& name = key[0];
         if (key.size() == 2 && (name == QLatin1String("sign") || name == QLatin1String("group"))) {
             if (!isTopicName(key[1])) {
-                fault(n, QStringLiteral("%1 name \"%2\" may hold only letters, digits, '-', '_' and '.'").arg(name, key[1]));
+                fault(
+                    n,
+                    QStringLiteral("%1 name \"%2\" may hold only letters, digits, '-', '_' and '.'").arg(name, key[1]));
             } else if (name == QLatin1String("sign")) {
                 if (value.isEmpty()) fault(n, QStringLiteral("sign %1 has no port").arg(key[1]));
                 else if (c.sign(key[1])) fault(n, QStringLiteral("sign %1 is named twice").arg(key[1]));
@@ -75,7 +77,8 @@ bool parseAgentConfig(const QString& text, AgentConfig& out, QList<ConfigFault>&
         } else if (name == QLatin1String("password-file")) {
             c.passwordFile = value;
         } else if (name == QLatin1String("site")) {
-            if (!isTopicName(value)) fault(n, QStringLiteral("site \"%1\" may hold only letters, digits, '-', '_' and '.'").arg(value));
+            if (!isTopicName(value))
+                fault(n, QStringLiteral("site \"%1\" may hold only letters, digits, '-', '_' and '.'").arg(value));
             c.site = value;
             haveSite = true;
         } else if (name == QLatin1String("prefix")) {
@@ -130,7 +133,9 @@ bool readAgentConfig(const QString& path, AgentConfig& out, QList<ConfigFault>& 
         return false;
     }
     if (file.size() > kLargestAgentConfig) {
-        faults.append({0, QStringLiteral("%1 is larger than a configuration can be (%2 bytes)").arg(path).arg(kLargestAgentConfig)});
+        faults.append(
+            {0,
+             QStringLiteral("%1 is larger than a configuration can be (%2 bytes)").arg(path).arg(kLargestAgentConfig)});
         return false;
     }
     return parseAgentConfig(QString::fromUtf8(file.read(kLargestAgentConfig)), out, faults);

@@ -104,6 +104,8 @@ int main(int argc, char** argv)
         say(error);
         return 1;
     }
-    say(QStringLiteral("serving %1 signs of site %2 from %3").arg(config.signs.size()).arg(config.site, config.broker.toString()));
+    say(QStringLiteral("serving %1 signs of site %2 from %3")
+            .arg(config.signs.size())
+            .arg(config.site, config.broker.toString()));
     return app.exec();
 }

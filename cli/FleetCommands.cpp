@@ -122,7 +122,11 @@ int runPublish(const QStringList& args)
     bool connected = false;
     QString failure;
     QObject::connect(&mqtt, &MqttClient::connected, [&] { connected = true; });
+    // A refusal, or a connection lost before it was made (a certificate not trusted), ends the wait.
     QObject::connect(&mqtt, &MqttClient::connectionFailed, [&](const QString& reason) { failure = reason; });
+    QObject::connect(&mqtt, &MqttClient::disconnected, [&](const QString& reason) {
+        if (!connected) failure = reason;
+    });
     QMap<QString, Reported> states;  // by SITE/SIGN
     QObject::connect(&mqtt, &MqttClient::messageReceived, [&](const QString& topic, const QByteArray& body, bool) {
         const QStringList parts = topic.mid(topics.prefix.size() + 1).split(u'/');
@@ -137,9 +141,9 @@ int runPublish(const QStringList& args)
         printError(QStringLiteral("broker %1: %2").arg(address->toString(), why));
         return kExitNoPort;
     }
-    if (!waitUntil([&] { return connected; }, QDeadlineTimer(kConnectWaitMs))) {
-        printError(QStringLiteral("broker %1: %2").arg(address->toString(),
-                                                       failure.isEmpty() ? QStringLiteral("no connection") : failure));
+    if (!waitUntil([&] { return connected || !failure.isEmpty(); }, QDeadlineTimer(kConnectWaitMs)) || !connected) {
+        printError(QStringLiteral("broker %1: %2")
+                       .arg(address->toString(), failure.isEmpty() ? QStringLiteral("no connection") : failure));
         return kExitNoPort;
     }
     int messageId = 0;
@@ -182,7 +186,8 @@ int runPublish(const QStringList& args)
             row[QStringLiteral("frames")] = heard ? r.state.frames : 0;
             row[QStringLiteral("retries")] = heard ? r.state.retries : 0;
             row[QStringLiteral("seconds")] = heard ? r.state.seconds : 0.0;
-            row[QStringLiteral("message")] = heard ? r.state.message : QStringLiteral("no state in %1 s").arg(waitSeconds);
+            row[QStringLiteral("message")] =
+                heard ? r.state.message : QStringLiteral("no state in %1 s").arg(waitSeconds);
             rows.append(row);
         } else {
             const QString attempts = heard && r.state.retries > 0

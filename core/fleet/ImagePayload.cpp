@@ -40,7 +40,7 @@ bool decodeImagePayload(const QByteArray& payload, const QDateTime& arrivedAt, I
         p.published = QDateTime::fromString(o.value(QStringLiteral("published")).toString(), Qt::ISODateWithMs);
         if (!p.published.isValid()) return refuse(QStringLiteral("the envelope says no valid publishing time"));
         const auto decoded = QByteArray::fromBase64Encoding(o.value(QStringLiteral("image")).toString().toLatin1(),
-                                                             QByteArray::AbortOnBase64DecodingErrors);
+                                                            QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded) return refuse(QStringLiteral("the envelope's image is not Base64"));
         p.code = *decoded;
         p.sha256 = sha256Hex(p.code);

@@ -43,6 +43,7 @@ bool MqttClient::start(QString* why)
     mosquitto_disconnect_callback_set(m_mosq, &MqttClient::onDisconnect);
     mosquitto_message_callback_set(m_mosq, &MqttClient::onMessage);
     mosquitto_publish_callback_set(m_mosq, &MqttClient::onPublish);
+    mosquitto_log_callback_set(m_mosq, &MqttClient::onLog);
     mosquitto_reconnect_delay_set(m_mosq, 1, 60, true);
     if (!m_options.user.isEmpty()) {
         const QByteArray user = m_options.user.toUtf8();
@@ -57,25 +58,24 @@ bool MqttClient::start(QString* why)
         const QByteArray cert = QFile::encodeName(m_options.certFile);
         const QByteArray key = QFile::encodeName(m_options.keyFile);
         // Without a CA file the system's authorities check the broker; the check is never skipped.
-        const int rc = mosquitto_tls_set(m_mosq, ca.isEmpty() ? nullptr : ca.constData(),
-                                         ca.isEmpty() ? "/etc/ssl/certs" : nullptr,
-                                         cert.isEmpty() ? nullptr : cert.constData(),
-                                         key.isEmpty() ? nullptr : key.constData(), nullptr);
+        const int rc = mosquitto_tls_set(
+            m_mosq, ca.isEmpty() ? nullptr : ca.constData(), ca.isEmpty() ? "/etc/ssl/certs" : nullptr,
+            cert.isEmpty() ? nullptr : cert.constData(), key.isEmpty() ? nullptr : key.constData(), nullptr);
         if (rc != MOSQ_ERR_SUCCESS) return refuse(QStringLiteral("TLS: %1").arg(errorText(rc)));
     }
     if (!m_options.willTopic.isEmpty()) {
         const QByteArray topic = m_options.willTopic.toUtf8();
-        mosquitto_will_set(m_mosq, topic.constData(), int(m_options.willPayload.size()), m_options.willPayload.constData(),
-                           1, true);
+        mosquitto_will_set(m_mosq, topic.constData(), int(m_options.willPayload.size()),
+                           m_options.willPayload.constData(), 1, true);
     }
     const QByteArray host = m_options.broker.host.toUtf8();
     const int rc = mosquitto_connect_async(m_mosq, host.constData(), m_options.broker.port, m_options.keepAliveSeconds);
-    if (rc != MOSQ_ERR_SUCCESS && rc != MOSQ_ERR_ERRNO && rc != MOSQ_ERR_EAI)
-        return refuse(errorText(rc));
+    if (rc != MOSQ_ERR_SUCCESS && rc != MOSQ_ERR_ERRNO && rc != MOSQ_ERR_EAI) return refuse(errorText(rc));
     if (rc != MOSQ_ERR_SUCCESS) {
         // The broker is not there yet: the loop keeps trying, and says so each time.
         const QString reason = errorText(rc);
-        QMetaObject::invokeMethod(this, [this, reason] { emit connectionFailed(reason); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, reason] { emit connectionFailed(reason); }, Qt::QueuedConnection);
     }
     if (mosquitto_loop_start(m_mosq) != MOSQ_ERR_SUCCESS) return refuse(QStringLiteral("the MQTT loop did not start"));
     m_looping = true;
@@ -113,8 +113,8 @@ void MqttClient::onConnect(mosquitto* mosq, void* self, int rc)
     auto* client = static_cast<MqttClient*>(self);
     if (rc != 0) {
         const QString reason = QString::fromUtf8(mosquitto_connack_string(rc));
-        QMetaObject::invokeMethod(client, [client, reason] { emit client->connectionFailed(reason); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            client, [client, reason] { emit client->connectionFailed(reason); }, Qt::QueuedConnection);
         return;
     }
     {
@@ -122,14 +122,16 @@ void MqttClient::onConnect(mosquitto* mosq, void* self, int rc)
         for (const auto& [pattern, qos] : client->m_subscriptions)
             mosquitto_subscribe(mosq, nullptr, pattern.toUtf8().constData(), qos);
     }
-    QMetaObject::invokeMethod(client, [client] { emit client->connected(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        client, [client] { emit client->connected(); }, Qt::QueuedConnection);
 }
 
 void MqttClient::onDisconnect(mosquitto*, void* self, int rc)
 {
     auto* client = static_cast<MqttClient*>(self);
     const QString reason = rc == 0 ? QStringLiteral("disconnected") : errorText(rc);
-    QMetaObject::invokeMethod(client, [client, reason] { emit client->disconnected(reason); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        client, [client, reason] { emit client->disconnected(reason); }, Qt::QueuedConnection);
 }
 
 void MqttClient::onMessage(mosquitto*, void* self, const mosquitto_message* m)
@@ -143,8 +145,19 @@ void MqttClient::onMessage(mosquitto*, void* self, const mosquitto_message* m)
         Qt::QueuedConnection);
 }
 
+void MqttClient::onLog(mosquitto*, void* self, int level, const char* text)
+{
+    // The library says why a connection failed (a certificate not trusted) only in its log.
+    if (!(level & MOSQ_LOG_ERR)) return;
+    auto* client = static_cast<MqttClient*>(self);
+    const QString reason = QString::fromUtf8(text);
+    QMetaObject::invokeMethod(
+        client, [client, reason] { emit client->connectionFailed(reason); }, Qt::QueuedConnection);
+}
+
 void MqttClient::onPublish(mosquitto*, void* self, int messageId)
 {
     auto* client = static_cast<MqttClient*>(self);
-    QMetaObject::invokeMethod(client, [client, messageId] { emit client->delivered(messageId); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        client, [client, messageId] { emit client->delivered(messageId); }, Qt::QueuedConnection);
 }

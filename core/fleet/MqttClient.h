@@ -19,13 +19,13 @@ class MqttClient : public QObject {
 public:
     struct Options {
         BrokerAddress broker;
-        QString clientId;          // "" for one made up by the library (then the session is clean)
-        QString user;              // "" connects anonymously
+        QString clientId;  // "" for one made up by the library (then the session is clean)
+        QString user;      // "" connects anonymously
         QString password;
-        QString caFile;            // TLS: the authority the broker's certificate is checked against
-        QString certFile, keyFile; // TLS: this client's certificate, if the broker asks for one
+        QString caFile;             // TLS: the authority the broker's certificate is checked against
+        QString certFile, keyFile;  // TLS: this client's certificate, if the broker asks for one
         int keepAliveSeconds = 30;
-        QString willTopic;         // "" none; the will is retained, QoS 1
+        QString willTopic;  // "" none; the will is retained, QoS 1
         QByteArray willPayload;
     };
 
@@ -56,6 +56,7 @@ private:
     static void onDisconnect(mosquitto*, void* self, int rc);
     static void onMessage(mosquitto*, void* self, const mosquitto_message* message);
     static void onPublish(mosquitto*, void* self, int messageId);
+    static void onLog(mosquitto*, void* self, int level, const char* text);
 
     Options m_options;
     mosquitto* m_mosq = nullptr;

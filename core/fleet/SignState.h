@@ -8,16 +8,16 @@
 #include <QStringList>
 
 struct SignState {
-    QString sha256;          // the image this state is about ("" for a refused payload)
-    QString appliedSha256;   // the image the sign holds, confirmed
-    QString result;          // "ok", "no reply", ... , "refused", "pending"
-    int status = 0;          // 0, 1, 3, 4 as for a download
+    QString sha256;         // the image this state is about ("" for a refused payload)
+    QString appliedSha256;  // the image the sign holds, confirmed
+    QString result;         // "ok", "no reply", ... , "refused", "pending"
+    int status = 0;         // 0, 1, 3, 4 as for a download
     int frames = 0;
     int retries = 0;
     double seconds = 0;
-    QString message;         // the failure, in words
-    QDateTime time;          // of this state
-    QDateTime clockSet;      // the sign's clock last set (invalid: never)
+    QString message;     // the failure, in words
+    QDateTime time;      // of this state
+    QDateTime clockSet;  // the sign's clock last set (invalid: never)
     QStringList groups;
 
     QByteArray toJson() const;

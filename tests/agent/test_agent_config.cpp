@@ -60,8 +60,10 @@ TEST(AgentConfig, EveryFaultIsNamedWithItsLine)
         QList<ConfigFault> faults;
         EXPECT_FALSE(parseAgentConfig(QString::fromLatin1(c.text), config, faults)) << c.text;
         bool found = false;
-        for (const ConfigFault& f : faults) found = found || (f.line == c.line && f.text.contains(QLatin1String(c.fault)));
-        EXPECT_TRUE(found) << c.text << " -> " << (faults.isEmpty() ? std::string("no fault") : faults[0].text.toStdString());
+        for (const ConfigFault& f : faults)
+            found = found || (f.line == c.line && f.text.contains(QLatin1String(c.fault)));
+        EXPECT_TRUE(found) << c.text << " -> "
+                           << (faults.isEmpty() ? std::string("no fault") : faults[0].text.toStdString());
     }
 }
 

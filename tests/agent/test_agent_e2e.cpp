@@ -19,6 +19,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -57,9 +58,11 @@ public:
     Broker(const QString& folder, const QString& extra = QString()) : m_port(freePort())
     {
         const QString config = folder + "/mosquitto.conf";
-        writeAll(config, QStringLiteral("listener %1 127.0.0.1\nallow_anonymous true\npersistence false\n%2")
+        // Run as root, mosquitto would become the user "mosquitto", who cannot read the test's files.
+        const QString user = ::getuid() == 0 ? QStringLiteral("user root\n") : QString();
+        writeAll(config, QStringLiteral("listener %1 127.0.0.1\nallow_anonymous true\npersistence false\n%2%3")
                              .arg(m_port)
-                             .arg(extra)
+                             .arg(user, extra)
                              .toUtf8());
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         m_process.start(QStandardPaths::findExecutable("mosquitto", {"/usr/sbin", "/usr/bin"}), {"-c", config});
@@ -177,16 +180,16 @@ protected:
 
     QByteArray exportedMessageData()
     {
-        const CliResult r = runCli({"--settings", settings, "export", LUCEBOX_SOURCE_DIR "/examples/welcome.zt4", "--out", m_dir.path()});
+        const CliResult r = runCli(
+            {"--settings", settings, "export", LUCEBOX_SOURCE_DIR "/examples/welcome.zt4", "--out", m_dir.path()});
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         return readAll(path("code.bin")).mid(175);
     }
 
     std::unique_ptr<SimulatorProcess> sign(const QString& name, const QStringList& extra = {})
     {
-        auto s = std::make_unique<SimulatorProcess>(QStringList{"--no-register", "--dump", path(name + ".json"), "--log",
-                                                                path(name + ".log")} +
-                                                    extra);
+        auto s = std::make_unique<SimulatorProcess>(
+            QStringList{"--no-register", "--dump", path(name + ".json"), "--log", path(name + ".log")} + extra);
         EXPECT_TRUE(s->ok());
         return s;
     }
@@ -221,11 +224,13 @@ TEST_F(AgentTest, AnImageReachesItsSignsAndTheStatesCarryItsHash)
     auto window = sign("window");
     auto counter = sign("counter");
     auto door = sign("door");
-    AgentProcess agent(writeConfig(broker.url(), {"sign window = " + window->device(), "sign counter = " + counter->device(),
-                                                  "sign door = " + door->device(), "group front = window counter"}),
-                       settings);
+    AgentProcess agent(
+        writeConfig(broker.url(), {"sign window = " + window->device(), "sign counter = " + counter->device(),
+                                   "sign door = " + door->device(), "group front = window counter"}),
+        settings);
     Watcher watcher(broker.port());
-    ASSERT_TRUE(waitFor([&] { return watcher.last.value("lucebox/shop/status") == "online"; }, 10000)) << agent.output().toStdString();
+    ASSERT_TRUE(waitFor([&] { return watcher.last.value("lucebox/shop/status") == "online"; }, 10000))
+        << agent.output().toStdString();
 
     // One sign.
     const CliResult one = publish(broker, "shop/window");
@@ -270,7 +275,9 @@ TEST_F(AgentTest, AnImageReachesItsSignsAndTheStatesCarryItsHash)
     agent.stop();
     const int windowFrames = downloadFrames("window"), counterFrames = downloadFrames("counter");
     AgentProcess again(path("agent.conf"), settings);
-    ASSERT_TRUE(waitFor([&] { return watcher.state("shop", "door").result == "ok" && watcher.state("shop", "door").time.isValid(); }, 10000));
+    ASSERT_TRUE(waitFor(
+        [&] { return watcher.state("shop", "door").result == "ok" && watcher.state("shop", "door").time.isValid(); },
+        10000));
     QThread::msleep(1000);
     EXPECT_EQ(downloadFrames("window"), windowFrames) << again.output().toStdString();
     EXPECT_EQ(downloadFrames("counter"), counterFrames);
@@ -285,7 +292,8 @@ TEST_F(AgentTest, APayloadThatIsNotAnImageIsRefusedAndTheSignLeftAlone)
     Watcher watcher(broker.port());
     ASSERT_TRUE(waitFor([&] { return watcher.last.value("lucebox/shop/status") == "online"; }, 10000));
     ASSERT_TRUE(watcher.client().publish("lucebox/shop/window/image/set", QByteArray(300, 'x'), 1, true));
-    ASSERT_TRUE(waitFor([&] { return watcher.state("shop", "window").result == "refused"; }, 5000)) << agent.output().toStdString();
+    ASSERT_TRUE(waitFor([&] { return watcher.state("shop", "window").result == "refused"; }, 5000))
+        << agent.output().toStdString();
     EXPECT_TRUE(watcher.state("shop", "window").message.contains("not a sign image"));
     EXPECT_EQ(downloadFrames("window"), 0);
 }
@@ -329,8 +337,9 @@ TEST_F(AgentTest, AnUnreachableBrokerIsSaidAndTriedAgainCalmly)
 {
     auto window = sign("window");
     const quint16 nothing = freePort();
-    AgentProcess agent(writeConfig(QStringLiteral("mqtt://127.0.0.1:%1").arg(nothing), {"sign window = " + window->device()}),
-                       settings);
+    AgentProcess agent(
+        writeConfig(QStringLiteral("mqtt://127.0.0.1:%1").arg(nothing), {"sign window = " + window->device()}),
+        settings);
     QThread::msleep(4000);
     const QByteArray out = agent.output();
     EXPECT_TRUE(out.contains("Connection refused")) << out.toStdString();
@@ -351,6 +360,119 @@ TEST_F(AgentTest, CheckConfigNamesEachFaultByLine)
     const QByteArray err = p.readAllStandardError();
     EXPECT_TRUE(err.contains("bad.conf:1: broker")) << err.toStdString();
     EXPECT_TRUE(err.contains("bad.conf:4: unknown setting")) << err.toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// The README's access rules: a site reads its own images and its groups', and writes only its
+// own state and status; the desk may do everything.
+const char kAcl[] = "pattern read lucebox/%u/+/image/set\n"
+                    "pattern write lucebox/%u/+/state\n"
+                    "pattern write lucebox/%u/status\n"
+                    "\n"
+                    "user desk\n"
+                    "topic readwrite lucebox/#\n"
+                    "\n"
+                    "user shop\n"
+                    "topic read lucebox/group/front/image/set\n";
+
+TEST_F(AgentTest, WithPasswordsAndAccessRulesTheSiteGetsItsImageAndAWrongPasswordIsSaid)
+{
+    const QString passwd = path("passwd");
+    for (const auto& [user, password] : {std::pair{"desk", "desk-pw"}, std::pair{"shop", "shop-pw"}}) {
+        QProcess p;
+        const QStringList create = QFile::exists(passwd) ? QStringList{"-b"} : QStringList{"-c", "-b"};
+        p.start(QStandardPaths::findExecutable("mosquitto_passwd", {"/usr/bin", "/usr/sbin"}),
+                create + QStringList{passwd, user, password});
+        ASSERT_TRUE(p.waitForFinished(10000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    }
+    writeAll(path("acl"), kAcl);
+    Broker broker(m_dir.path(),
+                  QStringLiteral("allow_anonymous false\npassword_file %1\nacl_file %2\n").arg(passwd, path("acl")));
+    ASSERT_TRUE(broker.ok());
+    auto window = sign("window");
+
+    // A wrong password: said, and tried again calmly.
+    writeAll(path("agent.password"), "wrong\n");
+    QFile::setPermissions(path("agent.password"), QFile::ReadOwner | QFile::WriteOwner);
+    const QString config = writeConfig(broker.url(), {"user = shop", "password-file = " + path("agent.password"),
+                                                      "sign window = " + window->device()});
+    {
+        AgentProcess refused(config, settings);
+        QThread::msleep(3500);
+        const QByteArray out = refused.output();
+        EXPECT_TRUE(out.contains("not authorised")) << out.toStdString();
+        EXPECT_LE(out.count("not authorised"), 4) << out.toStdString();
+        EXPECT_FALSE(out.contains("wrong")) << "the password is never printed";
+    }
+
+    writeAll(path("agent.password"), "shop-pw\n");
+    AgentProcess agent(config, settings);
+    writeAll(path("desk.password"), "desk-pw\n");
+    const CliResult r = runCli({"--settings", settings, "publish", LUCEBOX_SOURCE_DIR "/examples/welcome.zt4",
+                                "--broker", broker.url(), "--to", "shop/window", "--user", "desk", "--password-file",
+                                path("desk.password"), "--wait", "20", "--json"},
+                               90000);
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString() << agent.output().toStdString();
+    EXPECT_TRUE(r.out.contains("\"result\": \"ok\"")) << r.out.toStdString();
+    EXPECT_EQ(dump("window").value("messageData").toString().toLatin1(), exportedMessageData().toHex());
+}
+
+}  // namespace
+
+namespace {
+
+bool run(const QString& program, const QStringList& args, const QString& folder)
+{
+    QProcess p;
+    p.setWorkingDirectory(folder);
+    p.start(QStandardPaths::findExecutable(program), args);
+    return p.waitForFinished(20000) && p.exitCode() == 0;
+}
+
+TEST_F(AgentTest, OverTlsTheBrokerIsCheckedAgainstItsAuthority)
+{
+    // A certificate authority and a certificate for the broker on 127.0.0.1, made here.
+    const QString d = m_dir.path();
+    const QStringList ec = {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
+    ASSERT_TRUE(
+        run("openssl",
+            QStringList{"req", "-x509"} + ec +
+                QStringList{"-keyout", "ca.key", "-out", "ca.pem", "-days", "2", "-subj", "/CN=Lucebox test authority"},
+            d));
+    ASSERT_TRUE(run("openssl",
+                    QStringList{"req"} + ec +
+                        QStringList{"-keyout", "broker.key", "-out", "broker.csr", "-subj", "/CN=127.0.0.1"},
+                    d));
+    writeAll(path("ext.cnf"), "subjectAltName=IP:127.0.0.1\n");
+    ASSERT_TRUE(run("openssl",
+                    {"x509", "-req", "-in", "broker.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
+                     "-out", "broker.crt", "-days", "2", "-extfile", "ext.cnf"},
+                    d));
+    Broker broker(d, QStringLiteral("cafile %1\ncertfile %2\nkeyfile %3\n")
+                         .arg(path("ca.pem"), path("broker.crt"), path("broker.key")));
+    ASSERT_TRUE(broker.ok());
+    const QString tls = QStringLiteral("mqtts://127.0.0.1:%1").arg(broker.port());
+    auto window = sign("window");
+    AgentProcess agent(writeConfig(tls, {"ca-file = " + path("ca.pem"), "sign window = " + window->device()}),
+                       settings);
+
+    // Without the authority the broker's certificate is not trusted: no connection, and why.
+    const CliResult untrusted = runCli({"--settings", settings, "publish", LUCEBOX_SOURCE_DIR "/examples/welcome.zt4",
+                                        "--broker", tls, "--to", "shop/window"},
+                                       60000);
+    EXPECT_EQ(untrusted.exitCode, 4) << untrusted.err.toStdString();
+    EXPECT_TRUE(untrusted.err.contains("certificate verify failed")) << untrusted.err.toStdString();
+
+    const CliResult r =
+        runCli({"--settings", settings, "publish", LUCEBOX_SOURCE_DIR "/examples/welcome.zt4", "--broker", tls,
+                "--ca-file", path("ca.pem"), "--to", "shop/window", "--wait", "20", "--json"},
+               90000);
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString() << agent.output().toStdString();
+    EXPECT_EQ(dump("window").value("messageData").toString().toLatin1(), exportedMessageData().toHex());
 }
 
 }  // namespace
