@@ -236,7 +236,7 @@ TEST_F(AgentTest, AnImageReachesItsSignsAndTheStatesCarryItsHash)
     const CliResult one = publish(broker, "shop/window");
     ASSERT_EQ(one.exitCode, 0) << one.out.toStdString() << one.err.toStdString() << agent.output().toStdString();
     EXPECT_TRUE(one.out.contains("\"result\": \"ok\"")) << one.out.toStdString();
-    ASSERT_TRUE(waitFor([&] { return dump("window").contains("messageData"); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return !dump("window").value("messageData").toString().isEmpty(); }, 5000));
     const QByteArray message = exportedMessageData();
     EXPECT_EQ(dump("window").value("messageData").toString().toLatin1(), message.toHex());
     ImagePayload published;
@@ -473,6 +473,39 @@ TEST_F(AgentTest, OverTlsTheBrokerIsCheckedAgainstItsAuthority)
                90000);
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString() << agent.output().toStdString();
     EXPECT_EQ(dump("window").value("messageData").toString().toLatin1(), exportedMessageData().toHex());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AgentTest, ASignThatComesBackGetsWhatItMissed)
+{
+    Broker broker(m_dir.path());
+    ASSERT_TRUE(broker.ok());
+    auto simulator = [this](const QString& dumpName) {
+        return std::make_unique<SimulatorProcess>(
+            QStringList{"--display-name", "Window", "--dump", path(dumpName + ".json"), "--log", path(dumpName + ".log")});
+    };
+    auto window = simulator("before");
+    ASSERT_TRUE(window->ok());
+    AgentProcess agent(writeConfig(broker.url(), {"sign window = Window"}), settings);
+    Watcher watcher(broker.port());
+    ASSERT_TRUE(waitFor([&] { return watcher.state("shop", "window").result == "ok"; }, 10000)) << agent.output().toStdString();
+
+    // The sign goes away; an image published meanwhile cannot reach it.
+    window->stop();
+    ASSERT_EQ(publish(broker, "shop/window", 0).exitCode, 0);
+    ASSERT_TRUE(waitFor([&] { return watcher.state("shop", "window").result == "no port"; }, 10000)) << agent.output().toStdString();
+    EXPECT_TRUE(watcher.state("shop", "window").appliedSha256.isEmpty());
+
+    // Back under the same name: it gets the image (and the clock) without waiting for a retry.
+    auto again = simulator("after");
+    ASSERT_TRUE(again->ok());
+    ASSERT_TRUE(waitFor([&] { return !dump("after").value("messageData").toString().isEmpty(); }, 10000))
+        << agent.output().toStdString();
+    EXPECT_EQ(dump("after").value("messageData").toString().toLatin1(), exportedMessageData().toHex());
+    EXPECT_TRUE(waitFor([&] { return !watcher.state("shop", "window").appliedSha256.isEmpty(); }, 5000));
 }
 
 }  // namespace
