@@ -1,5 +1,6 @@
 #include "cli/FleetCommands.h"
 
+#include "cli/BrokerOptions.h"
 #include "cli/CliSupport.h"
 #include "cli/ProjectInput.h"
 #include "core/fleet/FleetTopics.h"
@@ -21,34 +22,6 @@
 
 namespace {
 
-constexpr int kConnectWaitMs = 10000;
-
-// Runs the event loop until done() or the deadline.
-bool waitUntil(const std::function<bool()>& done, QDeadlineTimer deadline)
-{
-    while (!done()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
-}
-
-// The broker's password: from --password-file, else from LUCEBOX_MQTT_PASSWORD; never an argument.
-bool brokerPassword(const QString& file, QString& password, QString* why)
-{
-    if (file.isEmpty()) {
-        password = qEnvironmentVariable("LUCEBOX_MQTT_PASSWORD");
-        return true;
-    }
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) {
-        *why = QStringLiteral("the password file %1 cannot be read: %2").arg(file, f.errorString());
-        return false;
-    }
-    password = QString::fromUtf8(f.read(4096).split('\n').value(0)).trimmed();
-    return true;
-}
-
 struct Reported {
     QString site, sign;
     SignState state;
@@ -62,22 +35,23 @@ int runPublish(const QStringList& args)
         "lucebox-cli publish PROJECT.zt4 --broker URL --to SITE/SIGN|group/GROUP [--wait SECONDS] [--json]\n"
         "       [--user USER] [--password-file FILE] [--ca-file FILE] [--cert-file FILE --key-file FILE]"
         " [--prefix PREFIX]"));
-    const QCommandLineOption broker(QStringLiteral("broker"), QString(), QStringLiteral("URL"));
+    const BrokerOptions brokerOptions;
     const QCommandLineOption to(QStringLiteral("to"), QString(), QStringLiteral("TARGET"));
     const QCommandLineOption wait(QStringLiteral("wait"), QString(), QStringLiteral("SECONDS"));
     const QCommandLineOption json(QStringLiteral("json"));
-    const QCommandLineOption user(QStringLiteral("user"), QString(), QStringLiteral("USER"));
-    const QCommandLineOption passwordFile(QStringLiteral("password-file"), QString(), QStringLiteral("FILE"));
-    const QCommandLineOption caFile(QStringLiteral("ca-file"), QString(), QStringLiteral("FILE"));
-    const QCommandLineOption certFile(QStringLiteral("cert-file"), QString(), QStringLiteral("FILE"));
-    const QCommandLineOption keyFile(QStringLiteral("key-file"), QString(), QStringLiteral("FILE"));
-    const QCommandLineOption prefix(QStringLiteral("prefix"), QString(), QStringLiteral("PREFIX"));
-    cl.parser().addOptions({broker, to, wait, json, user, passwordFile, caFile, certFile, keyFile, prefix});
+    cl.parser().addOptions({to, wait, json});
+    brokerOptions.addTo(cl);
     if (!cl.parse(args, 1)) return cl.helped() ? kExitOk : kExitUsage;
 
     QString why;
-    const auto address = parseBrokerAddress(cl.parser().value(broker), &why);
-    if (!address) return cl.usageError(QStringLiteral("--broker: %1").arg(why));
+    MqttClient::Options o;
+    FleetTopics topics;
+    bool unreadable = false;
+    if (!brokerOptions.read(cl, o, topics, &why, &unreadable)) {
+        if (!unreadable) return cl.usageError(why);
+        printError(why);
+        return kExitInputRefused;
+    }
     const QStringList target = cl.parser().value(to).split(u'/');
     const bool group = target.size() == 2 && target[0] == QLatin1String("group");
     if (target.size() != 2 || (!group && !isTopicName(target[0])) || !isTopicName(target[1]))
@@ -85,8 +59,6 @@ int runPublish(const QStringList& args)
     bool ok = true;
     const int waitSeconds = cl.parser().isSet(wait) ? cl.parser().value(wait).toInt(&ok) : 0;
     if (!ok || waitSeconds < 0) return cl.usageError(QStringLiteral("--wait is a number of seconds"));
-    FleetTopics topics;
-    if (cl.parser().isSet(prefix)) topics.prefix = cl.parser().value(prefix);
 
     // The image, built once: the same bytes as export writes.
     const Configuration configuration = Configuration::read();
@@ -107,26 +79,7 @@ int runPublish(const QStringList& args)
     const QByteArray payload = encodeImagePayload(code, published);
     const QString sha = QString::fromLatin1(sha256Hex(code));
 
-    MqttClient::Options o;
-    o.broker = *address;
-    o.user = cl.parser().value(user);
-    if (!brokerPassword(cl.parser().value(passwordFile), o.password, &why)) {
-        printError(why);
-        return kExitInputRefused;
-    }
-    o.caFile = cl.parser().value(caFile);
-    o.certFile = cl.parser().value(certFile);
-    o.keyFile = cl.parser().value(keyFile);
-    o.keepAliveSeconds = 30;
     MqttClient mqtt(o);
-    bool connected = false;
-    QString failure;
-    QObject::connect(&mqtt, &MqttClient::connected, [&] { connected = true; });
-    // A refusal, or a connection lost before it was made (a certificate not trusted), ends the wait.
-    QObject::connect(&mqtt, &MqttClient::connectionFailed, [&](const QString& reason) { failure = reason; });
-    QObject::connect(&mqtt, &MqttClient::disconnected, [&](const QString& reason) {
-        if (!connected) failure = reason;
-    });
     QMap<QString, Reported> states;  // by SITE/SIGN
     QObject::connect(&mqtt, &MqttClient::messageReceived, [&](const QString& topic, const QByteArray& body, bool) {
         const QStringList parts = topic.mid(topics.prefix.size() + 1).split(u'/');
@@ -137,13 +90,8 @@ int runPublish(const QStringList& args)
     });
     if (waitSeconds > 0)
         mqtt.subscribe(group ? topics.prefix + QStringLiteral("/+/+/state") : topics.signState(target[0], target[1]));
-    if (!mqtt.start(&why)) {
-        printError(QStringLiteral("broker %1: %2").arg(address->toString(), why));
-        return kExitNoPort;
-    }
-    if (!waitUntil([&] { return connected || !failure.isEmpty(); }, QDeadlineTimer(kConnectWaitMs)) || !connected) {
-        printError(QStringLiteral("broker %1: %2")
-                       .arg(address->toString(), failure.isEmpty() ? QStringLiteral("no connection") : failure));
+    if (!connectToBroker(mqtt, o.broker, &why)) {
+        printError(why);
         return kExitNoPort;
     }
     int messageId = 0;
@@ -151,8 +99,8 @@ int runPublish(const QStringList& args)
     QObject::connect(&mqtt, &MqttClient::delivered, [&](int id) { delivered = delivered || id == messageId; });
     const QString topic = group ? topics.groupImage(target[1]) : topics.signImage(target[0], target[1]);
     if (!mqtt.publish(topic, payload, 1, true, &messageId) ||
-        !waitUntil([&] { return delivered; }, QDeadlineTimer(kConnectWaitMs))) {
-        printError(QStringLiteral("broker %1 did not take the image").arg(address->toString()));
+        !waitUntil([&] { return delivered; }, QDeadlineTimer(10000))) {
+        printError(QStringLiteral("broker %1 did not take the image").arg(o.broker.toString()));
         return kExitLinkFailed;
     }
     if (waitSeconds == 0) return kExitOk;

@@ -25,6 +25,7 @@ const char kUsage[] = "usage: lucebox-cli [--settings FILE] COMMAND ...\n"
                       "  ports                                  list the ports (* the one a transfer uses)\n"
                       "  publish PROJECT.zt4 --broker URL --to SITE/SIGN|group/GROUP [--wait SECONDS]\n"
                       "                                         publish the image for signs served by lucebox-agent\n"
+                      "  fleet --broker URL [--json]            every sign the broker knows of, and how it is\n"
                       "\n"
                       "PORT is a device (/dev/ttyUSB0, a simulated display's link) or a serial server on the\n"
                       "network: tcp://HOST:PORT or rfc2217://HOST:PORT. --port may be given more than once, and\n"
@@ -52,6 +53,7 @@ const Command kCommands[] = {
     {"publish", nullptr, "lucebox-cli-draw.so", "LuceboxCliDraw"},
     {"timesync", nullptr, "lucebox-cli-link.so", "LuceboxCliLink"},
     {"ports", nullptr, "lucebox-cli-link.so", "LuceboxCliLink"},
+    {"fleet", nullptr, "lucebox-cli-fleet.so", "LuceboxCliFleet"},
 };
 
 }  // namespace

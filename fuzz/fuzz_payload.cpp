@@ -23,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         again.mid(175) != p.code.mid(175))
         std::abort();
     ImagePayload q;
-    if (!decodeImagePayload(encodeImagePayload(p.code, p.published), now, q, &why) || q.sha256 != p.sha256) std::abort();
+    if (!decodeImagePayload(encodeImagePayload(p.code, p.published), now, q, &why) || q.sha256 != p.sha256)
+        std::abort();
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -271,6 +272,19 @@ TEST_F(AgentTest, AnImageReachesItsSignsAndTheStatesCarryItsHash)
     EXPECT_EQ(dump("counter").value("brightness").toInt(), 1) << "the group's other sign keeps the group's";
     EXPECT_EQ(downloadFrames("door"), 0);
 
+    // The fleet from the desk: every sign, its agent online, what it holds against what it should.
+    const CliResult fleet = runCli({"fleet", "--broker", broker.url(), "--json"});
+    ASSERT_EQ(fleet.exitCode, 0) << fleet.err.toStdString();
+    QHash<QString, QJsonObject> rows;
+    for (const QJsonValue& v : QJsonDocument::fromJson(fleet.out).array()) rows[v["sign"].toString()] = v.toObject();
+    ASSERT_EQ(rows.size(), 3) << fleet.out.toStdString();
+    EXPECT_TRUE(rows["window"]["online"].toBool());
+    EXPECT_TRUE(rows["window"]["same"].toBool()) << fleet.out.toStdString();
+    EXPECT_TRUE(rows["counter"]["same"].toBool()) << "the group's image, by the rule";
+    EXPECT_EQ(rows["window"]["result"].toString(), "ok");
+    EXPECT_FALSE(rows["door"]["clockSet"].toString().isEmpty());
+    EXPECT_EQ(rows["door"]["desired"].toString(), QString());
+
     // A restarted agent with the same images sends no image again (only the clock).
     agent.stop();
     const int windowFrames = downloadFrames("window"), counterFrames = downloadFrames("counter");
@@ -484,19 +498,21 @@ TEST_F(AgentTest, ASignThatComesBackGetsWhatItMissed)
     Broker broker(m_dir.path());
     ASSERT_TRUE(broker.ok());
     auto simulator = [this](const QString& dumpName) {
-        return std::make_unique<SimulatorProcess>(
-            QStringList{"--display-name", "Window", "--dump", path(dumpName + ".json"), "--log", path(dumpName + ".log")});
+        return std::make_unique<SimulatorProcess>(QStringList{
+            "--display-name", "Window", "--dump", path(dumpName + ".json"), "--log", path(dumpName + ".log")});
     };
     auto window = simulator("before");
     ASSERT_TRUE(window->ok());
     AgentProcess agent(writeConfig(broker.url(), {"sign window = Window"}), settings);
     Watcher watcher(broker.port());
-    ASSERT_TRUE(waitFor([&] { return watcher.state("shop", "window").result == "ok"; }, 10000)) << agent.output().toStdString();
+    ASSERT_TRUE(waitFor([&] { return watcher.state("shop", "window").result == "ok"; }, 10000))
+        << agent.output().toStdString();
 
     // The sign goes away; an image published meanwhile cannot reach it.
     window->stop();
     ASSERT_EQ(publish(broker, "shop/window", 0).exitCode, 0);
-    ASSERT_TRUE(waitFor([&] { return watcher.state("shop", "window").result == "no port"; }, 10000)) << agent.output().toStdString();
+    ASSERT_TRUE(waitFor([&] { return watcher.state("shop", "window").result == "no port"; }, 10000))
+        << agent.output().toStdString();
     EXPECT_TRUE(watcher.state("shop", "window").appliedSha256.isEmpty());
 
     // Back under the same name: it gets the image (and the clock) without waiting for a retry.

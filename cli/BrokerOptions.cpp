@@ -1,0 +1,78 @@
+#include "cli/BrokerOptions.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+namespace {
+
+constexpr int kConnectWaitMs = 10000;
+
+}  // namespace
+
+void BrokerOptions::addTo(CommandLine& cl) const
+{
+    cl.parser().addOptions({broker, user, passwordFile, caFile, certFile, keyFile, prefix});
+}
+
+bool BrokerOptions::read(CommandLine& cl, MqttClient::Options& o, FleetTopics& topics, QString* why,
+                         bool* unreadable) const
+{
+    *unreadable = false;
+    const auto address = parseBrokerAddress(cl.parser().value(broker), why);
+    if (!address) {
+        *why = QStringLiteral("--broker: %1").arg(*why);
+        return false;
+    }
+    o.broker = *address;
+    o.user = cl.parser().value(user);
+    o.caFile = cl.parser().value(caFile);
+    o.certFile = cl.parser().value(certFile);
+    o.keyFile = cl.parser().value(keyFile);
+    if (cl.parser().isSet(prefix)) topics.prefix = cl.parser().value(prefix);
+    const QString file = cl.parser().value(passwordFile);
+    if (file.isEmpty()) {
+        o.password = qEnvironmentVariable("LUCEBOX_MQTT_PASSWORD");
+        return true;
+    }
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) {
+        *why = QStringLiteral("the password file %1 cannot be read: %2").arg(file, f.errorString());
+        *unreadable = true;
+        return false;
+    }
+    o.password = QString::fromUtf8(f.read(4096).split('\n').value(0)).trimmed();
+    return true;
+}
+
+bool waitUntil(const std::function<bool()>& done, QDeadlineTimer deadline)
+{
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    return true;
+}
+
+bool connectToBroker(MqttClient& client, const BrokerAddress& broker, QString* why)
+{
+    bool connected = false;
+    QString failure;
+    // A refusal, or a connection lost before it was made (a certificate not trusted), ends the wait.
+    const auto a = QObject::connect(&client, &MqttClient::connected, [&] { connected = true; });
+    const auto b = QObject::connect(&client, &MqttClient::connectionFailed, [&](const QString& r) { failure = r; });
+    const auto c = QObject::connect(&client, &MqttClient::disconnected, [&](const QString& r) {
+        if (!connected) failure = r;
+    });
+    QString reason;
+    bool ok = client.start(&reason);
+    if (ok) {
+        waitUntil([&] { return connected || !failure.isEmpty(); }, QDeadlineTimer(kConnectWaitMs));
+        ok = connected;
+        reason = failure.isEmpty() ? QStringLiteral("no connection in %1 s").arg(kConnectWaitMs / 1000) : failure;
+    }
+    QObject::disconnect(a);
+    QObject::disconnect(b);
+    QObject::disconnect(c);
+    if (!ok) *why = QStringLiteral("broker %1: %2").arg(broker.toString(), reason);
+    return ok;
+}

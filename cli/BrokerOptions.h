@@ -1,0 +1,34 @@
+#pragma once
+// The options every command that talks to an MQTT broker takes (--broker, --user,
+// --password-file, --ca-file, --cert-file, --key-file, --prefix), and the wait for the connection.
+// The password comes from --password-file or LUCEBOX_MQTT_PASSWORD, never from an argument.
+#include "cli/CliSupport.h"
+#include "core/fleet/FleetTopics.h"
+#include "core/fleet/MqttClient.h"
+
+#include <QDeadlineTimer>
+
+#include <functional>
+
+struct BrokerOptions {
+    QCommandLineOption broker{QStringLiteral("broker"), QString(), QStringLiteral("URL")};
+    QCommandLineOption user{QStringLiteral("user"), QString(), QStringLiteral("USER")};
+    QCommandLineOption passwordFile{QStringLiteral("password-file"), QString(), QStringLiteral("FILE")};
+    QCommandLineOption caFile{QStringLiteral("ca-file"), QString(), QStringLiteral("FILE")};
+    QCommandLineOption certFile{QStringLiteral("cert-file"), QString(), QStringLiteral("FILE")};
+    QCommandLineOption keyFile{QStringLiteral("key-file"), QString(), QStringLiteral("FILE")};
+    QCommandLineOption prefix{QStringLiteral("prefix"), QString(), QStringLiteral("PREFIX")};
+
+    void addTo(CommandLine& cl) const;
+    // The client's options and the topics; false with why (a usage fault, or an unreadable
+    // password file: unreadable is set then).
+    bool read(CommandLine& cl, MqttClient::Options& options, FleetTopics& topics, QString* why,
+              bool* unreadable) const;
+};
+
+// Runs the event loop until done() or the deadline.
+bool waitUntil(const std::function<bool()>& done, QDeadlineTimer deadline);
+
+// Starts the client and waits for the broker to take it; false with the broker's or the
+// system's reason (a refused password, a certificate not trusted, nobody listening).
+bool connectToBroker(MqttClient& client, const BrokerAddress& broker, QString* why);
