@@ -22,8 +22,7 @@ struct BrokerOptions {
     void addTo(CommandLine& cl) const;
     // The client's options and the topics; false with why (a usage fault, or an unreadable
     // password file: unreadable is set then).
-    bool read(CommandLine& cl, MqttClient::Options& options, FleetTopics& topics, QString* why,
-              bool* unreadable) const;
+    bool read(CommandLine& cl, MqttClient::Options& options, FleetTopics& topics, QString* why, bool* unreadable) const;
 };
 
 // Runs the event loop until done() or the deadline.

@@ -32,9 +32,9 @@ QString shortSha(const QString& sha) { return sha.isEmpty() ? QStringLiteral("-"
 
 int runFleet(const QStringList& args)
 {
-    CommandLine cl(QStringLiteral(
-        "lucebox-cli fleet --broker URL [--json] [--user USER] [--password-file FILE] [--ca-file FILE]\n"
-        "       [--cert-file FILE --key-file FILE] [--prefix PREFIX]"));
+    CommandLine cl(
+        QStringLiteral("lucebox-cli fleet --broker URL [--json] [--user USER] [--password-file FILE] [--ca-file FILE]\n"
+                       "       [--cert-file FILE --key-file FILE] [--prefix PREFIX]"));
     const BrokerOptions brokerOptions;
     const QCommandLineOption json(QStringLiteral("json"));
     cl.parser().addOption(json);
@@ -51,9 +51,9 @@ int runFleet(const QStringList& args)
     }
 
     MqttClient mqtt(o);
-    QMap<QString, Known> signs;             // by SITE/SIGN
-    QMap<QString, QString> siteStatus;      // by SITE
-    QMap<QString, ImagePayload> groupImage; // by GROUP
+    QMap<QString, Known> signs;              // by SITE/SIGN
+    QMap<QString, QString> siteStatus;       // by SITE
+    QMap<QString, ImagePayload> groupImage;  // by GROUP
     QElapsedTimer lastMessage;
     lastMessage.start();
     QObject::connect(&mqtt, &MqttClient::messageReceived, [&](const QString& topic, const QByteArray& body, bool) {
@@ -80,8 +80,8 @@ int runFleet(const QStringList& args)
             }
         }
     });
-    for (const QString& pattern : {QStringLiteral("/+/status"), QStringLiteral("/+/+/state"),
-                                   QStringLiteral("/+/+/image/set")})
+    for (const QString& pattern :
+         {QStringLiteral("/+/status"), QStringLiteral("/+/+/state"), QStringLiteral("/+/+/image/set")})
         mqtt.subscribe(topics.prefix + pattern);
     if (!connectToBroker(mqtt, o.broker, &why)) {
         printError(why);
@@ -109,8 +109,9 @@ int runFleet(const QStringList& args)
         const QString agent = siteStatus.value(k.site, QStringLiteral("unknown"));
         const bool same = !desired.isEmpty() && applied == desired;
         const QString result = k.state ? k.state->result : QStringLiteral("-");
-        const QString clock = k.state && k.state->clockSet.isValid() ? k.state->clockSet.toLocalTime().toString(Qt::ISODate)
-                                                                     : QStringLiteral("-");
+        const QString clock = k.state && k.state->clockSet.isValid()
+                                  ? k.state->clockSet.toLocalTime().toString(Qt::ISODate)
+                                  : QStringLiteral("-");
         if (asJson) {
             QJsonObject row;
             row[QStringLiteral("site")] = k.site;
@@ -121,13 +122,14 @@ int runFleet(const QStringList& args)
             row[QStringLiteral("same")] = same;
             row[QStringLiteral("result")] = result;
             row[QStringLiteral("message")] = k.state ? k.state->message : QString();
-            row[QStringLiteral("clockSet")] = k.state && k.state->clockSet.isValid() ? k.state->clockSet.toString(Qt::ISODate) : QString();
+            row[QStringLiteral("clockSet")] =
+                k.state && k.state->clockSet.isValid() ? k.state->clockSet.toString(Qt::ISODate) : QString();
             rows.append(row);
             continue;
         }
         std::printf("%-25s %-8s %-13s %-13s %-5s %-16s %s\n", qPrintable(k.site + u'/' + k.sign), qPrintable(agent),
-                    qPrintable(shortSha(applied)), qPrintable(shortSha(desired)), same ? "yes" : "no", qPrintable(result),
-                    qPrintable(clock));
+                    qPrintable(shortSha(applied)), qPrintable(shortSha(desired)), same ? "yes" : "no",
+                    qPrintable(result), qPrintable(clock));
         if (k.state && !k.state->message.isEmpty())
             std::printf("%-25s %s\n", "", qPrintable(k.state->message.section(u'\n', 0, 0)));
     }

@@ -61,10 +61,12 @@ public:
         const QString config = folder + "/mosquitto.conf";
         // Run as root, mosquitto would become the user "mosquitto", who cannot read the test's files.
         const QString user = ::getuid() == 0 ? QStringLiteral("user root\n") : QString();
-        writeAll(config, QStringLiteral("listener %1 127.0.0.1\nallow_anonymous true\npersistence false\n%2%3")
-                             .arg(m_port)
-                             .arg(user, extra)
-                             .toUtf8());
+        writeAll(
+            config,
+            QStringLiteral("listener %1 127.0.0.1\nallow_anonymous true\npersistence false\nset_tcp_nodelay true\n%2%3")
+                .arg(m_port)
+                .arg(user, extra)
+                .toUtf8());
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         m_process.start(QStandardPaths::findExecutable("mosquitto", {"/usr/sbin", "/usr/bin"}), {"-c", config});
         m_process.waitForStarted(5000);

@@ -1,0 +1,286 @@
+// The agent: from a publish to every sign applied, for 1, 8 and 32 simulated signs paced at
+// 115200 and at 9600 baud, behind 1 and 4 agents, set beside the wire time of the slowest sign's
+// download (the bytes of its frames and replies at the line's speed) and the broker's round trip
+// measured in the same run. And an idle agent with 8 signs: its wake-ups a second and its memory
+// against a QCoreApplication that idles. Slow by nature: run alone with --benchmark_filter=Agent.
+#include "core/fleet/ImagePayload.h"
+#include "core/fleet/MqttClient.h"
+#include "core/fleet/SignState.h"
+#include "core/sign/SignCommands.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+bool waitFor(const std::function<bool()>& done, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::usleep(500);
+    }
+    return true;
+}
+
+struct Process {
+    QProcess process;
+    ~Process()
+    {
+        process.terminate();
+        if (!process.waitForFinished(3000)) process.kill();
+        process.waitForFinished();
+    }
+};
+
+// A simulated sign paced at the given speed; its pseudo-terminal.
+QString startSign(Process& p, int baud)
+{
+    p.process.start(LUCEBOX_DISPLAY, {"--headless", "--no-register", "--pace", QString::number(baud)});
+    if (!p.process.waitForStarted(5000)) return QString();
+    const QRegularExpression listening(QStringLiteral("listening on (\\S+)\\n"));
+    QByteArray out;
+    for (int i = 0; i < 100; ++i) {
+        p.process.waitForReadyRead(100);
+        out += p.process.readAllStandardOutput();
+        const auto m = listening.match(QString::fromLocal8Bit(out));
+        if (m.hasMatch()) return m.captured(1);
+    }
+    return QString();
+}
+
+bool startBroker(Process& p, const QTemporaryDir& dir, quint16 port)
+{
+    const QString config = dir.filePath("mosquitto.conf");
+    QFile f(config);
+    f.open(QIODevice::WriteOnly);
+    f.write(QStringLiteral("listener %1 127.0.0.1\nallow_anonymous true\npersistence false\nset_tcp_nodelay true\n%2")
+                .arg(port)
+                .arg(::getuid() == 0 ? "user root\n" : "")
+                .toUtf8());
+    f.close();
+    p.process.start(QStandardPaths::findExecutable("mosquitto", {"/usr/sbin", "/usr/bin"}), {"-c", config});
+    for (int i = 0; i < 100; ++i) {
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, port);
+        if (s.waitForConnected(100)) return true;
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+// Agent k serves the signs given, all in the group "all", as site "site-k".
+bool startAgent(Process& p, const QTemporaryDir& dir, quint16 port, int k, const QStringList& devices, int baud)
+{
+    const QString settings = dir.filePath(QStringLiteral("Settings-%1.ini").arg(k));
+    QFile s(settings);
+    s.open(QIODevice::WriteOnly);
+    s.write(QStringLiteral("[CONFIGURATION]\nBAUDRATE=%1\nTIMEOUT=100\nRETRY_TIMES=3\n").arg(baud).toUtf8());
+    s.close();
+    QString text = QStringLiteral("broker = mqtt://127.0.0.1:%1\nsite = site-%2\nstate-dir = %3\ngroup all =")
+                       .arg(port)
+                       .arg(k)
+                       .arg(dir.filePath(QStringLiteral("state-%1").arg(k)));
+    for (int i = 0; i < devices.size(); ++i) text += QStringLiteral(" s%1").arg(i);
+    text += u'\n';
+    for (int i = 0; i < devices.size(); ++i) text += QStringLiteral("sign s%1 = %2\n").arg(i).arg(devices[i]);
+    const QString config = dir.filePath(QStringLiteral("agent-%1.conf").arg(k));
+    QFile c(config);
+    c.open(QIODevice::WriteOnly);
+    c.write(text.toUtf8());
+    c.close();
+    p.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.process.start(LUCEBOX_AGENT, {"--settings", settings, "--config", config});
+    return p.process.waitForStarted(5000);
+}
+
+// A code.bin of the example project, with its moment of export.
+QByteArray exampleImage(const QTemporaryDir& dir)
+{
+    QProcess cli;
+    cli.start(LUCEBOX_CLI, {"export", QStringLiteral(LUCEBOX_SOURCE_DIR "/examples/welcome.zt4"), "--out", dir.path()});
+    cli.waitForFinished(60000);
+    QFile f(dir.filePath("code.bin"));
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+// The bytes a download of the image puts on the line both ways: every frame (command, length,
+// payload, checksum) and its four-byte reply.
+double wireSeconds(const SignImage& image, int baud)
+{
+    qint64 bytes = 0;
+    auto frame = [&bytes](qint64 payload) { bytes += 3 + payload + 4; };
+    for (const DownloadStep& step : kDownloadSteps) {
+        if (!isChunkedCommand(step.command)) {
+            frame(commandPayloadLength(step.command));
+            continue;
+        }
+        const qint64 n = step.command == kCmdMessageData ? image.message.bytes.size() : image.logo.bytes.size();
+        for (qint64 offset = 0; offset < n; offset += kChunkDataBytes) frame(1 + std::min<qint64>(kChunkDataBytes, n - offset));
+    }
+    return double(bytes) * 10.0 / baud;
+}
+
+void BM_AgentPublishToApplied(benchmark::State& state)
+{
+    const int signs = int(state.range(0)), baud = int(state.range(1)), agents = int(state.range(2));
+    QTemporaryDir dir;
+    const quint16 port = freePort();
+    Process broker;
+    if (!startBroker(broker, dir, port)) return state.SkipWithError("mosquitto did not start");
+    std::vector<std::unique_ptr<Process>> displays(signs), agentProcesses(agents);
+    std::vector<QStringList> devices(agents);
+    for (int i = 0; i < signs; ++i) {
+        displays[i] = std::make_unique<Process>();
+        const QString device = startSign(*displays[i], baud);
+        if (device.isEmpty()) return state.SkipWithError("a simulated sign did not start");
+        devices[i % agents] << device;
+    }
+    for (int k = 0; k < agents; ++k) {
+        agentProcesses[k] = std::make_unique<Process>();
+        if (!startAgent(*agentProcesses[k], dir, port, k, devices[k], baud)) return state.SkipWithError("an agent did not start");
+    }
+    MqttClient::Options o;
+    o.broker.host = "127.0.0.1";
+    o.broker.port = port;
+    MqttClient client(o);
+    QHash<QString, SignState> states;
+    QObject::connect(&client, &MqttClient::messageReceived, [&](const QString& topic, const QByteArray& body, bool) {
+        SignState s;
+        if (topic.endsWith("/state") && SignState::fromJson(body, s)) states[topic] = s;
+    });
+    int delivered = -1;
+    QObject::connect(&client, &MqttClient::delivered, [&](int id) { delivered = id; });
+    client.subscribe("lucebox/+/+/state");
+    QString why;
+    client.start(&why);
+    // Every agent has set its signs' clocks: the line is quiet.
+    if (!waitFor([&] { return states.size() == signs; }, 60000)) return state.SkipWithError("the agents did not start serving");
+
+    const QByteArray code = exampleImage(dir);
+    ImagePayload parsed;
+    decodeImagePayload(code, QDateTime::currentDateTimeUtc(), parsed, &why);
+    const double wire = wireSeconds(parsed.image, baud);
+    double applied = 0, roundTrip = 0;
+    int round = 0;
+    for (auto _ : state) {
+        // Each round a new image: a reserved header byte makes it one, the sign's content the same.
+        QByteArray image = code;
+        image[20] = char(++round);
+        const QByteArray payload = encodeImagePayload(image, QDateTime::currentDateTimeUtc());
+        const QString sha = QString::fromLatin1(sha256Hex(image));
+        int id = 0;
+        QElapsedTimer clock;
+        clock.start();
+        client.publish("lucebox/group/all/image/set", payload, 1, true, &id);
+        waitFor([&] { return delivered == id; }, 10000);
+        roundTrip = double(clock.nsecsElapsed()) / 1e9;
+        const bool done = waitFor(
+            [&] {
+                int ok = 0;
+                for (const SignState& s : states) ok += s.appliedSha256 == sha;
+                return ok == signs;
+            },
+            600000);
+        applied = double(clock.nsecsElapsed()) / 1e9;
+        if (!done) state.SkipWithError("not every sign applied the image");
+    }
+    state.counters["signs"] = signs;
+    state.counters["baud"] = baud;
+    state.counters["agents"] = agents;
+    state.counters["wire_s"] = wire;
+    state.counters["broker_round_trip_s"] = roundTrip;
+    state.counters["applied_s"] = applied;
+    state.counters["ratio_to_wire"] = applied / wire;
+    state.counters["ratio_to_wire_plus_round_trip"] = applied / (wire + roundTrip);
+}
+BENCHMARK(BM_AgentPublishToApplied)
+    ->ArgsProduct({{1, 8, 32}, {115200, 9600}, {1, 4}})
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Context switches of every thread of a process, and its resident memory in KiB.
+struct ProcessFigures {
+    qint64 switches = 0;
+    qint64 rssKiB = 0;
+};
+
+ProcessFigures figuresOf(qint64 pid)
+{
+    ProcessFigures f;
+    for (const QString& task : QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(QStringLiteral("/proc/%1/task/%2/status").arg(pid).arg(task));
+        status.open(QIODevice::ReadOnly);
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.contains("ctxt_switches:")) f.switches += line.split(':').value(1).trimmed().toLongLong();
+    }
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) f.rssKiB = line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return f;
+}
+
+void BM_AgentIdleWith8Signs(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const quint16 port = freePort();
+    Process broker;
+    if (!startBroker(broker, dir, port)) return state.SkipWithError("mosquitto did not start");
+    std::vector<std::unique_ptr<Process>> displays(8);
+    QStringList devices;
+    for (auto& d : displays) {
+        d = std::make_unique<Process>();
+        devices << startSign(*d, 115200);
+    }
+    Process agent, floor;
+    startAgent(agent, dir, port, 0, devices, 115200);
+    floor.process.start(LUCEBOX_FLOOR_IDLE, QStringList{});
+    floor.process.waitForStarted(5000);
+    QThread::sleep(3);  // connected, clocks set, nothing more to do
+    constexpr int kSeconds = 10;
+    double wakeups = 0, floorWakeups = 0, rss = 0, floorRss = 0;
+    for (auto _ : state) {
+        const ProcessFigures a0 = figuresOf(agent.process.processId()), f0 = figuresOf(floor.process.processId());
+        QThread::sleep(kSeconds);
+        const ProcessFigures a1 = figuresOf(agent.process.processId()), f1 = figuresOf(floor.process.processId());
+        wakeups = double(a1.switches - a0.switches) / kSeconds;
+        floorWakeups = double(f1.switches - f0.switches) / kSeconds;
+        rss = double(a1.rssKiB);
+        floorRss = double(f1.rssKiB);
+    }
+    state.counters["wakeups_per_s"] = wakeups;
+    state.counters["floor_wakeups_per_s"] = floorWakeups;
+    state.counters["rss_KiB"] = rss;
+    state.counters["floor_rss_KiB"] = floorRss;
+    state.counters["rss_ratio"] = floorRss > 0 ? rss / floorRss : 0;
+}
+BENCHMARK(BM_AgentIdleWith8Signs)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
