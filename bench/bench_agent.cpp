@@ -141,7 +141,8 @@ double wireSeconds(const SignImage& image, int baud)
             continue;
         }
         const qint64 n = step.command == kCmdMessageData ? image.message.bytes.size() : image.logo.bytes.size();
-        for (qint64 offset = 0; offset < n; offset += kChunkDataBytes) frame(1 + std::min<qint64>(kChunkDataBytes, n - offset));
+        for (qint64 offset = 0; offset < n; offset += kChunkDataBytes)
+            frame(1 + std::min<qint64>(kChunkDataBytes, n - offset));
     }
     return double(bytes) * 10.0 / baud;
 }
@@ -163,7 +164,8 @@ void BM_AgentPublishToApplied(benchmark::State& state)
     }
     for (int k = 0; k < agents; ++k) {
         agentProcesses[k] = std::make_unique<Process>();
-        if (!startAgent(*agentProcesses[k], dir, port, k, devices[k], baud)) return state.SkipWithError("an agent did not start");
+        if (!startAgent(*agentProcesses[k], dir, port, k, devices[k], baud))
+            return state.SkipWithError("an agent did not start");
     }
     MqttClient::Options o;
     o.broker.host = "127.0.0.1";
@@ -180,7 +182,8 @@ void BM_AgentPublishToApplied(benchmark::State& state)
     QString why;
     client.start(&why);
     // Every agent has set its signs' clocks: the line is quiet.
-    if (!waitFor([&] { return states.size() == signs; }, 60000)) return state.SkipWithError("the agents did not start serving");
+    if (!waitFor([&] { return states.size() == signs; }, 60000))
+        return state.SkipWithError("the agents did not start serving");
 
     const QByteArray code = exampleImage(dir);
     ImagePayload parsed;
@@ -234,7 +237,8 @@ struct ProcessFigures {
 ProcessFigures figuresOf(qint64 pid)
 {
     ProcessFigures f;
-    for (const QString& task : QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    for (const QString& task :
+         QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile status(QStringLiteral("/proc/%1/task/%2/status").arg(pid).arg(task));
         status.open(QIODevice::ReadOnly);
         for (const QByteArray& line : status.readAll().split('\n'))
