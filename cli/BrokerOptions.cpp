@@ -56,19 +56,23 @@ bool waitUntil(const std::function<bool()>& done, QDeadlineTimer deadline)
 bool connectToBroker(MqttClient& client, const BrokerAddress& broker, QString* why)
 {
     bool connected = false;
-    QString failure;
-    // A refusal, or a connection lost before it was made (a certificate not trusted), ends the wait.
+    QStringList failures;
+    // A refusal, or a connection lost before it was made (a certificate not trusted), ends the wait;
+    // the library may say why in more than one message (the TLS error, then the lost connection).
+    auto fail = [&](const QString& r) {
+        if (!connected && !failures.contains(r)) failures << r;
+    };
     const auto a = QObject::connect(&client, &MqttClient::connected, [&] { connected = true; });
-    const auto b = QObject::connect(&client, &MqttClient::connectionFailed, [&](const QString& r) { failure = r; });
-    const auto c = QObject::connect(&client, &MqttClient::disconnected, [&](const QString& r) {
-        if (!connected) failure = r;
-    });
+    const auto b = QObject::connect(&client, &MqttClient::connectionFailed, fail);
+    const auto c = QObject::connect(&client, &MqttClient::disconnected, fail);
     QString reason;
     bool ok = client.start(&reason);
     if (ok) {
-        waitUntil([&] { return connected || !failure.isEmpty(); }, QDeadlineTimer(kConnectWaitMs));
+        waitUntil([&] { return connected || !failures.isEmpty(); }, QDeadlineTimer(kConnectWaitMs));
+        if (!connected && !failures.isEmpty()) waitUntil([] { return false; }, QDeadlineTimer(200));
         ok = connected;
-        reason = failure.isEmpty() ? QStringLiteral("no connection in %1 s").arg(kConnectWaitMs / 1000) : failure;
+        reason = failures.isEmpty() ? QStringLiteral("no connection in %1 s").arg(kConnectWaitMs / 1000)
+                                    : failures.join(QStringLiteral("; "));
     }
     QObject::disconnect(a);
     QObject::disconnect(b);

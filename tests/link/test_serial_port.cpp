@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -123,6 +124,22 @@ TEST(SerialPort, ReadReturnsWhatArrivedWhenTheTotalTimeoutPasses)
         EXPECT_EQ(port.read(buffer, 4, &count), 0);
         EXPECT_EQ(count, c.expected) << c.reply.toStdString();
     }
+}
+
+TEST(SerialPort, EveryOpenPortTakesFiniteWaits)
+{
+    PtyPeer peer([](int, const PeerFrame&) { return QByteArray(); });  // a line that never answers
+    SerialPort port;
+    ASSERT_EQ(port.open(peer.path()), PortError::None);
+    EXPECT_EQ(port.write("x", 1, nullptr, 100), PortError::None);
+    port.setReadMode(SerialPort::kInfinite);  // a read that waits for its count
+    char c;
+    std::uint32_t count = 99;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(port.read(&c, 1, &count, 100), PortError::TimedOut);
+    EXPECT_LT(clock.elapsed(), 5000) << "the wait ends the read";
+    EXPECT_EQ(count, 0u);
 }
 
 TEST(SerialPort, LineSettingsRoundTrip)
