@@ -14,15 +14,11 @@ void BrokerOptions::addTo(CommandLine& cl) const
     cl.parser().addOptions({broker, user, passwordFile, caFile, certFile, keyFile, prefix});
 }
 
-bool BrokerOptions::read(CommandLine& cl, MqttClient::Options& o, FleetTopics& topics, QString* why,
-                         bool* unreadable) const
+int BrokerOptions::read(CommandLine& cl, MqttClient::Options& o, FleetTopics& topics) const
 {
-    *unreadable = false;
-    const auto address = parseBrokerAddress(cl.parser().value(broker), why);
-    if (!address) {
-        *why = QStringLiteral("--broker: %1").arg(*why);
-        return false;
-    }
+    QString why;
+    const auto address = parseBrokerAddress(cl.parser().value(broker), &why);
+    if (!address) return cl.usageError(QStringLiteral("--broker: %1").arg(why));
     o.broker = *address;
     o.user = cl.parser().value(user);
     o.caFile = cl.parser().value(caFile);
@@ -32,16 +28,15 @@ bool BrokerOptions::read(CommandLine& cl, MqttClient::Options& o, FleetTopics& t
     const QString file = cl.parser().value(passwordFile);
     if (file.isEmpty()) {
         o.password = qEnvironmentVariable("LUCEBOX_MQTT_PASSWORD");
-        return true;
+        return kExitOk;
     }
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) {
-        *why = QStringLiteral("the password file %1 cannot be read: %2").arg(file, f.errorString());
-        *unreadable = true;
-        return false;
+        printError(QStringLiteral("the password file %1 cannot be read: %2").arg(file, f.errorString()));
+        return kExitInputRefused;
     }
     o.password = QString::fromUtf8(f.read(4096).split('\n').value(0)).trimmed();
-    return true;
+    return kExitOk;
 }
 
 bool waitUntil(const std::function<bool()>& done, QDeadlineTimer deadline)

@@ -20,9 +20,9 @@ struct BrokerOptions {
     QCommandLineOption prefix{QStringLiteral("prefix"), QString(), QStringLiteral("PREFIX")};
 
     void addTo(CommandLine& cl) const;
-    // The client's options and the topics; false with why (a usage fault, or an unreadable
-    // password file: unreadable is set then).
-    bool read(CommandLine& cl, MqttClient::Options& options, FleetTopics& topics, QString* why, bool* unreadable) const;
+    // The client's options and the topics; kExitOk, or the status of the fault it printed (a usage
+    // fault, an unreadable password file).
+    int read(CommandLine& cl, MqttClient::Options& options, FleetTopics& topics) const;
 };
 
 // Runs the event loop until done() or the deadline.

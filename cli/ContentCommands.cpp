@@ -57,11 +57,8 @@ int runExport(const QStringList& args)
     ProjectInput input;
     if (!loadProjectInput(cl.positionals()[0], configuration, input)) return kExitInputRefused;
     SignImage image;
+    if (const int status = buildInputImage(input, image, false); status != kExitOk) return status;
     UserMessage message;
-    if (!buildSignImage(input.table, input.logoImages, image, &message)) {
-        printMessage(message);
-        return exitStatusFor(message.key);
-    }
     if (!writeExportFile(folder, buildExportFile(image, QDateTime::currentDateTime()), &message)) {
         printMessage(message);
         return kExitInputRefused;

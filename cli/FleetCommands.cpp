@@ -46,12 +46,7 @@ int runPublish(const QStringList& args)
     QString why;
     MqttClient::Options o;
     FleetTopics topics;
-    bool unreadable = false;
-    if (!brokerOptions.read(cl, o, topics, &why, &unreadable)) {
-        if (!unreadable) return cl.usageError(why);
-        printError(why);
-        return kExitInputRefused;
-    }
+    if (const int status = brokerOptions.read(cl, o, topics); status != kExitOk) return status;
     const QStringList target = cl.parser().value(to).split(u'/');
     const bool group = target.size() == 2 && target[0] == QLatin1String("group");
     if (target.size() != 2 || (!group && !isTopicName(target[0])) || !isTopicName(target[1]))
@@ -65,15 +60,7 @@ int runPublish(const QStringList& args)
     ProjectInput input;
     if (!loadProjectInput(cl.positionals()[0], configuration, input)) return kExitInputRefused;
     SignImage image;
-    UserMessage message;
-    if (!buildSignImage(input.table, input.logoImages, image, &message)) {
-        printMessage(message);
-        return exitStatusFor(message.key);
-    }
-    if (image.isEmpty()) {
-        printMessage(UserMessage(MessageKey::InputInvalid));
-        return kExitInputRefused;
-    }
+    if (const int status = buildInputImage(input, image, true); status != kExitOk) return status;
     const QByteArray code = buildExportFile(image, QDateTime::currentDateTime());
     const QDateTime published = QDateTime::currentDateTimeUtc();
     const QByteArray payload = encodeImagePayload(code, published);

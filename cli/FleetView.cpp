@@ -43,12 +43,7 @@ int runFleet(const QStringList& args)
     QString why;
     MqttClient::Options o;
     FleetTopics topics;
-    bool unreadable = false;
-    if (!brokerOptions.read(cl, o, topics, &why, &unreadable)) {
-        if (!unreadable) return cl.usageError(why);
-        printError(why);
-        return kExitInputRefused;
-    }
+    if (const int status = brokerOptions.read(cl, o, topics); status != kExitOk) return status;
 
     MqttClient mqtt(o);
     QMap<QString, Known> signs;              // by SITE/SIGN

@@ -3,6 +3,7 @@
 #include "cli/CliSupport.h"
 #include "core/project/ProjectFile.h"
 #include "core/project/ProjectRecord.h"
+#include "core/render/SignImageBuilder.h"
 
 bool loadProjectInput(const QString& path, const Configuration& configuration, ProjectInput& input)
 {
@@ -20,4 +21,18 @@ bool loadProjectInput(const QString& path, const Configuration& configuration, P
     for (const MessageRow& row : input.table.rows) logoUsed = logoUsed || isLogoOverlay(row.overlay);
     if (logoUsed) input.logoImages = rebuildLogoImages(input.logo, input.table.pictureFolder);
     return true;
+}
+
+int buildInputImage(const ProjectInput& input, SignImage& image, bool refuseEmpty)
+{
+    UserMessage message;
+    if (!buildSignImage(input.table, input.logoImages, image, &message)) {
+        printMessage(message);
+        return exitStatusFor(message.key);
+    }
+    if (refuseEmpty && image.isEmpty()) {
+        printMessage(UserMessage(MessageKey::InputInvalid));
+        return kExitInputRefused;
+    }
+    return kExitOk;
 }

@@ -3,6 +3,7 @@
 // from for the same file (recordFromProject), and the logo pictures rendered.
 #include "core/project/ProjectRecord.h"
 #include "core/render/LogoDataBuilder.h"
+#include "core/sign/SignImage.h"
 
 #include <QString>
 
@@ -14,3 +15,7 @@ struct ProjectInput {
 
 // Prints the reason and returns false when the project cannot be read.
 bool loadProjectInput(const QString& path, const Configuration& configuration, ProjectInput& input);
+
+// Builds the sign image of the input; kExitOk, or the status of the refusal it printed (a limit,
+// a missing logo, and with refuseEmpty nothing to send).
+int buildInputImage(const ProjectInput& input, SignImage& image, bool refuseEmpty);

@@ -36,15 +36,7 @@ int runTransferCommand(const QStringList& args, TransferKind kind, const char* n
     }
     // Many signs: the image is built and checked once, then every sign gets its own transfer.
     SignImage image;
-    UserMessage message;
-    if (!buildSignImage(input.table, input.logoImages, image, &message)) {
-        printMessage(message);
-        return exitStatusFor(message.key);
-    }
-    if (image.isEmpty()) {
-        printMessage(UserMessage(MessageKey::InputInvalid));
-        return kExitInputRefused;
-    }
+    if (const int status = buildInputImage(input, image, true); status != kExitOk) return status;
     return runOnSigns(
         ports, options,
         [&](const LinkTarget& target, const LinkHooks& hooks, const StopToken& stop) {

@@ -1,5 +1,9 @@
 #include "tests/TestSupport.h"
 
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
 #include <QFile>
 
 QByteArray readAll(const QString& path)
@@ -48,4 +52,22 @@ QString TempDirTest::useSettings(const QByteArray& contents)
     writeAll(p, contents);
     setSettingsPathOverride(p);
     return p;
+}
+
+quint16 freeLoopbackPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+bool waitForListener(quint16 port)
+{
+    for (int i = 0; i < 100; ++i) {
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, port);
+        if (s.waitForConnected(100)) return true;
+        QThread::msleep(50);
+    }
+    return false;
 }

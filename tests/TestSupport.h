@@ -1,5 +1,6 @@
 #pragma once
-// Shared by the tests: temporary folders, a settings file of the test's own, file helpers.
+// Shared by the tests: temporary folders, a settings file of the test's own, file helpers, free
+// loopback ports for the servers they start.
 #include "core/settings/Catalogue.h"
 #include "core/settings/SettingsPath.h"
 
@@ -16,6 +17,11 @@ QByteArray readAll(const QString& path);
 void writeAll(const QString& path, const QByteArray& data);
 // Bytes from a string of hex digits; blanks are ignored ("FF FE 00").
 QByteArray hex(const char* hex);
+
+// A loopback port that nothing listens on (bound and released at once).
+quint16 freeLoopbackPort();
+// Whether a server listens on the loopback port within 5 seconds.
+bool waitForListener(quint16 port);
 
 // A test with its own temporary folder and its own Settings.ini (given text, or none).
 class TempDirTest : public ::testing::Test {

@@ -72,9 +72,11 @@ bool MqttClient::start(QString* why)
     }
     const QByteArray host = m_options.broker.host.toUtf8();
     const int rc = mosquitto_connect_async(m_mosq, host.constData(), m_options.broker.port, m_options.keepAliveSeconds);
-    if (rc != MOSQ_ERR_SUCCESS && rc != MOSQ_ERR_ERRNO && rc != MOSQ_ERR_EAI) return refuse(errorText(rc));
+    if (rc != MOSQ_ERR_SUCCESS && rc != MOSQ_ERR_ERRNO && rc != MOSQ_ERR_EAI && rc != MOSQ_ERR_TLS)
+        return refuse(errorText(rc));
     if (rc != MOSQ_ERR_SUCCESS) {
-        // The broker is not there yet: the loop keeps trying, and says so each time.
+        // The broker is not there yet, or its certificate was not trusted (the library's log has
+        // said why): the loop keeps trying.
         const QString reason = errorText(rc);
         QMetaObject::invokeMethod(
             this, [this, reason] { emit connectionFailed(reason); }, Qt::QueuedConnection);

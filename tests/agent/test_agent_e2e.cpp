@@ -15,32 +15,12 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QThread>
 
 #include <csignal>
 #include <unistd.h>
 
 namespace {
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-bool waitForListener(quint16 port)
-{
-    for (int i = 0; i < 100; ++i) {
-        QTcpSocket s;
-        s.connectToHost(QHostAddress::LocalHost, port);
-        if (s.waitForConnected(100)) return true;
-        QThread::msleep(50);
-    }
-    return false;
-}
 
 bool waitFor(const std::function<bool()>& done, int ms)
 {
@@ -56,7 +36,7 @@ bool waitFor(const std::function<bool()>& done, int ms)
 // mosquitto on a free loopback port with a configuration the test writes; ended with the test.
 class Broker {
 public:
-    Broker(const QString& folder, const QString& extra = QString()) : m_port(freePort())
+    Broker(const QString& folder, const QString& extra = QString()) : m_port(freeLoopbackPort())
     {
         const QString config = folder + "/mosquitto.conf";
         // Run as root, mosquitto would become the user "mosquitto", who cannot read the test's files.
@@ -267,7 +247,7 @@ TEST_F(AgentTest, AnImageReachesItsSignsAndTheStatesCarryItsHash)
     ASSERT_TRUE(decodeImagePayload(watcher.last.value("lucebox/group/front/image/set"), QDateTime(), groupImage, &why));
     EXPECT_TRUE(waitFor([&] { return watcher.state("shop", "window").appliedSha256 == groupImage.sha256; }, 5000));
 
-    EXPECT_EQ(dump("window").value("brightness").toInt(), 1);
+    EXPECT_TRUE(waitFor([&] { return dump("window").value("brightness").toInt() == 1; }, 5000));
     // Then the sign's own topic again: published later, it wins over the group's.
     ASSERT_EQ(publish(broker, "shop/window").exitCode, 0);
     EXPECT_TRUE(waitFor([&] { return dump("window").value("brightness").toInt() == 4; }, 5000));
@@ -352,7 +332,7 @@ TEST_F(AgentTest, AnAgentThatDiesIsOfflineWithinOneAndAHalfKeepAlives)
 TEST_F(AgentTest, AnUnreachableBrokerIsSaidAndTriedAgainCalmly)
 {
     auto window = sign("window");
-    const quint16 nothing = freePort();
+    const quint16 nothing = freeLoopbackPort();
     AgentProcess agent(
         writeConfig(QStringLiteral("mqtt://127.0.0.1:%1").arg(nothing), {"sign window = " + window->device()}),
         settings);
@@ -434,6 +414,8 @@ TEST_F(AgentTest, WithPasswordsAndAccessRulesTheSiteGetsItsImageAndAWrongPasswor
                                90000);
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString() << agent.output().toStdString();
     EXPECT_TRUE(r.out.contains("\"result\": \"ok\"")) << r.out.toStdString();
+    // The simulator writes its memory once the line has gone quiet.
+    ASSERT_TRUE(waitFor([&] { return !dump("window").value("messageData").toString().isEmpty(); }, 5000));
     EXPECT_EQ(dump("window").value("messageData").toString().toLatin1(), exportedMessageData().toHex());
 }
 
@@ -488,6 +470,8 @@ TEST_F(AgentTest, OverTlsTheBrokerIsCheckedAgainstItsAuthority)
                 "--ca-file", path("ca.pem"), "--to", "shop/window", "--wait", "20", "--json"},
                90000);
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString() << agent.output().toStdString();
+    // The simulator writes its memory once the line has gone quiet.
+    ASSERT_TRUE(waitFor([&] { return !dump("window").value("messageData").toString().isEmpty(); }, 5000));
     EXPECT_EQ(dump("window").value("messageData").toString().toLatin1(), exportedMessageData().toHex());
 }
 

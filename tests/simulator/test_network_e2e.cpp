@@ -25,24 +25,6 @@
 namespace {
 
 // A port on loopback that nothing listens on (bound and released at once).
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-bool waitForListener(quint16 port)
-{
-    for (int i = 0; i < 100; ++i) {
-        QTcpSocket s;
-        s.connectToHost(QHostAddress::LocalHost, port);
-        if (s.waitForConnected(100)) return true;
-        QThread::msleep(50);
-    }
-    return false;
-}
-
 // ser2net started for a test with a configuration of its own, ended with the test.
 class Ser2net {
 public:
@@ -122,7 +104,7 @@ TEST_F(NetworkTest, ADownloadThroughSer2netInRawTcpMode)
 {
     SimulatorProcess sim({"--no-register", "--dump", path("dump.json")});
     ASSERT_TRUE(sim.ok());
-    const quint16 port = freePort();
+    const quint16 port = freeLoopbackPort();
     Ser2net server(m_dir.path(), QStringLiteral("tcp,127.0.0.1,%1").arg(port), sim.device(), "19200n81");
     ASSERT_TRUE(waitForListener(port)) << server.output().toStdString();
     const CliResult r = download(QStringLiteral("tcp://127.0.0.1:%1").arg(port));
@@ -136,7 +118,7 @@ TEST_F(NetworkTest, ADownloadThroughSer2netWithRfc2217SetsTheLine)
 {
     SimulatorProcess sim({"--no-register", "--dump", path("dump.json")});
     ASSERT_TRUE(sim.ok());
-    const quint16 port = freePort();
+    const quint16 port = freeLoopbackPort();
     // The server's line starts at 9600 baud with two stop bits; the host asks for BAUDRATE
     // (19200), 8 data bits, no parity and one stop bit.
     Ser2net server(m_dir.path(), QStringLiteral("telnet(rfc2217),tcp,127.0.0.1,%1").arg(port), sim.device(), "9600n82");
@@ -168,7 +150,7 @@ TEST_F(NetworkTest, FaultsEndWithTheirResultInBoundedTime)
     } cases[] = {
         {"never answers", QStringLiteral("tcp://127.0.0.1:%1").arg(silent.serverPort()), 1, "No answer from the sign."},
         {"closes mid-transfer", hangsUp.device(), 1, "No answer from the sign."},
-        {"refuses", QStringLiteral("tcp://127.0.0.1:%1").arg(freePort()), 4, "Connection refused"},
+        {"refuses", QStringLiteral("tcp://127.0.0.1:%1").arg(freeLoopbackPort()), 4, "Connection refused"},
         {"Telnet without COM-port control", QStringLiteral("rfc2217://127.0.0.1:%1").arg(silent.serverPort()), 4,
          "does not offer COM-port control"},
         {"no such address", "tcp://127.0.0.1", 4, "the port number is missing"},
