@@ -13,17 +13,17 @@ namespace {
 class MemoryLine : public LinkPort {
 public:
     QByteArray incoming;
-    int open(const QString&, std::uint32_t, std::uint32_t, bool) override { return succeed(); }
-    int close() override { return succeed(); }
-    int configure(std::uint32_t, std::uint8_t, std::uint8_t, std::uint8_t) override { return succeed(); }
-    int setReadTimeout(std::uint32_t) override { return succeed(); }
-    int purge() override { return succeed(); }
-    int write(const void*, std::uint32_t count, std::uint32_t* written, std::uint32_t) override
+    PortError::Kind open(const QString&) override { return succeed(); }
+    PortError::Kind close() override { return succeed(); }
+    PortError::Kind configure(std::uint32_t, std::uint8_t, std::uint8_t, std::uint8_t) override { return succeed(); }
+    PortError::Kind setReadTimeout(std::uint32_t) override { return succeed(); }
+    PortError::Kind purge() override { return succeed(); }
+    PortError::Kind write(const void*, std::uint32_t count, std::uint32_t* written, std::uint32_t) override
     {
         if (written) *written = count;
         return succeed();
     }
-    int read(void* buffer, std::uint32_t count, std::uint32_t* read, std::uint32_t) override
+    PortError::Kind read(void* buffer, std::uint32_t count, std::uint32_t* read, std::uint32_t) override
     {
         const std::uint32_t n = std::min<std::uint32_t>(count, std::uint32_t(incoming.size()));
         std::memcpy(buffer, incoming.constData(), n);
