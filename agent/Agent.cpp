@@ -207,6 +207,12 @@ void Agent::onFinished(Sign& sign, const TransferOutcome& outcome)
     const QString sha = clockOnly ? sign.appliedSha : sign.pendingSha;
     publishState(sign, sha, &outcome, result, message);
     if (!ok) {
+        // A newer image that came meanwhile is tried at once; the same one waits for its delay.
+        const ImagePayload* image = desired(sign);
+        if (!clockOnly && image && QString::fromLatin1(image->sha256) != sign.pendingSha) {
+            serve(sign);
+            return;
+        }
         scheduleRetry(sign);
         return;
     }

@@ -1,7 +1,6 @@
 #include "core/link/PortDiscovery.h"
 
 #include "core/link/NetworkAddress.h"
-#include "core/settings/Configuration.h"
 
 #include <QFileInfo>
 #include <QSerialPortInfo>
