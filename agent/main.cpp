@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -26,12 +27,19 @@ void onSignal(int)
 
 void say(const QString& text) { std::fprintf(stderr, "lucebox-agent: %s\n", text.toLocal8Bit().constData()); }
 
-const char kUsage[] =
-    "Usage: lucebox-agent [--config FILE] [--settings FILE] [--check-config]\n"
-    "Serves the signs of one site from an MQTT broker: each sign gets the image published for it or\n"
-    "its group, and its state is published back. The configuration is /etc/lucebox/agent.conf\n"
-    "unless --config names another; --check-config says what is wrong with it, line by line, and\n"
-    "exits 1 when anything is. The line settings (baud rate, time-out, retries) are Settings.ini's.\n";
+// The whole help: the man page lucebox-agent(8) is made from it.
+const char kUsage[] = "Usage: lucebox-agent [--config FILE] [--settings FILE] [--check-config]\n"
+                      "Serves the signs of one site from an MQTT broker: each sign gets the image published for it or\n"
+                      "its group, and its state is published back. The line settings (baud rate, time-out, retries)\n"
+                      "are Settings.ini's.\n"
+                      "\n"
+                      "Options:\n"
+                      "  --config FILE    the configuration (default /etc/lucebox/agent.conf)\n"
+                      "  --settings FILE  the settings file instead of the user's Settings.ini\n"
+                      "  --check-config   say what is wrong with the configuration, line by line, and exit 1 when\n"
+                      "                   anything is\n"
+                      "  -h, --help       this help\n"
+                      "  --version        the program's version\n";
 
 }  // namespace
 
@@ -73,7 +81,9 @@ int main(int argc, char** argv)
     if (faults.isEmpty() && !config.passwordFile.isEmpty()) {
         // Under systemd the unit hands the password file over as a credential the service alone reads.
         const QString credential = qEnvironmentVariable("CREDENTIALS_DIRECTORY") + QStringLiteral("/mqtt-password");
-        const bool asCredential = qEnvironmentVariableIsSet("CREDENTIALS_DIRECTORY") && QFile::exists(credential);
+        // An empty credential is the unit's stand-in for a password file that is not there.
+        const bool asCredential =
+            qEnvironmentVariableIsSet("CREDENTIALS_DIRECTORY") && QFileInfo(credential).size() > 0;
         QString why, warning;
         password = readPasswordFile(asCredential ? credential : config.passwordFile, &why, &warning);
         if (!warning.isEmpty()) say(warning);

@@ -12,29 +12,52 @@
 
 namespace {
 
-const char kUsage[] = "usage: lucebox-cli [--settings FILE] COMMAND ...\n"
+// The whole help: the man page lucebox-cli(1) is made from it, so it names every command and option.
+const char kUsage[] = "Usage: lucebox-cli [--settings FILE] COMMAND [ARGUMENTS...]\n"
+                      "Programs LED message signs from the command line: writes a project's image to code.bin or\n"
+                      "draws it, sends it to one sign or many over serial lines and serial servers, sets their\n"
+                      "clocks, and publishes images for the signs that lucebox-agent serves from an MQTT broker.\n"
                       "\n"
-                      "  info   PROJECT.zt4                     print the project as JSON\n"
-                      "  import PROJECT.json --out PROJECT.zt4  write a project from JSON\n"
-                      "  export PROJECT.zt4 --out FOLDER        write FOLDER/code.bin\n"
-                      "  render PROJECT.zt4 --out FILE.png [--row N]\n"
-                      "                                         the message data as the sign holds it, as dots\n"
-                      "  download PROJECT.zt4 --port PORT...    send everything; the sign must answer\n"
-                      "  send     PROJECT.zt4 --port PORT...    send everything without waiting for answers\n"
-                      "  timesync --port PORT...                set the sign's clock\n"
-                      "  ports                                  list the ports (* the one a transfer uses)\n"
-                      "  publish PROJECT.zt4 --broker URL --to SITE/SIGN|group/GROUP [--wait SECONDS]\n"
-                      "                                         publish the image for signs served by lucebox-agent\n"
-                      "  fleet --broker URL [--json]            every sign the broker knows of, and how it is\n"
+                      "Commands:\n"
+                      "  info PROJECT.zt4      print the project as JSON\n"
+                      "  import PROJECT.json   write a project from JSON into --out PROJECT.zt4\n"
+                      "  export PROJECT.zt4    write code.bin into the folder --out names\n"
+                      "  render PROJECT.zt4    draw the message data as the sign holds it into --out FILE.png\n"
+                      "  download PROJECT.zt4  send everything to the signs of --port; each must answer\n"
+                      "  send PROJECT.zt4      send everything without waiting for answers\n"
+                      "  timesync              set the clocks of the signs of --port\n"
+                      "  ports                 list the ports (* the one a transfer uses)\n"
+                      "  publish PROJECT.zt4   publish the image for --to SITE/SIGN or group/GROUP on --broker\n"
+                      "  fleet                 every sign the --broker knows of, and how it is\n"
+                      "\n"
+                      "Options:\n"
+                      "  --settings FILE       the settings file instead of the user's Settings.ini\n"
+                      "  --out PATH            where export, import and render write\n"
+                      "  --row N               render: only row N (1 to 8), as the sign shows it\n"
+                      "  --port PORT           a sign's port; may be given more than once\n"
+                      "  --ports-file FILE     a file of ports, one a line\n"
+                      "  --json                the outcome (or the fleet) as JSON on stdout\n"
+                      "  --trace               print every frame and reply on stderr\n"
+                      "  --broker URL          the MQTT broker: mqtt://HOST[:PORT] or mqtts://HOST[:PORT]\n"
+                      "  --to TARGET           publish: SITE/SIGN or group/GROUP\n"
+                      "  --wait SECONDS        publish: wait that long for the signs' state\n"
+                      "  --user USER           the broker's user name\n"
+                      "  --password-file FILE  the broker's password, read from FILE (or LUCEBOX_MQTT_PASSWORD)\n"
+                      "  --ca-file FILE        the certificate authority that signs the broker's certificate\n"
+                      "  --cert-file FILE      the client certificate, with --key-file its key\n"
+                      "  --key-file FILE       the client certificate's key\n"
+                      "  --prefix PREFIX       the first part of every topic (default lucebox)\n"
+                      "  -h, --help            this help; after a command, that command's usage\n"
+                      "  --version             the program's version\n"
                       "\n"
                       "PORT is a device (/dev/ttyUSB0, a simulated display's link) or a serial server on the\n"
-                      "network: tcp://HOST:PORT or rfc2217://HOST:PORT. --port may be given more than once, and\n"
-                      "--ports-file FILE names a file of ports, one a line: the signs are programmed at the same\n"
-                      "time and a table says how each went (--json: as JSON). Without --port, SERIAL_PORT of the\n"
-                      "settings file is used. --trace prints every frame and reply. Ctrl+C stops every transfer.\n"
+                      "network: tcp://HOST:PORT or rfc2217://HOST:PORT. Signs named by several --port options or a\n"
+                      "ports file are programmed at the same time, and a table says how each went. Without --port,\n"
+                      "SERIAL_PORT of the settings file is used. Ctrl+C stops every transfer.\n"
                       "\n"
-                      "Exit status: 0 success, 1 the link failed, 2 usage error, 3 input refused,\n"
-                      "4 no port or the port cannot be opened, 130 stopped by Ctrl+C.\n";
+                      "Exit status:\n"
+                      "  0 success, 1 the link failed, 2 usage error, 3 input refused,\n"
+                      "  4 no port or the port cannot be opened, 130 stopped by Ctrl+C.\n";
 
 struct Command {
     const char* name;
@@ -75,6 +98,10 @@ int main(int argc, char** argv)
         args[0] == QLatin1String("help")) {
         std::fputs(kUsage, args.isEmpty() ? stderr : stdout);
         return args.isEmpty() ? kExitUsage : kExitOk;
+    }
+    if (args[0] == QLatin1String("--version")) {
+        std::printf("lucebox-cli %s\n", LUCEBOX_VERSION);
+        return kExitOk;
     }
     const Command* command = nullptr;
     for (const Command& c : kCommands)

@@ -15,7 +15,18 @@
 
 namespace {
 
-const char kUsage[] = "usage: lucebox [--settings FILE] [PROJECT.zt4]\n";
+// The whole help: the man page lucebox(1) is made from it.
+const char kUsage[] = "Usage: lucebox [--settings FILE] [PROJECT.zt4]\n"
+                      "Composes the rows of an LED message sign (text or pictures, each with a font, speed, entry\n"
+                      "effect, overlay and flags), shows them dot for dot, and programs the sign over a serial line\n"
+                      "or a serial server on the network, or writes the same image to code.bin.\n"
+                      "\n"
+                      "Options:\n"
+                      "  --settings FILE  the settings file instead of the user's Settings.ini\n"
+                      "  -h, --help       this help\n"
+                      "  --version        the program's version\n"
+                      "\n"
+                      "PROJECT.zt4 is opened at start; without it the most recent project is opened again.\n";
 
 }  // namespace
 
@@ -23,6 +34,10 @@ int main(int argc, char** argv)
 {
     if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("lucebox %s\n", LUCEBOX_VERSION);
         return 0;
     }
     // Without a screen there is no window to show; say what to use instead of failing obscurely.
@@ -43,6 +58,8 @@ int main(int argc, char** argv)
     installAccessibleComboBoxes();
     QApplication::setOrganizationName(QStringLiteral("Torvanix"));
     QApplication::setApplicationName(QStringLiteral("Lucebox 4.0"));
+    // The desktop entry the window belongs to (its icon and name under Wayland).
+    QGuiApplication::setDesktopFileName(QStringLiteral("lucebox"));
 
     QCommandLineParser parser;
     const QCommandLineOption settings(QStringLiteral("settings"), QString(), QStringLiteral("FILE"));

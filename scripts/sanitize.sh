@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 CC=clang-14 CXX=clang++-14 cmake -G Ninja -S . -B build-san -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DLUCEBOX_TESTS=ON -DLUCEBOX_BENCH=OFF -DLUCEBOX_FUZZ=ON -DLUCEBOX_WERROR=ON \
+  -DLUCEBOX_TESTS=ON -DLUCEBOX_BENCH=OFF -DLUCEBOX_FUZZ=ON -DLUCEBOX_WERROR=ON -DLUCEBOX_MANPAGES=OFF \
   -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=undefined -fno-omit-frame-pointer" \
   >/dev/null
 cmake --build build-san --parallel "$(nproc)"

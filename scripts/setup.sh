@@ -14,6 +14,7 @@ PACKAGES=(
   libmosquitto-dev mosquitto openssl
   python3 python3-pyatspi at-spi2-core dbus
   xvfb xauth x11-utils
+  help2man librsvg2-bin dpkg-dev file lintian desktop-file-utils appstream bash-completion man-db
 )
 
 # Taking the screenshots of docs/ needs a few more (scripts/screenshots.sh asks for them).

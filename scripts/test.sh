@@ -10,5 +10,7 @@ python3 scripts/check_layers.py
 LUCEBOX_WERROR=ON bash scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
 (cd build && ctest --output-on-failure --timeout 300 -j "$(nproc)")
+# The Debian package, built from that build and checked as a user's machine meets it.
+bash tests/package/check_package.sh "$(bash scripts/package.sh | tail -n 1)" build
 bash scripts/sanitize.sh
 bash scripts/fuzz.sh 20

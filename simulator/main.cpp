@@ -61,6 +61,7 @@ int main(int argc, char** argv)
     std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("lucebox-display"));
+    QApplication::setApplicationVersion(QStringLiteral(LUCEBOX_VERSION));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -68,6 +69,7 @@ int main(int argc, char** argv)
                        "itself as a port that lucebox and lucebox-cli list, answers every frame as the sign does,\n"
                        "and shows what it was sent."));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption name(QStringLiteral("display-name"),
                                   "Display name the port lists show (default: Lucebox Display).", "NAME",
                                   "Lucebox Display");

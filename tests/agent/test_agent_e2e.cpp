@@ -9,7 +9,9 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -356,6 +358,45 @@ TEST_F(AgentTest, CheckConfigNamesEachFaultByLine)
     const QByteArray err = p.readAllStandardError();
     EXPECT_TRUE(err.contains("bad.conf:1: broker")) << err.toStdString();
     EXPECT_TRUE(err.contains("bad.conf:4: unknown setting")) << err.toStdString();
+}
+
+// The service hands the password over as a credential; an empty one (the unit's stand-in when
+// /etc/lucebox/agent.password is not there) falls back to the configured file.
+TEST_F(AgentTest, ThePasswordComesFromTheServiceCredentialOrElseItsFile)
+{
+    struct Case {
+        const char* credential;  // nullptr: no credentials folder at all
+        bool passwordFileExists;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"secret\n", false, 0}, {"", true, 0}, {"", false, 1}, {nullptr, true, 0}, {nullptr, false, 1},
+    };
+    for (const Case& c : cases) {
+        QDir(path("creds")).removeRecursively();
+        QFile::remove(path("agent.password"));
+        if (c.passwordFileExists) {
+            writeAll(path("agent.password"), "from-file\n");
+            QFile::setPermissions(path("agent.password"), QFile::ReadOwner | QFile::WriteOwner);
+        }
+        writeAll(path("good.conf"), QStringLiteral("broker = mqtt://127.0.0.1:1\nsite = shop\nsign a = /dev/ttyUSB0\n"
+                                                   "user = shop\npassword-file = %1\n")
+                                        .arg(path("agent.password"))
+                                        .toUtf8());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("CREDENTIALS_DIRECTORY"));
+        if (c.credential) {
+            QDir().mkpath(path("creds"));
+            writeAll(path("creds/mqtt-password"), c.credential);
+            env.insert(QStringLiteral("CREDENTIALS_DIRECTORY"), path("creds"));
+        }
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(LUCEBOX_AGENT), {"--config", path("good.conf"), "--check-config"});
+        ASSERT_TRUE(p.waitForFinished(10000));
+        EXPECT_EQ(p.exitCode(), c.exitCode) << "credential " << (c.credential ? c.credential : "(none)") << ", file "
+                                            << c.passwordFileExists << ": " << p.readAllStandardError().toStdString();
+    }
 }
 
 }  // namespace
