@@ -22,7 +22,7 @@ void onSignal(int)
 {
     const char c = 'q';
     // In a signal handler nothing can be done about a full pipe: the quit is on its way already.
-    (void)::write(g_signalPipe[1], &c, 1);
+    if (::write(g_signalPipe[1], &c, 1) < 0) {}
 }
 
 void say(const QString& text) { std::fprintf(stderr, "lucebox-agent: %s\n", text.toLocal8Bit().constData()); }

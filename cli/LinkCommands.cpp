@@ -50,5 +50,6 @@ int runPorts(const QStringList& args)
     if (remembered.isEmpty()) printError(QStringLiteral("no port is chosen (SERIAL_PORT is 0): name one with --port"));
     if (const QString why = checkRegistrationFolder(); !why.isEmpty() && !why.endsWith(QLatin1String("does not exist")))
         printError(QStringLiteral("simulated displays are not listed: %1").arg(why));
+    if (const QString note = registrationFolderNote(); !note.isEmpty()) printError(note);
     return kExitOk;
 }

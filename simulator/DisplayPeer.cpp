@@ -8,7 +8,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -18,6 +20,7 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -53,7 +56,7 @@ DisplayPeer::~DisplayPeer()
 {
     m_stop = true;
     // A full wake-up pipe already wakes the reader: a write that fails loses nothing.
-    if (m_wake[1] >= 0) (void)::write(m_wake[1], "x", 1);
+    if (m_wake[1] >= 0 && ::write(m_wake[1], "x", 1) < 0) {}
     if (m_thread.joinable()) m_thread.join();
     m_registration.unregisterDisplay();
     closeLine();
@@ -64,14 +67,7 @@ DisplayPeer::~DisplayPeer()
 
 bool DisplayPeer::start(QString* error)
 {
-    if (!m_options.logPath.isEmpty()) {
-        m_logFd =
-            ::open(QFile::encodeName(m_options.logPath).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-        if (m_logFd < 0) {
-            if (error) *error = QStringLiteral("%1: %2").arg(m_options.logPath, systemError());
-            return false;
-        }
-    }
+    if (!m_options.logPath.isEmpty() && !openLog(error)) return false;
     const bool opened = m_options.listen.isEmpty() ? openPseudoTerminal(error) : openListener(error);
     if (!opened) return false;
     if (m_options.listen.isEmpty() && m_options.registerPort &&
@@ -84,6 +80,30 @@ bool DisplayPeer::start(QString* error)
     writeDump();
     m_thread = std::thread(&DisplayPeer::run, this);
     return true;
+}
+
+bool DisplayPeer::openLog(QString* error)
+{
+    // The log carries every frame of a project: it is never written through a link, into a file
+    // of another user's or into anything but a regular file (a planted FIFO would hang the sign).
+    const QString& path = m_options.logPath;
+    m_logFd = ::open(QFile::encodeName(path).constData(),
+                     O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    QString why;
+    struct stat st;
+    if (m_logFd < 0)
+        why = errno == ELOOP ? QStringLiteral("it is a symbolic link, which is not followed") : systemError();
+    else if (::fstat(m_logFd, &st) != 0) why = systemError();
+    else if (!S_ISREG(st.st_mode)) why = QStringLiteral("it is not a regular file");
+    else if (st.st_uid != ::geteuid()) why = QStringLiteral("it belongs to another user");
+    if (why.isEmpty()) {
+        ::fcntl(m_logFd, F_SETFL, ::fcntl(m_logFd, F_GETFL) & ~O_NONBLOCK);
+        return true;
+    }
+    if (m_logFd >= 0) ::close(m_logFd);
+    m_logFd = -1;
+    if (error) *error = QStringLiteral("the log %1 is not written: %2").arg(path, why);
+    return false;
 }
 
 bool DisplayPeer::openPseudoTerminal(QString* error)
@@ -115,10 +135,10 @@ bool DisplayPeer::openListener(QString* error)
     addrinfo hints = {};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_PASSIVE;
     addrinfo* result = nullptr;
-    if (colon < 0 || ::getaddrinfo(host.isEmpty() ? nullptr : host.toUtf8().constData(), port.toUtf8().constData(),
-                                   &hints, &result) != 0) {
+    // Without a host the sign serves this machine alone; 0.0.0.0 or [::] serve every interface.
+    if (host.isEmpty()) host = QStringLiteral("127.0.0.1");
+    if (colon < 0 || ::getaddrinfo(host.toUtf8().constData(), port.toUtf8().constData(), &hints, &result) != 0) {
         if (error) *error = QStringLiteral("--listen takes HOST:PORT, not %1").arg(m_options.listen);
         return false;
     }
@@ -176,6 +196,15 @@ void DisplayPeer::run()
             // The last stretch is slept exactly; poll's milliseconds are too coarse for it.
             timeout = left > 2000 ? int((left - 1000) / 1000) : 0;
         }
+        if (m_listenFd >= 0 && m_master >= 0) {
+            // A client that holds the line without a word is let go, so the next one is served.
+            const qint64 idleLeftMs = (m_lastClientUs + qint64(m_options.idleTimeoutS) * 1000000 - nowUs()) / 1000;
+            if (idleLeftMs <= 0) {
+                dropClient(QStringLiteral("idle for %1 s").arg(m_options.idleTimeoutS));
+                continue;
+            }
+            timeout = timeout < 0 ? int(std::min<qint64>(idleLeftMs, INT32_MAX)) : std::min(timeout, int(idleLeftMs));
+        }
         const int ready = ::poll(fds, n, timeout);
         if (ready < 0 && errno != EINTR) break;
         if (m_stop) break;
@@ -187,6 +216,7 @@ void DisplayPeer::run()
                     const int on = 1;
                     ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
                     m_master = client;
+                    m_lastClientUs = nowUs();
                     std::lock_guard<std::mutex> lock(m_mutex);
                     m_peer.dropPending();
                 }
@@ -195,18 +225,30 @@ void DisplayPeer::run()
             char buffer[4096];
             const ssize_t got = ::read(m_master, buffer, sizeof buffer);
             if (got > 0) {
+                m_lastClientUs = nowUs();
                 takeIn(buffer, got, nowUs());
             } else if (m_listenFd >= 0 && (got == 0 || (errno != EAGAIN && errno != EINTR))) {
-                // The host went away: wait for the next connection.
-                ::close(m_master);
-                m_master = -1;
-                m_replies.clear();
+                dropClient(QString());  // the host went away: wait for the next connection
             }
         }
         if (!m_replies.empty() && m_replies.front().dueUs - nowUs() <= 2000)
             sleepUntil(m_clock, m_replies.front().dueUs);
         sendDue();
     }
+}
+
+void DisplayPeer::dropClient(const QString& why)
+{
+    if (!why.isEmpty()) say(QStringLiteral("the client is let go: %1").arg(why));
+    ::close(m_master);
+    m_master = -1;
+    m_replies.clear();
+    m_rxFreeUs = 0;
+}
+
+void DisplayPeer::say(const QString& text) const
+{
+    std::fprintf(stderr, "lucebox-display: %s\n", text.toLocal8Bit().constData());
 }
 
 void DisplayPeer::takeIn(const char* bytes, qint64 n, qint64 now)
@@ -249,8 +291,15 @@ void DisplayPeer::takeIn(const char* bytes, qint64 n, qint64 now)
             QMetaObject::invokeMethod(this, &DisplayPeer::hungUp, Qt::QueuedConnection);
             return;
         }
-        if (e.reply.isEmpty()) writeLine(logLine(e, -1));
-        else m_replies.push_back({e.reply, due, logLine(e, due)});
+        if (e.reply.isEmpty()) {
+            writeLine(logLine(e, -1));
+        } else if (m_replies.size() >= kMaxPendingReplies) {
+            // A host that sends faster than the modelled line carries, and never waits for an
+            // answer, is not a host: its surplus frames go unanswered, as on a real line.
+            writeLine(logLine(e, -1));
+        } else {
+            m_replies.push_back({e.reply, due, logLine(e, due)});
+        }
     }
     if (changed) QMetaObject::invokeMethod(this, &DisplayPeer::memoryChanged, Qt::QueuedConnection);
     QMetaObject::invokeMethod(&m_quiet, qOverload<>(&QTimer::start), Qt::QueuedConnection);
@@ -263,7 +312,16 @@ void DisplayPeer::sendDue()
         m_replies.pop_front();
         // A reply the line does not take is a reply the host never gets, as from a real sign: the
         // host's time-out and retries deal with it, and a line that has gone reads as hung up next.
-        if (m_master >= 0) (void)::write(m_master, r.bytes.constData(), size_t(r.bytes.size()));
+        if (m_master >= 0) {
+            // On a socket a host that has gone is a failed send (never SIGPIPE).
+            const ssize_t sent = m_listenFd >= 0
+                                     ? ::send(m_master, r.bytes.constData(), size_t(r.bytes.size()), MSG_NOSIGNAL)
+                                     : ::write(m_master, r.bytes.constData(), size_t(r.bytes.size()));
+            if (sent < 0 && m_listenFd >= 0 && errno != EAGAIN && errno != EINTR) {
+                dropClient(QString());
+                continue;
+            }
+        }
         const qint64 sent = nowUs();
         // The log line ends with the moment the reply was written.
         r.logLine.chop(1);
@@ -292,9 +350,12 @@ void DisplayPeer::writeLine(const QByteArray& line)
 {
     if (m_logFd < 0) return;
     const QByteArray text = line + '\n';
-    // The log serves the tests and the curious; a line it cannot take is dropped, and the sign
-    // goes on answering.
-    (void)::write(m_logFd, text.constData(), size_t(text.size()));
+    // The log serves the tests and the curious; a line it cannot take is dropped (said once), and
+    // the sign goes on answering.
+    if (::write(m_logFd, text.constData(), size_t(text.size())) < 0 && !m_logFailed) {
+        m_logFailed = true;
+        say(QStringLiteral("the log %1 cannot be written: %2").arg(m_options.logPath, systemError()));
+    }
 }
 
 QJsonObject DisplayPeer::lineSettings() const
@@ -323,5 +384,12 @@ void DisplayPeer::writeDump()
     }
     o[QStringLiteral("device")] = m_devicePath;
     o[QStringLiteral("line")] = line.isEmpty() ? lineSettings() : line;
-    writeFileAtomically(m_options.dumpPath, QJsonDocument(o).toJson(QJsonDocument::Indented));
+    QString why;
+    if (writeFileAtomically(m_options.dumpPath, QJsonDocument(o).toJson(QJsonDocument::Indented), &why)) {
+        m_dumpFailure.clear();
+    } else if (why != m_dumpFailure) {
+        // Each new reason once: the dump is rewritten whenever the line goes quiet.
+        m_dumpFailure = why;
+        say(QStringLiteral("the dump %1 cannot be written: %2").arg(m_options.dumpPath, why));
+    }
 }

@@ -1,9 +1,12 @@
 #pragma once
 // The simulated sign on a real line: a pseudo-terminal registered as a simulated display (a link
 // in the ports folder, named by the display name, removed when the peer ends), or with --listen a
-// TCP port that a host reaches as tcp://HOST:PORT. Frames are read at any pace and answered as
-// the sign does, each logged as one JSON line; the sign's memory is dumped as JSON when the line
-// goes quiet.
+// TCP port that a host reaches as tcp://HOST:PORT (the loopback address unless a host is given).
+// One client is served at a time; a second waits in the system's queue until the first leaves or
+// has sent nothing for the idle time-out, and replies a host never reads are capped. Frames are
+// read at any pace and answered as the sign does, each logged as one JSON line (never through a
+// link or into another user's file); the sign's memory is dumped as JSON when the line goes
+// quiet. A log or dump that cannot be written is said on stderr.
 //
 // The line is served by a thread of its own, so the window's painting never delays a reply. With
 // a pace the line is modelled exactly: each byte takes 10 / baud seconds in both directions, so a
@@ -31,8 +34,9 @@ public:
         QString logPath;   // one JSON line per frame, when set
         QString dumpPath;  // the memory as JSON, rewritten when the line goes quiet, when set
         bool registerPort = true;
-        QString listen;    // HOST:PORT: a TCP line instead of a pseudo-terminal
-        int paceBaud = 0;  // model a line of this speed (0: answer at once)
+        QString listen;         // HOST:PORT: a TCP line instead of a pseudo-terminal
+        int paceBaud = 0;       // model a line of this speed (0: answer at once)
+        int idleTimeoutS = 30;  // with listen: a client silent this long is let go
         Misbehaviour misbehaviour;
     };
 
@@ -67,7 +71,10 @@ private:
 
     qint64 nowUs() const { return m_clock.nsecsElapsed() / 1000; }
     void run();
+    bool openLog(QString* error);
     bool openPseudoTerminal(QString* error);
+    void dropClient(const QString& why);
+    void say(const QString& text) const;
     bool openListener(QString* error);
     void takeIn(const char* bytes, qint64 n, qint64 nowUs);
     void sendDue();
@@ -87,11 +94,15 @@ private:
     int m_wake[2] = {-1, -1};
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
+    static constexpr std::size_t kMaxPendingReplies = 64;
     std::deque<PendingReply> m_replies;
-    double m_rxFreeUs = 0;  // when the modelled line has carried every byte received so far
+    qint64 m_lastClientUs = 0;  // when the connected client last sent something
+    double m_rxFreeUs = 0;      // when the modelled line has carried every byte received so far
     QString m_devicePath;
     QJsonObject m_lineOfLastFrame;  // the line's settings when the last frame arrived (the dump's "line")
     int m_logFd = -1;
+    bool m_logFailed = false;
+    QString m_dumpFailure;  // the reason last said
     DisplayRegistration m_registration;
     QTimer m_quiet;  // the dump waits until the line is quiet
 };

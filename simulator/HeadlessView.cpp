@@ -1,8 +1,7 @@
 #include "simulator/HeadlessView.h"
 
-#include "core/sign/SignVocabulary.h"
-
 #include "core/base/AtomicFile.h"
+#include "core/sign/SignVocabulary.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -11,13 +10,18 @@
 
 namespace {
 
-// A picture written whole or not at all.
+void say(const QString& text) { std::fprintf(stderr, "lucebox-display: %s\n", text.toLocal8Bit().constData()); }
+
+// A picture written whole or not at all; a failure is said on stderr.
 bool savePicture(const QImage& picture, const QString& file)
 {
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    return picture.save(&buffer, "PNG") && writeFileAtomically(file, png);
+    QString why = QStringLiteral("the picture cannot be encoded");
+    if (picture.save(&buffer, "PNG") && writeFileAtomically(file, png, &why)) return true;
+    say(QStringLiteral("%1 cannot be written: %2").arg(file, why));
+    return false;
 }
 
 }  // namespace
@@ -65,7 +69,15 @@ QStringList HeadlessView::writePictures(const SignMemory& m, const SignAnimator&
                                         const Configuration& configuration, const QString& folder, int frames)
 {
     QStringList written;
-    QDir().mkpath(folder);
+    // A folder that is a link another user planted in a shared folder is not written into.
+    if (const QString why = refuseUnsafeLink(folder); !why.isEmpty()) {
+        say(why);
+        return written;
+    }
+    if (!QDir().mkpath(folder)) {
+        say(QStringLiteral("the folder %1 cannot be made").arg(folder));
+        return written;
+    }
     const DotStyle style = dotStyleFor(configuration, 4, 3);
     for (int i = 0; i < 8; ++i) {
         if (!m.rowShown(i)) continue;

@@ -2,6 +2,7 @@
 // sign and for the end-to-end tests. It registers itself so the port lists show it, answers
 // frames as the sign does, and shows what it was sent, in a window or on the terminal.
 #include "core/base/QuietMessages.h"
+#include "core/link/DisplayRegistry.h"
 #include "core/settings/Configuration.h"
 #include "core/settings/SettingsPath.h"
 #include "simulator/DisplayPeer.h"
@@ -12,6 +13,7 @@
 #include <QCommandLineParser>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <sys/socket.h>
@@ -26,7 +28,7 @@ void onSignal(int)
     const char c = 1;
     // In a signal handler nothing can be done about a full pipe, and a full pipe means the quit
     // is on its way already.
-    (void)::write(g_signalPipe[1], &c, 1);
+    if (::write(g_signalPipe[1], &c, 1) < 0) {}
 }
 
 // Ctrl+C and termination end the event loop, so the registration is removed on the way out.
@@ -57,8 +59,10 @@ int main(int argc, char** argv)
     installQuietQtMessages();
     const bool headless = wantsHeadless(argc, argv);
     if (headless) qputenv("QT_QPA_PLATFORM", "offscreen");
-    // A dump or picture that outgrows a size limit is a failed write, not a reason to die.
+    // A dump or picture that outgrows a size limit is a failed write, not a reason to die; so is
+    // a reply to a network host that has gone.
     std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("lucebox-display"));
     QApplication::setApplicationVersion(QStringLiteral(LUCEBOX_VERSION));
@@ -106,12 +110,16 @@ int main(int argc, char** argv)
     const QCommandLineOption pace(QStringLiteral("pace"),
                                   "Model a line of BAUD exactly: each byte takes 10/BAUD s both ways.", "BAUD", "0");
     const QCommandLineOption listen(QStringLiteral("listen"),
-                                    "A network sign: serve raw TCP on HOST:PORT (port 0: any free one) instead of a "
-                                    "pseudo-terminal.",
+                                    "A network sign: serve raw TCP on HOST:PORT instead of a pseudo-terminal (port 0: "
+                                    "any free one; without HOST this machine alone, 0.0.0.0 or [::] every interface). "
+                                    "One client at a time: the next waits until it leaves or is idle.",
                                     "HOST:PORT");
+    const QCommandLineOption idle(QStringLiteral("idle-timeout"),
+                                  "With --listen: let a client go after SECONDS without a byte (default 30).",
+                                  "SECONDS", "30");
     parser.addOptions({name,     headlessOpt, width,     png,      frames, log,          dump,
                        settings, noRegister,  dropEvery, dropRate, seed,   corruptEvery, delay,
-                       status,   statusOn,    silentOn,  hangUp,   pace,   listen});
+                       status,   statusOn,    silentOn,  hangUp,   pace,   listen,       idle});
     parser.process(app);
     if (parser.isSet(settings)) setSettingsPathOverride(parser.value(settings));
     const Configuration configuration = Configuration::read();  // the colours, read once
@@ -133,6 +141,7 @@ int main(int argc, char** argv)
     bad.hangUpAfter = parser.value(hangUp).toInt();
     options.paceBaud = parser.value(pace).toInt();
     options.listen = parser.value(listen);
+    options.idleTimeoutS = std::max(1, parser.value(idle).toInt());
 
     DisplayPeer peer(options);
     QString error;
@@ -147,7 +156,11 @@ int main(int argc, char** argv)
     });
     std::printf("%s listening on %s\n", qPrintable(peer.displayName().isEmpty() ? options.name : peer.displayName()),
                 qPrintable(peer.devicePath()));
-    if (!peer.linkPath().isEmpty()) std::printf("registered as %s\n", qPrintable(peer.linkPath()));
+    if (!peer.linkPath().isEmpty()) {
+        if (const QString note = registrationFolderNote(); !note.isEmpty())
+            std::fprintf(stderr, "lucebox-display: %s\n", note.toLocal8Bit().constData());
+        std::printf("registered as %s\n", qPrintable(peer.linkPath()));
+    }
     std::fflush(stdout);
 
     const SignAnimator animator(std::clamp(parser.value(width).toInt(), 8, 1024));

@@ -81,15 +81,90 @@ bool pointsToOwnTerminal(const QString& link)
 
 }  // namespace
 
+namespace {
+
+// The shared temporary folder's place for this user, TMPDIR/lucebox-UID.
+QString temporaryBase() { return QStringLiteral("%1/lucebox-%2").arg(QDir::tempPath()).arg(::geteuid()); }
+
+// The private fallback, XDG_CACHE_HOME/lucebox/ports (or ~/.cache/lucebox/ports).
+QString cacheFolder()
+{
+    QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (cache.isEmpty()) cache = QDir::homePath() + QStringLiteral("/.cache");
+    return cache + QStringLiteral("/lucebox/ports");
+}
+
+// Whether TMPDIR/lucebox-UID can be ours: it is not there yet, or it is a real folder of ours.
+// Anyone can create that name first; then it is not used at all.
+bool temporaryBaseIsUsable()
+{
+    struct stat st;
+    if (::lstat(encodedPath(temporaryBase()).constData(), &st) != 0) return errno == ENOENT;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+// Every folder a display of this user may have registered in: these hold only live displays'
+// links to this user's terminals, whatever else is planted there.
+QStringList registrationFolders()
+{
+    QStringList folders;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty()) folders << runtime + QStringLiteral("/lucebox/ports");
+    folders << temporaryBase() + QStringLiteral("/ports") << QStringLiteral("/tmp/lucebox-%1/ports").arg(::geteuid())
+            << cacheFolder();
+    for (QString& folder : folders) folder = QDir::cleanPath(folder);
+    folders.removeDuplicates();
+    return folders;
+}
+
+// Whether a display holds the lock of this name (nothing is created or removed).
+bool holdsLock(const QString& folder, const QString& name)
+{
+    const int fd = ::open(encodedPath(lockPathFor(folder, name)).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    const bool live = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return live;
+}
+
+}  // namespace
+
 QString simulatedDisplaysFolder()
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty()) return runtime + QStringLiteral("/lucebox/ports");
-    return QStringLiteral("/tmp/lucebox-%1/ports").arg(::geteuid());
+    if (temporaryBaseIsUsable()) return temporaryBase() + QStringLiteral("/ports");
+    return cacheFolder();
+}
+
+QString registrationFolderNote()
+{
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") || temporaryBaseIsUsable()) return QString();
+    return QStringLiteral("%1 is not a folder of this user's (someone else may have made it); simulated displays "
+                          "register in %2 instead")
+        .arg(temporaryBase(), cacheFolder());
+}
+
+QString refuseUnsafeRegisteredPort(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString folder = QDir::cleanPath(info.absolutePath());
+    if (!registrationFolders().contains(folder)) return QString();
+    const QString name = info.fileName();
+    for (const QString& level : {QFileInfo(folder).path(), folder})
+        if (const QString why = checkLevel(level, false); !why.isEmpty())
+            return QStringLiteral("%1 is not a simulated display of this user's: %2").arg(path, why);
+    if (!info.isSymLink() || !holdsLock(folder, name))
+        return QStringLiteral("%1 is not a running simulated display").arg(path);
+    if (!pointsToOwnTerminal(path))
+        return QStringLiteral("%1 does not lead to a pseudo-terminal of this user's").arg(path);
+    return QString();
 }
 
 QString prepareRegistrationFolder()
 {
+    // The private fallback lies in the user's cache, which may not exist yet.
+    if (simulatedDisplaysFolder() == cacheFolder()) QDir().mkpath(QFileInfo(QFileInfo(cacheFolder()).path()).path());
     for (const QString& level : levels())
         if (const QString why = checkLevel(level, true); !why.isEmpty()) return why;
     return QString();

@@ -2,7 +2,8 @@
 // The folder where simulated displays register, and the rules that keep it trustworthy. A
 // display registers a symbolic link to its pseudo-terminal, named by its display name, and holds
 // a lock on a hidden lock file beside it (".NAME.lock") for as long as it runs. The folder is
-// $XDG_RUNTIME_DIR/lucebox/ports, or /tmp/lucebox-UID/ports without that variable.
+// $XDG_RUNTIME_DIR/lucebox/ports; without that variable $TMPDIR/lucebox-UID/ports, or, when
+// that name was taken by another user first, the private $XDG_CACHE_HOME/lucebox/ports.
 //
 // The folder and the one above it are used only when each is a real directory (not a link),
 // owned by this user and closed to everyone else (mode 0700), the rule the XDG base directory
@@ -14,6 +15,13 @@
 #include <QString>
 
 QString simulatedDisplaysFolder();
+// Why displays register somewhere other than the usual temporary folder ("" when they do not).
+QString registrationFolderNote();
+
+// Opening a port applies the listing's rules to a path in any folder a display of this user may
+// register in: the folder trusted, the display running (its lock held) and the link leading to
+// a pseudo-terminal of this user's. "" when the path may be opened (or lies elsewhere), else why not.
+QString refuseUnsafeRegisteredPort(const QString& path);
 
 // Makes the folder (0700) when it is missing. Returns "" when it may be used, else why not.
 QString prepareRegistrationFolder();

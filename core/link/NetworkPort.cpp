@@ -317,6 +317,13 @@ PortError::Kind NetworkPort::read(void* buffer, std::uint32_t count, std::uint32
     return PortError::None;
 }
 
+namespace {
+
+constexpr int kReceiveChunks = 16;      // at most 64 KiB taken in by one receive
+constexpr qsizetype kMaxUnread = 4096;  // data kept unread
+
+}  // namespace
+
 PortError::Kind NetworkPort::receive(int timeoutMs)
 {
     struct pollfd p = {m_fd, POLLIN, 0};
@@ -326,12 +333,16 @@ PortError::Kind NetworkPort::receive(int timeoutMs)
     } while (n < 0 && errno == EINTR);
     if (n < 0) return failErrno();
     if (n == 0) return PortError::None;
-    // Take in everything that is there now.
-    for (;;) {
+    // Take in what is there now, up to a bound: a server that never stops sending must not hold
+    // the caller past its time-out, nor fill the memory.
+    for (int chunk = 0; chunk < kReceiveChunks; ++chunk) {
         char bytes[4096];
         const ssize_t r = ::recv(m_fd, bytes, sizeof bytes, MSG_DONTWAIT);
         if (r > 0) {
             takeIn(bytes, r);
+            // A reply is four bytes: what waits unread beyond a few kilobytes is noise, and only
+            // the newest of it is kept.
+            if (m_data.size() > kMaxUnread) m_data.remove(0, m_data.size() - kMaxUnread);
             if (r < qsizetype(sizeof bytes)) return PortError::None;
             continue;
         }
@@ -345,6 +356,7 @@ PortError::Kind NetworkPort::receive(int timeoutMs)
                         QStringLiteral("%1 closed the connection").arg(m_address.toString()));
         return failErrno();
     }
+    return PortError::None;  // more waits: the next call takes it
 }
 
 void NetworkPort::answer(unsigned char verb, unsigned char option)

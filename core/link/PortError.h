@@ -11,6 +11,8 @@ struct PortError {
         AlreadyOpen,       // open on an open port
         NotSerialDevice,   // the path names no serial line
         OwnTerminal,       // the path names the program's own terminal
+        ForeignTerminal,   // a pseudo-terminal of another user's
+        NotOwnDisplay,     // a registered display's path that fails the listing's rules (detail: why)
         NotSupported,      // no counterpart on this platform
         TimedOut,          // a wait ran out; the I/O was given up
         InvalidArgument,   // a value the line cannot take

@@ -20,6 +20,10 @@ LinkResult sendWithRetry(LinkPort& port, const LinkSettings& settings, const Lin
     } while (attempts < settings.retryTimes);
 
     if (quietWhenNeverAnswered(command) && settings.compatibleMode != 0 && result == LINK_NO_REPLY) return LINK_STOPPED;
-    if (hooks.reportFailure) hooks.reportFailure(UserMessage(MessageKey::CommunicationFailed));
+    // A line that failed has a reason of its own (the server closed the connection, the adapter
+    // was pulled out), given as the detail; no answer or a wrong one speaks for itself.
+    if (hooks.reportFailure)
+        hooks.reportFailure(UserMessage(MessageKey::CommunicationFailed, {},
+                                        result == LINK_IO_ERROR ? port.lastErrorText() : QString()));
     return result;
 }

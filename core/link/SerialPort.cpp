@@ -1,5 +1,6 @@
 #include "core/link/SerialPort.h"
 
+#include "core/link/DisplayRegistry.h"
 #include "core/link/LineSpeed.h"
 
 #include <QElapsedTimer>
@@ -69,7 +70,10 @@ PortError::Kind SerialPort::refuseAsLine(const struct stat& info)
     const dev_t own = controllingTerminal();
     if ((major(info.st_rdev) == 5 && minor(info.st_rdev) == 0) || (own != 0 && info.st_rdev == own))
         return PortError::OwnTerminal;
-    if (isPseudoTerminal(info.st_rdev) || isHardwareTerminal(info.st_rdev)) return PortError::None;
+    // A pseudo-terminal is another program's end of a line: only this user's programs are signs.
+    if (isPseudoTerminal(info.st_rdev))
+        return info.st_uid == ::geteuid() ? PortError::None : PortError::ForeignTerminal;
+    if (isHardwareTerminal(info.st_rdev)) return PortError::None;
     return PortError::NotSerialDevice;
 }
 
@@ -120,6 +124,9 @@ PortError::Kind SerialPort::open(const QString& devicePath)
     succeed();
     if (m_fd >= 0) return fail(PortError::AlreadyOpen);
     const QByteArray path = devicePath.toLocal8Bit();
+    // A path where simulated displays register is held to the port list's rules.
+    if (const QString why = refuseUnsafeRegisteredPort(devicePath); !why.isEmpty())
+        return fail(PortError::NotOwnDisplay, why);
     // Only a serial device or a pseudo-terminal is a sign's line: anything else is refused before
     // it is opened, and again (against a swap of the name) once it is open.
     struct stat before;
@@ -137,6 +144,8 @@ PortError::Kind SerialPort::open(const QString& devicePath)
         error = errno;
     } else if (opened.st_rdev != before.st_rdev || !S_ISCHR(opened.st_mode)) {
         refusal = PortError::NotSerialDevice;
+    } else if (const PortError::Kind again = refuseAsLine(opened); again != PortError::None) {
+        refusal = again;
     } else if (!isatty(fd)) {
         refusal = PortError::NotSerialDevice;
     } else if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

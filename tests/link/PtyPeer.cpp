@@ -93,7 +93,9 @@ void PtyPeer::run()
                 hangUp();
                 return;
             }
-            if (!reply.isEmpty() && fd >= 0) (void)::write(fd, reply.constData(), size_t(reply.size()));
+            if (!reply.isEmpty() && fd >= 0 && ::write(fd, reply.constData(), size_t(reply.size())) < 0) {
+                // a host that has gone: its time-out deals with the lost reply
+            }
         }
     }
 }
