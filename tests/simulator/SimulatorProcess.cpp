@@ -42,3 +42,14 @@ QByteArray SimulatorProcess::output()
     m_output += m_process.readAllStandardOutput();
     return m_output;
 }
+
+QByteArray SimulatorProcess::errors()
+{
+    if (m_process.state() == QProcess::Running) {
+        m_process.setReadChannel(QProcess::StandardError);
+        m_process.waitForReadyRead(100);
+        m_process.setReadChannel(QProcess::StandardOutput);
+    }
+    m_errors += m_process.readAllStandardError();
+    return m_errors;
+}

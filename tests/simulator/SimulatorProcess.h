@@ -16,10 +16,13 @@ public:
     // Ends it with SIGTERM; returns its exit code.
     int stop();
     QByteArray output();
+    // What it said on stderr so far.
+    QByteArray errors();
 
 private:
     QProcess m_process;
     QString m_device;
     QString m_link;
     QByteArray m_output;
+    QByteArray m_errors;
 };

@@ -1,0 +1,102 @@
+// lucebox-display --listen as a network sign meets hosts that misbehave: it survives a host that
+// leaves with replies unread, lets an idle host go so the next is served, keeps to the loopback
+// address unless told otherwise, and caps the replies a host never waits for.
+#include "tests/CliRunner.h"
+#include "tests/TestSupport.h"
+#include "tests/simulator/SimulatorProcess.h"
+
+#include <QTcpSocket>
+#include <QThread>
+#include <QUrl>
+
+namespace {
+
+class ListenTest : public TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        settings = useSettings("[CONFIGURATION]\nBAUDRATE=19200\nTIMEOUT=3000\nRETRY_TIMES=2\n");
+    }
+    CliResult download(const QString& port)
+    {
+        return runCli({"--settings", settings, "download", LUCEBOX_SOURCE_DIR "/examples/welcome.zt4", "--port", port});
+    }
+    static quint16 portOf(const QString& device) { return quint16(QUrl(device).port()); }
+    QString settings;
+};
+
+// A clock frame (command 9) the sign answers.
+QByteArray clockFrame()
+{
+    const QByteArray payload = hex("1A 0C 0F 02 0A 1E 00");
+    QByteArray frame;
+    frame.append(char(9)).append(char(payload.size())).append(payload);
+    int sum = 9 + payload.size();
+    for (char c : payload) sum += uchar(c);
+    frame.append(char(sum & 0xFF));
+    return frame;
+}
+
+TEST_F(ListenTest, WithoutAHostOnlyThisMachineIsServed)
+{
+    SimulatorProcess display({"--listen", ":0"});
+    ASSERT_TRUE(display.ok());
+    EXPECT_TRUE(display.device().startsWith("tcp://127.0.0.1:")) << display.device().toStdString();
+}
+
+TEST_F(ListenTest, AHostThatLeavesWithRepliesUnreadDoesNotEndTheSign)
+{
+    SimulatorProcess display({"--listen", "127.0.0.1:0"});
+    ASSERT_TRUE(display.ok());
+    for (int round = 0; round < 3; ++round) {
+        QTcpSocket host;
+        host.connectToHost(QHostAddress::LocalHost, portOf(display.device()));
+        ASSERT_TRUE(host.waitForConnected(5000));
+        for (int i = 0; i < 50; ++i) host.write(clockFrame());
+        host.waitForBytesWritten(5000);
+        host.abort();  // gone, with every reply unread
+        QThread::msleep(100);
+    }
+    const CliResult r = download(display.device());
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString() << display.output().toStdString();
+}
+
+TEST_F(ListenTest, AnIdleHostIsLetGoAndTheNextIsServed)
+{
+    SimulatorProcess display({"--listen", "127.0.0.1:0", "--idle-timeout", "1"});
+    ASSERT_TRUE(display.ok());
+    QTcpSocket idle;
+    idle.connectToHost(QHostAddress::LocalHost, portOf(display.device()));
+    ASSERT_TRUE(idle.waitForConnected(5000));
+    QThread::msleep(100);
+    // The download waits in the queue until the idle host has been let go, then goes through.
+    const CliResult r = download(display.device());
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(display.errors().contains("idle for 1 s")) << display.errors().toStdString();
+}
+
+TEST_F(ListenTest, RepliesAHostNeverWaitsForAreCapped)
+{
+    // At a modelled 1200 baud each reply is due long after the next frame: a host that pours
+    // frames in would queue a reply for every one of them without a cap.
+    SimulatorProcess display({"--listen", "127.0.0.1:0", "--pace", "1200", "--log", path("log.jsonl")});
+    ASSERT_TRUE(display.ok());
+    QTcpSocket host;
+    host.connectToHost(QHostAddress::LocalHost, portOf(display.device()));
+    ASSERT_TRUE(host.waitForConnected(5000));
+    QByteArray frames;
+    for (int i = 0; i < 2000; ++i) frames += clockFrame();
+    host.write(frames);
+    host.waitForBytesWritten(5000);
+    // The frames beyond the cap are logged at once, unanswered.
+    int unanswered = 0;
+    for (int i = 0; i < 100 && unanswered < 1000; ++i) {
+        QThread::msleep(50);
+        unanswered = int(readAll(path("log.jsonl")).count("\"command\":9"));
+    }
+    EXPECT_GE(unanswered, 1000);
+    host.abort();
+}
+
+}  // namespace
