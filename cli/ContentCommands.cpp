@@ -57,7 +57,8 @@ int runExport(const QStringList& args)
     ProjectInput input;
     if (!loadProjectInput(cl.positionals()[0], configuration, input)) return kExitInputRefused;
     SignImage image;
-    if (const int status = buildInputImage(input, image, false); status != kExitOk) return status;
+    // Nothing to show is refused as download and render refuse it; the old code.bin stays.
+    if (const int status = buildInputImage(input, image, true); status != kExitOk) return status;
     UserMessage message;
     if (!writeExportFile(folder, buildExportFile(image, QDateTime::currentDateTime()), &message)) {
         printMessage(message);

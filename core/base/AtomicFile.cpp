@@ -1,5 +1,6 @@
 #include "core/base/AtomicFile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -52,11 +53,38 @@ QString refuseUnsafeLink(const QString& path)
         .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(dir));
 }
 
+namespace {
+
+// Removes what writes to target left behind when they were killed: our hidden temporary files
+// (".NAME.XXXXXX") of this user's, untouched for a minute (a write still running is younger).
+void removeStaleTemporaries(const QFileInfo& target)
+{
+    const QString prefix = QStringLiteral(".") + target.fileName() + QStringLiteral(".");
+    const QDir folder = target.absoluteDir();
+    const QDateTime aMinuteAgo = QDateTime::currentDateTime().addSecs(-60);
+    for (const QFileInfo& entry :
+         folder.entryInfoList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden)) {
+        if (entry.isSymLink() || !entry.fileName().startsWith(prefix) || entry.fileName().size() != prefix.size() + 6)
+            continue;
+        struct stat st;
+        if (::lstat(native(entry.absoluteFilePath()).constData(), &st) != 0 || st.st_uid != ::geteuid()) continue;
+        if (entry.lastModified() < aMinuteAgo) ::unlink(native(entry.absoluteFilePath()).constData());
+    }
+}
+
+}  // namespace
+
 bool writeFileAtomically(const QString& path, const QByteArray& data, QString* reason)
 {
+    // A folder that is a link another user planted in a shared folder is not written into.
+    if (const QString refusal = refuseUnsafeLink(QFileInfo(path).absolutePath()); !refusal.isEmpty()) {
+        if (reason) *reason = refusal;
+        return false;
+    }
     QString target;
     if (!resolveTarget(path, target, reason)) return false;
     const QFileInfo info(target);
+    removeStaleTemporaries(info);
     const QByteArray finalPath = native(target);
     QByteArray temp = native(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
 

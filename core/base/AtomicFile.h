@@ -7,7 +7,9 @@
 // A target that is a symbolic link is written through (the link stays, its file is replaced),
 // except where following it would hand the write to another user: a link in a sticky,
 // world-writable folder (/tmp) that belongs neither to this user nor to the folder's owner is
-// refused, as the kernel's protected_symlinks rule refuses it to other programs.
+// refused, as the kernel's protected_symlinks rule refuses it to other programs; so is a folder
+// that is such a link. Temporary files that killed writes left beside the target (ours, older
+// than a minute) are removed by the next write to it.
 #include <QByteArray>
 #include <QString>
 

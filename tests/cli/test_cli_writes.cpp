@@ -7,6 +7,7 @@
 #include "tests/TestSupport.h"
 #include "tests/render/BmpWriter.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QProcess>
 
@@ -192,6 +193,74 @@ TEST_F(WritesTest, ALinkAnotherUserPlantedInASharedFolderIsNotFollowed)
     EXPECT_EQ(runCli({"--settings", settings, "export", path("p.zt4"), "--out", path("shared")}).exitCode, 0);
     EXPECT_TRUE(QFileInfo(path("shared/code.bin")).isSymLink());
     EXPECT_NE(readAll(path("victim")), "precious");
+}
+
+TEST_F(WritesTest, AFolderLinkAnotherUserPlantedIsNotWrittenInto)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "a link of another user needs root to make";
+    QDir(m_dir.path()).mkpath("shared");
+    QDir(m_dir.path()).mkpath("his");
+    ASSERT_EQ(::chmod(QFile::encodeName(path("shared")).constData(), 01777), 0);
+    ASSERT_TRUE(QFile::link(path("his"), path("shared/out")));
+    ASSERT_EQ(::lchown(QFile::encodeName(path("shared/out")).constData(), 65534, 65534), 0);
+    const struct {
+        const char* name;
+        QStringList args;
+    } cases[] = {
+        {"export", {"export", path("p.zt4"), "--out", path("shared/out")}},
+        {"render", {"render", path("p.zt4"), "--out", path("shared/out/p.png")}},
+    };
+    for (const auto& c : cases) {
+        const CliResult r = runCli(QStringList{"--settings", settings} + c.args);
+        EXPECT_EQ(r.exitCode, 3) << c.name << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("not followed")) << c.name << ": " << r.err.toStdString();
+    }
+    EXPECT_TRUE(QDir(path("his")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+TEST_F(WritesTest, TemporariesLeftByKilledWritesAreRemovedByTheNextWrite)
+{
+    QDir(m_dir.path()).mkpath("out");
+    const QDateTime old = QDateTime::currentDateTime().addSecs(-120);
+    const struct {
+        const char* name;
+        bool old;
+        bool removed;
+    } leftovers[] = {
+        {".code.bin.a1B2c3", true, true},    // ours, from a killed export
+        {".code.bin.Z9y8X7", false, false},  // ours but young: a write may still be running
+        {".code.bin.keep", true, false},     // not our pattern
+        {".other.bin.a1B2c3", true, false},  // another target's
+    };
+    for (const auto& l : leftovers) {
+        QFile f(path("out/") + l.name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("partial");
+        f.flush();
+        if (l.old) f.setFileTime(old, QFileDevice::FileModificationTime);
+    }
+    ASSERT_EQ(runCli({"--settings", settings, "export", path("p.zt4"), "--out", path("out")}).exitCode, 0);
+    for (const auto& l : leftovers) EXPECT_NE(QFileInfo::exists(path("out/") + l.name), l.removed) << l.name;
+    EXPECT_TRUE(QFileInfo::exists(path("out/code.bin")));
+}
+
+TEST_F(WritesTest, ExportRefusesAnImageWithNothingToShowAndKeepsTheOldFile)
+{
+    Project empty;
+    writeAll(path("empty.zt4"), saveProject(empty, LogoSettings()));
+    Project missing;
+    missing.rows[0].enabled = 1;
+    missing.rows[0].contentType = kContentImage;
+    missing.rows[0].content = "nothere.bmp";
+    writeAll(path("missing.zt4"), saveProject(missing, LogoSettings()));
+    QDir(m_dir.path()).mkpath("out");
+    writeAll(path("out/code.bin"), "the old image");
+    for (const char* project : {"empty.zt4", "missing.zt4"}) {
+        const CliResult r = runCli({"--settings", settings, "export", path(project), "--out", path("out")});
+        EXPECT_EQ(r.exitCode, 3) << project << ": " << r.err.toStdString();
+        EXPECT_FALSE(r.err.isEmpty()) << project;
+        EXPECT_EQ(readAll(path("out/code.bin")), "the old image") << project;
+    }
 }
 
 }  // namespace
