@@ -1,18 +1,26 @@
 #include "cli/LinkOptions.h"
 
-#include <QFile>
+#include "core/base/BoundedRead.h"
+
+namespace {
+
+// A line for each of thousands of signs is far below this.
+constexpr qint64 kLargestPortsFile = 1024 * 1024;
+
+}  // namespace
 
 bool portsOf(CommandLine& cl, const LinkOptions& o, const Configuration& configuration, QStringList& ports)
 {
     ports = cl.parser().values(o.port);
     if (cl.parser().isSet(o.portsFile)) {
         const QString path = cl.parser().value(o.portsFile);
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-            printMessage(UserMessage(MessageKey::FileNotRead, {path}, file.errorString()));
+        QByteArray text;
+        QString why;
+        if (!readBoundedFile(path, kLargestPortsFile, QStringLiteral("a ports file"), text, &why)) {
+            printMessage(UserMessage(MessageKey::FileNotRead, {path}, why));
             return false;
         }
-        for (const QByteArray& raw : file.readAll().split('\n')) {
+        for (const QByteArray& raw : text.split('\n')) {
             const QString line = QString::fromUtf8(raw).trimmed();
             if (!line.isEmpty() && !line.startsWith(u'#')) ports << line;
         }

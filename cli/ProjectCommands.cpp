@@ -2,6 +2,7 @@
 
 #include "cli/CliSupport.h"
 #include "core/base/AtomicFile.h"
+#include "core/base/BoundedRead.h"
 #include "core/project/ProjectFile.h"
 #include "core/project/ProjectJson.h"
 
@@ -44,15 +45,10 @@ int runImport(const QStringList& args)
     const QString source = cl.positionals()[0];
     const QString target = cl.parser().value(out);
 
-    QFile file(source);
-    if (!file.open(QIODevice::ReadOnly)) {
-        printMessage(UserMessage(MessageKey::FileNotRead, {source}, file.errorString()));
-        return kExitInputRefused;
-    }
-    const QByteArray json = file.read(kLargestJson + 1);
-    if (json.size() > kLargestJson) {
-        printMessage(UserMessage(MessageKey::FileNotRead, {source},
-                                 QStringLiteral("larger than any project the program reads")));
+    QByteArray json;
+    QString reason;
+    if (!readBoundedFile(source, kLargestJson, QStringLiteral("a project's JSON"), json, &reason)) {
+        printMessage(UserMessage(MessageKey::FileNotRead, {source}, reason));
         return kExitInputRefused;
     }
     Project state;

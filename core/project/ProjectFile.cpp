@@ -1,5 +1,7 @@
 #include "core/project/ProjectFile.h"
 
+#include "core/base/BoundedRead.h"
+
 #include "core/base/AtomicFile.h"
 #include "core/project/Archive.h"
 
@@ -70,17 +72,13 @@ bool loadProject(QByteArrayView bytes, Project& state, LogoSettings& logo)
 
 bool readProjectFile(const QString& path, Project& state, LogoSettings& logo, UserMessage* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error) *error = UserMessage(MessageKey::FileNotRead, {path}, file.errorString());
+    QByteArray bytes;
+    QString why;
+    if (!readBoundedFile(path, kLargestProjectBytes, QStringLiteral("a project"), bytes, &why)) {
+        if (error) *error = UserMessage(MessageKey::FileNotRead, {path}, why);
         return false;
     }
-    const QByteArray bytes = file.read(kLargestProjectBytes + 1);
-    if (file.error() != QFileDevice::NoError) {
-        if (error) *error = UserMessage(MessageKey::FileNotRead, {path}, file.errorString());
-        return false;
-    }
-    if (bytes.size() > kLargestProjectBytes || !loadProject(bytes, state, logo)) {
+    if (!loadProject(bytes, state, logo)) {
         if (error) *error = UserMessage(MessageKey::ProjectUnreadable, {}, path);
         return false;
     }

@@ -20,7 +20,7 @@ bool loadProject(QByteArrayView bytes, Project& state, LogoSettings& logo);
 
 // No real project comes near this size; a larger file (or a device that never ends) is not read,
 // and nothing larger is written.
-inline constexpr qint64 kLargestProjectBytes = 64 * 1024 * 1024;
+inline constexpr qint64 kLargestProjectBytes = 4 * 1024 * 1024;
 
 // Reads and parses a project file. On failure error says why: FILE_NOT_READ with the system's
 // reason, or FILE_FORMAT_UNEXPECTED (the framework's "Unexpected file format.").

@@ -1,8 +1,11 @@
 #include "core/settings/IniFile.h"
 
 #include "core/base/AtomicFile.h"
+#include "core/base/BoundedRead.h"
+#include "core/base/FileLock.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 
@@ -27,6 +30,7 @@ struct ParsedFile {
     QByteArray eol = "\n";
     std::vector<Line> lines;
     bool existed = false;
+    QString unreadable;  // why the file that exists was not read (too large): it is never rewritten
     // For lookups: the value of each key of each section (the first section of a name, and the
     // first key of a name in it), by case-folded names.
     QHash<QString, QHash<QString, QString>> values;
@@ -99,10 +103,19 @@ void indexValues(ParsedFile& f);
 ParsedFile readAndParse(const QString& path)
 {
     ParsedFile f;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return f;
+    if (!QFileInfo::exists(path)) return f;
+    QByteArray data;
+    QString why;
+    bool tooLarge = false;
+    if (!readBoundedFile(path, IniFile::kLargestFile, QStringLiteral("a settings file"), data, &why, &tooLarge)) {
+        // Unreadable reads as missing; a file that is there but too large is also never replaced.
+        if (tooLarge) {
+            f.existed = true;
+            f.unreadable = QStringLiteral("%1: %2").arg(path, why);
+        }
+        return f;
+    }
     f.existed = true;
-    QByteArray data = file.readAll();
 
     qsizetype pos = 0;
     QByteArray bom;
@@ -339,7 +352,14 @@ int IniFile::parseProfileInt(const QString& text)
 
 bool IniFile::writeString(const QString& section, const QString& key, const QString& value, QString* error) const
 {
+    // Read, change and replace under a lock: two programs storing different keys at once each
+    // keep the other's.
+    const FileLock lock(m_path);
     ParsedFile f = *parse(m_path);
+    if (!f.unreadable.isEmpty()) {
+        if (error) *error = f.unreadable;
+        return false;
+    }
     QByteArray original;
     for (const Line& l : f.lines) original += l.raw;
     const Location loc = locate(f, section, key);

@@ -10,6 +10,8 @@
 class IniFile {
 public:
     static constexpr int kMaxTextLength = 1023;
+    // A larger file is not read (its keys read as missing) and never rewritten.
+    static constexpr qint64 kLargestFile = 1024 * 1024;
 
     explicit IniFile(QString path);
 

@@ -40,8 +40,8 @@ TEST_F(CliProjectTest, ExitStatusesForBadInput)
 {
     writeAll(path("cut.zt4"), saveProject(Project(), LogoSettings()).left(50));
     writeAll(path("bad.json"), "{\"rows\": [{\"speed\": \"fast\"}]}");
-    // A text of 35 million characters makes a project of 70 MB, more than a project is read.
-    writeAll(path("huge.json"), "{\"rows\": [{\"content\": \"" + QByteArray(35'000'000, 'x') + "\"}]}");
+    // A text of 3 million characters makes a project of 6 MB, more than a project is read.
+    writeAll(path("huge.json"), "{\"rows\": [{\"content\": \"" + QByteArray(3'000'000, 'x') + "\"}]}");
     const struct {
         QStringList args;
         int exitCode;

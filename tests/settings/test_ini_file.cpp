@@ -6,6 +6,8 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -184,6 +186,57 @@ TEST_F(IniFileTest, Utf16FileEndingInHalfACharacterStaysReadableAfterAWrite)
     ASSERT_TRUE(ini.writeString("CONFIGURATION", "SERIAL_PORT", "/dev/ttyS0"));
     EXPECT_EQ(ini.readString("CONFIGURATION", "SERIAL_PORT"), "/dev/ttyS0");
     EXPECT_EQ(ini.readString("A", "X"), QStringLiteral("1z"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(IniFileTest, TwoProcessesStoringDifferentKeysAtOnceKeepEachOthers)
+{
+    const QString file = path("Settings.ini");
+    writeAll(file, "[CONFIGURATION]\nBAUDRATE=9600\n");
+    const int kKeys = 60;
+    pid_t children[2];
+    for (int c = 0; c < 2; ++c) {
+        children[c] = ::fork();
+        ASSERT_GE(children[c], 0);
+        if (children[c] == 0) {
+            IniFile ini(file);
+            bool ok = true;
+            for (int k = 0; k < kKeys; ++k)
+                ok = ini.writeString("CONFIGURATION", QStringLiteral("KEY_%1_%2").arg(c).arg(k), QString::number(k)) &&
+                     ok;
+            ::_exit(ok ? 0 : 1);
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const IniFile ini(file);
+    int kept = 0;
+    for (int c = 0; c < 2; ++c)
+        for (int k = 0; k < kKeys; ++k)
+            kept += ini.readInt("CONFIGURATION", QStringLiteral("KEY_%1_%2").arg(c).arg(k), -1) == k;
+    EXPECT_EQ(kept, 2 * kKeys);
+    EXPECT_EQ(ini.readInt("CONFIGURATION", "BAUDRATE", 0), 9600);
+}
+
+// Oversized inputs are refused by their size, with the limit in the reason, before they are read.
+TEST_F(IniFileTest, ASettingsFileOverItsLimitIsNotReadAndNeverRewritten)
+{
+    const QString file = path("Settings.ini");
+    QByteArray big = "[CONFIGURATION]\nBAUDRATE=9600\n";
+    big += QByteArray(IniFile::kLargestFile, '#');
+    writeAll(file, big);
+    const IniFile ini(file);
+    EXPECT_EQ(ini.readInt("CONFIGURATION", "BAUDRATE", 0), 0);
+    QString error;
+    EXPECT_FALSE(ini.writeString("CONFIGURATION", "BAUDRATE", "19200", &error));
+    EXPECT_TRUE(error.contains("1 MiB")) << error.toStdString();
+    EXPECT_EQ(readAll(file), big);
 }
 
 }  // namespace
