@@ -19,7 +19,9 @@
 namespace {
 
 // Telnet (RFC 854) and its COM-port control option (RFC 2217).
-constexpr unsigned char kIac = 255, kDont = 254, kDo = 253, kWont = 252, kWill = 251, kSb = 250, kSe = 240;
+constexpr unsigned char kIac = TelnetReceiver::kIac, kDont = TelnetReceiver::kDont, kDo = TelnetReceiver::kDo,
+                        kWont = TelnetReceiver::kWont, kWill = TelnetReceiver::kWill, kSb = TelnetReceiver::kSb,
+                        kSe = TelnetReceiver::kSe;
 constexpr unsigned char kOptBinary = 0, kOptSuppressGoAhead = 3, kOptComPort = 44;
 constexpr unsigned char kSetBaudRate = 1, kSetDataSize = 2, kSetParity = 3, kSetStopSize = 4, kSetControl = 5,
                         kPurgeData = 12;
@@ -84,7 +86,8 @@ PortError::Kind NetworkPort::open(const QString& address)
     m_lineBaud = 0;
     m_readTotalMs = 0;
     m_data.clear();
-    m_state = TelnetState::Data;
+    m_telnet.reset();
+    m_telnet.optionRequested = [this](unsigned char verb, unsigned char option) { answer(verb, option); };
     m_comPortAnswer = 0;
     if (const PortError::Kind e = connect(kConnectTimeoutMs); e != PortError::None) return e;
     if (m_address.protocol == NetworkAddress::Rfc2217) {
@@ -377,43 +380,5 @@ void NetworkPort::takeIn(const char* bytes, qsizetype n)
         m_data.append(bytes, n);
         return;
     }
-    for (qsizetype i = 0; i < n; ++i) {
-        const unsigned char c = uchar(bytes[i]);
-        switch (m_state) {
-        case TelnetState::Data:
-            if (c == kIac) m_state = TelnetState::Iac;
-            else m_data.append(char(c));
-            break;
-        case TelnetState::Iac:
-            if (c == kIac) {
-                m_data.append(char(c));  // a doubled 255 is one data byte
-                m_state = TelnetState::Data;
-            } else if (c == kWill || c == kWont || c == kDo || c == kDont) {
-                m_verb = c;
-                m_state = TelnetState::Option;
-            } else if (c == kSb) {
-                m_sub.clear();
-                m_state = TelnetState::Sub;
-            } else {
-                m_state = TelnetState::Data;  // a command without option: nothing to do
-            }
-            break;
-        case TelnetState::Option:
-            answer(m_verb, c);
-            m_state = TelnetState::Data;
-            break;
-        case TelnetState::Sub:
-            if (c == kIac) m_state = TelnetState::SubIac;
-            else if (m_sub.size() < 64) m_sub.append(char(c));
-            break;
-        case TelnetState::SubIac:
-            // The server's answers and notices (line and modem state) are taken and dropped.
-            if (c == kSe) m_state = TelnetState::Data;
-            else {
-                if (m_sub.size() < 64) m_sub.append(char(c));
-                m_state = TelnetState::Sub;
-            }
-            break;
-        }
-    }
+    m_telnet.takeIn(bytes, n, m_data);
 }

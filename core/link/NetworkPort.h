@@ -10,6 +10,7 @@
 // (kConnectTimeoutMs), and a server that closes the connection ends the read or write at once.
 #include "core/link/LinkPort.h"
 #include "core/link/NetworkAddress.h"
+#include "core/link/TelnetReceiver.h"
 
 #include <QByteArray>
 
@@ -53,9 +54,6 @@ private:
     std::uint32_t m_readTotalMs = 0;
     QByteArray m_data;  // data bytes received and not read yet
 
-    // Telnet reception.
-    enum class TelnetState { Data, Iac, Option, Sub, SubIac } m_state = TelnetState::Data;
-    unsigned char m_verb = 0;
-    QByteArray m_sub;
+    TelnetReceiver m_telnet;
     int m_comPortAnswer = 0;  // 1 the server agreed to COM-port control, -1 it refused
 };
