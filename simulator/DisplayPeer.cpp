@@ -87,6 +87,12 @@ bool DisplayPeer::openLog(QString* error)
     // The log carries every frame of a project: it is never written through a link, into a file
     // of another user's or into anything but a regular file (a planted FIFO would hang the sign).
     const QString& path = m_options.logPath;
+    struct stat existing;
+    if (::lstat(QFile::encodeName(path).constData(), &existing) == 0 && !S_ISREG(existing.st_mode) &&
+        !S_ISLNK(existing.st_mode)) {
+        if (error) *error = QStringLiteral("the log %1 is not written: it is not a regular file").arg(path);
+        return false;
+    }
     m_logFd = ::open(QFile::encodeName(path).constData(),
                      O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     QString why;
