@@ -108,9 +108,10 @@ LinkResult LinkPort::readReply(std::uint8_t command)
     return LINK_OK;
 }
 
-LinkResult LinkPort::exchangeFrame(std::uint8_t command, std::uint8_t length, const std::uint8_t* payload)
+LinkResult LinkPort::exchangeFrame(std::uint8_t command, std::uint8_t length, const std::uint8_t* payload, bool retry)
 {
-    purge();
+    if (retry) purge();
+    else discardReceived();
     const LinkResult written = writeFrame(command, length, payload, computeChecksum(command, length, payload));
     if (written != LINK_OK) return written;
     // write() returns while the frame may still be on the wire, and the reply needs its own time

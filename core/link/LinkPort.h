@@ -35,8 +35,12 @@ public:
                                       std::uint8_t stopBits) = 0;
     // A read ends when its count has arrived or totalMs after it began (0 and 1 both mean 1 ms).
     virtual PortError::Kind setReadTimeout(std::uint32_t totalMs) = 0;
-    // Throws away what waits to be received and what waits to be sent.
+    // Throws away what waits to be received and what waits to be sent, at both ends of the line:
+    // done when the line is opened and before a frame is tried again.
     virtual PortError::Kind purge() = 0;
+    // Throws away what has arrived and not been read (a late reply), asking nothing of the far
+    // end: done before every frame. A serial line has no far end to ask, so it purges.
+    virtual PortError::Kind discardReceived() { return purge(); }
     // Writes all count bytes or reports why not; written receives what went out.
     virtual PortError::Kind write(const void* data, std::uint32_t count, std::uint32_t* written = nullptr,
                                   std::uint32_t waitMs = kInfinite) = 0;
@@ -54,10 +58,11 @@ public:
     LinkResult writeFrame(std::uint8_t command, std::uint8_t length, const std::uint8_t* payload,
                           std::uint8_t checksum);
     LinkResult readReply(std::uint8_t command);
-    // purge, write the frame, read and judge the reply. The reply's time-out starts once the
+    // Discard what arrived late (purge on a retry), write the frame, read and judge the reply. The reply's time-out starts once the
     // frame has had time to cross the line at the configured speed, and allows the reply its
     // own time on the wire: TIMEOUT stays the time the sign has to answer, at every baud rate.
-    LinkResult exchangeFrame(std::uint8_t command, std::uint8_t length, const std::uint8_t* payload);
+    LinkResult exchangeFrame(std::uint8_t command, std::uint8_t length, const std::uint8_t* payload,
+                             bool retry = false);
 
     // Milliseconds that count bytes take on a line of baud (start bit, 8 data bits, stop bit),
     // rounded up.

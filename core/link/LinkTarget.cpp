@@ -56,6 +56,9 @@ bool openPort(LinkPort& port, const LinkTarget& target, UserMessage* error)
     }
     port.configure(target.baudRate, 8, LinkPort::kNoParity, LinkPort::kOneStopBit);
     port.setReadTimeout(target.timeoutMs);
+    // Whatever the line or the server holds from before is thrown away once, here; before each
+    // frame only what arrived late here is (and the server's buffers again before a retry).
+    port.purge();
     return true;
 }
 

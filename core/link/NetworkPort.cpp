@@ -241,6 +241,16 @@ PortError::Kind NetworkPort::purge()
             e != PortError::None)
             return e;
     // What has arrived here already (a late reply) is thrown away too.
+    return discardReceived();
+}
+
+PortError::Kind NetworkPort::discardReceived()
+{
+    succeed();
+    if (m_fd < 0) return fail(PortError::NotOpen);
+    // A COM-PORT purge before every frame would cost a round trip through the server, which
+    // holds the frame that follows until it has done it; what the server still holds is at most
+    // a late reply, which the frame's own reply is judged apart from.
     if (const PortError::Kind e = receive(0); e != PortError::None) return e;
     m_data.clear();
     return PortError::None;

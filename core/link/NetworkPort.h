@@ -1,10 +1,10 @@
 #pragma once
 // NetworkPort: the line to a sign behind a serial server on the network, with the serial port's
-// contract (LinkPort): a read with a total time-out, a purge before each frame, every result
-// reported with the system's reason. tcp://HOST:PORT is a raw server: bytes in, bytes out.
+// contract (LinkPort): a read with a total time-out, what arrived late discarded before each
+// frame, every result reported with the system's reason. tcp://HOST:PORT is a raw server: bytes in, bytes out.
 // rfc2217://HOST:PORT is a Telnet server with the COM-port control option: configure sets baud
-// rate, data bits, parity and stop bits on the server's serial line, and purge empties the
-// server's buffers as well as what has arrived here.
+// rate, data bits, parity and stop bits on the server's serial line, and purge (at open and
+// before a retry) empties the server's buffers as well as what has arrived here.
 //
 // Nothing waits forever: the name lookup and the connection each have a bounded time
 // (kConnectTimeoutMs), and a server that closes the connection ends the read or write at once.
@@ -30,6 +30,7 @@ public:
                               std::uint8_t stopBits) override;
     PortError::Kind setReadTimeout(std::uint32_t totalMs) override;
     PortError::Kind purge() override;
+    PortError::Kind discardReceived() override;
     PortError::Kind write(const void* data, std::uint32_t count, std::uint32_t* written = nullptr,
                           std::uint32_t waitMs = kInfinite) override;
     PortError::Kind read(void* buffer, std::uint32_t count, std::uint32_t* read = nullptr,

@@ -10,7 +10,7 @@ LinkResult sendWithRetry(LinkPort& port, const LinkSettings& settings, const Lin
     do {
         if (hooks.pump) hooks.pump();
         if (stop.stopRequested()) return LINK_STOPPED;
-        const LinkResult r = port.exchangeFrame(command, length, payload);
+        const LinkResult r = port.exchangeFrame(command, length, payload, attempts > 0);
         if (hooks.exchanged) hooks.exchanged(command, r);
         if (r == LINK_OK) return LINK_OK;
         if (!requireReply && r != LINK_IO_ERROR) return LINK_OK;  // Send mode: written is enough

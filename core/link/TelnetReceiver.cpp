@@ -41,8 +41,10 @@ void TelnetReceiver::takeIn(const char* bytes, qsizetype n, QByteArray& data)
         case State::SubIac:
             // The server's answers and notices (line and modem state) are taken and dropped.
             if (c == kSe) {
+                if (subnegotiationReceived) subnegotiationReceived(m_sub);
                 m_state = State::Data;
             } else {
+                // IAC IAC inside a subnegotiation is one 255 of its value.
                 if (m_sub.size() < kLongestSubnegotiation) m_sub.append(char(c));
                 m_state = State::Sub;
             }

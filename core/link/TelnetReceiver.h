@@ -1,7 +1,7 @@
 #pragma once
 // What a Telnet server (RFC 854, with the COM-port control option of RFC 2217) sends, taken
 // apart: data bytes (a doubled 255 is one 255), option requests (WILL, WONT, DO, DONT) handed
-// to the owner to answer, and subnegotiations taken and dropped, each kept to a few bytes.
+// to the owner to answer, and subnegotiations handed over too, each kept to a few bytes.
 // Whatever arrives, in pieces of any size, the receiver stays in a defined state and keeps no
 // more than a subnegotiation's bound besides the data it hands out.
 #include <QByteArray>
@@ -21,6 +21,8 @@ public:
 
     // Called for each option request, with the verb and the option.
     std::function<void(unsigned char verb, unsigned char option)> optionRequested;
+    // Called for each subnegotiation (what stood between SB and SE, cut to its bound).
+    std::function<void(const QByteArray& subnegotiation)> subnegotiationReceived;
 
     // Takes in bytes from the server; the data bytes among them are appended to data.
     void takeIn(const char* bytes, qsizetype n, QByteArray& data);

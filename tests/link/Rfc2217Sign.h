@@ -1,0 +1,31 @@
+#pragma once
+// A sign behind an RFC 2217 serial server, in one object on a loopback port (a thread of its
+// own): it agrees to COM-port control, takes the Telnet commands out of what arrives, counts
+// the COM-port purges, and answers the frames as the simulated sign does (misbehaving on request).
+#include "simulator/SignPeer.h"
+
+#include <atomic>
+#include <thread>
+
+class Rfc2217Sign {
+public:
+    explicit Rfc2217Sign(const Misbehaviour& misbehaviour = Misbehaviour());
+    ~Rfc2217Sign();
+    Rfc2217Sign(const Rfc2217Sign&) = delete;
+    Rfc2217Sign& operator=(const Rfc2217Sign&) = delete;
+
+    quint16 port() const { return m_port; }
+    int purges() const { return m_purges; }
+    int frames() const { return m_frames; }
+
+private:
+    void serve();
+
+    Misbehaviour m_misbehaviour;
+    int m_listener = -1;
+    quint16 m_port = 0;
+    std::atomic<int> m_purges{0};
+    std::atomic<int> m_frames{0};
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
