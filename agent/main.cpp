@@ -1,6 +1,7 @@
 // lucebox-agent: serves the signs of one site from an MQTT broker (see Agent.h).
 #include "agent/Agent.h"
 #include "agent/AgentConfig.h"
+#include "core/base/OpenFileLimit.h"
 #include "core/base/QuietMessages.h"
 #include "core/settings/SettingsPath.h"
 
@@ -46,6 +47,8 @@ const char kUsage[] = "Usage: lucebox-agent [--config FILE] [--settings FILE] [-
 int main(int argc, char** argv)
 {
     installQuietQtMessages();
+    // A line for each sign of the site, whatever the soft limit of open files was.
+    raiseOpenFileLimit();
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     QString error;

@@ -1,6 +1,7 @@
 #include "cli/SignRuns.h"
 
 #include "cli/CliSupport.h"
+#include "core/base/OpenFileLimit.h"
 #include "core/link/PortDiscovery.h"
 #include "core/link/TransferReport.h"
 
@@ -142,6 +143,17 @@ int runOnSigns(const QStringList& ports, const SignRunOptions& options, const Si
                const Configuration& configuration)
 {
     catchInterrupt();
+    // Every sign holds a line at once: the soft limit of open files (often 1024) is raised as far
+    // as the system allows, and a run that would still not fit is refused before any sign is.
+    const qint64 openFiles = raiseOpenFileLimit();
+    if (openFiles >= 0 && openFilesNeededFor(ports.size()) > openFiles) {
+        printError(QStringLiteral("%1 signs at once need about %2 open files, but this process may open %3 "
+                                  "(the hard limit of ulimit -n): program them in smaller groups, or raise the limit")
+                       .arg(ports.size())
+                       .arg(openFilesNeededFor(ports.size()))
+                       .arg(openFiles));
+        return kExitNoPort;
+    }
     const bool single = ports.size() == 1;
     const bool terminal = options.showProgress && isatty(STDERR_FILENO) && !options.trace;
     std::vector<std::unique_ptr<SignRun>> runs;

@@ -4,6 +4,14 @@
 #include "tests/TestSupport.h"
 
 #include <QFile>
+#include <QProcess>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -42,6 +50,67 @@ TEST_F(LimitsTest, OversizedInputsAreRefusedByTheirSize)
         EXPECT_TRUE(r.err.contains(c.limit)) << c.name << ": " << r.err.toStdString();
     }
     EXPECT_FALSE(QFile::exists(path("out.zt4")));
+}
+
+}  // namespace
+
+namespace {
+
+// Runs lucebox-cli with a limit on its open files.
+CliResult runCliWithOpenFiles(const QStringList& args, rlim_t soft, rlim_t hard)
+{
+    QProcess p;
+    p.setChildProcessModifier([soft, hard] {
+        const struct rlimit r = {soft, hard};
+        ::setrlimit(RLIMIT_NOFILE, &r);
+    });
+    p.start(QStringLiteral(LUCEBOX_CLI), args);
+    CliResult r;
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+TEST_F(LimitsTest, ManySignsAtOnceAreNotCutShortByTheOpenFileLimit)
+{
+    // Signs that take the connection and never answer: each holds its line for the whole run.
+    std::vector<int> listeners;
+    QByteArray ports;
+    for (int i = 0; i < 80; ++i) {
+        const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(::listen(listener, 4), 0);
+        ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+        listeners.push_back(listener);
+        ports += QStringLiteral("tcp://127.0.0.1:%1\n").arg(ntohs(address.sin_port)).toUtf8();
+    }
+    writeAll(path("ports.txt"), ports);
+    const QString settings = useSettings("[CONFIGURATION]\nTIMEOUT=300\nRETRY_TIMES=1\n");
+    const QStringList args = {"--settings", settings, "timesync", "--ports-file", path("ports.txt"), "--json"};
+
+    // A soft limit of 64 under a higher hard one is raised: every sign gets its line and fails
+    // for the sign's own reason (no answer), none for want of a file.
+    const CliResult raised = runCliWithOpenFiles(args, 64, 4096);
+    EXPECT_EQ(raised.exitCode, 1) << raised.err.toStdString();
+    EXPECT_FALSE(raised.out.contains("Too many open files")) << raised.out.toStdString();
+    EXPECT_EQ(raised.out.count("\"result\": \"no reply\""), 80) << raised.out.toStdString();
+
+    // A hard limit too small for them all is said before any sign is tried.
+    const CliResult refused = runCliWithOpenFiles(args, 64, 64);
+    EXPECT_EQ(refused.exitCode, 4) << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.contains("80 signs")) << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.contains("64")) << refused.err.toStdString();
+    for (int listener : listeners) ::close(listener);
 }
 
 }  // namespace
