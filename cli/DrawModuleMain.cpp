@@ -9,15 +9,24 @@
 
 #include <QGuiApplication>
 
+#include <cstdio>
+#include <cstdlib>
+
 extern "C" __attribute__((visibility("default"))) int LuceboxCliDraw(int argc, char** argv)
 {
     installQuietQtMessages();
     // Fonts and pictures work without a display: the command line never shows a window.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    return runNamedCommand(app.arguments().mid(1), {{"export", runExport},
-                                                    {"render", runRender},
-                                                    {"download", runDownload},
-                                                    {"send", runSend},
-                                                    {"publish", runPublish}});
+    const int status = runNamedCommand(app.arguments().mid(1), {{"export", runExport},
+                                                                {"render", runRender},
+                                                                {"download", runDownload},
+                                                                {"send", runSend},
+                                                                {"publish", runPublish}});
+    // Everything the user waits for is done: files are written and synced by their writers, the
+    // ports closed, the broker's messages delivered. Taking down the font database and the
+    // platform (fontconfig reads its whole configuration again) is work nobody waits for.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(status);
 }

@@ -5,6 +5,8 @@ namespace {
 const QLatin1String kTcp("tcp://");
 const QLatin1String kRfc2217("rfc2217://");
 
+bool isHexDigit(QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
+
 }  // namespace
 
 QString NetworkAddress::toString() const
@@ -48,8 +50,20 @@ std::optional<NetworkAddress> parseNetworkAddress(const QString& text, QString* 
         a.host = rest.left(colon);
     }
     if (a.host.isEmpty()) return fail(QStringLiteral("the host is missing"));
-    if (a.host.contains(u'/') || a.host.contains(u' '))
+    // A name or an IPv4 address: letters, digits, dots, hyphens (and underscores, which some
+    // local names have). An IPv6 address, in its brackets: hexadecimal digits, colons, dots, and
+    // a zone after %.
+    const bool bracketed = rest.startsWith(u'[');
+    if (bracketed && (!a.host.contains(u':') || a.host.startsWith(u'%') || a.host.count(u'%') > 1))
         return fail(QStringLiteral("the host is not a name or an address"));
+    for (const QChar c : a.host) {
+        const bool fits = bracketed ? (isHexDigit(c) || c == u':' || c == u'.' || c == u'%' || c.isLetterOrNumber())
+                                    : (c.isLetterOrNumber() || c == u'.' || c == u'-' || c == u'_');
+        if (!fits)
+            return fail(bracketed || c != u':'
+                            ? QStringLiteral("the host is not a name or an address")
+                            : QStringLiteral("an IPv6 address is written in brackets: [ADDRESS]:PORT"));
+    }
     bool ok = false;
     const uint port = rest.mid(colon + 1).toUInt(&ok);
     if (!ok || port == 0 || port > 65535) return fail(QStringLiteral("the port must be a number from 1 to 65535"));
