@@ -2,9 +2,9 @@
 """Checks that every source file includes only what its layer may use.
 
 The core is a stack of layers (core/base, core/settings, core/sign, then core/project, core/link
-and core/fleet side by side, then core/render on core/project); the front ends (desktop/, cli/,
-simulator/, agent/) stand on the whole core and never include each other. A core file includes
-no Qt Widgets header.
+and core/fleet side by side, then core/render on core/project; core/schedule on core/base alone);
+the front ends (desktop/, cli/, simulator/, agent/) stand on the whole core and never include each
+other. A core file includes no Qt Widgets header.
 Tests, benchmarks, fuzz targets and the documentation tools may include anything.
 
 Usage: check_layers.py [ROOT]   (the project's root by default). Exit status 1 lists every
@@ -14,7 +14,8 @@ import pathlib
 import re
 import sys
 
-CORE = ["core/base", "core/settings", "core/sign", "core/project", "core/link", "core/render", "core/fleet"]
+CORE = ["core/base", "core/settings", "core/sign", "core/project", "core/link", "core/render", "core/fleet",
+        "core/schedule"]
 
 # What each folder may include, besides itself.
 MAY_USE = {
@@ -25,6 +26,7 @@ MAY_USE = {
     "core/link": ["core/base", "core/settings", "core/sign"],
     "core/render": ["core/base", "core/settings", "core/sign", "core/project"],
     "core/fleet": ["core/base", "core/settings", "core/sign"],
+    "core/schedule": ["core/base"],
     "desktop": CORE,
     "cli": CORE,
     "simulator": CORE,
