@@ -1,9 +1,10 @@
 // lucebox-cli-draw.so: the command line's commands that draw (export, render, download, send,
-// publish).
+// publish, schedule).
 // It makes its own windowless GUI application and reads the arguments again from the start.
 #include "cli/CliSupport.h"
 #include "cli/ContentCommands.h"
 #include "cli/FleetCommands.h"
+#include "cli/ScheduleCommands.h"
 #include "cli/TransferCommands.h"
 #include "core/base/QuietMessages.h"
 
@@ -22,7 +23,8 @@ extern "C" __attribute__((visibility("default"))) int LuceboxCliDraw(int argc, c
                                                                 {"render", runRender},
                                                                 {"download", runDownload},
                                                                 {"send", runSend},
-                                                                {"publish", runPublish}});
+                                                                {"publish", runPublish},
+                                                                {"schedule", runSchedule}});
     // Everything the user waits for is done: files are written and synced by their writers, the
     // ports closed, the broker's messages delivered. Taking down the font database and the
     // platform (fontconfig reads its whole configuration again) is work nobody waits for.

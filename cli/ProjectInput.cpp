@@ -7,13 +7,17 @@
 
 bool loadProjectInput(const QString& path, const Configuration& configuration, ProjectInput& input)
 {
+    UserMessage error;
+    if (loadProjectInput(path, configuration, input, &error)) return true;
+    printMessage(error);
+    return false;
+}
+
+bool loadProjectInput(const QString& path, const Configuration& configuration, ProjectInput& input, UserMessage* error)
+{
     input = ProjectInput();
     Project project;
-    UserMessage error;
-    if (!readProjectFile(path, project, input.logo, &error)) {
-        printMessage(error);
-        return false;
-    }
+    if (!readProjectFile(path, project, input.logo, error)) return false;
     input.table = recordFromProject(project, path, configuration);
     fillDefaultLogoFace(input.logo);
     // The logo's picture is read only when a row has a logo overlay.

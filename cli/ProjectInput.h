@@ -15,6 +15,8 @@ struct ProjectInput {
 
 // Prints the reason and returns false when the project cannot be read.
 bool loadProjectInput(const QString& path, const Configuration& configuration, ProjectInput& input);
+// The same, with the reason given back instead of printed.
+bool loadProjectInput(const QString& path, const Configuration& configuration, ProjectInput& input, UserMessage* error);
 
 // Builds the sign image of the input; kExitOk, or the status of the refusal it printed (a limit,
 // a missing logo, and with refuseEmpty nothing to send).

@@ -25,16 +25,6 @@ std::atomic<bool> g_interrupted{false};
 
 void onInterrupt(int) { g_interrupted = true; }
 
-// Ctrl+C acts as Stop: every sign's transfer is asked to stop where it dispatches events.
-void catchInterrupt()
-{
-    struct sigaction action = {};
-    action.sa_handler = onInterrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
-
 std::mutex g_stderr;
 
 void traceFrame(bool outgoing, QByteArrayView bytes, const QString& prefix)
@@ -139,6 +129,18 @@ private:
 
 int exitStatusOf(const TransferOutcome& outcome, bool interrupted) { return transferStatus(outcome, interrupted); }
 
+// Ctrl+C acts as Stop: every sign's transfer is asked to stop where it dispatches events.
+void catchInterrupt()
+{
+    struct sigaction action = {};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+bool interruptRequested() { return g_interrupted; }
+
 int runOnSigns(const QStringList& ports, const SignRunOptions& options, const SignOperation& operation,
                const Configuration& configuration)
 {
@@ -220,7 +222,9 @@ int runOnSigns(const QStringList& ports, const SignRunOptions& options, const Si
     const bool interrupted = g_interrupted;
     int status = kExitOk;
     for (const auto& r : runs) status = std::max(status, exitStatusOf(r->outcome, interrupted));
-    if (options.json) {
+    if (!options.report) {
+        // the caller reports
+    } else if (options.json) {
         printJson(runs, interrupted);
     } else if (single) {
         if (const QString why = failureText(*runs[0]); !why.isEmpty()) printError(why);

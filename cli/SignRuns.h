@@ -14,7 +14,12 @@ struct SignRunOptions {
     bool trace = false;        // every frame and reply in hexadecimal on stderr
     bool json = false;         // the results as JSON on stdout
     bool showProgress = true;  // a progress bar on a terminal
+    bool report = true;        // the outcome printed at the end (errors, the table, the JSON)
 };
+
+// Ctrl+C and termination are caught: they stop the transfers (and interruptRequested() says so).
+void catchInterrupt();
+bool interruptRequested();
 
 using SignOperation = std::function<TransferOutcome(const LinkTarget&, const LinkHooks&, const StopToken&)>;
 

@@ -29,6 +29,10 @@ const char kUsage[] = "Usage: lucebox-cli [--settings FILE] COMMAND [ARGUMENTS..
                       "  ports                 list the ports (* the one a transfer uses)\n"
                       "  publish PROJECT.zt4   publish the image for --to SITE/SIGN or group/GROUP on --broker\n"
                       "  fleet                 every sign the --broker knows of, and how it is\n"
+                      "  schedule check FILE   the faults of a schedule (gaps, overlaps, missing projects)\n"
+                      "  schedule show FILE    what holds --at ISO-TIME, and the next changes\n"
+                      "  schedule render FILE  draw what the sign shows --at ISO-TIME into --out FOLDER\n"
+                      "  schedule run FILE     keep the signs of --port on the schedule until Ctrl+C\n"
                       "\n"
                       "Options:\n"
                       "  --settings FILE       the settings file instead of the user's Settings.ini\n"
@@ -47,6 +51,8 @@ const char kUsage[] = "Usage: lucebox-cli [--settings FILE] COMMAND [ARGUMENTS..
                       "  --cert-file FILE      the client certificate, with --key-file its key\n"
                       "  --key-file FILE       the client certificate's key\n"
                       "  --prefix PREFIX       the first part of every topic (default lucebox)\n"
+                      "  --at ISO-TIME         schedule: the moment to read (2026-12-15T08:00, the schedule's zone)\n"
+                      "  --now ISO-TIME        schedule run: start the run's clock at this moment, for trying it\n"
                       "  -h, --help            this help; after a command, that command's usage\n"
                       "  --version             the program's version\n"
                       "\n"
@@ -77,6 +83,7 @@ const Command kCommands[] = {
     {"timesync", nullptr, "lucebox-cli-link.so", "LuceboxCliLink"},
     {"ports", nullptr, "lucebox-cli-link.so", "LuceboxCliLink"},
     {"fleet", nullptr, "lucebox-cli-fleet.so", "LuceboxCliFleet"},
+    {"schedule", nullptr, "lucebox-cli-draw.so", "LuceboxCliDraw"},
 };
 
 }  // namespace

@@ -1,0 +1,131 @@
+// lucebox-cli schedule: check, show and render at a moment, and run against a simulated sign
+// with the run's clock started just before a change (the sign gets the evening project at the
+// minute), a sign that is away at first (it gets what holds when it is back), and Ctrl+C.
+#include "core/link/DisplayRegistry.h"
+#include "core/project/ProjectFile.h"
+#include "tests/CliRunner.h"
+#include "tests/TestSupport.h"
+#include "tests/simulator/SimulatorProcess.h"
+
+#include <QDeadlineTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QThread>
+
+#include <csignal>
+
+namespace {
+
+class ScheduleCliTest : public TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        useOwnRuntimeFolder();
+        settings = useSettings("[CONFIGURATION]\nBAUDRATE=115200\nTIMEOUT=300\nRETRY_TIMES=3\n");
+        writeProject("day.zt4", {"Day"});
+        writeProject("evening.zt4", {"Evening", "Come again"});
+        writeAll(path("schedule.json"), R"({"zone": "Europe/Berlin", "entries": [
+            {"name": "day", "project": "day.zt4", "from": "08:00", "to": "18:00"},
+            {"name": "evening", "project": "evening.zt4", "default": true}]})");
+    }
+    void writeProject(const char* name, const QStringList& rows)
+    {
+        Project p;
+        for (int i = 0; i < rows.size(); ++i) {
+            p.rows[i].enabled = 1;
+            p.rows[i].content = rows[i];
+            p.rows[i].fontFace = "DejaVu Sans";
+            p.rows[i].fontWeight = 400;
+        }
+        writeAll(path(name), saveProject(p, LogoSettings()));
+    }
+    // How many rows the sign holds, from its dump (-1 before any download).
+    int rowsShown()
+    {
+        const QJsonObject dump = QJsonDocument::fromJson(readAll(path("dump.json"))).object();
+        if (dump.value("downloads").toInt() == 0) return -1;
+        int rows = 0;
+        for (const QJsonValue v : dump.value("rowLengths").toArray()) rows += v.toInt() > 0;
+        return rows;
+    }
+    bool waitForRows(int rows, int ms)
+    {
+        QDeadlineTimer deadline(ms);
+        while (!deadline.hasExpired()) {
+            if (rowsShown() == rows) return true;
+            QThread::msleep(100);
+        }
+        return false;
+    }
+    QString settings;
+};
+
+TEST_F(ScheduleCliTest, ShowAndRenderAtAMoment)
+{
+    const CliResult show = runCli(
+        {"--settings", settings, "schedule", "show", path("schedule.json"), "--at", "2026-12-15T17:00", "--json"});
+    ASSERT_EQ(show.exitCode, 0) << show.err.toStdString();
+    const QJsonObject o = QJsonDocument::fromJson(show.out).object();
+    EXPECT_EQ(o.value("entry").toString(), "day");
+    EXPECT_EQ(o.value("next").toArray().at(0).toObject().value("at").toString(), "2026-12-15T18:00:00+01:00");
+    EXPECT_EQ(o.value("next").toArray().at(0).toObject().value("entry").toString(), "evening");
+
+    const CliResult render = runCli({"--settings", settings, "schedule", "render", path("schedule.json"), "--at",
+                                     "2026-12-15T19:00", "--out", path("at-seven")});
+    ASSERT_EQ(render.exitCode, 0) << render.err.toStdString();
+    EXPECT_TRUE(QFile::exists(path("at-seven/sign.png")));
+    EXPECT_TRUE(QFile::exists(path("at-seven/row-2.png")));  // the evening's second row
+    EXPECT_FALSE(QFile::exists(path("at-seven/row-3.png")));
+
+    const CliResult check = runCli({"--settings", settings, "schedule", "check", path("schedule.json")});
+    EXPECT_EQ(check.exitCode, 0) << check.out.toStdString();
+    QFile::remove(path("evening.zt4"));
+    const CliResult missing = runCli({"--settings", settings, "schedule", "check", path("schedule.json")});
+    EXPECT_EQ(missing.exitCode, 3);
+    EXPECT_TRUE(missing.out.contains("evening: " + QFile::encodeName(path("evening.zt4")) + " does not exist"))
+        << missing.out.toStdString();
+}
+
+TEST_F(ScheduleCliTest, TheRunChangesTheSignAtTheMinuteAndEndsOnCtrlC)
+{
+    SimulatorProcess sign({"--dump", path("dump.json")});
+    ASSERT_TRUE(sign.ok());
+    QProcess run;
+    run.start(QStringLiteral(LUCEBOX_CLI), {"--settings", settings, "schedule", "run", path("schedule.json"), "--port",
+                                            sign.device(), "--now", "2026-12-15T17:59:56", "--json"});
+    ASSERT_TRUE(run.waitForStarted());
+    EXPECT_TRUE(waitForRows(1, 10000)) << rowsShown();  // the day's project
+    EXPECT_TRUE(waitForRows(2, 15000)) << rowsShown();  // the evening's, from 18:00 on
+    ::kill(pid_t(run.processId()), SIGINT);
+    ASSERT_TRUE(run.waitForFinished(10000));
+    EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+    const QByteArray events = run.readAllStandardOutput();
+    EXPECT_TRUE(events.contains("\"event\":\"change\"")) << events.toStdString();
+    EXPECT_TRUE(events.contains("\"entry\":\"evening\"")) << events.toStdString();
+    EXPECT_TRUE(events.contains("\"time\":\"2026-12-15T18:00:")) << events.toStdString();
+}
+
+TEST_F(ScheduleCliTest, ASignThatIsAwayGetsWhatHoldsWhenItIsBack)
+{
+    // The run starts while the sign's simulator is not running: its registered name leads nowhere.
+    QProcess run;
+    const QString port = simulatedDisplaysFolder() + "/Shop window";
+    run.start(QStringLiteral(LUCEBOX_CLI), {"--settings", settings, "schedule", "run", path("schedule.json"), "--port",
+                                            port, "--now", "2026-12-15T12:00"});
+    ASSERT_TRUE(run.waitForStarted());
+    QThread::msleep(1500);
+    SimulatorProcess sign({"--display-name", "Shop window", "--dump", path("dump.json")});
+    ASSERT_TRUE(sign.ok());
+    EXPECT_EQ(sign.registeredLink(), port);
+    EXPECT_TRUE(waitForRows(1, 20000)) << rowsShown();
+    ::kill(pid_t(run.processId()), SIGINT);
+    ASSERT_TRUE(run.waitForFinished(10000));
+    const QByteArray said = run.readAllStandardError();
+    EXPECT_TRUE(said.contains("tried again")) << said.toStdString();
+    EXPECT_TRUE(said.contains("Shop window shows day")) << said.toStdString();
+}
+
+}  // namespace
