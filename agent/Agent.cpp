@@ -5,9 +5,12 @@
 #include "core/link/NetworkAddress.h"
 #include "core/link/PortWatcher.h"
 #include "core/link/TransferReport.h"
+#include "core/schedule/ScheduleTimeline.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <algorithm>
 
 namespace {
 
@@ -62,6 +65,11 @@ Agent::Agent(AgentConfig config, QString password, QObject* parent)
         if (applied.open(QIODevice::ReadOnly)) sign->appliedSha = QString::fromLatin1(applied.read(64));
         m_signs.push_back(std::move(sign));
     }
+    m_scheduleChange.setSingleShot(true);
+    connect(&m_scheduleChange, &QTimer::timeout, this, [this] {
+        for (auto& sign : m_signs) serve(*sign);
+        armScheduleTimer();
+    });
     // Each sign's clock once a day.
     m_daily.setInterval(kDayMs);
     connect(&m_daily, &QTimer::timeout, this, [this] {
@@ -92,10 +100,23 @@ bool Agent::start(QString* why)
         if (why) *why = QStringLiteral("the state folder %1 cannot be made").arg(m_config.stateDir);
         return false;
     }
+    QStringList scheduleTopics;
     for (auto& sign : m_signs) {
         m_mqtt->subscribe(m_topics.signImage(m_config.site, sign->config.name));
-        for (const QString& group : sign->config.groups) m_mqtt->subscribe(m_topics.groupImage(group));
+        scheduleTopics << m_topics.signSchedule(m_config.site, sign->config.name);
+        for (const QString& group : sign->config.groups) {
+            m_mqtt->subscribe(m_topics.groupImage(group));
+            scheduleTopics << m_topics.groupSchedule(group);
+        }
     }
+    scheduleTopics.removeDuplicates();
+    for (const QString& topic : scheduleTopics) {
+        m_mqtt->subscribe(topic);
+        // The schedules kept from before run at once, broker or not.
+        QFile kept(schedulePath(topic));
+        if (kept.open(QIODevice::ReadOnly)) takeSchedule(topic, kept.read(kLargestSchedulePayload + 1), true);
+    }
+    armScheduleTimer();
     if (!m_mqtt->start(why)) return false;
     // Ports that come back (a USB adapter plugged again, a simulator restarted) are served at once.
     m_watcher = new PortWatcher(this);
@@ -112,8 +133,84 @@ void Agent::onConnected()
     m_mqtt->publish(m_topics.siteStatus(m_config.site), "online", 1, true);
 }
 
+void Agent::setClockStart(const QDateTime& start) { m_clockOffsetMs = QDateTime::currentDateTimeUtc().msecsTo(start); }
+
+QString Agent::schedulePath(const QString& topic) const
+{
+    QString name = topic.mid(m_topics.prefix.size() + 1);
+    name.replace(u'/', u'_');
+    return QDir(m_config.stateDir).filePath(name + QStringLiteral(".json"));
+}
+
+void Agent::takeSchedule(const QString& topic, const QByteArray& payload, bool fromDisk)
+{
+    std::optional<SchedulePayload> schedule;
+    if (!payload.isEmpty()) {
+        SchedulePayload decoded;
+        QString why;
+        if (!decodeSchedulePayload(payload, decoded, &why)) {
+            for (auto& sign : m_signs)
+                if (topic == m_topics.signSchedule(m_config.site, sign->config.name) ||
+                    std::any_of(sign->config.groups.begin(), sign->config.groups.end(),
+                                [&](const QString& g) { return topic == m_topics.groupSchedule(g); }))
+                    refuse(*sign, QStringLiteral("%1: %2").arg(topic, why));
+            return;
+        }
+        schedule = decoded;
+    }
+    if (!fromDisk) {
+        // Kept for a restart without the broker; a cleared schedule is forgotten.
+        QString reason;
+        if (payload.isEmpty()) QFile::remove(schedulePath(topic));
+        else if (!writeFileAtomically(schedulePath(topic), payload, &reason))
+            emit logLine(QStringLiteral("%1: the state folder does not keep the schedule: %2").arg(topic, reason));
+    }
+    for (auto& sign : m_signs) {
+        bool mine = false;
+        if (topic == m_topics.signSchedule(m_config.site, sign->config.name)) {
+            sign->ownSchedule = schedule;
+            mine = true;
+        }
+        for (const QString& g : sign->config.groups) {
+            if (topic != m_topics.groupSchedule(g)) continue;
+            if (schedule) sign->groupSchedules.insert(g, *schedule);
+            else sign->groupSchedules.remove(g);
+            mine = true;
+        }
+        if (mine && !fromDisk) serve(*sign);
+    }
+    if (!fromDisk) armScheduleTimer();
+}
+
+void Agent::armScheduleTimer()
+{
+    QDateTime next;
+    for (const auto& sign : m_signs) {
+        QList<const SchedulePayload*> schedules;
+        if (sign->ownSchedule) schedules << &*sign->ownSchedule;
+        for (const SchedulePayload& p : sign->groupSchedules) schedules << &p;
+        for (const SchedulePayload* p : schedules) {
+            const QList<ScheduleChange> changes = changesAfter(p->schedule, now(), 1, 2);
+            if (!changes.isEmpty() && (!next.isValid() || changes.first().moment < next)) next = changes.first().moment;
+        }
+    }
+    if (!next.isValid()) {
+        // Nothing changes within two days: look again in a day.
+        if (m_scheduleChange.isActive()) m_scheduleChange.stop();
+        bool any = false;
+        for (const auto& sign : m_signs) any = any || sign->ownSchedule || !sign->groupSchedules.isEmpty();
+        if (any) m_scheduleChange.start(kDayMs);
+        return;
+    }
+    m_scheduleChange.start(int(std::clamp<qint64>(now().msecsTo(next) + 1, 0, kDayMs)));
+}
+
 void Agent::onMessage(const QString& topic, const QByteArray& payload, bool)
 {
+    if (topic.endsWith(QLatin1String("/schedule/set"))) {
+        takeSchedule(topic, payload, false);
+        return;
+    }
     for (auto& sign : m_signs) {
         const bool own = topic == m_topics.signImage(m_config.site, sign->config.name);
         QString group;
@@ -143,13 +240,23 @@ void Agent::refuse(Sign& sign, const QString& why)
     publishState(sign, QString(), nullptr, QStringLiteral("refused"), why);
 }
 
-const ImagePayload* Agent::desired(const Sign& sign) const
+const ImagePayload* Agent::desired(const Sign& sign, QString* entry) const
 {
-    // The image published last wins, whether on the sign's own topic or a group's.
+    // What was published last wins, an image or a schedule, on the sign's own topic or a group's.
     const ImagePayload* best = sign.own ? &*sign.own : nullptr;
     for (const ImagePayload& p : sign.fromGroups)
         if (!best || p.published > best->published) best = &p;
-    return best;
+    const SchedulePayload* schedule = sign.ownSchedule ? &*sign.ownSchedule : nullptr;
+    for (const SchedulePayload& p : sign.groupSchedules)
+        if (!schedule || p.published > schedule->published) schedule = &p;
+    if (entry) entry->clear();
+    if (!schedule || (best && best->published > schedule->published)) return best;
+    const int index = entryAt(schedule->schedule, now());
+    if (index < 0) return nullptr;  // nothing holds: the sign keeps what it shows
+    const ScheduleEntry& e = schedule->schedule.entries[index];
+    if (entry) *entry = e.name;
+    const auto image = schedule->images.constFind(e.content);
+    return image == schedule->images.constEnd() ? nullptr : &image.value();
 }
 
 void Agent::serve(Sign& sign)
@@ -253,5 +360,6 @@ void Agent::publishState(const Sign& sign, const QString& sha, const TransferOut
     state.time = QDateTime::currentDateTimeUtc();
     state.clockSet = sign.clockSet;
     state.groups = sign.config.groups;
+    desired(sign, &state.entry);
     m_mqtt->publish(m_topics.signState(m_config.site, sign.config.name), state.toJson(), 1, true);
 }

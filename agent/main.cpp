@@ -58,6 +58,7 @@ int main(int argc, char** argv)
     }
     QString configPath = QString::fromLatin1(kDefaultAgentConfig);
     bool checkOnly = false;
+    QDateTime clockStart;
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--check-config")) {
             checkOnly = true;
@@ -71,6 +72,12 @@ int main(int argc, char** argv)
         } else if (args[i] == QLatin1String("--version")) {
             std::printf("lucebox-agent %s\n", LUCEBOX_VERSION);
             return 0;
+        } else if (args[i] == QLatin1String("--now") && i + 1 < args.size()) {
+            clockStart = QDateTime::fromString(args[++i], Qt::ISODate);
+            if (!clockStart.isValid()) {
+                say(QStringLiteral("--now takes a time such as 2026-12-15T17:59:50+01:00"));
+                return 2;
+            }
         } else {
             std::fputs(kUsage, stderr);
             return 2;
@@ -111,6 +118,7 @@ int main(int argc, char** argv)
     QObject::connect(&quit, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
 
     Agent agent(config, password);
+    if (clockStart.isValid()) agent.setClockStart(clockStart);
     password.fill(u'\0');
     QObject::connect(&agent, &Agent::logLine, &app, [](const QString& line) { say(line); });
     if (!agent.start(&error)) {

@@ -1,11 +1,13 @@
 #include "cli/ScheduleCommands.h"
 
+#include "cli/BrokerOptions.h"
 #include "cli/CliSupport.h"
 #include "cli/LinkOptions.h"
 #include "cli/ProjectInput.h"
 #include "cli/SignRuns.h"
 #include "core/base/AtomicFile.h"
 #include "core/base/BoundedRead.h"
+#include "core/fleet/SchedulePayload.h"
 #include "core/link/DownloadTransfer.h"
 #include "core/link/LinkTarget.h"
 #include "core/link/PortDiscovery.h"
@@ -17,6 +19,7 @@
 #include "core/sign/ExportFile.h"
 
 #include <QBuffer>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QImage>
 #include <QJsonArray>
@@ -382,6 +385,74 @@ int runRun(const QStringList& args)
 
 }  // namespace
 
+namespace {
+
+int runPublishSchedule(const QStringList& args)
+{
+    CommandLine cl(
+        QStringLiteral("lucebox-cli schedule publish FILE --broker URL --to SITE/SIGN|group/GROUP\n"
+                       "       [--user USER] [--password-file FILE] [--ca-file FILE] [--cert-file FILE --key-file FILE]"
+                       " [--prefix PREFIX]"));
+    const BrokerOptions brokerOptions;
+    const QCommandLineOption to(QStringLiteral("to"), QString(), QStringLiteral("TARGET"));
+    cl.parser().addOption(to);
+    brokerOptions.addTo(cl);
+    if (!cl.parse(args, 1)) return cl.helped() ? kExitOk : kExitUsage;
+    MqttClient::Options o;
+    FleetTopics topics;
+    if (const int status = brokerOptions.read(cl, o, topics); status != kExitOk) return status;
+    const QStringList target = cl.parser().value(to).split(u'/');
+    const bool group = target.size() == 2 && target[0] == QLatin1String("group");
+    if (target.size() != 2 || (!group && !isTopicName(target[0])) || !isTopicName(target[1]))
+        return cl.usageError(QStringLiteral("--to names SITE/SIGN or group/GROUP"));
+
+    // The schedule as its file says, each entry's project or image replaced by its code.bin's
+    // SHA-256; the images travel with it.
+    const QString path = cl.positionals()[0];
+    Schedule s;
+    if (!readSchedule(path, s)) return kExitInputRefused;
+    QByteArray json;
+    QString why;
+    readBoundedFile(path, 1024 * 1024, QStringLiteral("a schedule"), json, &why);
+    QJsonObject file = QJsonDocument::fromJson(json).object();
+    QJsonArray entries = file.value(QStringLiteral("entries")).toArray();
+    const Configuration configuration = Configuration::read();
+    QList<QByteArray> codes;
+    for (int i = 0; i < s.entries.size(); ++i) {
+        SignImage image;
+        if (!entryImage(s.entries[i], configuration, image, &why)) {
+            printError(QStringLiteral("%1: %2: %3").arg(path, s.entries[i].name, why));
+            return kExitInputRefused;
+        }
+        const QByteArray code = buildExportFile(image, QDateTime::currentDateTime());
+        codes << code;
+        QJsonObject entry = entries[i].toObject();
+        entry.remove(QStringLiteral("project"));
+        entry[QStringLiteral("image")] = QString::fromLatin1(sha256Hex(code));
+        entries[i] = entry;
+    }
+    file[QStringLiteral("entries")] = entries;
+    const QByteArray payload = encodeSchedulePayload(file, codes, QDateTime::currentDateTimeUtc());
+
+    MqttClient mqtt(o);
+    if (!connectToBroker(mqtt, o.broker, &why)) {
+        printError(why);
+        return kExitNoPort;
+    }
+    int messageId = 0;
+    bool delivered = false;
+    QObject::connect(&mqtt, &MqttClient::delivered, [&](int id) { delivered = delivered || id == messageId; });
+    const QString topic = group ? topics.groupSchedule(target[1]) : topics.signSchedule(target[0], target[1]);
+    if (!mqtt.publish(topic, payload, 1, true, &messageId) ||
+        !waitUntil([&] { return delivered; }, QDeadlineTimer(10000))) {
+        printError(QStringLiteral("broker %1 did not take the schedule").arg(o.broker.toString()));
+        return kExitLinkFailed;
+    }
+    return kExitOk;
+}
+
+}  // namespace
+
 int runSchedule(const QStringList& args)
 {
     const QString sub = args.value(0);
@@ -390,6 +461,7 @@ int runSchedule(const QStringList& args)
     if (sub == QLatin1String("show")) return runShow(rest);
     if (sub == QLatin1String("render")) return runRenderAt(rest);
     if (sub == QLatin1String("run")) return runRun(rest);
-    printError(QStringLiteral("usage: lucebox-cli schedule check|show|render|run FILE ..."));
+    if (sub == QLatin1String("publish")) return runPublishSchedule(rest);
+    printError(QStringLiteral("usage: lucebox-cli schedule check|show|render|run|publish FILE ..."));
     return kExitUsage;
 }

@@ -33,6 +33,7 @@ const char kUsage[] = "Usage: lucebox-cli [--settings FILE] COMMAND [ARGUMENTS..
                       "  schedule show FILE    what holds --at ISO-TIME, and the next changes\n"
                       "  schedule render FILE  draw what the sign shows --at ISO-TIME into --out FOLDER\n"
                       "  schedule run FILE     keep the signs of --port on the schedule until Ctrl+C\n"
+                      "  schedule publish FILE publish the schedule and its images --to SITE/SIGN or group/GROUP\n"
                       "\n"
                       "Options:\n"
                       "  --settings FILE       the settings file instead of the user's Settings.ini\n"

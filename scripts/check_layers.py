@@ -2,7 +2,8 @@
 """Checks that every source file includes only what its layer may use.
 
 The core is a stack of layers (core/base, core/settings, core/sign, then core/project, core/link
-and core/fleet side by side, then core/render on core/project; core/schedule on core/base alone);
+and core/fleet side by side, then core/render on core/project; core/schedule on core/base alone,
+core/fleet on it too);
 the front ends (desktop/, cli/, simulator/, agent/) stand on the whole core and never include each
 other. A core file includes no Qt Widgets header.
 Tests, benchmarks, fuzz targets and the documentation tools may include anything.
@@ -25,7 +26,7 @@ MAY_USE = {
     "core/project": ["core/base", "core/settings", "core/sign"],
     "core/link": ["core/base", "core/settings", "core/sign"],
     "core/render": ["core/base", "core/settings", "core/sign", "core/project"],
-    "core/fleet": ["core/base", "core/settings", "core/sign"],
+    "core/fleet": ["core/base", "core/settings", "core/sign", "core/schedule"],
     "core/schedule": ["core/base"],
     "desktop": CORE,
     "cli": CORE,

@@ -24,6 +24,7 @@ QByteArray SignState::toJson() const
     o[QStringLiteral("time")] = timeText(time);
     o[QStringLiteral("clockSet")] = timeText(clockSet);
     o[QStringLiteral("groups")] = QJsonArray::fromStringList(groups);
+    if (!entry.isEmpty()) o[QStringLiteral("entry")] = entry;
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
@@ -44,6 +45,7 @@ bool SignState::fromJson(const QByteArray& json, SignState& out)
     s.time = QDateTime::fromString(o.value(QStringLiteral("time")).toString(), Qt::ISODate);
     s.clockSet = QDateTime::fromString(o.value(QStringLiteral("clockSet")).toString(), Qt::ISODate);
     for (const QJsonValue& g : o.value(QStringLiteral("groups")).toArray()) s.groups << g.toString();
+    s.entry = o.value(QStringLiteral("entry")).toString();
     out = s;
     return true;
 }

@@ -2,7 +2,7 @@
 // A sign's state as its agent publishes it (retained JSON on PREFIX/SITE/SIGN/state): the image it
 // shows (or tried to show), how that went in the command line's words and statuses, the figures
 // of the last transfer, the failure's message, when this was, when the sign's clock was last set,
-// and the groups the sign belongs to.
+// the groups the sign belongs to, and the schedule entry in force when a schedule drives it.
 #include <QByteArray>
 #include <QDateTime>
 #include <QStringList>
@@ -19,6 +19,7 @@ struct SignState {
     QDateTime time;      // of this state
     QDateTime clockSet;  // the sign's clock last set (invalid: never)
     QStringList groups;
+    QString entry;  // the schedule entry in force ("" without a schedule, or when nothing holds)
 
     QByteArray toJson() const;
     static bool fromJson(const QByteArray& json, SignState& out);

@@ -89,7 +89,7 @@ Schedule parseSchedule(const QByteArray& json, const QString& folder, QList<Sche
         if (project.isEmpty() == image.isEmpty()) fault(QStringLiteral("names either a \"project\" or an \"image\""));
         e.isImage = !image.isEmpty();
         const QString file = e.isImage ? image : project;
-        if (!file.isEmpty()) e.content = QDir(folder).absoluteFilePath(file);
+        if (!file.isEmpty()) e.content = folder.isEmpty() ? file : QDir(folder).absoluteFilePath(file);
         e.isDefault = o.value(QLatin1String("default")).toBool(false);
         e.priority = o.value(QLatin1String("priority")).toInt(0);
 

@@ -51,7 +51,8 @@ struct ScheduleFault {
     QString text;
 };
 
-// Reads the JSON of a schedule file; project and image paths are taken relative to folder.
+// Reads the JSON of a schedule file; project and image paths are taken relative to folder (kept
+// as written when folder is empty: names of images that travel with the schedule).
 // Every fault found is listed; the schedule is usable only when there is none.
 Schedule parseSchedule(const QByteArray& json, const QString& folder, QList<ScheduleFault>& faults);
 

@@ -3,6 +3,7 @@
 #include "core/fleet/ImagePayload.h"
 #include "core/fleet/MqttClient.h"
 #include "core/fleet/SignState.h"
+#include "core/project/ProjectFile.h"
 #include "tests/CliRunner.h"
 #include "tests/TestSupport.h"
 #include "tests/simulator/SimulatorProcess.h"
@@ -73,10 +74,10 @@ private:
 // lucebox-agent with a configuration file, as a service runs it.
 class AgentProcess {
 public:
-    AgentProcess(const QString& config, const QString& settings)
+    AgentProcess(const QString& config, const QString& settings, const QStringList& extra = {})
     {
         m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(QStringLiteral(LUCEBOX_AGENT), {"--settings", settings, "--config", config});
+        m_process.start(QStringLiteral(LUCEBOX_AGENT), QStringList{"--settings", settings, "--config", config} + extra);
         m_process.waitForStarted(5000);
     }
     ~AgentProcess() { stop(); }
@@ -346,6 +347,48 @@ TEST_F(AgentTest, AnUnreachableBrokerIsSaidAndTriedAgainCalmly)
     // The clock is set all the same: the sign's box keeps working without the broker.
     EXPECT_TRUE(waitFor([&] { return readAll(path("window.log")).contains("\"command\":9"); }, 5000))
         << agent.output().toStdString() << readAll(path("window.log")).toStdString();
+}
+
+// A schedule published (retained) for a sign runs on the agent: the sign gets the day's project,
+// then the evening's at 18:00 on the agent's clock, also with the broker stopped in between; the
+// state names the entry in force.
+TEST_F(AgentTest, AScheduleRunsOnWithTheBrokerGone)
+{
+    auto broker = std::make_unique<Broker>(m_dir.path());
+    ASSERT_TRUE(broker->ok());
+    auto window = sign("window");
+    for (const auto& [name, rows] : {std::pair{"day", 1}, std::pair{"evening", 2}}) {
+        Project p;
+        for (int i = 0; i < rows; ++i) {
+            p.rows[i].enabled = 1;
+            p.rows[i].content = QStringLiteral("%1 %2").arg(QLatin1String(name)).arg(i + 1);
+            p.rows[i].fontFace = "DejaVu Sans";
+            p.rows[i].fontWeight = 400;
+        }
+        writeAll(path(QStringLiteral("%1.zt4").arg(QLatin1String(name))), saveProject(p, LogoSettings()));
+    }
+    writeAll(path("schedule.json"), R"({"zone": "Europe/Berlin", "entries": [
+        {"name": "day", "project": "day.zt4", "from": "08:00", "to": "18:00"},
+        {"name": "evening", "project": "evening.zt4", "default": true}]})");
+    AgentProcess agent(writeConfig(broker->url(), {"sign window = " + window->device()}), settings,
+                       {"--now", "2026-12-15T17:59:52+01:00"});
+    Watcher watcher(broker->port());
+    ASSERT_TRUE(waitFor([&] { return watcher.last.value("lucebox/shop/status") == "online"; }, 10000))
+        << agent.output().toStdString();
+    const CliResult published = runCli({"--settings", settings, "schedule", "publish", path("schedule.json"),
+                                        "--broker", broker->url(), "--to", "shop/window"});
+    ASSERT_EQ(published.exitCode, 0) << published.err.toStdString();
+    const auto rowsShown = [&] {
+        int rows = 0;
+        for (const QJsonValue v : dump("window").value("rowLengths").toArray()) rows += v.toInt() > 0;
+        return rows;
+    };
+    ASSERT_TRUE(waitFor([&] { return rowsShown() == 1; }, 5000)) << agent.output().toStdString();
+    ASSERT_TRUE(waitFor([&] { return watcher.state("shop", "window").entry == "day"; }, 5000));
+    EXPECT_TRUE(QFile::exists(path("state/shop_window_schedule_set.json")));
+
+    broker.reset();  // the broker goes away before 18:00
+    EXPECT_TRUE(waitFor([&] { return rowsShown() == 2; }, 15000)) << agent.output().toStdString();
 }
 
 TEST_F(AgentTest, CheckConfigNamesEachFaultByLine)
