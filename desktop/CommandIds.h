@@ -14,6 +14,7 @@ enum CommandId {
     kViewToolBar = 59392,
     kViewStatusBar = 59393,
     kHelpManual = 57670,
+    kFileSchedule = 57680,
     kIdlePrompt = 57345,  // the status bar's idle prompt
     // The Language menu: one command a language.
     kLanguageFirst = 32771,

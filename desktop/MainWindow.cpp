@@ -5,12 +5,14 @@
 #include "desktop/ManualWindow.h"
 #include "desktop/MessageForm.h"
 #include "desktop/ProjectDocument.h"
+#include "desktop/ScheduleDialog.h"
 #include "desktop/ToolbarIcons.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHelpEvent>
@@ -105,6 +107,7 @@ void MainWindow::buildMenus()
     addCommand(file, kFileOpen, QString::fromUtf8("打开(&O)...\tCtrl+O"));
     addCommand(file, kFileSave, QString::fromUtf8("保存(&S)\tCtrl+S"));
     addCommand(file, kFileSaveAs, QString::fromUtf8("另存为(&A)..."));
+    addCommand(file, kFileSchedule, QString::fromUtf8("时间表(&D)..."));
     file->addSeparator();
     m_recentPlaceholder = addCommand(file, kRecentFileFirst, QString::fromUtf8("最近文件"));
     m_recentPlaceholder->setEnabled(false);
@@ -401,6 +404,7 @@ void MainWindow::onCommand(int command)
         case kFileOpen: onFileOpen(); break;
         case kFileSave: onFileSave(); break;
         case kFileSaveAs: onFileSaveAs(); break;
+        case kFileSchedule: onSchedule(); break;
         case kAppExit: close(); break;
         case kViewToolBar: m_toolBar->setVisible(!m_toolBar->isVisible()); break;
         case kViewStatusBar: statusBar()->setVisible(!statusBar()->isVisible()); break;
@@ -411,6 +415,15 @@ void MainWindow::onCommand(int command)
         }
         updateCommandStates();
     }
+}
+
+void MainWindow::onSchedule()
+{
+    // A window of its own beside the form: the form stays usable while a schedule is planned.
+    const QString folder = m_doc->path().isEmpty() ? QDir::currentPath() : QFileInfo(m_doc->path()).absolutePath();
+    auto* dialog = new ScheduleDialog(m_language, folder, m_settings.configuration(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
 }
 
 void MainWindow::warnInForm(const UserMessage& message)

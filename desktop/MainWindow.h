@@ -80,6 +80,7 @@ private:
     void onFileOpen();
     bool onFileSave();
     bool onFileSaveAs();
+    void onSchedule();
     void onUserManual();
 
     ProjectDocument* m_doc;

@@ -1,0 +1,291 @@
+#include "desktop/ScheduleDialog.h"
+
+#include "core/base/AtomicFile.h"
+#include "core/base/BoundedRead.h"
+#include "core/project/ProjectFile.h"
+#include "core/project/ProjectRecord.h"
+#include "core/render/DotPicture.h"
+#include "core/render/SignImageBuilder.h"
+#include "core/schedule/ScheduleTimeline.h"
+#include "core/settings/Catalogue.h"
+#include "core/sign/ExportFile.h"
+
+#include <QCheckBox>
+#include <QDateTimeEdit>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+enum Column { kName, kProject, kDays, kFrom, kTo, kDates, kPriority, kUrgent, kMinutes, kDefault, kColumns };
+
+QTableWidgetItem* cell(const QString& text) { return new QTableWidgetItem(text); }
+
+// The sign image an entry shows, or why not.
+bool imageOf(const ScheduleEntry& e, const Configuration& configuration, SignImage& image, QString* why)
+{
+    if (e.isImage) {
+        QByteArray bytes;
+        return readBoundedFile(e.content, kLargestExportFile, QStringLiteral("an image"), bytes, why) &&
+               parseExportFile(bytes, image, why);
+    }
+    Project project;
+    LogoSettings logo;
+    UserMessage message;
+    if (!readProjectFile(e.content, project, logo, &message)) {
+        *why = messageText(QString(), message, Fallback::Always);
+        return false;
+    }
+    const ProjectRecord record = recordFromProject(project, e.content, configuration);
+    if (!buildSignImage(record, LogoImages(), image, &message)) {
+        *why = messageText(QString(), message, Fallback::Always);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+ScheduleDialog::ScheduleDialog(const QString& language, const QString& folder, const Configuration& configuration,
+                               QWidget* parent)
+    : QDialog(parent), m_language(language), m_folder(folder), m_configuration(configuration)
+{
+    setWindowTitle(text("SCHEDULE_TITLE"));
+    auto* layout = new QVBoxLayout(this);
+
+    auto* zoneRow = new QFormLayout;
+    m_zone = new QLineEdit(this);
+    m_zone->setPlaceholderText(QString::fromUtf8(QTimeZone::systemTimeZoneId()));
+    zoneRow->addRow(text("SCHEDULE_ZONE"), m_zone);
+    layout->addLayout(zoneRow);
+
+    m_table = new QTableWidget(0, kColumns, this);
+    m_table->setHorizontalHeaderLabels(text("SCHEDULE_COLUMNS").split(u'|'));
+    m_table->horizontalHeader()->setSectionResizeMode(kProject, QHeaderView::Stretch);
+    m_table->setAccessibleName(text("SCHEDULE_TITLE"));
+    layout->addWidget(m_table, 1);
+
+    auto* buttons = new QHBoxLayout;
+    const auto button = [&](const char* key, auto slot) {
+        auto* b = new QPushButton(text(key), this);
+        connect(b, &QPushButton::clicked, this, slot);
+        buttons->addWidget(b);
+        return b;
+    };
+    button("SCHEDULE_ADD", [this] { addRow(QJsonObject{{QStringLiteral("days"), QStringLiteral("all")}}); });
+    button("SCHEDULE_REMOVE", [this] {
+        if (m_table->currentRow() >= 0) m_table->removeRow(m_table->currentRow());
+    });
+    button("SCHEDULE_OPEN", [this] {
+        const QString path =
+            QFileDialog::getOpenFileName(this, text("SCHEDULE_TITLE"), m_folder, QStringLiteral("JSON (*.json)"));
+        if (!path.isEmpty()) load(path);
+    });
+    button("SCHEDULE_SAVE", [this] {
+        const QString path =
+            QFileDialog::getSaveFileName(this, text("SCHEDULE_TITLE"), m_folder, QStringLiteral("JSON (*.json)"));
+        if (!path.isEmpty()) save(path);
+    });
+    button("SCHEDULE_CHECK", [this] { check(); });
+    buttons->addStretch();
+    layout->addLayout(buttons);
+
+    m_faults = new QListWidget(this);
+    m_faults->setAccessibleName(text("SCHEDULE_CHECK").remove(u'&'));
+    m_faults->setMaximumHeight(110);
+    layout->addWidget(m_faults);
+
+    auto* showRow = new QHBoxLayout;
+    auto* showLabel = new QLabel(text("SCHEDULE_SHOW_AT"), this);
+    m_moment = new QDateTimeEdit(QDateTime::currentDateTime(), this);
+    m_moment->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm"));
+    m_moment->setCalendarPopup(true);
+    m_moment->setAccessibleName(text("SCHEDULE_SHOW_AT"));
+    showLabel->setBuddy(m_moment);
+    m_caption = new QLabel(this);
+    showRow->addWidget(showLabel);
+    showRow->addWidget(m_moment);
+    showRow->addWidget(m_caption, 1);
+    layout->addLayout(showRow);
+    m_preview = new QLabel(this);
+    m_preview->setMinimumHeight(40);
+    m_preview->setAccessibleName(text("SCHEDULE_SHOW_AT"));
+    layout->addWidget(m_preview);
+    connect(m_moment, &QDateTimeEdit::dateTimeChanged, this, [this] { showAt(); });
+
+    auto* close = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    close->button(QDialogButtonBox::Close)->setText(text("SCHEDULE_CLOSE"));
+    connect(close, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(close);
+    resize(900, 520);
+}
+
+QString ScheduleDialog::text(const char* key) const { return lookupText(m_language, QLatin1String(key)); }
+
+void ScheduleDialog::addRow(const QJsonObject& e)
+{
+    const int row = m_table->rowCount();
+    m_table->insertRow(row);
+    const QJsonValue days = e.value(QStringLiteral("days"));
+    QStringList dayNames;
+    for (const QJsonValue& d : days.toArray()) dayNames << d.toString();
+    const QJsonArray dates = e.value(QStringLiteral("dates")).toArray();
+    const QString project = e.contains(QStringLiteral("image")) ? e.value(QStringLiteral("image")).toString()
+                                                                : e.value(QStringLiteral("project")).toString();
+    m_table->setItem(row, kName, cell(e.value(QStringLiteral("name")).toString()));
+    m_table->setItem(row, kProject, cell(project));
+    m_table->setItem(row, kDays, cell(days.isArray() ? dayNames.join(u',') : QStringLiteral("all")));
+    m_table->setItem(row, kFrom, cell(e.value(QStringLiteral("from")).toString()));
+    m_table->setItem(row, kTo, cell(e.value(QStringLiteral("to")).toString()));
+    m_table->setItem(row, kDates,
+                     cell(dates.size() == 2 ? dates[0].toString() + QStringLiteral("..") + dates[1].toString()
+                          : dates.isEmpty() ? QString()
+                                            : dates[0].toString()));
+    m_table->setItem(row, kPriority,
+                     cell(e.contains(QStringLiteral("priority"))
+                              ? QString::number(e.value(QStringLiteral("priority")).toInt())
+                              : QString()));
+    m_table->setItem(row, kUrgent, cell(e.value(QStringLiteral("urgent")).toString()));
+    m_table->setItem(row, kMinutes,
+                     cell(e.contains(QStringLiteral("minutes"))
+                              ? QString::number(e.value(QStringLiteral("minutes")).toInt())
+                              : QString()));
+    auto* isDefault = cell(QString());
+    isDefault->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    isDefault->setCheckState(e.value(QStringLiteral("default")).toBool() ? Qt::Checked : Qt::Unchecked);
+    m_table->setItem(row, kDefault, isDefault);
+}
+
+QByteArray ScheduleDialog::toJson() const
+{
+    QJsonObject root;
+    if (!m_zone->text().trimmed().isEmpty()) root[QStringLiteral("zone")] = m_zone->text().trimmed();
+    QJsonArray entries;
+    const auto at = [this](int row, int column) {
+        const QTableWidgetItem* item = m_table->item(row, column);
+        return item ? item->text().trimmed() : QString();
+    };
+    for (int row = 0; row < m_table->rowCount(); ++row) {
+        QJsonObject e;
+        if (!at(row, kName).isEmpty()) e[QStringLiteral("name")] = at(row, kName);
+        const QString content = at(row, kProject);
+        e[content.endsWith(QLatin1String(".bin"), Qt::CaseInsensitive) ? QStringLiteral("image")
+                                                                       : QStringLiteral("project")] = content;
+        const QString days = at(row, kDays);
+        if (!days.isEmpty() && days != QLatin1String("all"))
+            e[QStringLiteral("days")] = QJsonArray::fromStringList(days.split(u',', Qt::SkipEmptyParts));
+        if (!at(row, kFrom).isEmpty() || !at(row, kTo).isEmpty()) {
+            e[QStringLiteral("from")] = at(row, kFrom);
+            e[QStringLiteral("to")] = at(row, kTo);
+        }
+        if (!at(row, kDates).isEmpty())
+            e[QStringLiteral("dates")] = QJsonArray::fromStringList(at(row, kDates).split(QStringLiteral("..")));
+        if (!at(row, kPriority).isEmpty()) e[QStringLiteral("priority")] = at(row, kPriority).toInt();
+        if (!at(row, kUrgent).isEmpty()) {
+            e[QStringLiteral("urgent")] = at(row, kUrgent);
+            e[QStringLiteral("minutes")] = at(row, kMinutes).toInt();
+        }
+        if (const QTableWidgetItem* d = m_table->item(row, kDefault); d && d->checkState() == Qt::Checked)
+            e[QStringLiteral("default")] = true;
+        entries.append(e);
+    }
+    root[QStringLiteral("entries")] = entries;
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+bool ScheduleDialog::load(const QString& path)
+{
+    QByteArray json;
+    QString why;
+    m_faults->clear();
+    if (!readBoundedFile(path, 1024 * 1024, QStringLiteral("a schedule"), json, &why)) {
+        m_faults->addItem(QStringLiteral("%1: %2").arg(path, why));
+        return false;
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(json);
+    if (!document.isObject()) {
+        m_faults->addItem(QStringLiteral("%1: not a schedule (JSON)").arg(path));
+        return false;
+    }
+    m_folder = QFileInfo(path).absolutePath();
+    m_table->setRowCount(0);
+    m_zone->setText(document.object().value(QStringLiteral("zone")).toString());
+    for (const QJsonValue& e : document.object().value(QStringLiteral("entries")).toArray()) addRow(e.toObject());
+    check();
+    return true;
+}
+
+bool ScheduleDialog::save(const QString& path)
+{
+    QString reason;
+    if (writeFileAtomically(path, toJson(), &reason)) {
+        m_folder = QFileInfo(path).absolutePath();
+        return true;
+    }
+    m_faults->clear();
+    m_faults->addItem(messageText(m_language, UserMessage(MessageKey::FileNotWritten, {path}, reason)));
+    return false;
+}
+
+Schedule ScheduleDialog::parsed(QList<ScheduleFault>& faults) const
+{
+    return parseSchedule(toJson(), m_folder, faults);
+}
+
+void ScheduleDialog::check()
+{
+    m_faults->clear();
+    QList<ScheduleFault> faults;
+    const Schedule s = parsed(faults);
+    if (faults.isEmpty()) faults = checkSchedule(s, QDateTime::currentDateTimeUtc());
+    for (const ScheduleFault& f : faults) {
+        const QString who =
+            f.entry >= 0 && f.entry < s.entries.size() ? s.entries[f.entry].name + QStringLiteral(": ") : QString();
+        m_faults->addItem(who + f.text);
+    }
+    if (faults.isEmpty()) m_faults->addItem(text("SCHEDULE_NO_FAULT"));
+    showAt();
+}
+
+void ScheduleDialog::showAt()
+{
+    QList<ScheduleFault> faults;
+    const Schedule s = parsed(faults);
+    m_preview->clear();
+    if (!faults.isEmpty()) {
+        m_caption->setText(faults.first().text);
+        return;
+    }
+    // The picker's time is read on the schedule's wall clock.
+    const QDateTime picked = m_moment->dateTime();
+    const QDateTime moment = QDateTime(picked.date(), picked.time(), s.zone).toUTC();
+    const int entry = entryAt(s, moment);
+    if (entry < 0) {
+        m_caption->setText(text("SCHEDULE_NOTHING"));
+        return;
+    }
+    SignImage image;
+    QString why;
+    if (!imageOf(s.entries[entry], m_configuration, image, &why)) {
+        m_caption->setText(QStringLiteral("%1: %2").arg(s.entries[entry].name, why));
+        return;
+    }
+    m_caption->setText(s.entries[entry].name);
+    const int height = image.pixelHeight == 12 ? 12 : 16;
+    const QImage dots = paintDotGrid(unpackMessageData(image.message.bytes, image.message.rowLengths, height, -1, 480),
+                                     dotStyleFor(m_configuration));
+    m_preview->setPixmap(QPixmap::fromImage(dots));
+    m_preview->setAccessibleDescription(s.entries[entry].name);
+}

@@ -1,0 +1,54 @@
+#pragma once
+// ScheduleDialog (File > Schedule...): a schedule as a table of entries, one a row (name,
+// project, days, window, dates, priority, urgency, default), added, removed and edited in place;
+// opened from and saved to its JSON file; checked as `lucebox-cli schedule check` checks it; and
+// "Show the sign at" a chosen moment draws what the sign shows then.
+#include "core/schedule/Schedule.h"
+#include "core/settings/Configuration.h"
+
+#include <QDialog>
+
+class QDateTimeEdit;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QTableWidget;
+
+class ScheduleDialog : public QDialog {
+    Q_OBJECT
+public:
+    // Projects without a folder of their own are taken from folder (the open project's).
+    ScheduleDialog(const QString& language, const QString& folder, const Configuration& configuration, QWidget* parent);
+
+    // Opens a schedule file into the table; false with the faults listed when it cannot be read.
+    bool load(const QString& path);
+    // Writes the table as a schedule file.
+    bool save(const QString& path);
+    // The table as a schedule file's JSON.
+    QByteArray toJson() const;
+    // Checks the table; the faults (or that there is none) are listed.
+    void check();
+    // Draws what the sign shows at the moment of the time picker.
+    void showAt();
+
+    QTableWidget* table() const { return m_table; }
+    QListWidget* faults() const { return m_faults; }
+    QDateTimeEdit* moment() const { return m_moment; }
+    QLabel* preview() const { return m_preview; }
+    QLabel* previewCaption() const { return m_caption; }
+
+private:
+    QString text(const char* key) const;
+    Schedule parsed(QList<ScheduleFault>& faults) const;
+    void addRow(const QJsonObject& entry);
+
+    QString m_language;
+    QString m_folder;
+    Configuration m_configuration;
+    QLineEdit* m_zone = nullptr;
+    QTableWidget* m_table = nullptr;
+    QListWidget* m_faults = nullptr;
+    QDateTimeEdit* m_moment = nullptr;
+    QLabel* m_preview = nullptr;
+    QLabel* m_caption = nullptr;
+};
