@@ -98,7 +98,7 @@ done
 cli_page_names_every_command() {
     local text command
     text=$(MANWIDTH=200 man -l "$root/usr/share/man/man1/lucebox-cli.1.gz" 2>/dev/null)
-    for command in info import export render download send timesync ports publish fleet; do
+    for command in info import export render download send timesync ports publish fleet schedule; do
         grep -qE "^ +$command( |$)" <<<"$text" || { echo "lucebox-cli(1) lacks $command"; return 1; }
     done
 }
@@ -124,7 +124,8 @@ runs_from() {
     # export loads the drawing module from the installed modules folder.
     "$prefix/bin/lucebox-cli" export "$source_dir/examples/welcome.zt4" --out "$out" || return 1
     "$build/bin/lucebox-cli" export "$source_dir/examples/welcome.zt4" --out "$out/built" || return 1
-    cmp "$out/code.bin" "$out/built/code.bin" || return 1
+    # The same message data (after the 175-byte header, which carries the moment of the export).
+    cmp <(tail -c +176 "$out/code.bin") <(tail -c +176 "$out/built/code.bin") || return 1
     # The settings came from the installed share/lucebox.
     cmp "$XDG_CONFIG_HOME/lucebox/Settings.ini" "$prefix/share/lucebox/Settings.ini"
 }
@@ -177,6 +178,7 @@ check "completion: an option of the command" completes --ports-file lucebox-cli 
 completes_in_examples() { (cd "$source_dir/examples" && completes "$@"); }
 check "completion: a project by its extension" completes_in_examples welcome.zt4 lucebox-cli export ""
 check "completion: a network port's scheme" completes rfc2217:// lucebox-cli download x.zt4 --port rf
+check "completion: a schedule's subcommand" completes run lucebox-cli schedule r
 
 echo "package: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
