@@ -7,6 +7,7 @@
 #include "cli/SignRuns.h"
 #include "core/base/AtomicFile.h"
 #include "core/base/BoundedRead.h"
+#include "core/fleet/ImagePayload.h"
 #include "core/fleet/SchedulePayload.h"
 #include "core/link/DownloadTransfer.h"
 #include "core/link/LinkTarget.h"
@@ -37,14 +38,16 @@ namespace {
 bool entryImage(const ScheduleEntry& e, const Configuration& configuration, SignImage& image, QString* why)
 {
     if (e.isImage) {
+        // A code.bin as export writes it, or an image as publish sends it (its JSON envelope).
         QByteArray bytes;
-        if (!readBoundedFile(e.content, kLargestExportFile, QStringLiteral("an image"), bytes, why)) {
+        ImagePayload payload;
+        if (!readBoundedFile(e.content, kLargestImagePayload, QStringLiteral("an image"), bytes, why) ||
+            !decodeImagePayload(bytes, QDateTime::currentDateTimeUtc(), payload, why)) {
             *why = QStringLiteral("%1: %2").arg(e.content, *why);
             return false;
         }
-        if (parseExportFile(bytes, image, why)) return true;
-        *why = QStringLiteral("%1: %2").arg(e.content, *why);
-        return false;
+        image = payload.image;
+        return true;
     }
     ProjectInput input;
     UserMessage message;

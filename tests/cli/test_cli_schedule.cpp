@@ -89,6 +89,33 @@ TEST_F(ScheduleCliTest, ShowAndRenderAtAMoment)
         << missing.out.toStdString();
 }
 
+// A schedule without a zone of its own runs on the system's, as TZ sets it; an image entry may be
+// a code.bin or an image as publish sends it.
+TEST_F(ScheduleCliTest, WithoutAZoneTheSystemsDaylightSavingHolds)
+{
+    ASSERT_EQ(runCli({"--settings", settings, "export", path("day.zt4"), "--out", m_dir.path()}).exitCode, 0);
+    writeAll(path("local.json"), R"({"entries": [
+        {"name": "spring", "image": "code.bin", "dates": ["2026-03-08"], "from": "02:30", "to": "04:00"},
+        {"name": "rest", "project": "evening.zt4", "default": true}]})");
+    const QByteArray oldZone = qgetenv("TZ");
+    qputenv("TZ", "America/New_York");
+    const struct {
+        const char* at;
+        const char* entry;
+    } cases[] = {
+        {"2026-03-08T06:59:59Z", "rest"}, {"2026-03-08T07:00:00Z", "spring"}, {"2026-03-08T08:00:00Z", "rest"}};
+    for (const auto& c : cases) {
+        const CliResult r =
+            runCli({"--settings", settings, "schedule", "show", path("local.json"), "--at", c.at, "--json"});
+        EXPECT_EQ(QJsonDocument::fromJson(r.out).object().value("entry").toString(), c.entry)
+            << c.at << r.err.toStdString();
+    }
+    const CliResult check = runCli({"--settings", settings, "schedule", "check", path("local.json")});
+    EXPECT_EQ(check.exitCode, 0) << check.out.toStdString();
+    if (oldZone.isNull()) qunsetenv("TZ");
+    else qputenv("TZ", oldZone);
+}
+
 TEST_F(ScheduleCliTest, TheRunChangesTheSignAtTheMinuteAndEndsOnCtrlC)
 {
     SimulatorProcess sign({"--dump", path("dump.json")});
