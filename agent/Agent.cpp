@@ -66,6 +66,8 @@ Agent::Agent(AgentConfig config, QString password, QObject* parent)
         m_signs.push_back(std::move(sign));
     }
     m_scheduleChange.setSingleShot(true);
+    // At the minute: a coarse timer may fire a little early.
+    m_scheduleChange.setTimerType(Qt::PreciseTimer);
     connect(&m_scheduleChange, &QTimer::timeout, this, [this] {
         for (auto& sign : m_signs) serve(*sign);
         armScheduleTimer();

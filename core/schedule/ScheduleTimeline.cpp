@@ -92,7 +92,7 @@ QList<ScheduleChange> changesAfter(const Schedule& schedule, const QDateTime& mo
 {
     QList<ScheduleChange> changes;
     int current = entryAt(schedule, moment);
-    for (const QDateTime& m : boundaries(schedule, moment.addSecs(1), moment.addDays(days))) {
+    for (const QDateTime& m : boundaries(schedule, moment.addMSecs(1), moment.addDays(days))) {
         const int next = entryAt(schedule, m);
         if (next == current) continue;
         changes.append({m, next});

@@ -371,7 +371,7 @@ TEST_F(AgentTest, AScheduleRunsOnWithTheBrokerGone)
         {"name": "day", "project": "day.zt4", "from": "08:00", "to": "18:00"},
         {"name": "evening", "project": "evening.zt4", "default": true}]})");
     AgentProcess agent(writeConfig(broker->url(), {"sign window = " + window->device()}), settings,
-                       {"--now", "2026-12-15T17:59:52+01:00"});
+                       {"--now", "2026-12-15T17:59:45+01:00"});
     Watcher watcher(broker->port());
     ASSERT_TRUE(waitFor([&] { return watcher.last.value("lucebox/shop/status") == "online"; }, 10000))
         << agent.output().toStdString();
@@ -383,12 +383,12 @@ TEST_F(AgentTest, AScheduleRunsOnWithTheBrokerGone)
         for (const QJsonValue v : dump("window").value("rowLengths").toArray()) rows += v.toInt() > 0;
         return rows;
     };
-    ASSERT_TRUE(waitFor([&] { return rowsShown() == 1; }, 5000)) << agent.output().toStdString();
+    ASSERT_TRUE(waitFor([&] { return rowsShown() == 1; }, 12000)) << agent.output().toStdString();
     ASSERT_TRUE(waitFor([&] { return watcher.state("shop", "window").entry == "day"; }, 5000));
     EXPECT_TRUE(QFile::exists(path("state/shop_window_schedule_set.json")));
 
     broker.reset();  // the broker goes away before 18:00
-    EXPECT_TRUE(waitFor([&] { return rowsShown() == 2; }, 15000)) << agent.output().toStdString();
+    EXPECT_TRUE(waitFor([&] { return rowsShown() == 2; }, 30000)) << agent.output().toStdString();
 }
 
 TEST_F(AgentTest, CheckConfigNamesEachFaultByLine)

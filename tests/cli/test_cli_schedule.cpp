@@ -122,10 +122,10 @@ TEST_F(ScheduleCliTest, TheRunChangesTheSignAtTheMinuteAndEndsOnCtrlC)
     ASSERT_TRUE(sign.ok());
     QProcess run;
     run.start(QStringLiteral(LUCEBOX_CLI), {"--settings", settings, "schedule", "run", path("schedule.json"), "--port",
-                                            sign.device(), "--now", "2026-12-15T17:59:56", "--json"});
+                                            sign.device(), "--now", "2026-12-15T17:59:50", "--json"});
     ASSERT_TRUE(run.waitForStarted());
     EXPECT_TRUE(waitForRows(1, 10000)) << rowsShown();  // the day's project
-    EXPECT_TRUE(waitForRows(2, 15000)) << rowsShown();  // the evening's, from 18:00 on
+    EXPECT_TRUE(waitForRows(2, 25000)) << rowsShown();  // the evening's, from 18:00 on
     ::kill(pid_t(run.processId()), SIGINT);
     ASSERT_TRUE(run.waitForFinished(10000));
     EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();

@@ -110,6 +110,16 @@ TEST_F(ScheduleTest, TheNextChangesAreListedInOrder)
                                  "Tue 2026-12-15 12:00 CET noon", "Tue 2026-12-15 14:00 CET rest"}));
 }
 
+TEST_F(ScheduleTest, AChangeAMomentAwayIsTheNextChange)
+{
+    // Asked just before a change (a timer that fired a little early), the change is still ahead.
+    const Schedule s = read(kBerlin);
+    const QDateTime justBefore = parseScheduleMoment("2026-12-15T13:59:59.600", s.zone).value();
+    const QList<ScheduleChange> changes = changesAfter(s, justBefore, 1);
+    ASSERT_EQ(changes.size(), 1);
+    EXPECT_EQ(wallClockText(s, changes[0].moment), "Tue 2026-12-15 14:00 CET");
+}
+
 TEST_F(ScheduleTest, TheCheckNamesEveryFaultWithItsEntry)
 {
     writeAll(path("a.zt4"), "x");
