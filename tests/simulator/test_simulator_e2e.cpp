@@ -153,7 +153,8 @@ TEST_F(SimulatorTest, MisbehaviourMeetsTheRetryRules)
         {{"--corrupt-every", "4"}, "", "download", 0, ""},
         {{"--drop-rate", "0.3", "--seed", "7"}, "RETRY_TIMES=12\n", "download", 0, ""},
         {{"--pace", "9600"}, "", "download", 0, ""},
-        {{"--delay", "300"}, "", "download", 1, "No answer from the sign."},
+        // Every reply later than all the attempts together, however loaded the machine is.
+        {{"--delay", "1500"}, "", "download", 1, "No answer from the sign."},
         {{"--status", "7", "--status-on", "5"}, "", "download", 1, "No answer from the sign."},
         {{"--silent-on", "6"}, "", "download", 0, ""},
         {{"--silent-on", "6"}, "COMPATIBLE_MODE=0\n", "download", 1, "No answer from the sign."},
