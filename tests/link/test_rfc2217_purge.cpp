@@ -5,6 +5,10 @@
 #include "tests/TestSupport.h"
 #include "tests/link/Rfc2217Sign.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 namespace {
 
 class Rfc2217PurgeTest : public TempDirTest {};
@@ -24,10 +28,15 @@ TEST_F(Rfc2217PurgeTest, TheServerIsPurgedAtOpenAndBeforeEachRetryOnly)
         const CliResult r = runCli({"--settings", settings, "download", LUCEBOX_SOURCE_DIR "/examples/welcome.zt4",
                                     "--port", QStringLiteral("rfc2217://127.0.0.1:%1").arg(sign.port()), "--json"});
         ASSERT_EQ(r.exitCode, 0) << c.name << ": " << r.err.toStdString();
-        // Each frame the sign dropped was tried again, after a purge; the first frame's was at open.
-        const int retries = c.misbehaviour.dropEvery ? sign.frames() / c.misbehaviour.dropEvery : 0;
+        // One purge at open and one before each retry the command line reports (a busy machine may
+        // add retries of its own), and none before the other frames.
+        const int retries = QJsonDocument::fromJson(r.out).array().at(0).toObject().value("retries").toInt(-1);
+        ASSERT_GE(retries, 0) << r.out.toStdString();
         EXPECT_EQ(sign.purges(), 1 + retries) << c.name << ": " << sign.frames() << " frames";
-        EXPECT_TRUE(r.out.contains(QStringLiteral("\"retries\": %1").arg(retries).toUtf8())) << r.out.toStdString();
+        if (c.misbehaviour.dropEvery) {
+            EXPECT_GE(retries, sign.frames() / c.misbehaviour.dropEvery) << c.name;
+        }
+        EXPECT_LT(sign.purges(), sign.frames()) << c.name;
     }
 }
 

@@ -4,6 +4,10 @@
 # unpacked into a scratch root (and from a `cmake --install --prefix` tree), and the completion.
 # Usage: check_package.sh PACKAGE.deb [BUILD_DIR]
 set -uo pipefail
+if [ ! -f "${1:-}" ]; then
+    echo "check_package.sh: no package to check (\"${1:-}\"): scripts/package.sh did not build one" >&2
+    exit 1
+fi
 deb=$(realpath "$1")
 build=$(realpath "${2:-build}")
 source_dir=$(realpath "$(dirname "$0")/../..")
