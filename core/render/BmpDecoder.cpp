@@ -226,8 +226,10 @@ bool decodeRle(const QByteArray& f, const Header& h, Sink& sink, QString& why)
         why = QString::fromLatin1(what);
         return false;
     };
+    // A run that goes on past the picture's width (ImageMagick writes odd widths' runs into the
+    // padding to an even one) is cut at the width, as image viewers cut it.
     auto put = [&](std::size_t index) {
-        sink.put(sink.lineOf(stored), x, sink.paletteColour(index));
+        if (x < h.width) sink.put(sink.lineOf(stored), x, sink.paletteColour(index));
         ++x;
     };
     for (;;) {
@@ -235,7 +237,7 @@ bool decodeRle(const QByteArray& f, const Header& h, Sink& sink, QString& why)
         const int count = p[at], value = p[at + 1];
         at += 2;
         if (count > 0) {  // a run of count pixels
-            if (stored >= h.height || x + count > h.width) return broken("an RLE run leaves its line");
+            if (stored >= h.height) return broken("an RLE run lies past the last line");
             for (int i = 0; i < count; ++i) put(four ? std::size_t((i & 1) ? value & 15 : value >> 4) : value);
             continue;
         }
@@ -253,7 +255,7 @@ bool decodeRle(const QByteArray& f, const Header& h, Sink& sink, QString& why)
         } else {  // value pixels given one by one, padded to a whole word
             const qsizetype bytes = four ? (value + 1) / 2 : value;
             if (at + bytes > end) return broken("the RLE data ends inside a run");
-            if (stored >= h.height || x + value > h.width) return broken("an RLE run leaves its line");
+            if (stored >= h.height) return broken("an RLE run lies past the last line");
             for (int i = 0; i < value; ++i)
                 put(four ? std::size_t((i & 1) ? p[at + i / 2] & 15 : p[at + i / 2] >> 4) : p[at + i]);
             at += bytes + (bytes & 1);

@@ -108,6 +108,18 @@ TEST_F(BitmapFileTest, Rle8GivesItsPixelsAndSkippedOnesTakeColourZero)
     EXPECT_EQ(pixelsOf(image), "#r#r..\n..##..\n##rr##\n");
 }
 
+TEST_F(BitmapFileTest, RleRunsPastTheWidthAreCutAtIt)
+{
+    // A 5-wide picture whose runs go on into the padding to an even width, as ImageMagick writes
+    // odd widths: an encoded run of 6, and an absolute run of 6, each cut at 5.
+    const QList<QRgb> palette = {qRgb(0, 0, 0), qRgb(255, 255, 255), qRgb(255, 0, 0)};
+    const QByteArray rle = hex("06 01 00 00"                      // line 1: six white
+                               "00 06 02 01 02 01 02 01 00 01");  // line 0: r#r#r and one more
+    const QImage image = load(infoBmp(5, 2, 8, 1, palette, {}, rle));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(pixelsOf(image), "r#r#r\n#####\n");
+}
+
 TEST_F(BitmapFileTest, BrokenRleIsUnreadable)
 {
     const QList<QRgb> palette = {qRgb(0, 0, 0), qRgb(255, 255, 255)};
@@ -115,7 +127,6 @@ TEST_F(BitmapFileTest, BrokenRleIsUnreadable)
         const char* name;
         QByteArray data;
     } cases[] = {
-        {"a run past the line's end", hex("07 01 00 01")},
         {"no end mark", hex("06 01 00 00 06 01")},
         {"cut inside an absolute run", hex("00 06 01 01")},
         {"a delta out of the picture", hex("00 02 00 09 00 01")},
