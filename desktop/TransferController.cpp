@@ -49,7 +49,10 @@ void TransferController::onFinished(const TransferOutcome& outcome)
 {
     m_progress->setValue(0);
     if (outcome.kind == TransferOutcome::Refused) {
-        emit warning(messageText(m_language, outcome.refusal));
+        // Said in a box, and in the status bar in place of how the last transfer ended.
+        const QString text = messageText(m_language, outcome.refusal);
+        emit statusMessage(text.section(u'\n', 0, 0));
+        emit warning(text);
         return;
     }
     // The status bar says how it ended.

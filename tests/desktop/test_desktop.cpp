@@ -329,6 +329,18 @@ TEST_F(DesktopTest, FinishedWorkSaysSoInTheStatusBar)
     });
     QTest::mouseClick(control<QPushButton>(kExportButton), Qt::LeftButton);
     EXPECT_EQ(frame()->statusBar()->currentMessage(), "Exported to " + path("out/code.bin") + ".");
+
+    // A download refused (nobody listens at the sign's address) says so in the status bar too,
+    // in place of how the last one ended.
+    const quint16 nobody = freeLoopbackPort();
+    view()->ports()->askNetworkAddress = [nobody] { return QStringLiteral("tcp://127.0.0.1:%1").arg(nobody); };
+    view()->ports()->choose(view()->portList()->findText("Add a network sign..."));
+    warnings.clear();
+    QTest::mouseClick(control<QPushButton>(kDownloadButton), Qt::LeftButton);
+    ASSERT_TRUE(waitForTransfer());
+    ASSERT_FALSE(warnings.isEmpty());
+    EXPECT_EQ(frame()->statusBar()->currentMessage(), warnings.last().section(u'\n', 0, 0));
+    EXPECT_FALSE(frame()->statusBar()->currentMessage().startsWith("Download finished"));
 }
 
 TEST_F(DesktopTest, TheUsageTurnsToTheWarningColourPastTheCapacity)
