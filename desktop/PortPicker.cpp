@@ -6,6 +6,8 @@
 
 #include <QComboBox>
 #include <QInputDialog>
+#include <QLineEdit>
+#include <QMenu>
 
 namespace {
 
@@ -20,6 +22,9 @@ PortPicker::PortPicker(QComboBox* list, SettingsStore& settings, QWidget* dialog
       m_chosen(settings.configuration().serialPort)
 {
     connect(m_list, &QComboBox::activated, this, &PortPicker::choose);
+    // The list's own menu: an added network sign is removed there.
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_list, &QWidget::customContextMenuRequested, this, &PortPicker::showMenu);
     // New network signs are listed at once, whoever added them.
     connect(&m_settings, &SettingsStore::changed, this, [this](const QString& key) {
         if (key == QLatin1String(kNetworkSignsKey) && m_watcher) refresh();
@@ -90,17 +95,22 @@ void PortPicker::choose(int index)
 
 void PortPicker::addNetworkSign()
 {
-    const QString address = askNetworkAddress
-                                ? askNetworkAddress()
-                                : QInputDialog::getText(m_dialogParent, text(MessageKey::NetworkSignTitle),
-                                                        text(MessageKey::NetworkSignPrompt))
-                                      .trimmed();
-    QString why;
-    const std::optional<NetworkAddress> parsed = address.isEmpty() ? std::nullopt : parseNetworkAddress(address, &why);
-    if (!parsed) {
-        if (!address.isEmpty()) emit warning(UserMessage(MessageKey::NetworkAddressInvalid, {why}));
-        refresh();  // back to the port chosen before
-        return;
+    // A refused address brings the prompt back with what was typed, to be mended.
+    QString typed;
+    std::optional<NetworkAddress> parsed;
+    for (;;) {
+        typed = askNetworkAddress ? askNetworkAddress(typed)
+                                  : QInputDialog::getText(m_dialogParent, text(MessageKey::NetworkSignTitle),
+                                                          text(MessageKey::NetworkSignPrompt), QLineEdit::Normal, typed)
+                                        .trimmed();
+        if (typed.isEmpty()) {
+            refresh();  // cancelled: back to the port chosen before
+            return;
+        }
+        QString why;
+        parsed = parseNetworkAddress(typed, &why);
+        if (parsed) break;
+        emit warning(UserMessage(MessageKey::NetworkAddressInvalid, {why}));
     }
     // Adding a sign is choosing it.
     const QString canonical = parsed->toString();
@@ -114,6 +124,28 @@ void PortPicker::addNetworkSign()
     }
     signs << canonical;
     if (!m_settings.storeNetworkSigns(signs, &reason)) emit settingNotStored(reason);  // listed then
+}
+
+void PortPicker::removeNetworkSign(const QString& address)
+{
+    QStringList signs = m_settings.configuration().networkSigns;
+    if (!signs.removeAll(address)) return;
+    QString reason;
+    if (m_chosen == address) {
+        m_chosen.clear();
+        if (!m_settings.storePortChoice(QString(), &reason)) emit settingNotStored(reason);
+    }
+    if (!m_settings.storeNetworkSigns(signs, &reason)) emit settingNotStored(reason);
+    refresh();
+}
+
+void PortPicker::showMenu(const QPoint& at)
+{
+    const QString address = m_list->currentData().toString();
+    QMenu menu(m_list);
+    QAction* remove = menu.addAction(text(MessageKey::RemoveNetworkSign));
+    remove->setEnabled(m_settings.configuration().networkSigns.contains(address));
+    if (menu.exec(m_list->mapToGlobal(at)) == remove) removeNetworkSign(address);
 }
 
 LinkTarget PortPicker::target() const

@@ -1,8 +1,8 @@
 #pragma once
 // PortPicker: the window's port list. Present ports as the discovery lists them, the remembered
 // sign while it is away ("NAME (not connected)", chosen again the moment it is back), and "Add a
-// network sign..." at the end. Only the user's choice in the list writes SERIAL_PORT; arrivals
-// and removals of ports refresh the list.
+// network sign..." at the end; an added network sign is removed again from the list's menu. Only
+// the user's choice in the list writes SERIAL_PORT; arrivals and removals of ports refresh the list.
 #include "core/link/LinkTarget.h"
 #include "core/settings/SettingsStore.h"
 
@@ -30,8 +30,12 @@ public:
     // all the same (and says so).
     LinkTarget target() const;
 
-    // Asks for a network sign's address (tests give one); "" when the user cancels.
-    std::function<QString()> askNetworkAddress;
+    // Removes an added network sign (NETWORK_SIGNS); when it was the chosen port, none is chosen.
+    void removeNetworkSign(const QString& address);
+
+    // Asks for a network sign's address, offering what the user typed before (tests give one);
+    // "" when the user cancels.
+    std::function<QString(const QString& typedBefore)> askNetworkAddress;
 
 signals:
     void warning(const UserMessage& message);
@@ -40,6 +44,7 @@ signals:
 
 private:
     void addNetworkSign();
+    void showMenu(const QPoint& at);
     void relabel();
     QString text(MessageKey key, const QStringList& arguments = {}) const;
 

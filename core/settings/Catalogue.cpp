@@ -66,6 +66,7 @@ const KeyDefinition kKeys[] = {
     {MessageKey::NetworkSignPrompt, "NETWORK_SIGN_PROMPT", 0, false,
      "Address of the sign's serial server (tcp://HOST:PORT or rfc2217://HOST:PORT):"},
     {MessageKey::NetworkAddressInvalid, "NETWORK_ADDRESS_INVALID", u's', false, "This is not a sign's address: %s"},
+    {MessageKey::RemoveNetworkSign, "REMOVE_NETWORK_SIGN", 0, false, "Remove this network sign"},
     {MessageKey::ProjectFilter, "PROJECT_FILTER", 0, false, "ZT4 Files"},
     {MessageKey::MoreTools, "MORE_TOOLS", 0, false, "More tools"},
 };

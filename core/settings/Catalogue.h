@@ -51,6 +51,7 @@ enum class MessageKey {
     NetworkSignTitle,       // NETWORK_SIGN_TITLE
     NetworkSignPrompt,      // NETWORK_SIGN_PROMPT
     NetworkAddressInvalid,  // NETWORK_ADDRESS_INVALID, %s why
+    RemoveNetworkSign,      // REMOVE_NETWORK_SIGN, the port list's menu
     ProjectFilter,          // PROJECT_FILTER, the label of the project filter ("ZT4 Files")
     MoreTools,              // MORE_TOOLS, the toolbar's button for the buttons that do not fit
 };

@@ -333,7 +333,9 @@ TEST_F(DesktopTest, FinishedWorkSaysSoInTheStatusBar)
     // A download refused (nobody listens at the sign's address) says so in the status bar too,
     // in place of how the last one ended.
     const quint16 nobody = freeLoopbackPort();
-    view()->ports()->askNetworkAddress = [nobody] { return QStringLiteral("tcp://127.0.0.1:%1").arg(nobody); };
+    view()->ports()->askNetworkAddress = [nobody](const QString& before) {
+        return before.isEmpty() ? QStringLiteral("tcp://127.0.0.1:%1").arg(nobody) : QString();
+    };
     view()->ports()->choose(view()->portList()->findText("Add a network sign..."));
     warnings.clear();
     QTest::mouseClick(control<QPushButton>(kDownloadButton), Qt::LeftButton);
@@ -396,12 +398,16 @@ TEST_F(DesktopTest, NetworkSignsAreAddedAndRemembered)
     QComboBox* ports = view()->portList();
     const int add = ports->findText("Add a network sign...");
     ASSERT_GE(add, 0);
-    view()->ports()->askNetworkAddress = [] { return QStringLiteral("tcp://nowhere"); };
+    // A refused address brings the prompt back with the text typed, to be mended.
+    QStringList offered;
+    view()->ports()->askNetworkAddress = [&offered](const QString& before) {
+        offered << before;
+        return before.isEmpty() ? QStringLiteral("tcp://nowhere") : QStringLiteral("rfc2217://127.0.0.1:4001");
+    };
     view()->ports()->choose(add);
     ASSERT_EQ(warnings.size(), 1);
     EXPECT_TRUE(warnings[0].startsWith("This is not a sign's address:")) << warnings[0].toStdString();
-    view()->ports()->askNetworkAddress = [] { return QStringLiteral("rfc2217://127.0.0.1:4001"); };
-    view()->ports()->choose(ports->findText("Add a network sign..."));
+    EXPECT_EQ(offered, QStringList({"", "tcp://nowhere"}));
     EXPECT_EQ(ports->currentText(), "rfc2217://127.0.0.1:4001");
     const IniFile ini(path("Settings.ini"));
     EXPECT_EQ(ini.readString("CONFIGURATION", "NETWORK_SIGNS"), "rfc2217://127.0.0.1:4001");
@@ -413,6 +419,26 @@ TEST_F(DesktopTest, NetworkSignsAreAddedAndRemembered)
     settle();
     view()->ports()->refresh();
     EXPECT_EQ(view()->portList()->currentText(), "rfc2217://127.0.0.1:4001");
+
+    // The list's menu removes it again: from the list, NETWORK_SIGNS and the choice.
+    QString offeredText;
+    bool offeredEnabled = false;
+    QTimer::singleShot(100, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        QAction* remove = menu->actions().value(0);
+        offeredText = remove->text();
+        offeredEnabled = remove->isEnabled();
+        menu->setActiveAction(remove);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    emit view()->portList()->customContextMenuRequested(QPoint(5, 5));
+    EXPECT_EQ(offeredText, "Remove this network sign");
+    EXPECT_TRUE(offeredEnabled);
+    settle();
+    const IniFile after(path("Settings.ini"));
+    EXPECT_EQ(after.readString("CONFIGURATION", "NETWORK_SIGNS"), "");
+    EXPECT_EQ(view()->portList()->findText("rfc2217://127.0.0.1:4001"), -1);
 }
 
 TEST_F(DesktopTest, TheWindowCanBeResizedAndTheTextColumnStretches)
