@@ -5,6 +5,7 @@
 // "%d_INFO").
 enum CommandId {
     // File, View and Help, as the framework numbers them.
+    kFileNew = 57600,
     kFileOpen = 57601,
     kFileSave = 57603,
     kFileSaveAs = 57604,

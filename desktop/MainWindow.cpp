@@ -104,6 +104,7 @@ void MainWindow::buildMenus()
         connect(m, &QMenu::aboutToHide, this, [this] { statusBar()->showMessage(commandPrompt(kIdlePrompt)); });
     }
     QMenu* file = m_menus[0];
+    addCommand(file, kFileNew, QString::fromUtf8("新建(&N)\tCtrl+N"));
     addCommand(file, kFileOpen, QString::fromUtf8("打开(&O)...\tCtrl+O"));
     addCommand(file, kFileSave, QString::fromUtf8("保存(&S)\tCtrl+S"));
     addCommand(file, kFileSaveAs, QString::fromUtf8("另存为(&A)..."));
@@ -113,6 +114,8 @@ void MainWindow::buildMenus()
     m_recentPlaceholder->setEnabled(false);
     m_recentSeparator = file->addSeparator();
     addCommand(file, kAppExit, QString::fromUtf8("退出(&X)"));
+    auto* startNew = new QShortcut(QKeySequence(QStringLiteral("Ctrl+N")), this);
+    connect(startNew, &QShortcut::activated, this, [this] { onCommand(kFileNew); });
     auto* open = new QShortcut(QKeySequence(QStringLiteral("Ctrl+O")), this);
     connect(open, &QShortcut::activated, this, [this] { onCommand(kFileOpen); });
     auto* save = new QShortcut(QKeySequence(QStringLiteral("Ctrl+S")), this);
@@ -401,6 +404,7 @@ void MainWindow::onCommand(int command)
         }
     } else {
         switch (command) {
+        case kFileNew: onFileNew(); break;
         case kFileOpen: onFileOpen(); break;
         case kFileSave: onFileSave(); break;
         case kFileSaveAs: onFileSaveAs(); break;
@@ -451,10 +455,16 @@ bool MainWindow::openProject(const QString& path)
     return false;
 }
 
+void MainWindow::onFileNew()
+{
+    if (refuseWhileBusy() || !saveModified()) return;
+    m_doc->startNew();
+}
+
 void MainWindow::onFileOpen()
 {
     if (refuseWhileBusy() || !saveModified()) return;
-    const QString path = QFileDialog::getOpenFileName(this, QString(), QString(), m_doc->fileFilter(m_language));
+    const QString path = QFileDialog::getOpenFileName(this, QString(), m_doc->folder(), m_doc->fileFilter(m_language));
     if (!path.isEmpty()) openProject(path);
 }
 
@@ -466,8 +476,8 @@ bool MainWindow::onFileSave()
 
 bool MainWindow::onFileSaveAs()
 {
-    QString path =
-        QFileDialog::getSaveFileName(this, QString(), m_doc->title(m_language), m_doc->fileFilter(m_language));
+    QString path = QFileDialog::getSaveFileName(
+        this, QString(), QDir(m_doc->folder()).filePath(m_doc->title(m_language)), m_doc->fileFilter(m_language));
     if (path.isEmpty()) return false;
     if (!path.endsWith(QLatin1String(".zt4"), Qt::CaseInsensitive)) path += QStringLiteral(".zt4");
     return save(path);

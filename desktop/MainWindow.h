@@ -80,6 +80,7 @@ private:
     void onFileOpen();
     bool onFileSave();
     bool onFileSaveAs();
+    void onFileNew();
     void onSchedule();
     void onUserManual();
 

@@ -83,7 +83,9 @@ void MessageForm::onExport()
         warn(error);
         return;
     }
-    const QString folder = QFileDialog::getExistingDirectory(this, text(MessageKey::ExportFolderTitle));
+    // The chooser starts beside the project.
+    const QString folder =
+        QFileDialog::getExistingDirectory(this, text(MessageKey::ExportFolderTitle), m_doc->folder());
     if (folder.isEmpty()) return;
     if (!writeExportFile(folder, buildExportFile(image, QDateTime::currentDateTime()), &error)) {
         warn(error);

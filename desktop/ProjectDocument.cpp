@@ -2,6 +2,7 @@
 
 #include "core/project/ProjectFile.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -34,6 +35,21 @@ void ProjectDocument::setUntitled()
     m_path.clear();
     m_modified = false;
     emit titleChanged();
+}
+
+void ProjectDocument::startNew()
+{
+    m_record = recordFromProject(Project(), QString(), m_configuration);
+    m_logo = LogoSettings();
+    m_path.clear();
+    emit loaded();
+    m_modified = false;
+    emit titleChanged();
+}
+
+QString ProjectDocument::folder() const
+{
+    return m_path.isEmpty() ? QDir::currentPath() : QFileInfo(m_path).absolutePath();
 }
 
 bool ProjectDocument::open(const QString& path, UserMessage* error)

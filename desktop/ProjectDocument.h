@@ -35,6 +35,11 @@ public:
 
     // Untitled from now on (the project stays as it is, as with the framework).
     void setUntitled();
+    // Starts over: an empty project (every row off, the display options as a new project has
+    // them, no logo), untitled and unchanged.
+    void startNew();
+    // Where the file choosers start: the project's folder, or the working folder for a new one.
+    QString folder() const;
     // Opens a project: read whole, then the same record the command line makes of it (the
     // exchange rules, usable display options, its folder for relative picture paths). On failure
     // says why and leaves the open project, its name and its path as they were.

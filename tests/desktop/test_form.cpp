@@ -15,6 +15,7 @@
 #include <QFontComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -327,6 +328,49 @@ TEST_F(FormTest, TimeSyncWithoutAPortSaysSo)
     ASSERT_TRUE(waitForTransfer());
     ASSERT_EQ(warnings.size(), 1);
     EXPECT_TRUE(warnings[0].startsWith("No serial port is selected")) << warnings[0].toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FormTest, NewStartsOverAfterTheSavePrompt)
+{
+    ASSERT_TRUE(start());
+    QTest::mouseClick(control<QCheckBox>(1010), Qt::LeftButton);  // row 1 on
+    control<QLineEdit>(1030)->setText("Hello");
+    ASSERT_TRUE(doc()->save(path("kept.zt4"), nullptr));
+    ASSERT_TRUE(frame()->openProject(path("kept.zt4")));
+    const QByteArray kept = readAll(path("kept.zt4"));
+    EXPECT_TRUE(frame()->action(kFileNew)->text().startsWith("&New"))
+        << frame()->action(kFileNew)->text().toStdString();
+    frame()->action(kBrightness1)->trigger();
+    settle();
+    ASSERT_TRUE(doc()->isModified());
+
+    const auto answer = [](QMessageBox::StandardButton button) {
+        whenModal([button](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            box->button(button)->click();
+        });
+    };
+    // Cancel keeps everything as it was.
+    answer(QMessageBox::Cancel);
+    frame()->action(kFileNew)->trigger();
+    settle();
+    EXPECT_TRUE(control<QCheckBox>(1010)->isChecked());
+    EXPECT_EQ(frame()->windowTitle(), "Lucebox v4.0.0.1 - kept.zt4");
+
+    // No: the form starts over, untitled and unchanged; the file stays as it was.
+    answer(QMessageBox::No);
+    frame()->action(kFileNew)->trigger();
+    settle();
+    EXPECT_FALSE(control<QCheckBox>(1010)->isChecked());
+    EXPECT_EQ(control<QLineEdit>(1030)->text(), "");
+    EXPECT_EQ(frame()->windowTitle(), "Lucebox v4.0.0.1 - Untitled");
+    EXPECT_FALSE(doc()->isModified());
+    EXPECT_EQ(readAll(path("kept.zt4")), kept);
 }
 
 }  // namespace
