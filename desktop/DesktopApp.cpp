@@ -76,7 +76,7 @@ bool DesktopApp::initInstance(const QStringList& arguments)
     } else {
         m_doc->setUntitled();
         m_frame->view()->showProject();
-        m_doc->setModified(false);
+        m_doc->markClean();
         // Reopen the most recent project, after the first language application.
         if (!recent.isEmpty() && QFileInfo::exists(recent.first())) {
             MainWindow* frame = m_frame.get();

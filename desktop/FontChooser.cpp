@@ -56,20 +56,19 @@ FontChooser::FontChooser(QWidget* parent, const QString& language, int pixelHeig
 
 void FontChooser::preset(const QString& face, std::uint16_t weight, bool italic)
 {
-    if (!face.isEmpty()) {
-        for (int i = 0; i < m_face->count(); ++i) {
-            if (m_face->itemText(i).startsWith(face, Qt::CaseInsensitive)) {
-                m_face->setCurrentIndex(i);
-                break;
-            }
-        }
+    // A row without a face is drawn in the default face at 400: the chooser shows that.
+    const QString shown = face.isEmpty() ? defaultSignFace() : face;
+    int match = m_face->findText(shown, Qt::MatchFixedString);
+    for (int i = 0; match < 0 && i < m_face->count(); ++i) {
+        if (m_face->itemText(i).startsWith(shown, Qt::CaseInsensitive)) match = i;
     }
-    m_style->setCurrentIndex(weight > 400 ? 1 : 0);
+    if (match >= 0) m_face->setCurrentIndex(match);
+    m_style->setCurrentIndex(!face.isEmpty() && weight > 400 ? 1 : 0);
     if (m_italic) m_italic->setChecked(italic);
     updateSample();
 }
 
-QString FontChooser::face() const { return m_face->currentFont().family(); }
+QString FontChooser::face() const { return m_face->currentText(); }
 
 std::uint16_t FontChooser::weight() const { return m_style->currentIndex() == 1 ? 700 : 400; }
 
@@ -88,7 +87,13 @@ bool FontChooser::choose(QWidget* parent, const QString& language, int pixelHeig
 {
     FontChooser chooser(parent, language, pixelHeight, offerItalic);
     chooser.preset(face, weight, italic);
+    const QString shownFace = chooser.face();
+    const std::uint16_t shownWeight = chooser.weight();
+    const bool shownItalic = chooser.italic();
     if (chooser.exec() != QDialog::Accepted) return false;
+    // OK on what was shown is no choice: the font stays as it was (a row in the default face
+    // keeps naming none).
+    if (chooser.face() == shownFace && chooser.weight() == shownWeight && chooser.italic() == shownItalic) return false;
     face = chooser.face();
     weight = chooser.weight();
     italic = chooser.italic();

@@ -16,8 +16,8 @@ class FontChooser : public QDialog {
 public:
     FontChooser(QWidget* parent, const QString& language, int pixelHeight, bool offerItalic);
 
-    // Preselects the face (the first entry beginning with it), the style (bold when weight is
-    // above 400) and italic.
+    // Preselects the face (the entry of that name, else the first beginning with it; no face:
+    // the default face), the style (bold when weight is above 400) and italic.
     void preset(const QString& face, std::uint16_t weight, bool italic);
     QString face() const;
     std::uint16_t weight() const;
@@ -26,7 +26,8 @@ public:
     QFontComboBox* faceList() const { return m_face; }
     QComboBox* styleList() const { return m_style; }
 
-    // Runs the chooser; on OK face, weight and italic take the choice and true is returned.
+    // Runs the chooser; on OK with a different choice than the one shown, face, weight and italic
+    // take it and true is returned.
     static bool choose(QWidget* parent, const QString& language, int pixelHeight, bool offerItalic, QString& face,
                        std::uint16_t& weight, bool& italic);
 

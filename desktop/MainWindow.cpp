@@ -317,7 +317,10 @@ void MainWindow::changeEvent(QEvent* event)
 
 void MainWindow::updateTitle()
 {
-    setWindowTitle(QStringLiteral("Lucebox v%1 - %2").arg(QStringLiteral(LUCEBOX_VERSION), m_doc->title(m_language)));
+    // "[*]" is where Qt shows the usual mark of unsaved changes.
+    setWindowTitle(
+        QStringLiteral("Lucebox v%1 - %2[*]").arg(QStringLiteral(LUCEBOX_VERSION), m_doc->title(m_language)));
+    setWindowModified(m_doc->hasUnsavedChanges());
 }
 
 void MainWindow::updateCommandStates()

@@ -15,8 +15,24 @@ ProjectDocument::ProjectDocument(const Configuration& configuration, QObject* pa
 
 void ProjectDocument::setModified(bool modified)
 {
-    if (m_modified == modified) return;
+    // Every edit may change whether there is something to save (typing and deleting again).
+    if (m_modified == modified && !modified) return;
     m_modified = modified;
+    emit titleChanged();
+}
+
+QByteArray ProjectDocument::currentBytes()
+{
+    emit aboutToSave();
+    return saveProject(m_record, m_logo);
+}
+
+bool ProjectDocument::hasUnsavedChanges() { return m_modified && currentBytes() != m_cleanBytes; }
+
+void ProjectDocument::markClean()
+{
+    m_modified = false;
+    m_cleanBytes = currentBytes();
     emit titleChanged();
 }
 
@@ -33,8 +49,7 @@ QString ProjectDocument::fileFilter(const QString& language) const
 void ProjectDocument::setUntitled()
 {
     m_path.clear();
-    m_modified = false;
-    emit titleChanged();
+    markClean();
 }
 
 void ProjectDocument::startNew()
@@ -43,8 +58,7 @@ void ProjectDocument::startNew()
     m_logo = LogoSettings();
     m_path.clear();
     emit loaded();
-    m_modified = false;
-    emit titleChanged();
+    markClean();
 }
 
 QString ProjectDocument::folder() const
@@ -62,8 +76,7 @@ bool ProjectDocument::open(const QString& path, UserMessage* error)
     m_logo = logo;
     m_path = QFileInfo(path).absoluteFilePath();
     emit loaded();
-    m_modified = false;
-    emit titleChanged();
+    markClean();
     emit pathUsed(m_path);
     return true;
 }
@@ -74,6 +87,7 @@ bool ProjectDocument::save(const QString& path, UserMessage* error)
     if (!writeProjectFile(path, m_record, m_logo, error)) return false;
     m_path = QFileInfo(path).absoluteFilePath();
     m_modified = false;
+    m_cleanBytes = saveProject(m_record, m_logo);
     emit titleChanged();
     emit pathUsed(m_path);
     return true;
@@ -82,7 +96,7 @@ bool ProjectDocument::save(const QString& path, UserMessage* error)
 bool ProjectDocument::saveModified(QWidget* parent, const QString& language,
                                    const std::function<void(const QString&)>& warn)
 {
-    if (!m_modified) return true;
+    if (!hasUnsavedChanges()) return true;
     const auto answer =
         QMessageBox::question(parent, QStringLiteral("Lucebox 4.0"),
                               messageText(language, UserMessage(MessageKey::SaveChanges, {title(language)})),

@@ -25,13 +25,23 @@ public:
     LogoSettings& logo() { return m_logo; }
     const LogoSettings& logo() const { return m_logo; }
 
+    // The modified flag: set by the user's commands and edits in the form (also by one that
+    // changes nothing, such as a click into a row's text), cleared by a load or a save.
     bool isModified() const { return m_modified; }
     void setModified(bool modified = true);
+    // Whether the project differs from what was last opened, saved or started: modified, and
+    // its bytes (the editors' values included) not those of that moment. Only this asks the
+    // user to save and marks the title.
+    bool hasUnsavedChanges();
     const QString& path() const { return m_path; }
     // The document's name in the title: the file's name, or "Untitled" in the language.
     QString title(const QString& language) const;
     // The file dialogs' filter for projects ("ZT4 Files (*.zt4)" in the language).
     QString fileFilter(const QString& language) const;
+
+    // The project as it now stands is the one on record (after the editors showed an opened one,
+    // which may make its values usable ones): unmodified, and compared with from now on.
+    void markClean();
 
     // Untitled from now on (the project stays as it is, as with the framework).
     void setUntitled();
@@ -61,9 +71,13 @@ signals:
     void loaded();
 
 private:
+    // The project's bytes with the editors' values in the record.
+    QByteArray currentBytes();
+
     Configuration m_configuration;
     ProjectRecord m_record;
     LogoSettings m_logo;
     QString m_path;
     bool m_modified = false;
+    QByteArray m_cleanBytes;
 };

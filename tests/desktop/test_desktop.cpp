@@ -250,7 +250,8 @@ TEST_F(DesktopTest, EveryTextSpeaksTheLanguageInForce)
         texts.removeAll("Show the program in English");
         expectLanguage(texts, chinese, "the main window");
 
-        // The save prompt with its buttons.
+        // The save prompt with its buttons (asked when there is a change to save).
+        doc()->record().brightness = doc()->record().brightness == 1 ? 2 : 1;
         doc()->setModified(true);
         QStringList prompt = modalTexts([&] { doc()->saveModified(frame(), frame()->languageSection(), nullptr); });
         ASSERT_FALSE(prompt.isEmpty());
@@ -365,11 +366,11 @@ TEST_F(DesktopTest, AFailedOpenKeepsTheOpenProjectAndItsTitle)
     writeAll(path("good.zt4"), saveProject(p, LogoSettings()));
     writeAll(path("bad.zt4"), saveProject(p, LogoSettings()).left(40));
     ASSERT_TRUE(start({}, {path("good.zt4")}));
-    EXPECT_TRUE(frame()->windowTitle().endsWith(" - good.zt4"));
+    EXPECT_TRUE(frame()->windowTitle().endsWith(" - good.zt4[*]"));
     EXPECT_FALSE(frame()->openProject(path("bad.zt4")));
     ASSERT_EQ(warnings.size(), 1);
     EXPECT_TRUE(warnings[0].startsWith("Unexpected file format.")) << warnings[0].toStdString();
-    EXPECT_TRUE(frame()->windowTitle().endsWith(" - good.zt4")) << frame()->windowTitle().toStdString();
+    EXPECT_TRUE(frame()->windowTitle().endsWith(" - good.zt4[*]")) << frame()->windowTitle().toStdString();
     EXPECT_EQ(doc()->path(), path("good.zt4"));
     EXPECT_EQ(control<QLineEdit>(1030)->text(), "kept");
 }

@@ -1,6 +1,7 @@
 #include "core/project/ProjectFile.h"
 #include "core/render/DotPicture.h"
 #include "core/render/PreviewRender.h"
+#include "core/render/TextRasteriser.h"
 #include "desktop/DotMatrixPreview.h"
 #include "tests/desktop/UiFixture.h"
 #include "tests/render/BmpWriter.h"
@@ -106,6 +107,47 @@ TEST_F(FormTest, TheFontChooserDrivenToABoldFaceStores700)
     EXPECT_EQ(view()->record().rows[0].fontWeight, 700);
 }
 
+TEST_F(FormTest, TheFontChooserOpensOnTheRowsFontAndOkWithoutAChangeKeepsIt)
+{
+    ASSERT_TRUE(start());
+    QTest::mouseClick(control<QCheckBox>(1010), Qt::LeftButton);
+    control<QLineEdit>(1030)->setText("Hello");
+    ASSERT_TRUE(doc()->save(path("font.zt4"), nullptr));
+    const DotGrid before = view()->preview()->renderDots();
+    struct Case {
+        QString face;  // the row's font before
+        std::uint16_t weight;
+        QString shown;  // what the chooser opens on
+        int style;
+    };
+    const Case cases[] = {
+        {QString(), 0, defaultSignFace(), 0},
+        {QStringLiteral("DejaVu Serif"), 700, QStringLiteral("DejaVu Serif"), 1},
+    };
+    for (const Case& c : cases) {
+        view()->record().rows[0].fontFace = c.face;
+        view()->record().rows[0].fontWeight = c.weight;
+        QString shown;
+        int style = -1;
+        whenModal([&](QWidget* modal) {
+            auto* chooser = qobject_cast<FontChooser*>(modal);
+            ASSERT_NE(chooser, nullptr);
+            shown = chooser->faceList()->currentText();
+            style = chooser->styleList()->currentIndex();
+            chooser->accept();
+        });
+        QTest::mouseClick(control<QPushButton>(1040), Qt::LeftButton);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(style, c.style);
+        EXPECT_EQ(view()->record().rows[0].fontFace, c.face) << "OK without a change";
+        EXPECT_EQ(view()->record().rows[0].fontWeight, c.weight);
+        if (c.face.isEmpty()) {
+            EXPECT_EQ(view()->preview()->renderDots(), before);
+            EXPECT_FALSE(doc()->hasUnsavedChanges());
+        }
+    }
+}
+
 TEST_F(FormTest, PixelHeight12GivesA23PixelPreviewAndACapacityOf5461)
 {
     ASSERT_TRUE(start());
@@ -149,7 +191,7 @@ TEST_F(FormTest, ALoadedProjectShowsInTheFormAndThePreview)
     EXPECT_EQ(view()->preview()->height(), 23);
     EXPECT_TRUE(frame()->action(kRotate270)->isChecked());
     EXPECT_TRUE(control<QGroupBox>(1000)->title().endsWith(" 8 / 5461"));
-    EXPECT_EQ(frame()->windowTitle(), "Lucebox v4.0.0.1 - p.zt4");
+    EXPECT_EQ(frame()->windowTitle(), "Lucebox v4.0.0.1 - p.zt4[*]");
     EXPECT_FALSE(doc()->isModified()) << "opening a project does not modify it";
 }
 
@@ -157,12 +199,16 @@ TEST_F(FormTest, TheModifiedFlagFollowsItsRules)
 {
     ASSERT_TRUE(start());
     EXPECT_FALSE(doc()->isModified());
-    EXPECT_EQ(frame()->windowTitle(), "Lucebox v4.0.0.1 - Untitled");
+    EXPECT_EQ(frame()->windowTitle(), "Lucebox v4.0.0.1 - Untitled[*]");
+    EXPECT_FALSE(frame()->isWindowModified());
 
-    // Choosing the rotation already set changes nothing but marks the project.
+    // Choosing the rotation already set changes nothing but marks the project; there is nothing
+    // to save, so no mark in the title and no prompt.
     frame()->action(kRotate0)->trigger();
     settle();  // commands run on the next turn of the event loop
     EXPECT_TRUE(doc()->isModified());
+    EXPECT_FALSE(doc()->hasUnsavedChanges());
+    EXPECT_FALSE(frame()->isWindowModified());
     ASSERT_TRUE(doc()->save(path("saved.zt4"), nullptr));
     EXPECT_FALSE(doc()->isModified());
 
@@ -170,9 +216,12 @@ TEST_F(FormTest, TheModifiedFlagFollowsItsRules)
     frame()->action(kBrightness1 + 4)->trigger();
     settle();  // commands run on the next turn of the event loop
     EXPECT_TRUE(doc()->isModified());
+    EXPECT_TRUE(doc()->hasUnsavedChanges());
+    EXPECT_TRUE(frame()->isWindowModified());
     EXPECT_EQ(view()->record().brightness, 5);
     ASSERT_TRUE(frame()->openProject(path("saved.zt4")));
     EXPECT_FALSE(doc()->isModified());
+    EXPECT_FALSE(frame()->isWindowModified());
     EXPECT_EQ(view()->record().brightness, 3);
 
     // Clicking into a row's text box marks it; the port list does not.
@@ -184,6 +233,26 @@ TEST_F(FormTest, TheModifiedFlagFollowsItsRules)
     EXPECT_FALSE(doc()->isModified());
     QTest::mouseClick(control<QLineEdit>(1030), Qt::LeftButton);
     EXPECT_TRUE(doc()->isModified());
+
+    // Only a real change is something to save: typing marks the title, typing it away again
+    // takes the mark back, and closing asks nothing.
+    EXPECT_FALSE(doc()->hasUnsavedChanges());
+    QTest::keyClicks(control<QLineEdit>(1030), "Hi");
+    EXPECT_TRUE(frame()->isWindowModified());
+    QTest::keyClick(control<QLineEdit>(1030), Qt::Key_Backspace);
+    QTest::keyClick(control<QLineEdit>(1030), Qt::Key_Backspace);
+    EXPECT_FALSE(frame()->isWindowModified());
+    bool prompted = false;
+    whenModal(
+        [&prompted](QWidget* modal) {
+            if (!modal) return;
+            prompted = true;
+            modal->close();
+        },
+        0);
+    EXPECT_TRUE(doc()->saveModified(frame(), view()->language(), nullptr));
+    QTest::qWait(60);  // the watch above runs once
+    EXPECT_FALSE(prompted);
 }
 
 TEST_F(FormTest, PreviewOfAPictureRowWithALeftClockAtAFixedTime)
@@ -360,7 +429,8 @@ TEST_F(FormTest, NewStartsOverAfterTheSavePrompt)
     frame()->action(kFileNew)->trigger();
     settle();
     EXPECT_TRUE(control<QCheckBox>(1010)->isChecked());
-    EXPECT_EQ(frame()->windowTitle(), "Lucebox v4.0.0.1 - kept.zt4");
+    EXPECT_EQ(frame()->windowTitle(), "Lucebox v4.0.0.1 - kept.zt4[*]");
+    EXPECT_TRUE(frame()->isWindowModified());
 
     // No: the form starts over, untitled and unchanged; the file stays as it was.
     answer(QMessageBox::No);
@@ -368,7 +438,7 @@ TEST_F(FormTest, NewStartsOverAfterTheSavePrompt)
     settle();
     EXPECT_FALSE(control<QCheckBox>(1010)->isChecked());
     EXPECT_EQ(control<QLineEdit>(1030)->text(), "");
-    EXPECT_EQ(frame()->windowTitle(), "Lucebox v4.0.0.1 - Untitled");
+    EXPECT_EQ(frame()->windowTitle(), "Lucebox v4.0.0.1 - Untitled[*]");
     EXPECT_FALSE(doc()->isModified());
     EXPECT_EQ(readAll(path("kept.zt4")), kept);
 }

@@ -139,7 +139,7 @@ TEST_F(FrameTest, ADroppedProjectOpensLikeOpen)
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(frame(), &drop);
     EXPECT_EQ(control<QLineEdit>(1030)->text(), "dropped");
-    EXPECT_EQ(frame()->windowTitle(), "Lucebox v4.0.0.1 - dropped.zt4");
+    EXPECT_EQ(frame()->windowTitle(), "Lucebox v4.0.0.1 - dropped.zt4[*]");
     EXPECT_EQ(frame()->recentFiles().value(0), QFileInfo(path("dropped.zt4")).absoluteFilePath());
 }
 
@@ -189,7 +189,7 @@ TEST_F(FrameTest, TheMostRecentProjectIsReopenedWhenItExists)
     ASSERT_TRUE(start(QByteArray(), {}, {path("recent.zt4"), path("older.zt4")}));
     settle(100);
     EXPECT_EQ(doc()->path(), QFileInfo(path("recent.zt4")).absoluteFilePath());
-    EXPECT_EQ(frame()->windowTitle(), "Lucebox v4.0.0.1 - recent.zt4");
+    EXPECT_EQ(frame()->windowTitle(), "Lucebox v4.0.0.1 - recent.zt4[*]");
     m_app.reset();
 
     QFile::remove(path("recent.zt4"));
