@@ -45,9 +45,10 @@ DotGrid renderRowAsPreview(const ProjectInput& input, int row)
 
 int runExport(const QStringList& args)
 {
-    CommandLine cl(QStringLiteral("lucebox-cli export PROJECT.zt4 --out FOLDER"));
+    CommandLine cl(QStringLiteral("lucebox-cli export PROJECT.zt4 --out FOLDER [--strict]"));
     const QCommandLineOption out(QStringLiteral("out"), QString(), QStringLiteral("FOLDER"));
-    cl.parser().addOption(out);
+    const QCommandLineOption strict = strictPicturesOption();
+    cl.parser().addOptions({out, strict});
     if (!cl.parse(args, 1)) return cl.helped() ? kExitOk : kExitUsage;
     const QString folder = cl.parser().value(out);
     // An empty folder would be taken as the root folder: it is no choice of the user's.
@@ -56,6 +57,7 @@ int runExport(const QStringList& args)
     const Configuration configuration = Configuration::read();
     ProjectInput input;
     if (!loadProjectInput(cl.positionals()[0], configuration, input)) return kExitInputRefused;
+    if (const int status = refuseUnusablePictures(input, cl.parser().isSet(strict)); status != kExitOk) return status;
     SignImage image;
     // Nothing to show is refused as download and render refuse it; the old code.bin stays.
     if (const int status = buildInputImage(input, image, true); status != kExitOk) return status;
@@ -69,10 +71,11 @@ int runExport(const QStringList& args)
 
 int runRender(const QStringList& args)
 {
-    CommandLine cl(QStringLiteral("lucebox-cli render PROJECT.zt4 --out FILE.png [--row N]"));
+    CommandLine cl(QStringLiteral("lucebox-cli render PROJECT.zt4 --out FILE.png [--row N] [--strict]"));
     const QCommandLineOption out(QStringLiteral("out"), QString(), QStringLiteral("FILE.png"));
     const QCommandLineOption rowOption(QStringLiteral("row"), QString(), QStringLiteral("N"));
-    cl.parser().addOptions({out, rowOption});
+    const QCommandLineOption strict = strictPicturesOption();
+    cl.parser().addOptions({out, rowOption, strict});
     if (!cl.parse(args, 1)) return cl.helped() ? kExitOk : kExitUsage;
     const QString target = cl.parser().value(out);
     if (target.isEmpty()) return cl.usageError(QStringLiteral("--out names the picture to write"));
@@ -86,6 +89,7 @@ int runRender(const QStringList& args)
     const Configuration configuration = Configuration::read();
     ProjectInput input;
     if (!loadProjectInput(cl.positionals()[0], configuration, input)) return kExitInputRefused;
+    if (const int status = refuseUnusablePictures(input, cl.parser().isSet(strict)); status != kExitOk) return status;
     QImage picture;
     if (row >= 0) {
         // The row as the preview shows it: content and overlay, at the current local time.

@@ -32,14 +32,15 @@ struct Reported {
 int runPublish(const QStringList& args)
 {
     CommandLine cl(QStringLiteral(
-        "lucebox-cli publish PROJECT.zt4 --broker URL --to SITE/SIGN|group/GROUP [--wait SECONDS] [--json]\n"
+        "lucebox-cli publish PROJECT.zt4 --broker URL --to SITE/SIGN|group/GROUP [--wait SECONDS] [--json] [--strict]\n"
         "       [--user USER] [--password-file FILE] [--ca-file FILE] [--cert-file FILE --key-file FILE]"
         " [--prefix PREFIX]"));
     const BrokerOptions brokerOptions;
     const QCommandLineOption to(QStringLiteral("to"), QString(), QStringLiteral("TARGET"));
     const QCommandLineOption wait(QStringLiteral("wait"), QString(), QStringLiteral("SECONDS"));
     const QCommandLineOption json(QStringLiteral("json"));
-    cl.parser().addOptions({to, wait, json});
+    const QCommandLineOption strict = strictPicturesOption();
+    cl.parser().addOptions({to, wait, json, strict});
     brokerOptions.addTo(cl);
     if (!cl.parse(args, 1)) return cl.helped() ? kExitOk : kExitUsage;
 
@@ -59,6 +60,7 @@ int runPublish(const QStringList& args)
     const Configuration configuration = Configuration::read();
     ProjectInput input;
     if (!loadProjectInput(cl.positionals()[0], configuration, input)) return kExitInputRefused;
+    if (const int status = refuseUnusablePictures(input, cl.parser().isSet(strict)); status != kExitOk) return status;
     SignImage image;
     if (const int status = buildInputImage(input, image, true); status != kExitOk) return status;
     const QByteArray code = buildExportFile(image, QDateTime::currentDateTime());

@@ -8,9 +8,20 @@
 bool loadProjectInput(const QString& path, const Configuration& configuration, ProjectInput& input)
 {
     UserMessage error;
-    if (loadProjectInput(path, configuration, input, &error)) return true;
-    printMessage(error);
-    return false;
+    if (!loadProjectInput(path, configuration, input, &error)) {
+        printMessage(error);
+        return false;
+    }
+    for (const QString& text : pictureProblemTexts(currentLanguageSection(), input.pictureProblems, Fallback::Always))
+        printError(text);
+    return true;
+}
+
+QCommandLineOption strictPicturesOption() { return QCommandLineOption(QStringLiteral("strict")); }
+
+int refuseUnusablePictures(const ProjectInput& input, bool strict)
+{
+    return strict && !input.pictureProblems.empty() ? kExitInputRefused : kExitOk;
 }
 
 bool loadProjectInput(const QString& path, const Configuration& configuration, ProjectInput& input, UserMessage* error)
@@ -24,6 +35,7 @@ bool loadProjectInput(const QString& path, const Configuration& configuration, P
     bool logoUsed = false;
     for (const MessageRow& row : input.table.rows) logoUsed = logoUsed || isLogoOverlay(row.overlay);
     if (logoUsed) input.logoImages = rebuildLogoImages(input.logo, input.table.pictureFolder);
+    input.pictureProblems = findPictureProblems(input.table, input.logo);
     return true;
 }
 

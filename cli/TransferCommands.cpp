@@ -12,16 +12,20 @@ namespace {
 int runTransferCommand(const QStringList& args, TransferKind kind, const char* name)
 {
     CommandLine cl(
-        QStringLiteral("lucebox-cli %1 PROJECT.zt4 [--port DEVICE]... [--ports-file FILE] [--trace] [--json]")
+        QStringLiteral(
+            "lucebox-cli %1 PROJECT.zt4 [--port DEVICE]... [--ports-file FILE] [--trace] [--json] [--strict]")
             .arg(QLatin1String(name)));
     LinkOptions o;
     o.addTo(cl);
+    const QCommandLineOption strict = strictPicturesOption();
+    cl.parser().addOption(strict);
     if (!cl.parse(args, 1)) return cl.helped() ? kExitOk : kExitUsage;
     const Configuration configuration = Configuration::read();
     QStringList ports;
     if (!portsOf(cl, o, configuration, ports)) return kExitInputRefused;
     ProjectInput input;
     if (!loadProjectInput(cl.positionals()[0], configuration, input)) return kExitInputRefused;
+    if (const int status = refuseUnusablePictures(input, cl.parser().isSet(strict)); status != kExitOk) return status;
 
     const SignRunOptions options = o.runOptions(cl);
     if (ports.size() == 1) {

@@ -39,6 +39,8 @@ const char kUsage[] = "Usage: lucebox-cli [--settings FILE] COMMAND [ARGUMENTS..
                       "  --settings FILE       the settings file instead of the user's Settings.ini\n"
                       "  --out PATH            where export, import and render write\n"
                       "  --row N               render: only row N (1 to 8), as the sign shows it\n"
+                      "  --strict              export, render, download, send, publish: fail (status 3) when a\n"
+                      "                        picture cannot be used, instead of sending its row empty\n"
                       "  --port PORT           a sign's port; may be given more than once\n"
                       "  --ports-file FILE     a file of ports, one a line\n"
                       "  --json                the outcome (or the fleet) as JSON on stdout\n"

@@ -1,8 +1,8 @@
 #include "desktop/LogoDialog.h"
 
 #include "core/project/LogoSettings.h"
-#include "core/render/BitmapFile.h"
 #include "core/render/DotPicture.h"
+#include "core/render/PictureFile.h"
 #include "core/render/TextRasteriser.h"
 #include "core/settings/Catalogue.h"
 #include "desktop/FontChooser.h"
@@ -105,7 +105,7 @@ QImage LogoDialog::sample()
         p.setPen(QColor(m_light));
         p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextShowMnemonic, text);
     } else {
-        const QImage picture = loadBitmapFile(text, m_pictureFolder);
+        const QImage picture = loadPictureFile(text, m_pictureFolder);
         if (!picture.isNull())
             copyPixels(image,
                        picture.copy(0, 0, std::min(picture.width(), 4 * m_pixelHeight),

@@ -1,8 +1,8 @@
 // The form: building it, the exchange with the record, and the handlers of the row controls.
 #include "desktop/MessageForm.h"
 
-#include "core/render/BitmapFile.h"
 #include "core/render/MessageDataBuilder.h"
+#include "core/render/PictureFile.h"
 #include "core/settings/Catalogue.h"
 #include "desktop/DotMatrixPreview.h"
 #include "desktop/FontChooser.h"
@@ -62,6 +62,11 @@ MessageForm::MessageForm(ProjectDocument* document, SettingsStore& settings, QWi
     connect(m_doc, &ProjectDocument::loaded, this, [this] {
         showRecordInControls();
         showProject();
+        // Said once the project is open (the caller of the load has its answer first).
+        QTimer::singleShot(0, this, [this] {
+            const QStringList notes = pictureProblemNotes();
+            if (!notes.isEmpty() && showWarning) showWarning(notes.join(u'\n'));
+        });
     });
     // The port list is filled once the window is on the screen (the frame asks for it then):
     // looking at every serial device takes a moment the window need not wait for.

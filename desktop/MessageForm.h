@@ -98,6 +98,8 @@ private:
     QString text(const QString& key) const;
     QString text(MessageKey key, const QStringList& arguments = {}) const;
     void warn(const UserMessage& message);
+    // Each picture of the record (and the logo's) that cannot be used, in words.
+    QStringList pictureProblemNotes() const;
 
     void focusContent(int row);
     void onRowEnableClicked(int id);

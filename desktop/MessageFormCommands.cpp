@@ -2,6 +2,7 @@
 // logo editor.
 #include "desktop/MessageForm.h"
 
+#include "core/render/PictureProblems.h"
 #include "core/render/SignImageBuilder.h"
 #include "core/settings/Catalogue.h"
 #include "core/sign/ExportFile.h"
@@ -64,7 +65,7 @@ void MessageForm::startTransfer(TransferKind kind)
     if (isBusy()) return;
     writeControlsToRecord();
     auto* pressed = static_cast<QPushButton*>(control(kind == TransferKind::Send ? kSendButton : kDownloadButton));
-    m_transfers->start(kind, signImageOf(record(), m_logoImages), m_ports->target(), pressed);
+    m_transfers->start(kind, signImageOf(record(), m_logoImages), m_ports->target(), pressed, pictureProblemNotes());
 }
 
 void MessageForm::onTimeSync()
@@ -79,8 +80,9 @@ void MessageForm::onExport()
     writeControlsToRecord();
     SignImage image;
     UserMessage error;
+    const QStringList notes = pictureProblemNotes();
     if (!buildSignImage(record(), m_logoImages, image, &error)) {
-        warn(error);
+        if (showWarning) showWarning((QStringList{messageText(m_language, error)} + notes).join(u'\n'));
         return;
     }
     // The chooser starts beside the project.
@@ -91,7 +93,15 @@ void MessageForm::onExport()
         warn(error);
         return;
     }
-    emit statusMessage(text(MessageKey::Exported, {QDir::toNativeSeparators(exportFilePath(folder))}));
+    emit statusMessage(
+        (QStringList{text(MessageKey::Exported, {QDir::toNativeSeparators(exportFilePath(folder))})} + notes)
+            .join(u' ')
+            .replace(u'\n', u' '));
+}
+
+QStringList MessageForm::pictureProblemNotes() const
+{
+    return pictureProblemTexts(m_language, findPictureProblems(record(), m_doc->logo()));
 }
 
 void MessageForm::onLogo()

@@ -5,5 +5,5 @@
 QString pictureFileFilter(const QString& languageSection)
 {
     return messageText(languageSection, UserMessage(MessageKey::BitmapFilter)) +
-           QStringLiteral(" (*.BMP *.DIB *.bmp *.dib)");
+           QStringLiteral(" (*.bmp *.dib *.png *.jpg *.jpeg *.gif *.BMP *.DIB *.PNG *.JPG *.JPEG *.GIF)");
 }

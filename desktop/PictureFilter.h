@@ -1,5 +1,5 @@
 #pragma once
-// The file choosers' filter for pictures: the language's label and the BMP file names.
+// The file choosers' filter for pictures: the language's label and the names of the pictures the program reads (BMP, PNG, JPEG, GIF).
 #include <QString>
 
 QString pictureFileFilter(const QString& languageSection);

@@ -19,10 +19,11 @@ TransferController::TransferController(QHBoxLayout* bar, QPushButton* stop, QPro
 }
 
 void TransferController::start(TransferKind kind, const SignImageSource& image, const LinkTarget& target,
-                               QPushButton* pressed)
+                               QPushButton* pressed, const QStringList& notes)
 {
     if (busy()) return;
     m_pressed = pressed;
+    m_notes = notes;
     m_worker->start(kind, image, target);
 }
 
@@ -51,8 +52,8 @@ void TransferController::onFinished(const TransferOutcome& outcome)
     if (outcome.kind == TransferOutcome::Refused) {
         // Said in a box, and in the status bar in place of how the last transfer ended.
         const QString text = messageText(m_language, outcome.refusal);
-        emit statusMessage(text.section(u'\n', 0, 0));
-        emit warning(text);
+        emit statusMessage((QStringList{text.section(u'\n', 0, 0)} + m_notes).join(u' ').replace(u'\n', u' '));
+        emit warning((QStringList{text} + m_notes).join(u'\n'));
         return;
     }
     // The status bar says how it ended.
@@ -70,5 +71,6 @@ void TransferController::onFinished(const TransferOutcome& outcome)
     } else {
         key = MessageKey::TransferFailed;
     }
-    emit statusMessage(messageText(m_language, UserMessage(key, arguments)));
+    emit statusMessage(
+        (QStringList{messageText(m_language, UserMessage(key, arguments))} + m_notes).join(u' ').replace(u'\n', u' '));
 }

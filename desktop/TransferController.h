@@ -6,6 +6,7 @@
 #include "core/link/TransferWorker.h"
 
 #include <QObject>
+#include <QStringList>
 
 class QHBoxLayout;
 class QProgressBar;
@@ -20,8 +21,11 @@ public:
     TransferWorker* worker() const { return m_worker; }
     // A transfer or clock sync is running (the project must not be closed or replaced).
     bool busy() const { return m_worker->running(); }
-    // Starts kind (no image for a clock sync); Stop stands in for pressed while it sends.
-    void start(TransferKind kind, const SignImageSource& image, const LinkTarget& target, QPushButton* pressed);
+    // Starts kind (no image for a clock sync); Stop stands in for pressed while it sends. notes
+    // (what the user should know of the image, such as a picture that cannot be used) are said
+    // with the outcome.
+    void start(TransferKind kind, const SignImageSource& image, const LinkTarget& target, QPushButton* pressed,
+               const QStringList& notes = {});
     // Asks the running job to stop before its next frame, as the Stop button does.
     void stop();
     // The language the outcome is told in.
@@ -41,6 +45,7 @@ private:
     QProgressBar* m_progress;
     TransferWorker* m_worker;
     QPushButton* m_pressed = nullptr;  // the button Stop stands in for
+    QStringList m_notes;
     bool m_sending = false;
     QString m_language;
 };

@@ -1,5 +1,7 @@
 #include "core/base/AtomicFile.h"
 
+#include "core/base/SystemReason.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -13,8 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
 

@@ -1,7 +1,7 @@
 #include "core/render/LogoDataBuilder.h"
 
-#include "core/render/BitmapFile.h"
 #include "core/render/DotRule.h"
+#include "core/render/PictureFile.h"
 #include "core/render/TextRasteriser.h"
 
 #include <QFontMetrics>
@@ -38,7 +38,7 @@ LogoImages rebuildLogoImages(const LogoSettings& logo, const QString& pictureFol
     LogoImages images;
     if (logo.content.isEmpty()) return images;
     if (logo.isImage) {
-        const QImage picture = loadBitmapFile(logo.content, pictureFolder);
+        const QImage picture = loadPictureFile(logo.content, pictureFolder);
         if (picture.isNull()) return images;
         images.image12 = images.image16 = picture;
         images.width12 = std::min(picture.width(), kWidth12);

@@ -1,7 +1,7 @@
 #include "core/render/MessageDataBuilder.h"
 
-#include "core/render/BitmapFile.h"
 #include "core/render/DotRule.h"
+#include "core/render/PictureFile.h"
 #include "core/render/TextRasteriser.h"
 
 #include <limits>
@@ -26,7 +26,7 @@ std::uint32_t measureRow(const ProjectRecord& t, int row)
     const QString& text = t.rows[row].content;
     if (text.isEmpty()) return 0;
     if (!isTextRow(t, row)) {
-        const QImage image = loadBitmapFile(text, t.pictureFolder);
+        const QImage image = loadPictureFile(text, t.pictureFolder);
         return image.isNull() ? 0 : std::uint32_t(image.width());
     }
     int extent = 0;
@@ -74,7 +74,7 @@ void drawRow(QImage& canvas, const ProjectRecord& t, int row, int x)
     const QString& text = t.rows[row].content;
     if (text.isEmpty()) return;
     if (!isTextRow(t, row)) {
-        const QImage image = loadBitmapFile(text, t.pictureFolder);
+        const QImage image = loadPictureFile(text, t.pictureFolder);
         if (!image.isNull()) copyPixels(canvas, image, x, 0);
         return;
     }

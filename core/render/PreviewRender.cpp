@@ -1,6 +1,6 @@
 #include "core/render/PreviewRender.h"
 
-#include "core/render/BitmapFile.h"
+#include "core/render/PictureFile.h"
 #include "core/render/TextRasteriser.h"
 
 #include <QFontMetrics>
@@ -52,7 +52,7 @@ DotGrid renderPreviewRow(const PreviewContent& row, int cols, const LogoImages& 
     const int offset = place == OverlayPlace::Left ? ow : 0;
 
     if (row.contentType == kContentImage) {
-        const QImage picture = loadBitmapFile(row.content, row.pictureFolder);
+        const QImage picture = loadPictureFile(row.content, row.pictureFolder);
         if (!picture.isNull()) copyPixels(rowSurface, picture.copy(0, 0, cols, h), offset, 0);
     } else if (row.contentType == kContentText) {
         drawTextLine(&rowSurface, &row.content, row.faceName, row.weight, h, unsigned(effectiveRotation(row.rotation)),

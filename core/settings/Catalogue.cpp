@@ -46,7 +46,7 @@ const KeyDefinition kKeys[] = {
     {MessageKey::Untitled, "UNTITLED", 0, false, "Untitled"},
     {MessageKey::SaveChanges, "SAVE_CHANGES", u's', false, "Save changes to %s?"},
     {MessageKey::RecentFiles, "RECENT_FILES", 0, false, "Recent Files"},
-    {MessageKey::BitmapFilter, "BITMAP_FILTER", 0, false, "Bitmap files"},
+    {MessageKey::BitmapFilter, "BITMAP_FILTER", 0, false, "Pictures"},
     {MessageKey::ExportFolderTitle, "EXPORT_FOLDER_TITLE", 0, false, "Choose the export folder"},
     {MessageKey::DownloadFinished, "DOWNLOAD_FINISHED", u'1', false, "Download finished: %1 frames, %2 s."},
     {MessageKey::SendFinished, "SEND_FINISHED", u'1', false, "Send finished: %1 frames, %2 s."},
@@ -69,6 +69,14 @@ const KeyDefinition kKeys[] = {
     {MessageKey::RemoveNetworkSign, "REMOVE_NETWORK_SIGN", 0, false, "Remove this network sign"},
     {MessageKey::ProjectFilter, "PROJECT_FILTER", 0, false, "ZT4 Files"},
     {MessageKey::MoreTools, "MORE_TOOLS", 0, false, "More tools"},
+    {MessageKey::PictureMissing, "PICTURE_MISSING", u's', false, "%s does not exist."},
+    {MessageKey::PictureNotRead, "PICTURE_NOT_READ", u's', false, "%s cannot be read."},
+    {MessageKey::PictureTooLarge, "PICTURE_TOO_LARGE", u's', false,
+     "%s is larger than 64 MiB and is not read as a picture."},
+    {MessageKey::PictureUnknown, "PICTURE_UNKNOWN", u's', false, "%s is not a BMP, PNG, JPEG or GIF picture."},
+    {MessageKey::PictureDamaged, "PICTURE_DAMAGED", u's', false, "%s is damaged and cannot be shown."},
+    {MessageKey::PictureInRow, "PICTURE_IN_ROW", u'1', false, "Row %1: %2"},
+    {MessageKey::PictureInLogo, "PICTURE_IN_LOGO", u'1', false, "Logo: %1"},
 };
 
 const KeyDefinition& definition(MessageKey key)

@@ -54,6 +54,13 @@ enum class MessageKey {
     RemoveNetworkSign,      // REMOVE_NETWORK_SIGN, the port list's menu
     ProjectFilter,          // PROJECT_FILTER, the label of the project filter ("ZT4 Files")
     MoreTools,              // MORE_TOOLS, the toolbar's button for the buttons that do not fit
+    PictureMissing,         // PICTURE_MISSING, %s the picture as the row names it
+    PictureNotRead,         // PICTURE_NOT_READ, %s the picture (the system's reason the detail)
+    PictureTooLarge,        // PICTURE_TOO_LARGE, %s the picture
+    PictureUnknown,         // PICTURE_UNKNOWN, %s the picture
+    PictureDamaged,         // PICTURE_DAMAGED, %s the picture (the decoder's reason the detail)
+    PictureInRow,           // PICTURE_IN_ROW, %1 the row number, %2 what is wrong with its picture
+    PictureInLogo,          // PICTURE_IN_LOGO, %1 what is wrong with the logo's picture
 };
 
 // A failure or a notice as it leaves core: the key, the values for its placeholders, an optional

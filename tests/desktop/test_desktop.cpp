@@ -182,10 +182,11 @@ QStringList textsOf(QWidget* root)
 // Words in Latin letters that a Chinese text may hold: names and shortcuts.
 bool isAllowedLatin(const QString& word)
 {
-    static const QStringList names = {
-        "LOGO", "ZT4", "Lucebox", "Ctrl", "O", "S",   "A",   "PDF",     "DejaVu", "Sans", "v4",      "AaBb", "zt4",
-        "BMP",  "DIB", "bmp",     "dib",  "B", "P",   "R",   "H",       "F",      "V",    "L",       "X",    "T",
-        "U",    "E",   "D",       "I",    "N", "Tab", "tcp", "rfc2217", "HOST",   "PORT", "AaBbYyZz"};
+    static const QStringList names = {"LOGO",     "ZT4", "Lucebox", "Ctrl", "O",   "S",   "A",       "PDF",  "DejaVu",
+                                      "Sans",     "v4",  "AaBb",    "zt4",  "BMP", "DIB", "bmp",     "dib",  "B",
+                                      "P",        "R",   "H",       "F",    "V",   "L",   "X",       "T",    "U",
+                                      "E",        "D",   "I",       "N",    "Tab", "tcp", "rfc2217", "HOST", "PORT",
+                                      "AaBbYyZz", "PNG", "JPG",     "JPEG", "GIF", "png", "jpg",     "jpeg", "gif"};
     return names.contains(word);
 }
 
@@ -566,7 +567,8 @@ TEST_F(DesktopTest, TheWindowAndTheCommandLineExportTheSameBytesForAnyProject)
         ASSERT_GT(cli.size(), 175);
         EXPECT_EQ(withoutExportTime(window), withoutExportTime(cli));
     }
-    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+    // The content type 3 takes row 3's text for a picture's name, and says so at load.
+    EXPECT_EQ(warnings, QStringList{"Row 3: Row 3 does not exist."}) << warnings.join('\n').toStdString();
     EXPECT_EQ(QDir::currentPath(), startFolder) << "the window leaves the working folder alone";
 }
 

@@ -19,6 +19,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 
@@ -441,6 +442,45 @@ TEST_F(FormTest, NewStartsOverAfterTheSavePrompt)
     EXPECT_EQ(frame()->windowTitle(), "Lucebox v4.0.0.1 - Untitled[*]");
     EXPECT_FALSE(doc()->isModified());
     EXPECT_EQ(readAll(path("kept.zt4")), kept);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FormTest, APictureThatCannotBeUsedIsSaidAtLoadAndWithEachTransferAndExport)
+{
+    Project p;
+    p.rows[0].enabled = 1;
+    p.rows[0].content = "Hi";
+    p.rows[1].enabled = 1;
+    p.rows[1].contentType = kContentImage;
+    p.rows[1].content = "nothere.bmp";
+    writeAll(path("p.zt4"), saveProject(p, LogoSettings()));
+    ASSERT_TRUE(start(QByteArray(), {path("p.zt4")}));
+    settle();
+    const QString said = "Row 2: nothere.bmp does not exist.";
+    ASSERT_EQ(warnings, QStringList{said}) << "at load";
+    warnings.clear();
+
+    QDir(m_dir.path()).mkpath("out");
+    whenModal([&](QWidget* modal) {
+        auto* chooser = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(chooser, nullptr);
+        chooser->setDirectory(path("out"));
+        QMetaObject::invokeMethod(chooser, "accept");
+    });
+    QTest::mouseClick(control<QPushButton>(kExportButton), Qt::LeftButton);
+    EXPECT_EQ(frame()->statusBar()->currentMessage(), "Exported to " + path("out/code.bin") + ". " + said);
+
+    // Only the picture left: nothing to send, and why.
+    QTest::mouseClick(control<QCheckBox>(1010), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(kDownloadButton), Qt::LeftButton);
+    ASSERT_TRUE(waitForTransfer());
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].startsWith("There is nothing to send")) << warnings[0].toStdString();
+    EXPECT_TRUE(warnings[0].endsWith("\n" + said)) << warnings[0].toStdString();
+    EXPECT_TRUE(frame()->statusBar()->currentMessage().endsWith(said));
 }
 
 }  // namespace

@@ -42,24 +42,28 @@ bool waitForOutput(QProcess& p, const QByteArray& text, int timeoutMs)
 // A user of the test's own, removed when the test ends.
 class OtherUser {
 public:
-    OtherUser() : m_name(QStringLiteral("lbxtest%1").arg(::getpid()))
+    // A name of its own for each: a user whose process has not quite ended yet may outlive its
+    // removal for a moment.
+    OtherUser() : m_name(QStringLiteral("lbxtest%1_%2").arg(::getpid()).arg(++s_made))
     {
         m_made = run(QStringLiteral("useradd"), {"--system", "--no-create-home", "--shell", "/bin/sh", m_name}) == 0;
     }
     ~OtherUser()
     {
-        if (m_made) run(QStringLiteral("userdel"), {m_name});
+        if (m_made) run(QStringLiteral("userdel"), {"--force", m_name});
     }
     bool made() const { return m_made; }
     const QString& name() const { return m_name; }
 
 private:
+    static inline int s_made = 0;
     QString m_name;
     bool m_made = false;
 };
 
 // What the other user runs: a pseudo-terminal of theirs, writable by all, that counts what it
-// receives into a file; optionally a link to it planted at a path of their choosing.
+// receives into a file; optionally a link to it planted at a path of their choosing. It ends when
+// its standard input closes (the test's end), as runuser does not pass a kill on.
 const char kListener[] = R"(
 import os, pty, select, sys
 master, slave = pty.openpty()
@@ -74,8 +78,10 @@ if len(sys.argv) > 2:
 print(name, flush=True)
 received = 0
 while True:
-    ready, _, _ = select.select([master], [], [], 0.2)
-    if ready:
+    ready, _, _ = select.select([master, sys.stdin], [], [], 0.2)
+    if sys.stdin in ready and not os.read(sys.stdin.fileno(), 1):
+        break
+    if master in ready:
         try:
             received += len(os.read(master, 4096))
         except OSError:

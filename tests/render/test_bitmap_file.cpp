@@ -1,9 +1,9 @@
 // Pictures of every kind the tools write, built byte by byte: each gives exactly the dots an
 // image viewer shows, or counts as unreadable; nothing comes from memory the decoder never wrote.
 #include "core/project/ProjectFile.h"
-#include "core/render/BitmapFile.h"
 #include "core/render/BmpDecoder.h"
 #include "core/render/MessageDataBuilder.h"
+#include "core/render/PictureFile.h"
 #include "tests/CliRunner.h"
 #include "tests/TestSupport.h"
 #include "tests/render/BmpWriter.h"
@@ -69,7 +69,7 @@ QString pixelsOf(const QImage& image)
 
 class BitmapFileTest : public TempDirTest {
 protected:
-    QImage load(const QByteArray& bytes) { return loadBitmapFile(saveFile(path("p.bmp"), bytes)); }
+    QImage load(const QByteArray& bytes) { return loadPictureFile(saveFile(path("p.bmp"), bytes)); }
 };
 
 TEST_F(BitmapFileTest, AFileCutShortInsideItsPixelsIsUnreadable)
@@ -212,9 +212,9 @@ TEST_F(BitmapFileTest, OnlyRegularFilesAreRead)
     // A FIFO without a writer would block a reader forever; a device never ends.
     const QString fifo = path("fifo.bmp");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    EXPECT_TRUE(loadBitmapFile(fifo).isNull());
-    EXPECT_TRUE(loadBitmapFile("/dev/zero").isNull());
-    EXPECT_TRUE(loadBitmapFile(m_dir.path()).isNull());
+    EXPECT_TRUE(loadPictureFile(fifo).isNull());
+    EXPECT_TRUE(loadPictureFile("/dev/zero").isNull());
+    EXPECT_TRUE(loadPictureFile(m_dir.path()).isNull());
 }
 
 TEST_F(BitmapFileTest, DamagedPicturesGiveTheSameBytesWhateverMemoryHeld)

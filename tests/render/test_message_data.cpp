@@ -1,6 +1,6 @@
-#include "core/render/BitmapFile.h"
 #include "core/render/DotRule.h"
 #include "core/render/MessageDataBuilder.h"
+#include "core/render/PictureFile.h"
 #include "tests/TestSupport.h"
 #include "tests/render/BmpWriter.h"
 

@@ -1,0 +1,5 @@
+#include "core/base/SystemReason.h"
+
+#include <cstring>
+
+QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
