@@ -5,11 +5,14 @@
 #include "desktop/MainWindow.h"
 #include "desktop/MessageForm.h"
 #include "desktop/ProjectDocument.h"
+#include "desktop/WarningBox.h"
 
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QSettings>
 #include <QTimer>
+
+#include <cstdio>
 
 namespace {
 
@@ -19,7 +22,7 @@ QSettings userSettings() { return QSettings(QStringLiteral("Torvanix"), QStringL
 
 DesktopApp::DesktopApp()
 {
-    showError = [](const QString& text) { QMessageBox::warning(nullptr, QStringLiteral("Lucebox 4.0"), text); };
+    showError = [](const QString& text) { showWarningBox(nullptr, text); };
 }
 
 DesktopApp::~DesktopApp()
@@ -59,12 +62,18 @@ bool DesktopApp::initInstance(const QStringList& arguments)
     m_settings = std::make_unique<SettingsStore>();
     m_doc = std::make_unique<ProjectDocument>(m_settings->configuration());
     m_frame = std::make_unique<MainWindow>(m_doc.get(), *m_settings);
-    if (!m_frame->onCreate()) {
-        // Nothing of the window stays behind; the message stands on its own on the screen, and
-        // the program ends when it is dismissed.
+    QString why;
+    if (!m_frame->onCreate(&why)) {
+        // Nothing of the window stays behind; the message stands on its own on the screen (and on
+        // stderr, for whoever started the program from a terminal or a service), and the program
+        // ends when it is dismissed.
         m_frame.reset();
         m_doc.reset();
-        if (showError) showError(messageText(currentLanguageSection(), UserMessage(MessageKey::StartUpFailed)));
+        const QString text =
+            messageText(currentLanguageSection(), UserMessage(MessageKey::StartUpFailed, {}, why), Fallback::Always);
+        std::fprintf(stderr, "lucebox: %s\n",
+                     QString(text).replace(QStringLiteral("\n\n"), QStringLiteral(" ")).toLocal8Bit().constData());
+        if (showError) showError(text);
         return false;
     }
     m_frame->setRecentFiles(recent);

@@ -1,12 +1,14 @@
 #include "desktop/MainWindow.h"
 
 #include "core/settings/Catalogue.h"
+#include "core/settings/SettingsPath.h"
 #include "desktop/AfterFirstPaint.h"
 #include "desktop/ManualWindow.h"
 #include "desktop/MessageForm.h"
 #include "desktop/ProjectDocument.h"
 #include "desktop/ScheduleDialog.h"
 #include "desktop/ToolbarIcons.h"
+#include "desktop/WarningBox.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -66,7 +68,7 @@ MainWindow::MainWindow(ProjectDocument* document, SettingsStore& settings)
 {
     setWindowIcon(applicationIcon());
     setAcceptDrops(true);
-    showWarning = [this](const QString& text) { QMessageBox::warning(this, QStringLiteral("Lucebox 4.0"), text); };
+    showWarning = [this](const QString& text) { showWarningBox(this, text); };
     showManual = [this] { onUserManual(); };
     connect(m_doc, &ProjectDocument::titleChanged, this, &MainWindow::updateTitle);
     connect(m_doc, &ProjectDocument::pathUsed, this, &MainWindow::rememberFile);
@@ -185,12 +187,12 @@ void MainWindow::updateToolBarNames()
         more->setAccessibleName(messageText(m_language, UserMessage(MessageKey::MoreTools)));
 }
 
-bool MainWindow::onCreate()
+bool MainWindow::onCreate(QString* why)
 {
     buildMenus();
     // The language list is checked before anything else is made: a start-up that fails leaves
     // no window behind and writes nothing.
-    if (!buildLanguageMenu()) return false;
+    if (!buildLanguageMenu(why)) return false;
     m_view = new MessageForm(m_doc, m_settings, this);
     setCentralWidget(m_view);
     buildToolBar();
@@ -205,14 +207,25 @@ bool MainWindow::onCreate()
     return true;
 }
 
-bool MainWindow::buildLanguageMenu()
+bool MainWindow::buildLanguageMenu(QString* why)
 {
     const int count = lookupInt(QStringLiteral("LANGUAGE"), QStringLiteral("LANGUAGE_COUNT"), 0);
     m_languageIndex = lookupInt(QStringLiteral("LANGUAGE"), QStringLiteral("LANGUAGE_INDEX"), 0);
     // Past 129 languages the commands would run into the brightness commands: the menu keeps
     // the first 129.
     const int shown = std::min(count, kMaxLanguages);
-    if (count <= 0 || unsigned(m_languageIndex) >= unsigned(shown)) return false;
+    if (count <= 0 || unsigned(m_languageIndex) >= unsigned(shown)) {
+        // Said in the file's own terms: the user or an administrator mends it there.
+        if (why) {
+            const QString file = QDir::toNativeSeparators(settingsPath());
+            *why = count <= 0 ? QStringLiteral("%1: [LANGUAGE] LANGUAGE_COUNT is missing or not above 0").arg(file)
+                              : QStringLiteral("%1: LANGUAGE_INDEX=%2, but there are %3 languages")
+                                    .arg(file)
+                                    .arg(m_languageIndex)
+                                    .arg(shown);
+        }
+        return false;
+    }
     QMenu* languages = m_menus[2];
     if (QAction* placeholder = action(kLanguageFirst)) delete placeholder;
     auto* group = new QActionGroup(this);

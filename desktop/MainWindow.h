@@ -28,8 +28,8 @@ public:
 
     // Builds the Language menu, then the view, toolbar and status bar. False when the language
     // list is missing or invalid: then nothing else is made and the window must not be used.
-    bool onCreate();
-    bool buildLanguageMenu();
+    bool onCreate(QString* why = nullptr);
+    bool buildLanguageMenu(QString* why = nullptr);
     void onApplyLanguage();
     void onLanguage(int command);
     // The prompt of a command: LANGUAGE_INFO for the languages, "%d_INFO" otherwise.

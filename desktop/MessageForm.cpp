@@ -9,6 +9,7 @@
 #include "desktop/NamedComboBox.h"
 #include "desktop/PictureFilter.h"
 #include "desktop/ProjectDocument.h"
+#include "desktop/WarningBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -48,9 +49,7 @@ bool userFocus(Qt::FocusReason reason)
 MessageForm::MessageForm(ProjectDocument* document, SettingsStore& settings, QWidget* parent)
     : QWidget(parent), m_doc(document), m_settings(settings)
 {
-    showWarning = [this](const QString& message) {
-        QMessageBox::warning(window(), QStringLiteral("Lucebox 4.0"), message);
-    };
+    showWarning = [this](const QString& message) { showWarningBox(window(), message); };
     chooseFont = [this](QString& face, std::uint16_t& weight, int pixelHeight) {
         bool italic = false;
         return FontChooser::choose(this, m_language, pixelHeight, false, face, weight, italic);

@@ -48,8 +48,13 @@ bool openPort(LinkPort& port, const LinkTarget& target, UserMessage* error)
             // The port's name as the lists show it; looked up only now, when a message needs it.
             const QString name =
                 target.portDisplayName.isEmpty() ? describePort(target.portPath) : target.portDisplayName;
-            *error = UserMessage(MessageKey::OpenPortFailed, {name}, port.lastErrorText());
-            if (const int e = port.lastError().systemErrno; e == EACCES || e == EPERM)
+            const int e = port.lastError().systemErrno;
+            // A device that is not there (unplugged, a display not running) is not connected;
+            // any other failure is the port's, with the system's reason.
+            if (port.lastError().kind == PortError::System && (e == ENOENT || e == ENODEV || e == ENXIO))
+                *error = UserMessage(MessageKey::PortNotConnected, {name});
+            else *error = UserMessage(MessageKey::OpenPortFailed, {name}, port.lastErrorText());
+            if (e == EACCES || e == EPERM)
                 error->notes.push_back(UserMessage(MessageKey::PortPermissionHint, {owningGroup(target.portPath)}));
         }
         return false;

@@ -7,7 +7,9 @@
 // The status of a refusal with this message.
 inline int refusalStatus(MessageKey key)
 {
-    return key == MessageKey::NoPortFound || key == MessageKey::OpenPortFailed ? 4 : 3;
+    return key == MessageKey::NoPortFound || key == MessageKey::OpenPortFailed || key == MessageKey::PortNotConnected
+               ? 4
+               : 3;
 }
 // The status of an outcome (stopped: the user asked to stop; otherwise LINK_STOPPED is the
 // compatible-mode quiet end, a success).

@@ -69,6 +69,8 @@ const KeyDefinition kKeys[] = {
     {MessageKey::RemoveNetworkSign, "REMOVE_NETWORK_SIGN", 0, false, "Remove this network sign"},
     {MessageKey::ProjectFilter, "PROJECT_FILTER", 0, false, "ZT4 Files"},
     {MessageKey::MoreTools, "MORE_TOOLS", 0, false, "More tools"},
+    {MessageKey::PortNotConnected, "PORT_NOT_CONNECTED", u's', false,
+     "%s is not connected. Connect the sign (or start its display) and try again."},
     {MessageKey::PictureMissing, "PICTURE_MISSING", u's', false, "%s does not exist."},
     {MessageKey::PictureNotRead, "PICTURE_NOT_READ", u's', false, "%s cannot be read."},
     {MessageKey::PictureTooLarge, "PICTURE_TOO_LARGE", u's', false,

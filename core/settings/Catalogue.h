@@ -54,6 +54,7 @@ enum class MessageKey {
     RemoveNetworkSign,      // REMOVE_NETWORK_SIGN, the port list's menu
     ProjectFilter,          // PROJECT_FILTER, the label of the project filter ("ZT4 Files")
     MoreTools,              // MORE_TOOLS, the toolbar's button for the buttons that do not fit
+    PortNotConnected,       // PORT_NOT_CONNECTED, %s the port as the lists name it
     PictureMissing,         // PICTURE_MISSING, %s the picture as the row names it
     PictureNotRead,         // PICTURE_NOT_READ, %s the picture (the system's reason the detail)
     PictureTooLarge,        // PICTURE_TOO_LARGE, %s the picture

@@ -68,7 +68,8 @@ TEST_F(CliTransferTest, ExitStatuses)
         const char* message;
     } cases[] = {
         {{"download", path("p.zt4")}, 4, "No serial port is selected"},
-        {{"download", path("p.zt4"), "--port", "/dev/absent-tty"}, 4, "/dev/absent-tty cannot be opened"},
+        {{"download", path("p.zt4"), "--port", "/dev/absent-tty"}, 4, "/dev/absent-tty is not connected."},
+        {{"download", path("p.zt4"), "--port", "/dev/null"}, 4, "The port /dev/null cannot be opened."},
         {{"download", path("empty.zt4"), "--port", ok.path()}, 3, "nothing to send"},
         {{"download", path("p.zt4"), "--port", silent.path()}, 1, "The sign is not answering."},
         {{"download", path("p.zt4"), "--port", quietOn6.path()}, 0, ""},

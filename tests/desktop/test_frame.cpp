@@ -1,6 +1,7 @@
 #include "core/project/LogoSettings.h"
 #include "core/project/ProjectFile.h"
 #include "core/settings/IniFile.h"
+#include "core/settings/SettingsPath.h"
 #include "desktop/LogoDialog.h"
 #include "tests/desktop/UiFixture.h"
 #include "tests/render/BmpWriter.h"
@@ -159,16 +160,23 @@ TEST_F(FrameTest, ControlsAreNamedForScreenReadersInTheLanguageInForce)
 
 TEST_F(FrameTest, AnInvalidLanguageListEndsStartUp)
 {
-    const QByteArray lists[] = {
-        "[LANGUAGE]\nLANGUAGE_COUNT=0\n",
-        "[LANGUAGE]\nLANGUAGE_COUNT=2\nLANGUAGE_INDEX=2\nLANGUAGE_NAME1=A\nLANGUAGE_NAME2=B\n",
-        "[LANGUAGE]\nLANGUAGE_COUNT=2\nLANGUAGE_INDEX=-1\nLANGUAGE_NAME1=A\nLANGUAGE_NAME2=B\n",
-        "[CONFIGURATION]\nBAUDRATE=9600\n",
+    // The framework's text, then what is wrong in the file's own terms.
+    const struct {
+        QByteArray list;
+        const char* reason;
+    } cases[] = {
+        {"[LANGUAGE]\nLANGUAGE_COUNT=0\n", "[LANGUAGE] LANGUAGE_COUNT is missing or not above 0"},
+        {"[LANGUAGE]\nLANGUAGE_COUNT=2\nLANGUAGE_INDEX=2\nLANGUAGE_NAME1=A\nLANGUAGE_NAME2=B\n",
+         "LANGUAGE_INDEX=2, but there are 2 languages"},
+        {"[LANGUAGE]\nLANGUAGE_COUNT=2\nLANGUAGE_INDEX=-1\nLANGUAGE_NAME1=A\nLANGUAGE_NAME2=B\n",
+         "LANGUAGE_INDEX=-1, but there are 2 languages"},
+        {"[CONFIGURATION]\nBAUDRATE=9600\n", "[LANGUAGE] LANGUAGE_COUNT is missing or not above 0"},
     };
-    for (const QByteArray& list : lists) {
+    for (const auto& c : cases) {
         startErrors.clear();
-        EXPECT_FALSE(start(list)) << list.toStdString();
-        EXPECT_EQ(startErrors, QStringList{"Failed to create empty document."});
+        EXPECT_FALSE(start(c.list)) << c.list.toStdString();
+        ASSERT_EQ(startErrors.size(), 1);
+        EXPECT_EQ(startErrors[0], "Failed to create empty document.\n\n" + settingsPath() + ": " + c.reason);
         m_app.reset();
     }
 }

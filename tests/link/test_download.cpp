@@ -167,7 +167,8 @@ TEST_F(DownloadTest, RefusalsBeforeAnythingIsSent)
         const char* key;
     } cases[] = {
         {"no port", [](DownloadTest& t) { t.target.portPath.clear(); }, "NO_PORT_FOUND"},
-        {"absent port", [](DownloadTest& t) { t.target.portPath = "/dev/absent-tty"; }, "OPEN_PORT_FAILED"},
+        {"absent port", [](DownloadTest& t) { t.target.portPath = "/dev/absent-tty"; }, "PORT_NOT_CONNECTED"},
+        {"not a serial line", [](DownloadTest& t) { t.target.portPath = "/dev/null"; }, "OPEN_PORT_FAILED"},
         {"nothing to send", [](DownloadTest& t) { t.table = ProjectRecord(); }, "INPUT_INVALID"},
         {"logo missing", [](DownloadTest& t) { t.logoImages = LogoImages(); }, "LOGO_INVALID"},
     };

@@ -212,6 +212,7 @@ class Accessibility(unittest.TestCase):
             settings = f.read().replace(b"LANGUAGE_INDEX=0", b"LANGUAGE_INDEX=2")
         program = self.start(settings=settings)
         message = program.node("label", "Failed to create empty document.")
+        program.node("label", program.settings + ": LANGUAGE_INDEX=2, but there are 2 languages")
         extents = message.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         self.assertGreater(extents.width, 0)
         self.assertGreater(extents.height, 0)
