@@ -10,6 +10,7 @@ usage: test_atspi.py LUCEBOX LUCEBOX_CLI SOURCE_DIR [unittest options]
 """
 import json
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -91,6 +92,8 @@ class Program:
                 json.dump(project_json, f)
             self.project = os.path.join(self.dir.name, "project.zt4")
             self.cli("import", source, "--out", self.project)
+            # The example's picture, beside the project as its row names it.
+            shutil.copy(os.path.join(SOURCE, "examples", "arrow.bmp"), self.dir.name)
             args.append(self.project)
         env = dict(os.environ, XDG_CONFIG_HOME=self.dir.name, HOME=self.dir.name)
         self.process = subprocess.Popen(args, env=env, cwd=self.dir.name)
