@@ -35,6 +35,7 @@ LogoDialog::LogoDialog(int pixelHeight, const QString& language, const LogoSetti
     m_button = new QPushButton(logo.isImage ? QStringLiteral("...") : QStringLiteral("&A"), this);
     grid->addWidget(m_edit, 1, 0, 1, 2);
     grid->addWidget(m_button, 1, 2);
+    nameButton();
     // Room for the sample under the edit, two edit heights down.
     grid->setRowMinimumHeight(2, 2 * m_edit->sizeHint().height());
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -62,6 +63,14 @@ void LogoDialog::setContentType(int type)
     m_contentType = type;
     update();
     m_button->setText(type == 0 ? QStringLiteral("&A") : QStringLiteral("..."));
+    nameButton();
+}
+
+void LogoDialog::nameButton()
+{
+    // The caption is a sign ("A", "..."); a screen reader hears what the button is for.
+    m_button->setAccessibleName(messageText(
+        m_language, UserMessage(m_contentType == 0 ? MessageKey::FontForLogo : MessageKey::PictureForLogo)));
 }
 
 void LogoDialog::onButton()

@@ -37,6 +37,7 @@ protected:
 
 private:
     void setContentType(int type);
+    void nameButton();
     void onButton();
     QRect sampleRect() const;
 

@@ -23,6 +23,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
@@ -56,6 +57,9 @@ QString spokenName(QString text)
 {
     const qsizetype tab = text.indexOf(u'\t');
     if (tab >= 0) text.truncate(tab);
+    // "打开(&O)": the bracketed access key is no part of the name.
+    static const QRegularExpression accessKey(QStringLiteral("\\(&\\w\\)"));
+    text.remove(accessKey);
     text.remove(u'&');
     if (text.endsWith(QLatin1String("..."))) text.chop(3);
     return text.trimmed();
@@ -79,9 +83,31 @@ MainWindow::~MainWindow()
     if (m_qtTranslator) QCoreApplication::removeTranslator(m_qtTranslator);
 }
 
+namespace {
+
+// A menu text "Label\tKeys" shows Label with the keys beside it, as a shortcut of the item's own
+// (so a screen reader hears the label as the name and the keys as the shortcut). The keys are
+// shown only: the window's shortcuts run the commands. Keys Qt cannot read stay in the text.
+void setCommandText(QAction* a, const QString& text)
+{
+    const qsizetype tab = text.indexOf(u'\t');
+    QKeySequence keys;
+    if (tab >= 0) {
+        const QString written = text.mid(tab + 1).trimmed();
+        keys = QKeySequence::fromString(written, QKeySequence::PortableText);
+        if (keys.toString(QKeySequence::PortableText).compare(written, Qt::CaseInsensitive) != 0) keys = QKeySequence();
+    }
+    a->setText(keys.isEmpty() ? text : text.left(tab));
+    a->setShortcut(keys);
+    a->setShortcutContext(Qt::WidgetShortcut);
+}
+
+}  // namespace
+
 QAction* MainWindow::addCommand(QMenu* menu, int command, const QString& text)
 {
-    QAction* a = menu->addAction(text);
+    QAction* a = menu->addAction(QString());
+    setCommandText(a, text);
     a->setProperty("commandId", command);
     a->setObjectName(QStringLiteral("cmd%1").arg(command));
     // Queued: a command that opens a window (a prompt, a file chooser) runs after the caller has
@@ -263,7 +289,7 @@ void MainWindow::onLanguage(int command)
         for (QAction* a : m_menus[pos]->actions()) {
             const int id = a->property("commandId").toInt();
             if (a->isSeparator() || id == 0 || isRecentCommand(id)) continue;
-            a->setText(lookupText(m_language, QStringLiteral("%1_TITLE").arg(id)));
+            setCommandText(a, lookupText(m_language, QStringLiteral("%1_TITLE").arg(id)));
         }
     }
     // The recent-file placeholder speaks the language too.

@@ -59,6 +59,8 @@ const KeyDefinition kKeys[] = {
     {MessageKey::RowControlName, "ROW_CONTROL_NAME", u'1', false, "%1, row %2"},
     {MessageKey::FontForRow, "FONT_FOR_ROW", u'1', false, "Font for row %1"},
     {MessageKey::PictureForRow, "PICTURE_FOR_ROW", u'1', false, "Picture for row %1"},
+    {MessageKey::FontForLogo, "FONT_FOR_LOGO", 0, false, "Font for the logo"},
+    {MessageKey::PictureForLogo, "PICTURE_FOR_LOGO", 0, false, "Picture for the logo"},
     {MessageKey::UsageOverCapacity, "USAGE_OVER_CAPACITY", 0, false, "The rows use more columns than the sign holds."},
     {MessageKey::PortAbsent, "PORT_ABSENT", u's', false, "%s (not connected)"},
     {MessageKey::AddNetworkSign, "ADD_NETWORK_SIGN", 0, false, "Add a network sign..."},

@@ -45,6 +45,8 @@ enum class MessageKey {
     RowControlName,         // ROW_CONTROL_NAME, %1 the column, %2 the row number
     FontForRow,             // FONT_FOR_ROW, %1 the row number
     PictureForRow,          // PICTURE_FOR_ROW, %1 the row number
+    FontForLogo,            // FONT_FOR_LOGO, the logo editor's font button
+    PictureForLogo,         // PICTURE_FOR_LOGO, the logo editor's picture button
     UsageOverCapacity,      // USAGE_OVER_CAPACITY
     PortAbsent,             // PORT_ABSENT, %s the remembered port
     AddNetworkSign,         // ADD_NETWORK_SIGN

@@ -230,6 +230,23 @@ QStringList modalTexts(const std::function<void()>& open)
     return texts;
 }
 
+TEST_F(DesktopTest, ToolbarButtonsAreNamedWithoutAccessKeysOrShortcuts)
+{
+    ASSERT_TRUE(start(shippedWith("LANGUAGE_INDEX=0", "LANGUAGE_INDEX=1")));
+    settle();
+    QToolBar* toolbar = frame()->findChild<QToolBar*>("toolbar128");
+    ASSERT_NE(toolbar, nullptr);
+    const struct {
+        int command;
+        const char* name;
+    } cases[] = {{57601, "打开"}, {57603, "保存"}, {57604, "另存为"}};
+    for (const auto& c : cases) {
+        QWidget* button = toolbar->widgetForAction(frame()->action(c.command));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->accessibleName(), QString::fromUtf8(c.name)) << c.command;
+    }
+}
+
 TEST_F(DesktopTest, EveryTextSpeaksTheLanguageInForce)
 {
     for (const bool chinese : {false, true}) {

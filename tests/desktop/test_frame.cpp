@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHelpEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -48,6 +49,8 @@ TEST_F(FrameTest, ThreeLanguagesWithTheSecondInForce)
     EXPECT_FALSE(languages->actions()[0]->isChecked());
     EXPECT_TRUE(languages->actions()[1]->isChecked());
     EXPECT_EQ(frame()->menu(0)->title(), "&Datei");
+    // Keys Qt cannot read stay in the text; keys it reads become the item's shortcut, shown
+    // beside a name of its own.
     EXPECT_EQ(frame()->action(57601)->text(), QString::fromUtf8("Ö&ffnen...\tStrg+O"));
     EXPECT_EQ(control<QPushButton>(kSendButton)->text(), "&Senden");
     EXPECT_EQ(control<QComboBox>(1020)->itemText(1), "Bild");
@@ -56,6 +59,11 @@ TEST_F(FrameTest, ThreeLanguagesWithTheSecondInForce)
     EXPECT_EQ(IniFile(path("Settings.ini")).readInt("LANGUAGE", "LANGUAGE_INDEX", -1), 1);
     // A key the section lacks leaves its caption blank.
     EXPECT_EQ(control<QPushButton>(kDownloadButton)->text(), QString());
+
+    frame()->menu(2)->actions()[0]->trigger();
+    settle();
+    EXPECT_EQ(frame()->action(57601)->text(), "&Open...");
+    EXPECT_EQ(frame()->action(57601)->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
 }
 
 TEST_F(FrameTest, ChoosingTheCheckedLanguageWritesNothing)
@@ -248,6 +256,7 @@ TEST_F(FrameTest, TheLogoEditorStoresOnOkOnlyAndTrims)
     // OK stores the trimmed text; the images are rebuilt; the project is not marked.
     runDialog([](LogoDialog* d) {
         EXPECT_EQ(d->fontButton()->text(), "&A");
+        EXPECT_EQ(d->fontButton()->accessibleName(), "Font for the logo");
         d->textEdit()->setText("  LB  ");
         d->accept();
     });
@@ -260,6 +269,7 @@ TEST_F(FrameTest, TheLogoEditorStoresOnOkOnlyAndTrims)
     runDialog([&](LogoDialog* d) {
         QTest::mouseClick(d->imageRadio(), Qt::LeftButton);
         EXPECT_EQ(d->fontButton()->text(), "...");
+        EXPECT_EQ(d->fontButton()->accessibleName(), "Picture for the logo");
         EXPECT_EQ(d->textEdit()->text(), "LB") << "the edit keeps its text";
         d->textEdit()->setText(picture);
         const QImage sample = d->sample();
