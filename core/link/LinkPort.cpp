@@ -1,6 +1,8 @@
 // The frame operations every port shares: one command frame out, one four-byte reply in.
 #include "core/link/LinkPort.h"
 
+#include "core/base/SystemReason.h"
+
 #include "core/link/NetworkAddress.h"
 #include "core/link/NetworkPort.h"
 #include "core/link/SerialPort.h"
@@ -54,6 +56,24 @@ QString PortError::text() const
     case System: return QString::fromLocal8Bit(std::strerror(systemErrno));
     }
     return QString();
+}
+
+QString PortError::textKey() const
+{
+    switch (kind) {
+    case NotSerialDevice: return QStringLiteral("PORT_NOT_SERIAL");
+    case OwnTerminal: return QStringLiteral("PORT_OWN_TERMINAL");
+    case ForeignTerminal: return QStringLiteral("PORT_FOREIGN_TERMINAL");
+    case NotOwnDisplay: return QStringLiteral("PORT_NOT_OWN_DISPLAY");
+    case TimedOut: return QStringLiteral("PORT_TIMED_OUT");
+    case BadAddress: return QStringLiteral("PORT_BAD_ADDRESS");
+    case NameNotResolved: return QStringLiteral("PORT_NAME_NOT_RESOLVED");
+    case ConnectTimeout: return QStringLiteral("PORT_CONNECT_TIMEOUT");
+    case ConnectionClosed: return QStringLiteral("PORT_CONNECTION_CLOSED");
+    case NoComPortControl: return QStringLiteral("PORT_NO_COM_PORT_CONTROL");
+    case System: return systemReasonKey(systemErrno);
+    default: return QString();
+    }
 }
 
 std::uint32_t LinkPort::wireTimeMs(std::uint32_t bytes, std::uint32_t baud)

@@ -53,7 +53,10 @@ bool openPort(LinkPort& port, const LinkTarget& target, UserMessage* error)
             // any other failure is the port's, with the system's reason.
             if (port.lastError().kind == PortError::System && (e == ENOENT || e == ENODEV || e == ENXIO))
                 *error = UserMessage(MessageKey::PortNotConnected, {name});
-            else *error = UserMessage(MessageKey::OpenPortFailed, {name}, port.lastErrorText());
+            else {
+                *error = UserMessage(MessageKey::OpenPortFailed, {name}, port.lastErrorText());
+                error->detailKey = port.lastError().textKey();
+            }
             if (e == EACCES || e == EPERM)
                 error->notes.push_back(UserMessage(MessageKey::PortPermissionHint, {owningGroup(target.portPath)}));
         }

@@ -30,4 +30,7 @@ struct PortError {
 
     // The error as words: the detail, the system's text for an errno value, or the kind's own.
     QString text() const;
+    // The catalogue key of those words for a language that has its own ("PORT_FOREIGN_TERMINAL",
+    // "SYSTEM_ECONNREFUSED"), or "".
+    QString textKey() const;
 };

@@ -22,8 +22,13 @@ LinkResult sendWithRetry(LinkPort& port, const LinkSettings& settings, const Lin
     if (quietWhenNeverAnswered(command) && settings.compatibleMode != 0 && result == LINK_NO_REPLY) return LINK_STOPPED;
     // A line that failed has a reason of its own (the server closed the connection, the adapter
     // was pulled out), given as the detail; no answer or a wrong one speaks for itself.
-    if (hooks.reportFailure)
-        hooks.reportFailure(UserMessage(MessageKey::CommunicationFailed, {},
-                                        result == LINK_IO_ERROR ? port.lastErrorText() : QString()));
+    if (hooks.reportFailure) {
+        UserMessage failure(MessageKey::CommunicationFailed);
+        if (result == LINK_IO_ERROR) {
+            failure.detail = port.lastErrorText();
+            failure.detailKey = port.lastError().textKey();
+        }
+        hooks.reportFailure(failure);
+    }
     return result;
 }

@@ -62,6 +62,11 @@ QImage loadPictureFile(const QString& relativePath, const QString& folder, UserM
         if (problem) *problem = UserMessage(key, {relativePath}, detail);
         return QImage();
     };
+    auto failErrno = [problem, &fail](int error) {
+        fail(MessageKey::PictureNotRead, systemReason(error));
+        if (problem) problem->detailKey = systemReasonKey(error);
+        return QImage();
+    };
     const QString path = resolvePicturePath(relativePath, folder);
     if (path.isEmpty()) return fail(MessageKey::PictureMissing);
     // Only a regular file is a picture: a FIFO or a device would hold the program up, and a
@@ -71,7 +76,7 @@ QImage loadPictureFile(const QString& relativePath, const QString& folder, UserM
     if (fd < 0) {
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR) return fail(MessageKey::PictureMissing);
-        return fail(MessageKey::PictureNotRead, systemReason(error));
+        return failErrno(error);
     }
     struct stat st;
     QByteArray bytes;
@@ -80,7 +85,7 @@ QImage loadPictureFile(const QString& relativePath, const QString& folder, UserM
         readError = errno;
     } else if (!S_ISREG(st.st_mode)) {
         ::close(fd);
-        return fail(MessageKey::PictureNotRead, systemReason(S_ISDIR(st.st_mode) ? EISDIR : EINVAL));
+        return failErrno(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
     } else if (st.st_size > kMaxBitmapFileBytes) {
         ::close(fd);
         return fail(MessageKey::PictureTooLarge);
@@ -97,7 +102,7 @@ QImage loadPictureFile(const QString& relativePath, const QString& folder, UserM
         bytes.truncate(done);
     }
     ::close(fd);
-    if (readError) return fail(MessageKey::PictureNotRead, systemReason(readError));
+    if (readError) return failErrno(readError);
     if (bytes.startsWith("BM")) {
         DecodedBitmap decoded = decodeBmp(bytes);
         if (!decoded.ok()) return fail(MessageKey::PictureDamaged, decoded.error);

@@ -181,6 +181,10 @@ QString messageText(const QString& section, const UserMessage& message, Fallback
     if (d.placeholder == u'1') text = expandNumbered(text, message.arguments);
     else if (d.placeholder) text = expandPlaceholder(text, d.placeholder, message.arguments.value(0));
     QString detail = message.detail;
+    if (!message.detailKey.isEmpty()) {
+        const QString own = lookupText(section, message.detailKey);
+        if (!own.isEmpty()) detail = own;
+    }
     for (const UserMessage& note : message.notes)
         detail += (detail.isEmpty() ? QString() : QStringLiteral("\n")) + messageText(section, note, fallback);
     if (!detail.isEmpty()) text += (text.isEmpty() ? QString() : QStringLiteral("\n\n")) + detail;

@@ -73,6 +73,9 @@ struct UserMessage {
     MessageKey key = MessageKey::InputInvalid;
     QStringList arguments;
     QString detail;
+    // The catalogue key of the detail's words (a system reason, a port's), for a language that
+    // words it itself; the detail as given otherwise.
+    QString detailKey;
     std::vector<UserMessage> notes;
 
     UserMessage() = default;

@@ -1,5 +1,10 @@
+#include "core/base/SystemReason.h"
+#include "core/link/PortError.h"
 #include "core/settings/Catalogue.h"
+#include "core/settings/SettingsPath.h"
 #include "tests/TestSupport.h"
+
+#include <cerrno>
 
 namespace {
 
@@ -128,6 +133,37 @@ TEST_F(CatalogueTest, ShippedSettingsHaveEveryKeyInBothLanguages)
         }
         EXPECT_TRUE(lookupText(section, "57601_TITLE").contains(u'\t'));
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CatalogueTest, TheChineseSectionWordsTheSystemsAndThePortsReasons)
+{
+    setSettingsPathOverride(QStringLiteral(LUCEBOX_SOURCE_DIR "/res/Settings.ini"));
+    const QString chinese = QString::fromUtf8("简体中文");
+    QStringList keys;
+    for (int kind = PortError::NotSerialDevice; kind < PortError::System; ++kind) {
+        if (kind == PortError::NotSupported || kind == PortError::InvalidArgument) continue;  // never met by a user
+        keys << PortError{PortError::Kind(kind), 0, QString()}.textKey();
+    }
+    for (int e :
+         {ENOENT, EACCES, EPERM,  ECONNREFUSED, ETIMEDOUT, EHOSTUNREACH, ENETUNREACH, ECONNRESET, EPIPE,  EBUSY,
+          EIO,    ENOSPC, EDQUOT, EROFS,        EISDIR,    ENOTDIR,      ENXIO,       ENODEV,     ENOTTY, EFBIG})
+        keys << PortError{PortError::System, e, QString()}.textKey();
+    for (const QString& key : keys) {
+        ASSERT_FALSE(key.isEmpty());
+        EXPECT_FALSE(lookupText(chinese, key).isEmpty()) << key.toStdString();
+    }
+
+    // The language's words stand in for the system's; a language without them shows the system's.
+    UserMessage refused(MessageKey::OpenPortFailed, {"tcp://127.0.0.1:1"}, systemReason(ECONNREFUSED));
+    refused.detailKey = systemReasonKey(ECONNREFUSED);
+    EXPECT_TRUE(messageText(chinese, refused).endsWith(QString::fromUtf8("\n\n连接被拒绝")))
+        << messageText(chinese, refused).toStdString();
+    EXPECT_TRUE(messageText("English", refused).endsWith("\n\n" + systemReason(ECONNREFUSED)));
+    EXPECT_EQ(systemReasonKey(EOVERFLOW), QString()) << "an uncommon value keeps the system's words";
 }
 
 }  // namespace
