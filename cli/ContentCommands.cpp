@@ -26,6 +26,7 @@ DotGrid renderRowAsPreview(const ProjectInput& input, int row)
     content.faceName = t.rows[row].fontFace;
     content.weight = t.rows[row].fontWeight;
     content.pictureFolder = t.pictureFolder;
+    content.asSent = drawRowAsSent(t, row);
 
     ProjectRecord enabled = t;
     enabled.rows[row].enabled = 1;
@@ -35,7 +36,9 @@ DotGrid renderRowAsPreview(const ProjectInput& input, int row)
     const int ow = drawOverlay(scratch, content.overlay, content.pixelHeight, input.logoImages,
                                QDateTime::currentDateTime(), phase)
                        .width();
-    const int cols = decodeOverlay(content.overlay).place == OverlayPlace::Left ? ow + width : std::max(width, ow);
+    // An enabled row is as wide as the sign's columns of it (its padding may hold a neighbour's dots).
+    const int shown = std::max(width, content.asSent.width());
+    const int cols = decodeOverlay(content.overlay).place == OverlayPlace::Left ? ow + shown : std::max(shown, ow);
     phase = false;
     return renderPreviewRow(content, cols, input.logoImages, QDateTime::currentDateTime(), t.brightnessThreshold,
                             phase);

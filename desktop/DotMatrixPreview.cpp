@@ -38,6 +38,13 @@ void DotMatrixPreview::setContent(int type, const QString& text)
     invalidate();
 }
 
+void DotMatrixPreview::setAsSent(const QImage& band)
+{
+    if (band.isNull() && m_content.asSent.isNull()) return;
+    m_content.asSent = band;
+    invalidate();
+}
+
 void DotMatrixPreview::setPictureFolder(const QString& folder)
 {
     if (folder == m_content.pictureFolder) return;

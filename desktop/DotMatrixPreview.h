@@ -19,6 +19,8 @@ public:
 
     // The setters do nothing when the value is unchanged.
     void setContent(int type, const QString& text);
+    // The row as the sign gets it, shown in place of the content drawn alone (null: none).
+    void setAsSent(const QImage& band);
     void setFontSpec(const QString& faceName, std::uint16_t weight);
     void setOverlay(int index);
     // forced: repaint and resize also when the value is unchanged (the form's initial update).

@@ -366,6 +366,7 @@ void MessageForm::showProject()
     for (int i = 0; i < kRowCount; ++i) onContentTypeChanged(kIdContentType + i);
     --m_batchingRecount;
     updateUsageCounter();
+    refreshPreviewAsSent();
     for (int i = 0; i < kRowCount; ++i)
         m_content[i]->setMaxLength(int(std::min<std::uint32_t>(record().itemLimit / 2, 32767)));
     if (window()) window()->adjustSize();
@@ -392,6 +393,7 @@ void MessageForm::onRowEnableClicked(int id)
     const bool on = m_enable[i]->isChecked();
     for (int k = 1; k <= 8; ++k) control(id + 10 * k)->setEnabled(on);
     if (on) focusContent(i);
+    refreshPreviewAsSent();
     updateUsageCounter();
 }
 
@@ -424,7 +426,16 @@ void MessageForm::refreshPreviewRow(int id)
 {
     const int i = rowOf(id);
     m_preview->setContent(m_contentTypeList[i]->currentIndex(), m_content[i]->text());
+    m_previewRow = i;
+    refreshPreviewAsSent();
     m_preview->setOverlay(m_overlayList[i]->currentIndex());
+}
+
+void MessageForm::refreshPreviewAsSent()
+{
+    // What the sign gets of an enabled row; a row that is off is shown as it would be drawn.
+    if (m_previewRow < 0 || m_batchingRecount) return;
+    m_preview->setAsSent(drawRowAsSent(controlSnapshot(), m_previewRow));
 }
 
 void MessageForm::onFontButton(int id)

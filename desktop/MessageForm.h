@@ -95,6 +95,8 @@ private:
     void updateAccessibleNames();
     int rowOf(int id) const { return id % 10; }
     ProjectRecord controlSnapshot() const;
+    // Hands the preview the shown row as the sign gets it, after anything that changes it.
+    void refreshPreviewAsSent();
     QString text(const QString& key) const;
     QString text(MessageKey key, const QStringList& arguments = {}) const;
     void warn(const UserMessage& message);
@@ -146,4 +148,5 @@ private:
     PortPicker* m_ports;
     int m_exchanging = 0;       // the row handlers do not react while the exchange runs
     int m_batchingRecount = 0;  // the usage is counted once when the initial update ends
+    int m_previewRow = -1;      // the row the preview shows
 };

@@ -49,6 +49,7 @@ void MessageForm::applyPixelHeight(int h, bool force)
     if (h == record().pixelHeight && !force) return;
     record().pixelHeight = h;
     m_preview->setPixelHeight(h, force);
+    refreshPreviewAsSent();
     updateUsageCounter();
 }
 
@@ -57,6 +58,7 @@ void MessageForm::applyRotation(int degrees, bool force)
     if (degrees == record().rotation && !force) return;
     record().rotation = degrees;
     m_preview->setRotation(degrees, force);
+    refreshPreviewAsSent();
     updateUsageCounter();
 }
 

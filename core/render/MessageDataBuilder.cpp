@@ -82,6 +82,23 @@ void drawRow(QImage& canvas, const ProjectRecord& t, int row, int x)
                  unsigned(effectiveRotation(t.rotation)), x, 0, nullptr, false);
 }
 
+QImage drawRowAsSent(const ProjectRecord& t, int row)
+{
+    RowLayout layout;
+    if (!checkLimits(t, layout, nullptr) || layout.paddedWidths[row] == 0) return QImage();
+    // Every row is drawn, as the build draws them: a glyph may reach past an empty row too.
+    QImage canvas(int(layout.canvasWidth), effectivePixelHeight(t.pixelHeight), QImage::Format_RGB32);
+    if (canvas.isNull()) return QImage();
+    canvas.fill(Qt::black);
+    int x = 0, start = 0;
+    for (int i = 0; i < kRowCount; ++i) {
+        if (i == row) start = x;
+        if (layout.paddedWidths[i] > 0) drawRow(canvas, t, i, x);
+        x += int(layout.paddedWidths[i]);
+    }
+    return canvas.copy(start, 0, int(layout.paddedWidths[row]), canvas.height());
+}
+
 bool buildMessageData(const ProjectRecord& t, MessageData& out, UserMessage* error)
 {
     out = MessageData();

@@ -38,6 +38,11 @@ bool checkLimits(const ProjectRecord& table, RowLayout& layout, UserMessage* err
 // its own colours (lines below the pixel height are lost), a text through drawTextLine.
 void drawRow(QImage& canvas, const ProjectRecord& table, int row, int x);
 
+// Row i's P(i) columns of the message data as they are drawn, with whatever the neighbouring rows'
+// glyphs reach into them (the rows are drawn side by side, unclipped): what the sign shows of the
+// row. Null when the row is off or empty, or the limits fail.
+QImage drawRowAsSent(const ProjectRecord& table, int row);
+
 // The whole build. All rows empty is success with no bytes. Failures: the limit messages, or
 // MEMORY_ALLOCATION_FAILED when the buffer or the canvas cannot be had.
 bool buildMessageData(const ProjectRecord& table, MessageData& out, UserMessage* error);

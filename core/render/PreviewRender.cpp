@@ -51,7 +51,9 @@ DotGrid renderPreviewRow(const PreviewContent& row, int cols, const LogoImages& 
     const OverlayPlace place = ow > 0 ? decodeOverlay(row.overlay).place : OverlayPlace::Left;
     const int offset = place == OverlayPlace::Left ? ow : 0;
 
-    if (row.contentType == kContentImage) {
+    if (!row.asSent.isNull()) {
+        copyPixels(rowSurface, row.asSent, offset, 0);
+    } else if (row.contentType == kContentImage) {
         const QImage picture = loadPictureFile(row.content, row.pictureFolder);
         if (!picture.isNull()) copyPixels(rowSurface, picture.copy(0, 0, cols, h), offset, 0);
     } else if (row.contentType == kContentText) {

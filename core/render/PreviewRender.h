@@ -19,6 +19,9 @@ struct PreviewContent {
     QString faceName;
     std::uint16_t weight = 0;
     QString pictureFolder;  // where a relative picture path is taken from
+    // The row as the sign gets it (drawRowAsSent), shown in place of drawing the content alone
+    // when set: the neighbours' glyphs that reach into it included, its own cut at its width.
+    QImage asSent;
 };
 
 // The overlay drawn white on black at the top-left of surface (at least cols wide, pixel height

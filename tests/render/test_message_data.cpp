@@ -1,3 +1,4 @@
+#include "core/render/DotPicture.h"
 #include "core/render/DotRule.h"
 #include "core/render/MessageDataBuilder.h"
 #include "core/render/PictureFile.h"
@@ -224,6 +225,43 @@ TEST(DotRule, ThresholdsAtTheEnds)
         packDotMatrix(canvas, 16, 2, c.threshold, reinterpret_cast<std::uint8_t*>(buffer.data()), 2);
         EXPECT_EQ(buffer, QByteArray(4, c.expected)) << std::hex << c.fill << " " << int(c.threshold);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MessageDataTest, ARowAsSentHoldsWhatItsNeighboursGlyphsReachIntoIt)
+{
+    // Turned characters overhang their cells; the rows are drawn side by side unclipped, so the
+    // sign's columns of a row may hold a neighbour's dots.
+    table.pixelHeight = 16;
+    const char* texts[] = {"AV Wa.", "ij"};
+    for (int row = 0; row < 2; ++row) {
+        table.rows[row].enabled = 1;
+        table.rows[row].content = QString::fromUtf8(texts[row]);
+        table.rows[row].fontFace = "DejaVu Serif";
+        table.rows[row].fontWeight = 700;
+    }
+    int differsWhenDrawnAlone = 0;
+    for (int rotation : {0, 90, 180, 270}) {
+        table.rotation = rotation;
+        MessageData data;
+        ASSERT_TRUE(buildMessageData(table, data, nullptr));
+        for (int row = 0; row < 2; ++row) {
+            const DotGrid sent = unpackMessageData(data.bytes, data.rowLengths, 16, row);
+            const QImage asSent = drawRowAsSent(table, row);
+            EXPECT_EQ(dotsFromImage(asSent, table.brightnessThreshold), sent) << rotation << " row " << row;
+
+            QImage alone(asSent.width(), 16, QImage::Format_RGB32);
+            alone.fill(Qt::black);
+            drawRow(alone, table, row, 0);
+            if (dotsFromImage(alone, table.brightnessThreshold) != sent) ++differsWhenDrawnAlone;
+        }
+    }
+    EXPECT_GT(differsWhenDrawnAlone, 0) << "the case shows a row drawn alone is not what the sign gets";
+    table.rows[1].enabled = 0;
+    EXPECT_TRUE(drawRowAsSent(table, 1).isNull()) << "a row that is off is not sent";
 }
 
 }  // namespace
