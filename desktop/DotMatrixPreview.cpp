@@ -21,7 +21,14 @@ DotMatrixPreview::DotMatrixPreview(const Configuration& configuration, QWidget* 
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, &DotMatrixPreview::onTimer);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // At its least two pixels a dot; a window made larger gives it larger dots.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+int DotMatrixPreview::pitch() const
+{
+    const int h = m_content.pixelHeight == 12 ? 12 : 16;
+    return std::max(2, (height() + 1) / h);
 }
 
 void DotMatrixPreview::invalidate()
@@ -85,23 +92,25 @@ void DotMatrixPreview::setPixelHeight(int h, bool force)
     if (h == -1 || (h == m_content.pixelHeight && !force)) return;
     m_content.pixelHeight = h;
     invalidate();
-    setFixedHeight(2 * h - 1);
+    setMinimumHeight(2 * h - 1);
+    updateGeometry();
 }
 
 void DotMatrixPreview::onTimer()
 {
     // The strip that the clock overlay can cover: 8 x pixel height dots, taken at the first tick.
-    if (m_stripWidth == 0) m_stripWidth = 16 * std::max(m_content.pixelHeight, 12);
+    if (m_stripDots == 0) m_stripDots = 8 * std::max(m_content.pixelHeight, 12);
+    const int strip = m_stripDots * pitch();
     const OverlayPlace place = decodeOverlay(m_content.overlay).place;
     const int x = place == OverlayPlace::Left    ? 0
-                  : place == OverlayPlace::Right ? width() - m_stripWidth
-                                                 : (width() - m_stripWidth) / 2;
-    update(QRect(x, 0, m_stripWidth, height()));
+                  : place == OverlayPlace::Right ? width() - strip
+                                                 : (width() - strip) / 2;
+    update(QRect(x, 0, strip, height()));
 }
 
 DotGrid DotMatrixPreview::renderDots()
 {
-    const int cols = (width() + 1) / 2;
+    const int cols = (width() + 1) / pitch();
     return renderPreviewRow(m_content, cols, m_logo ? *m_logo : LogoImages(), m_clock(), m_threshold, g_colonPhase);
 }
 
@@ -112,11 +121,17 @@ void DotMatrixPreview::paintEvent(QPaintEvent*)
     QImage frame(width(), height(), QImage::Format_RGB32);
     frame.fill(m_background);
     if (m_content.pixelHeight != -1) {
+        // Whole dots: a square of half the pitch (rounded up) at every pitch pixels.
+        const int step = pitch(), size = step - step / 2;
         const DotGrid dots = renderDots();
-        for (int y = 0; y < dots.lines() && 2 * y < frame.height(); ++y) {
-            QRgb* line = reinterpret_cast<QRgb*>(frame.scanLine(2 * y));
-            for (int x = 0; x < dots.columns() && 2 * x < frame.width(); ++x)
-                line[2 * x] = dots.lit(x, y) ? m_light : m_dark;
+        for (int y = 0; y < dots.lines() && step * y < frame.height(); ++y) {
+            for (int dy = 0; dy < size && step * y + dy < frame.height(); ++dy) {
+                QRgb* line = reinterpret_cast<QRgb*>(frame.scanLine(step * y + dy));
+                for (int x = 0; x < dots.columns() && step * x < frame.width(); ++x) {
+                    const QRgb colour = dots.lit(x, y) ? m_light : m_dark;
+                    for (int dx = 0; dx < size && step * x + dx < frame.width(); ++dx) line[step * x + dx] = colour;
+                }
+            }
         }
     }
     p.drawImage(0, 0, frame);

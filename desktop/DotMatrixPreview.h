@@ -38,6 +38,8 @@ public:
     bool clockTimerRunning() const { return m_timer.isActive(); }
     // Renders the row as the next paint would, without painting.
     DotGrid renderDots();
+    // Pixels from one dot to the next: 2, or as many whole pixels as a taller preview gives a line.
+    int pitch() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -50,7 +52,7 @@ private:
     QRgb m_background, m_dark, m_light;
     std::uint8_t m_threshold;
     QTimer m_timer;
-    int m_stripWidth = 0;
+    int m_stripDots = 0;
     const LogoImages* m_logo = nullptr;
     std::function<QDateTime()> m_clock;
 };

@@ -536,7 +536,12 @@ void MainWindow::onUserManual()
             showWarning(messageText(m_language, UserMessage(MessageKey::ManualMissing, {manual.lookedFor})));
         return;
     }
-    auto* window = new ManualWindow(manual, messageText(m_language, UserMessage(MessageKey::ManualTitle)), this);
+    auto* window = new ManualWindow(
+        manual, messageText(m_language, UserMessage(MessageKey::ManualTitle)),
+        [this](const QString& file) {
+            return messageText(m_language, UserMessage(MessageKey::PdfViewerMissing, {file}));
+        },
+        this);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
 }

@@ -1,8 +1,11 @@
 #include "desktop/ManualWindow.h"
 
+#include "desktop/WarningBox.h"
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTextBrowser>
@@ -29,7 +32,9 @@ ManualWindow::Manual ManualWindow::find(const QString& locale)
     return manual;
 }
 
-ManualWindow::ManualWindow(const Manual& manual, const QString& title, QWidget* parent) : QWidget(parent, Qt::Window)
+ManualWindow::ManualWindow(const Manual& manual, const QString& title, std::function<QString(const QString&)> noViewer,
+                           QWidget* parent)
+    : QWidget(parent, Qt::Window)
 {
     setWindowTitle(title);
     auto* layout = new QVBoxLayout(this);
@@ -42,7 +47,11 @@ ManualWindow::ManualWindow(const Manual& manual, const QString& title, QWidget* 
     if (!manual.pdf.isEmpty()) {
         QPushButton* pdf = buttons->addButton(QStringLiteral("PDF"), QDialogButtonBox::ActionRole);
         const QUrl url = QUrl::fromLocalFile(manual.pdf);
-        connect(pdf, &QPushButton::clicked, this, [url] { QDesktopServices::openUrl(url); });
+        // Without a program for PDF files the press would do nothing at all: it says so instead.
+        connect(pdf, &QPushButton::clicked, this, [this, url, noViewer] {
+            if (!QDesktopServices::openUrl(url))
+                showWarningBox(this, noViewer(QDir::toNativeSeparators(url.toLocalFile())));
+        });
     }
     connect(buttons, &QDialogButtonBox::rejected, this, &QWidget::close);
     layout->addWidget(buttons);

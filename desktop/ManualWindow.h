@@ -4,6 +4,8 @@
 // manual in the system's viewer when there is one.
 #include <QWidget>
 
+#include <functional>
+
 class ManualWindow : public QWidget {
     Q_OBJECT
 public:
@@ -16,5 +18,7 @@ public:
     // Looks beside the program (manual/ of the build) and in the installed documentation folder.
     static Manual find(const QString& locale);
 
-    ManualWindow(const Manual& manual, const QString& title, QWidget* parent = nullptr);
+    // noViewer: what to say, in the language, when no program shows the PDF file given.
+    ManualWindow(const Manual& manual, const QString& title, std::function<QString(const QString&)> noViewer,
+                 QWidget* parent = nullptr);
 };

@@ -173,7 +173,6 @@ void MessageForm::buildForm()
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
     m_progress->setTextVisible(false);
-    m_progress->setEnabled(false);
     m_barLayout->addWidget(m_progress, 1);
     m_portList = new NamedComboBox(m_barBox);
     bind(m_portList, kPortList);

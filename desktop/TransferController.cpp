@@ -42,7 +42,6 @@ void TransferController::showSending(bool sending)
         to->show();
         if (sending) m_stop->setFocus();
     }
-    m_progress->setEnabled(sending);
     emit busyChanged(sending);
 }
 

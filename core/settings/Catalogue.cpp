@@ -73,6 +73,8 @@ const KeyDefinition kKeys[] = {
     {MessageKey::MoreTools, "MORE_TOOLS", 0, false, "More tools"},
     {MessageKey::PortNotConnected, "PORT_NOT_CONNECTED", u's', false,
      "%s is not connected. Connect the sign (or start its display) and try again."},
+    {MessageKey::PdfViewerMissing, "PDF_VIEWER_MISSING", u's', false,
+     "No program to show PDF files was found. The manual is %s."},
     {MessageKey::PictureMissing, "PICTURE_MISSING", u's', false, "%s does not exist."},
     {MessageKey::PictureNotRead, "PICTURE_NOT_READ", u's', false, "%s cannot be read."},
     {MessageKey::PictureTooLarge, "PICTURE_TOO_LARGE", u's', false,

@@ -153,11 +153,14 @@ TEST_F(FormTest, PixelHeight12GivesA23PixelPreviewAndACapacityOf5461)
 {
     ASSERT_TRUE(start());
     EXPECT_EQ(view()->preview()->height(), 31);
+    EXPECT_EQ(view()->preview()->minimumHeight(), 31);
     EXPECT_TRUE(frame()->action(kPixelHeight16)->isChecked());
     EXPECT_FALSE(frame()->action(kPixelHeight16)->isEnabled());
     frame()->action(kPixelHeight12)->trigger();
     settle();  // commands run on the next turn of the event loop
-    EXPECT_EQ(view()->preview()->height(), 23);
+    // 23 pixels at the least; the room a larger window gave it stays, with larger dots or space.
+    EXPECT_EQ(view()->preview()->minimumHeight(), 23);
+    EXPECT_EQ(view()->preview()->renderDots().lines(), 12);
     EXPECT_TRUE(control<QGroupBox>(1000)->title().endsWith(" 0 / 5461"));
     EXPECT_TRUE(frame()->action(kPixelHeight12)->isChecked());
     EXPECT_FALSE(frame()->action(kPixelHeight12)->isEnabled());
@@ -481,6 +484,26 @@ TEST_F(FormTest, APictureThatCannotBeUsedIsSaidAtLoadAndWithEachTransferAndExpor
     EXPECT_TRUE(warnings[0].startsWith("There is nothing to send")) << warnings[0].toStdString();
     EXPECT_TRUE(warnings[0].endsWith("\n" + said)) << warnings[0].toStdString();
     EXPECT_TRUE(frame()->statusBar()->currentMessage().endsWith(said));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FormTest, ALargerWindowGivesTheTextsWidthThePreviewLargerDotsAndKeepsTheButtonsAtTheBottom)
+{
+    ASSERT_TRUE(start());
+    const int textWidth = control<QLineEdit>(1030)->width();
+    EXPECT_EQ(view()->preview()->pitch(), 2);
+    frame()->resize(frame()->width() + 600, frame()->height() + 400);
+    settle();
+    EXPECT_GT(control<QLineEdit>(1030)->width(), textWidth + 400) << "the rows' text takes the width";
+    EXPECT_GE(view()->preview()->pitch(), 8) << "whole dots as large as the box allows";
+    EXPECT_EQ(view()->preview()->renderDots().lines(), 16);
+    QWidget* bar = control<QGroupBox>(kBarBox);
+    EXPECT_GE(bar->geometry().bottom(), view()->height() - 12) << "the buttons stay at the bottom";
+    EXPECT_LE(control<QPushButton>(kDownloadButton)->height(), 2 * control<QComboBox>(kPortList)->height())
+        << "a button does not stretch";
 }
 
 }  // namespace
