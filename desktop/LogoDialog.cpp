@@ -10,7 +10,9 @@
 
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
@@ -41,7 +43,10 @@ LogoDialog::LogoDialog(int pixelHeight, const QString& language, const LogoSetti
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(text("BUTTONOK_TITLE"));
     buttons->button(QDialogButtonBox::Cancel)->setText(text("BUTTONCANCEL_TITLE"));
-    grid->addWidget(buttons, 3, 0, 1, 3);
+    m_note = new QLabel(this);
+    m_note->setWordWrap(true);
+    grid->addWidget(m_note, 3, 0, 1, 3);
+    grid->addWidget(buttons, 4, 0, 1, 3);
     setMinimumWidth(360);
 
     // The sign's colours.
@@ -50,11 +55,13 @@ LogoDialog::LogoDialog(int pixelHeight, const QString& language, const LogoSetti
     m_light = colours.lit;
 
     connect(m_edit, &QLineEdit::textChanged, this, qOverload<>(&QWidget::update));
+    connect(m_edit, &QLineEdit::textChanged, this, &LogoDialog::updateNote);
     connect(m_textRadio, &QRadioButton::clicked, this, [this] { setContentType(0); });
     connect(m_imageRadio, &QRadioButton::clicked, this, [this] { setContentType(1); });
     connect(m_button, &QPushButton::clicked, this, &LogoDialog::onButton);
     connect(buttons, &QDialogButtonBox::accepted, this, &LogoDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    updateNote();
 }
 
 void LogoDialog::setContentType(int type)
@@ -64,7 +71,32 @@ void LogoDialog::setContentType(int type)
     update();
     m_button->setText(type == 0 ? QStringLiteral("&A") : QStringLiteral("..."));
     nameButton();
+    updateNote();
 }
+
+QString LogoDialog::note() const
+{
+    const QString text = m_edit->text().trimmed();
+    if (text.isEmpty()) return QString();
+    int width = 0;
+    if (m_contentType == 0) {
+        QImage reference(1, 1, QImage::Format_RGB32);
+        const QFont font = makeCellFont(m_faceName, m_bold ? 700 : 400, m_pixelHeight, m_italic != 0, &reference);
+        width = QFontMetrics(font, &reference).size(Qt::TextShowMnemonic | Qt::TextSingleLine, text).width();
+    } else {
+        UserMessage problem;
+        const QImage picture = loadPictureFile(text, m_pictureFolder, &problem);
+        if (picture.isNull()) return messageText(m_language, problem);
+        width = picture.width();
+    }
+    // The sign keeps 4 x its pixel height columns of a logo (48 or 64): the rest would be lost unsaid.
+    const int kept = 4 * m_pixelHeight;
+    if (width <= kept) return QString();
+    return messageText(m_language,
+                       UserMessage(MessageKey::LogoTooWide, {QString::number(width), QString::number(kept)}));
+}
+
+void LogoDialog::updateNote() { m_note->setText(note()); }
 
 void LogoDialog::nameButton()
 {
@@ -84,6 +116,7 @@ void LogoDialog::onButton()
         m_bold = weight > 400 ? 1 : 0;
         m_italic = italic ? 1 : 0;
         update();
+        updateNote();
         return;
     }
     const QString file = QFileDialog::getOpenFileName(this, QString(), m_pictureFolder, pictureFileFilter(m_language));

@@ -7,6 +7,7 @@
 
 #include <QDialog>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -29,6 +30,9 @@ public:
     void setPictureFolder(const QString& folder) { m_pictureFolder = folder; }
     // The sample as drawn (for tests): 4 h wide, the edit's height.
     QImage sample();
+    // What the editor says of the logo: that it is wider than the sign shows, or why its picture
+    // cannot be used; empty when all is well.
+    QString note() const;
 
     void accept() override;
 
@@ -38,6 +42,7 @@ protected:
 private:
     void setContentType(int type);
     void nameButton();
+    void updateNote();
     void onButton();
     QRect sampleRect() const;
 
@@ -55,4 +60,5 @@ private:
     QPushButton* m_button;
     QRadioButton* m_textRadio;
     QRadioButton* m_imageRadio;
+    QLabel* m_note;
 };

@@ -73,6 +73,7 @@ const KeyDefinition kKeys[] = {
     {MessageKey::MoreTools, "MORE_TOOLS", 0, false, "More tools"},
     {MessageKey::PortNotConnected, "PORT_NOT_CONNECTED", u's', false,
      "%s is not connected. Connect the sign (or start its display) and try again."},
+    {MessageKey::LogoTooWide, "LOGO_TOO_WIDE", u'1', false, "The logo is %1 dots wide; the sign shows its first %2."},
     {MessageKey::PdfViewerMissing, "PDF_VIEWER_MISSING", u's', false,
      "No program to show PDF files was found. The manual is %s."},
     {MessageKey::PictureMissing, "PICTURE_MISSING", u's', false, "%s does not exist."},

@@ -57,6 +57,7 @@ enum class MessageKey {
     ProjectFilter,          // PROJECT_FILTER, the label of the project filter ("ZT4 Files")
     MoreTools,              // MORE_TOOLS, the toolbar's button for the buttons that do not fit
     PortNotConnected,       // PORT_NOT_CONNECTED, %s the port as the lists name it
+    LogoTooWide,            // LOGO_TOO_WIDE, %1 the logo's width, %2 the columns the sign keeps
     PdfViewerMissing,       // PDF_VIEWER_MISSING, %s the manual's PDF file
     PictureMissing,         // PICTURE_MISSING, %s the picture as the row names it
     PictureNotRead,         // PICTURE_NOT_READ, %s the picture (the system's reason the detail)

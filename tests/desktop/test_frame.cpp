@@ -279,6 +279,16 @@ TEST_F(FrameTest, TheLogoEditorStoresOnOkOnlyAndTrims)
     });
     EXPECT_EQ(doc()->logo().isImage, 1);
     EXPECT_EQ(view()->logoImages().width16, 20);
+    // What the sign would lose, or cannot use, is said in the editor.
+    const QString wide = saveFile(path("wide-logo.bmp"), makeFilledBmp(80, 16, true));
+    runDialog([&](LogoDialog* d) {
+        EXPECT_EQ(d->note(), QString());
+        d->textEdit()->setText(wide);
+        EXPECT_EQ(d->note(), "The logo is 80 dots wide; the sign shows its first 64.");
+        d->textEdit()->setText(path("nothere.bmp"));
+        EXPECT_EQ(d->note(), path("nothere.bmp") + " does not exist.");
+        d->reject();
+    });
     runDialog([](LogoDialog* d) {
         EXPECT_TRUE(d->imageRadio()->isChecked());
         EXPECT_EQ(d->fontButton()->text(), "...");
