@@ -9,9 +9,36 @@ constexpr int kConnectWaitMs = 10000;
 
 }  // namespace
 
-void BrokerOptions::addTo(CommandLine& cl) const
+void BrokerOptions::addTo(CommandLine& cl, bool withTarget) const
 {
     cl.parser().addOptions({broker, user, passwordFile, caFile, certFile, keyFile, prefix});
+    if (withTarget) cl.parser().addOption(to);
+}
+
+bool BrokerOptions::readTarget(CommandLine& cl, PublishTarget& target) const
+{
+    const QStringList parts = cl.parser().value(to).split(u'/');
+    target = PublishTarget();
+    target.group = parts.size() == 2 && parts[0] == QLatin1String("group");
+    if (parts.size() != 2 || (!target.group && !isTopicName(parts[0])) || !isTopicName(parts[1])) {
+        cl.usageError(QStringLiteral("--to names SITE/SIGN or group/GROUP"));
+        return false;
+    }
+    if (!target.group) target.site = parts[0];
+    target.name = parts[1];
+    return true;
+}
+
+bool publishRetained(MqttClient& client, const QString& topic, const QByteArray& payload)
+{
+    int messageId = 0;
+    bool delivered = false;
+    const QMetaObject::Connection watch =
+        QObject::connect(&client, &MqttClient::delivered, [&](int id) { delivered = delivered || id == messageId; });
+    const bool ok = client.publish(topic, payload, 1, true, &messageId) &&
+                    waitUntil([&] { return delivered; }, QDeadlineTimer(10000));
+    QObject::disconnect(watch);
+    return ok;
 }
 
 int BrokerOptions::read(CommandLine& cl, MqttClient::Options& o, FleetTopics& topics) const

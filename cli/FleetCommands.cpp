@@ -36,22 +36,20 @@ int runPublish(const QStringList& args)
         "       [--user USER] [--password-file FILE] [--ca-file FILE] [--cert-file FILE --key-file FILE]"
         " [--prefix PREFIX]"));
     const BrokerOptions brokerOptions;
-    const QCommandLineOption to(QStringLiteral("to"), QString(), QStringLiteral("TARGET"));
     const QCommandLineOption wait(QStringLiteral("wait"), QString(), QStringLiteral("SECONDS"));
     const QCommandLineOption json(QStringLiteral("json"));
     const QCommandLineOption strict = strictPicturesOption();
-    cl.parser().addOptions({to, wait, json, strict});
-    brokerOptions.addTo(cl);
+    cl.parser().addOptions({wait, json, strict});
+    brokerOptions.addTo(cl, true);
     if (!cl.parse(args, 1)) return cl.helped() ? kExitOk : kExitUsage;
 
     QString why;
     MqttClient::Options o;
     FleetTopics topics;
     if (const int status = brokerOptions.read(cl, o, topics); status != kExitOk) return status;
-    const QStringList target = cl.parser().value(to).split(u'/');
-    const bool group = target.size() == 2 && target[0] == QLatin1String("group");
-    if (target.size() != 2 || (!group && !isTopicName(target[0])) || !isTopicName(target[1]))
-        return cl.usageError(QStringLiteral("--to names SITE/SIGN or group/GROUP"));
+    PublishTarget target;
+    if (!brokerOptions.readTarget(cl, target)) return kExitUsage;
+    const bool group = target.group;
     bool ok = true;
     const int waitSeconds = cl.parser().isSet(wait) ? cl.parser().value(wait).toInt(&ok) : 0;
     if (!ok || waitSeconds < 0) return cl.usageError(QStringLiteral("--wait is a number of seconds"));
@@ -74,21 +72,18 @@ int runPublish(const QStringList& args)
         const QStringList parts = topic.mid(topics.prefix.size() + 1).split(u'/');
         SignState state;
         if (parts.size() != 3 || parts[2] != QLatin1String("state") || !SignState::fromJson(body, state)) return;
-        if (group ? !state.groups.contains(target[1]) : (parts[0] != target[0] || parts[1] != target[1])) return;
+        if (group ? !state.groups.contains(target.name) : (parts[0] != target.site || parts[1] != target.name)) return;
         states.insert(parts[0] + u'/' + parts[1], {parts[0], parts[1], state});
     });
     if (waitSeconds > 0)
-        mqtt.subscribe(group ? topics.prefix + QStringLiteral("/+/+/state") : topics.signState(target[0], target[1]));
+        mqtt.subscribe(group ? topics.prefix + QStringLiteral("/+/+/state")
+                             : topics.signState(target.site, target.name));
     if (!connectToBroker(mqtt, o.broker, &why)) {
         printError(why);
         return kExitNoPort;
     }
-    int messageId = 0;
-    bool delivered = false;
-    QObject::connect(&mqtt, &MqttClient::delivered, [&](int id) { delivered = delivered || id == messageId; });
-    const QString topic = group ? topics.groupImage(target[1]) : topics.signImage(target[0], target[1]);
-    if (!mqtt.publish(topic, payload, 1, true, &messageId) ||
-        !waitUntil([&] { return delivered; }, QDeadlineTimer(10000))) {
+    const QString topic = group ? topics.groupImage(target.name) : topics.signImage(target.site, target.name);
+    if (!publishRetained(mqtt, topic, payload)) {
         printError(QStringLiteral("broker %1 did not take the image").arg(o.broker.toString()));
         return kExitLinkFailed;
     }
@@ -105,7 +100,8 @@ int runPublish(const QStringList& args)
             return true;
         },
         QDeadlineTimer(qint64(waitSeconds) * 1000));
-    if (!group && states.isEmpty()) states.insert(target.join(u'/'), {target[0], target[1], SignState()});
+    if (!group && states.isEmpty())
+        states.insert(target.site + u'/' + target.name, {target.site, target.name, SignState()});
     int worst = kExitOk;
     QJsonArray rows;
     if (!cl.parser().isSet(json)) std::printf("%-25s %-16s %-14s %s\n", "SIGN", "RESULT", "ATTEMPTS", "TIME");

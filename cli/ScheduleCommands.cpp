@@ -69,10 +69,10 @@ QString entryName(const Schedule& s, int entry)
 }
 
 // Reads the schedule; prints its faults and returns false when it has any.
-bool readSchedule(const QString& path, Schedule& schedule)
+bool readSchedule(const QString& path, Schedule& schedule, QByteArray* json = nullptr)
 {
     QList<ScheduleFault> faults;
-    schedule = readScheduleFile(path, faults);
+    schedule = readScheduleFile(path, faults, json);
     for (const ScheduleFault& f : faults)
         printError(f.entry >= 0 ? QStringLiteral("%1: %2: %3").arg(path, schedule.entries[f.entry].name, f.text)
                                 : QStringLiteral("%1: %2").arg(path, f.text));
@@ -397,26 +397,21 @@ int runPublishSchedule(const QStringList& args)
                        "       [--user USER] [--password-file FILE] [--ca-file FILE] [--cert-file FILE --key-file FILE]"
                        " [--prefix PREFIX]"));
     const BrokerOptions brokerOptions;
-    const QCommandLineOption to(QStringLiteral("to"), QString(), QStringLiteral("TARGET"));
-    cl.parser().addOption(to);
-    brokerOptions.addTo(cl);
+    brokerOptions.addTo(cl, true);
     if (!cl.parse(args, 1)) return cl.helped() ? kExitOk : kExitUsage;
     MqttClient::Options o;
     FleetTopics topics;
     if (const int status = brokerOptions.read(cl, o, topics); status != kExitOk) return status;
-    const QStringList target = cl.parser().value(to).split(u'/');
-    const bool group = target.size() == 2 && target[0] == QLatin1String("group");
-    if (target.size() != 2 || (!group && !isTopicName(target[0])) || !isTopicName(target[1]))
-        return cl.usageError(QStringLiteral("--to names SITE/SIGN or group/GROUP"));
+    PublishTarget target;
+    if (!brokerOptions.readTarget(cl, target)) return kExitUsage;
 
     // The schedule as its file says, each entry's project or image replaced by its code.bin's
     // SHA-256; the images travel with it.
     const QString path = cl.positionals()[0];
     Schedule s;
-    if (!readSchedule(path, s)) return kExitInputRefused;
     QByteArray json;
+    if (!readSchedule(path, s, &json)) return kExitInputRefused;
     QString why;
-    readBoundedFile(path, 1024 * 1024, QStringLiteral("a schedule"), json, &why);
     QJsonObject file = QJsonDocument::fromJson(json).object();
     QJsonArray entries = file.value(QStringLiteral("entries")).toArray();
     const Configuration configuration = Configuration::read();
@@ -442,12 +437,9 @@ int runPublishSchedule(const QStringList& args)
         printError(why);
         return kExitNoPort;
     }
-    int messageId = 0;
-    bool delivered = false;
-    QObject::connect(&mqtt, &MqttClient::delivered, [&](int id) { delivered = delivered || id == messageId; });
-    const QString topic = group ? topics.groupSchedule(target[1]) : topics.signSchedule(target[0], target[1]);
-    if (!mqtt.publish(topic, payload, 1, true, &messageId) ||
-        !waitUntil([&] { return delivered; }, QDeadlineTimer(10000))) {
+    const QString topic =
+        target.group ? topics.groupSchedule(target.name) : topics.signSchedule(target.site, target.name);
+    if (!publishRetained(mqtt, topic, payload)) {
         printError(QStringLiteral("broker %1 did not take the schedule").arg(o.broker.toString()));
         return kExitLinkFailed;
     }

@@ -139,13 +139,14 @@ Schedule parseSchedule(const QByteArray& json, const QString& folder, QList<Sche
     return schedule;
 }
 
-Schedule readScheduleFile(const QString& path, QList<ScheduleFault>& faults)
+Schedule readScheduleFile(const QString& path, QList<ScheduleFault>& faults, QByteArray* json)
 {
-    QByteArray json;
+    QByteArray bytes;
     QString why;
-    if (!readBoundedFile(path, kLargestScheduleFile, QStringLiteral("a schedule"), json, &why)) {
+    if (!readBoundedFile(path, kLargestScheduleFile, QStringLiteral("a schedule"), bytes, &why)) {
         faults.append({-1, QStringLiteral("%1: %2").arg(path, why)});
         return Schedule();
     }
-    return parseSchedule(json, QFileInfo(path).absolutePath(), faults);
+    if (json) *json = bytes;
+    return parseSchedule(bytes, QFileInfo(path).absolutePath(), faults);
 }

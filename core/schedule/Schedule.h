@@ -56,8 +56,8 @@ struct ScheduleFault {
 // Every fault found is listed; the schedule is usable only when there is none.
 Schedule parseSchedule(const QByteArray& json, const QString& folder, QList<ScheduleFault>& faults);
 
-// Reads a schedule file (refused over its size limit).
-Schedule readScheduleFile(const QString& path, QList<ScheduleFault>& faults);
+// Reads a schedule file (refused over its size limit); json, when given, receives its bytes.
+Schedule readScheduleFile(const QString& path, QList<ScheduleFault>& faults, QByteArray* json = nullptr);
 
 // A time the user gives (--at): ISO 8601, with an offset or Z, or else on the schedule's wall clock.
 std::optional<QDateTime> parseScheduleMoment(const QString& text, const QTimeZone& zone);
