@@ -5,6 +5,8 @@
   download                a typical download (examples/welcome.zt4, 30 frames) at 115200 baud
                           against an exactly paced simulated sign, against its own wire time
   export                  (for reference) against a minimal windowless QGuiApplication program
+  faces                   export of examples/welcome.zt4 (Latin, Chinese, a picture, overlays) against
+                          a one-row Latin export: only the faces a project uses are loaded
   window                  the desktop program from launch to its mapped window, against a bare
                           QMainWindow, both under Xvfb
 
@@ -77,6 +79,18 @@ def main():
                     "--out", os.path.join(tmp, "w.zt4")], floor_core, env, 1.2)
     pair("export", [cli, "--settings", settings, "export", welcome, "--out", tmp],
          [os.path.join(BIN, "lucebox_floor_gui")], env)
+    latin_json = os.path.join(tmp, "latin.json")
+    project = json.loads(subprocess.run([cli, "--settings", settings, "info", welcome], env=env, check=True,
+                                        capture_output=True, text=True).stdout)
+    project["logo"]["content"] = ""
+    for i, row in enumerate(project["rows"]):
+        row.update(enabled=1 if i == 0 else 0, overlay=0)
+    with open(latin_json, "w", encoding="utf-8") as f:
+        json.dump(project, f)
+    latin = os.path.join(tmp, "latin.zt4")
+    subprocess.run([cli, "--settings", settings, "import", latin_json, "--out", latin], env=env, check=True)
+    pair("faces", [cli, "--settings", settings, "export", welcome, "--out", tmp],
+         [cli, "--settings", settings, "export", latin, "--out", tmp], env)
 
     # The download against an exactly paced sign: the floor is the time its bytes need on the wire.
     log = os.path.join(tmp, "log.jsonl")

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QPainter>
+#include <QRawFont>
 
 namespace {
 
@@ -47,12 +48,14 @@ std::pair<int, int> drawSampleInkRows(const QFont& font, int height)
         return s + QStringLiteral("。，（）《》【】“”光营时间国龍");
     }();
     // Only the face's own glyphs: another face standing in for a missing one is not this face's
-    // placement (and loading it would slow every start).
+    // placement (and loading it would slow every start). QFontMetrics::inFont would ask the
+    // stand-ins too, and load them; the raw font is the face alone.
     QImage canvas(1, 1, QImage::Format_RGB32);
     const QFontMetrics fm(font, &canvas);
+    const QRawFont face = QRawFont::fromFont(font);
     QString sample;
     for (const QChar c : candidates)
-        if (fm.inFont(c)) sample += c;
+        if (face.supportsCharacter(c)) sample += c;
     if (sample.isEmpty()) return {0, -1};
     const int width = fm.horizontalAdvance(sample) + 2 * height;
     canvas = QImage(width, 3 * height, QImage::Format_RGB32);
