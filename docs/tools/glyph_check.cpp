@@ -120,10 +120,27 @@ int main(int argc, char** argv)
     const QCommandLineOption listOption(QStringLiteral("list"));
     const QCommandLineOption strictOption(QStringLiteral("strict"));
     const QCommandLineOption showOption(QStringLiteral("show"), QString(), QStringLiteral("TEXT"));
-    parser.addOptions({faceOption, heightOption, listOption, strictOption, showOption});
+    const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    parser.addOptions({faceOption, heightOption, listOption, strictOption, showOption, helpOption});
+    static const char kUsage[] =
+        "usage: lucebox-glyph-check [--face NAME]... [--height N]... [--list] [--strict] [--show TEXT]\n"
+        "How whole the characters of a face come out on the sign: each character of printable ASCII,\n"
+        "common punctuation and GB2312 level 1 is drawn as the sign's text routine draws it, and the\n"
+        "characters with dots outside their cell (dots the sign would lose) are counted.\n"
+        "  --face NAME    a face to check (more than once for several); none: the default face and\n"
+        "                 the candidates Debian ships\n"
+        "  --height N     12 or 16 (more than once for both; none: both)\n"
+        "  --list         also print the clipped characters\n"
+        "  --strict       end with status 1 when any character is clipped\n"
+        "  --show TEXT    print TEXT as dots, the cell framed ('x' a lost dot, '#' a kept one)\n"
+        "  -h, --help     this help\n";
     if (!parser.parse(app.arguments())) {
-        std::fprintf(stderr, "lucebox-glyph-check: %s\n", qPrintable(parser.errorText()));
+        std::fprintf(stderr, "lucebox-glyph-check: %s\n%s", qPrintable(parser.errorText()), kUsage);
         return 2;
+    }
+    if (parser.isSet(helpOption)) {
+        std::fputs(kUsage, stdout);
+        return 0;
     }
     QStringList faces = parser.values(faceOption);
     if (faces.isEmpty())
