@@ -57,7 +57,7 @@ FontChooser::FontChooser(QWidget* parent, const QString& language, int pixelHeig
 void FontChooser::preset(const QString& face, std::uint16_t weight, bool italic)
 {
     // A row without a face is drawn in the default face at 400: the chooser shows that.
-    const QString shown = face.isEmpty() ? defaultSignFace() : face;
+    const QString shown = face.isEmpty() ? defaultSignFace(m_pixelHeight) : face;
     int match = m_face->findText(shown, Qt::MatchFixedString);
     for (int i = 0; match < 0 && i < m_face->count(); ++i) {
         if (m_face->itemText(i).startsWith(shown, Qt::CaseInsensitive)) match = i;

@@ -167,11 +167,15 @@ const QPaintDevice* referenceDevice()
 
 }  // namespace
 
-QString defaultSignFace()
+QString defaultSignFace(int cellHeight)
 {
-    static const QString face = QFontDatabase::hasFamily(QStringLiteral("Unifont")) ? QStringLiteral("Unifont")
-                                                                                    : QGuiApplication::font().family();
-    return face;
+    static const QString face16 = QFontDatabase::hasFamily(QStringLiteral("Unifont"))
+                                      ? QStringLiteral("Unifont")
+                                      : QGuiApplication::font().family();
+    static const QString face12 = QFontDatabase::hasFamily(QStringLiteral("WenQuanYi Zen Hei Sharp"))
+                                      ? QStringLiteral("WenQuanYi Zen Hei Sharp")
+                                      : face16;
+    return cellHeight <= 12 ? face12 : face16;
 }
 
 QFont makeCellFont(const QString& faceName, int weight, int cellHeight, bool italic, const QPaintDevice* device)
@@ -179,7 +183,7 @@ QFont makeCellFont(const QString& faceName, int weight, int cellHeight, bool ita
     if (!device) device = referenceDevice();
     QString family = faceName.left(31);  // the face field of a font description holds 32 characters
     if (family.isEmpty()) {
-        family = defaultSignFace();
+        family = defaultSignFace(cellHeight);
         weight = 400;
     }
     const FontKey key{family, weight, italic, std::max(cellHeight, 1), std::max(device->logicalDpiY(), 1)};

@@ -9,12 +9,14 @@
 
 #include <cstdint>
 
-// The face of a row or a logo that names none: GNU Unifont where it is installed (a dot face of
-// 16 lines that covers the Basic Multilingual Plane: every Latin and Chinese character whole at
-// 12 and 16 dots), else the interface's default font.
-QString defaultSignFace();
+// The face of a row or a logo that names none, for a cell height: a face drawn for that height
+// where one is installed. At 16 dots (and for a new logo) GNU Unifont, a dot face of 16 lines that
+// covers the Basic Multilingual Plane; at 12 dots WenQuanYi Zen Hei Sharp, whose 12-line strike
+// keeps 0, O, 8 and B apart where Unifont reduced to 12 lines runs them together (Unifont where
+// it is missing). Else the interface's default font.
+QString defaultSignFace(int cellHeight = 16);
 
-// The font of one call: the face (empty: defaultSignFace() at weight 400),
+// The font of one call: the face (empty: defaultSignFace(cellHeight) at weight 400),
 // the weight on the 100-900 scale, and a size chosen so that the character cell (ascent plus
 // descent) on device (an image by default) is cellHeight pixels, or as close below as the
 // face's whole-pixel sizes allow (DejaVu Sans: 11 of 12). Glyphs are drawn without antialiasing and fully hinted: the sharpest dots

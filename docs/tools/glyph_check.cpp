@@ -120,8 +120,9 @@ int main(int argc, char** argv)
     const QCommandLineOption listOption(QStringLiteral("list"));
     const QCommandLineOption strictOption(QStringLiteral("strict"));
     const QCommandLineOption showOption(QStringLiteral("show"), QString(), QStringLiteral("TEXT"));
+    const QCommandLineOption allowOption(QStringLiteral("allow"), QString(), QStringLiteral("CHARACTERS"));
     const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-    parser.addOptions({faceOption, heightOption, listOption, strictOption, showOption, helpOption});
+    parser.addOptions({faceOption, heightOption, listOption, strictOption, showOption, allowOption, helpOption});
     static const char kUsage[] =
         "usage: lucebox-glyph-check [--face NAME]... [--height N]... [--list] [--strict] [--show TEXT]\n"
         "How whole the characters of a face come out on the sign: each character of printable ASCII,\n"
@@ -132,6 +133,7 @@ int main(int argc, char** argv)
         "  --height N     12 or 16 (more than once for both; none: both)\n"
         "  --list         also print the clipped characters\n"
         "  --strict       end with status 1 when any character is clipped\n"
+        "  --allow CHARS  with --strict: these characters may be clipped (known and accepted)\n"
         "  --show TEXT    print TEXT as dots, the cell framed ('x' a lost dot, '#' a kept one)\n"
         "  -h, --help     this help\n";
     if (!parser.parse(app.arguments())) {
@@ -169,13 +171,14 @@ int main(int argc, char** argv)
     }
     std::printf("%-34s %6s %10s %7s\n", "face", "height", "characters", "clipped");
     int clippedInAll = 0;
+    const QString allowed = parser.value(allowOption);
     for (const QString& face : faces) {
         for (int h : heights) {
             const Count c = countClipped(face, h, set);
             const QString name =
                 face.isEmpty() ? QStringLiteral("(default: %1)").arg(makeCellFont(face, 400, h).family()) : face;
             std::printf("%-34s %6d %10lld %7d\n", qPrintable(name), h, static_cast<long long>(set.size()), c.clipped);
-            clippedInAll += c.clipped;
+            for (const QString& character : c.which) clippedInAll += allowed.contains(character) ? 0 : 1;
             if (parser.isSet(listOption) && c.clipped) std::printf("  %s\n", qPrintable(c.which.join(QString())));
         }
     }

@@ -211,10 +211,46 @@ TEST(TextRasteriser, AFaceThatSitsTooHighIsMovedIntoTheCell)
 
 TEST(TextRasteriser, TheDefaultFaceDrawsChineseAndLatinWhole)
 {
-    EXPECT_EQ(defaultSignFace(), "Unifont") << "fonts-unifont (scripts/setup.sh)";
+    EXPECT_EQ(defaultSignFace(16), "Unifont") << "fonts-unifont (scripts/setup.sh)";
+    EXPECT_EQ(defaultSignFace(12), "WenQuanYi Zen Hei Sharp") << "fonts-wqy-zenhei (scripts/setup.sh)";
     for (int height : {12, 16})
         EXPECT_EQ(dotsOutsideTheCell(QStringLiteral("欢迎光临 营业时间 周一至周五 Open 9:00"), QString(), height), 0)
             << height;
+}
+
+}  // namespace
+
+namespace {
+
+// Dots that differ between two drawings of one height, the narrower padded with dark columns.
+int dotsApart(const QImage& a, const QImage& b)
+{
+    int apart = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < std::max(a.width(), b.width()); ++x) {
+            const bool litA = x < a.width() && qGray(a.pixel(x, y)) >= 128;
+            const bool litB = x < b.width() && qGray(b.pixel(x, y)) >= 128;
+            apart += litA != litB;
+        }
+    return apart;
+}
+
+TEST(TextRasteriser, TheDefaultFaceKeepsLookAlikeCharactersApartAtBothHeights)
+{
+    // "¥ 12.80" must not read "12.B0": each pair differs by three dots at least (Unifont
+    // reduced to 12 lines draws 8 and B one dot apart).
+    const QStringList lookAlikes = {"0", "O", "8", "B", "1", "l", "I"};
+    for (int height : {12, 16}) {
+        QList<QImage> drawn;
+        for (const QString& c : lookAlikes) {
+            int extent = 0;
+            drawn << draw(c, QString(), 400, height, 0, &extent).copy(0, 0, extent, height);
+        }
+        for (int a = 0; a < drawn.size(); ++a)
+            for (int b = a + 1; b < drawn.size(); ++b)
+                EXPECT_GE(dotsApart(drawn[a], drawn[b]), 3)
+                    << height << ": " << lookAlikes[a].toStdString() << " and " << lookAlikes[b].toStdString();
+    }
 }
 
 }  // namespace
