@@ -19,7 +19,7 @@ FontChooser::FontChooser(QWidget* parent, const QString& language, int pixelHeig
     auto text = [&language](const char* key) { return lookupText(language, QLatin1String(key)); };
     setWindowTitle(text("FONTDIALOG_TITLE"));
     auto* form = new QFormLayout(this);
-    m_face = new QFontComboBox(this);
+    m_face = new NamedFontComboBox(this);
     m_face->setFontFilters(QFontComboBox::ScalableFonts);
     m_face->setAccessibleName(text("FONTDIALOG_FACE"));
     form->addRow(text("FONTDIALOG_FACE"), m_face);

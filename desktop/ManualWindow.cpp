@@ -34,7 +34,7 @@ ManualWindow::Manual ManualWindow::find(const QString& locale)
 
 ManualWindow::ManualWindow(const Manual& manual, const QString& title, std::function<QString(const QString&)> noViewer,
                            QWidget* parent)
-    : QWidget(parent, Qt::Window)
+    : QDialog(parent, Qt::Window)
 {
     setWindowTitle(title);
     auto* layout = new QVBoxLayout(this);

@@ -2,11 +2,11 @@
 // The user manual in a window of the program's own: the Markdown manual of the language in force
 // (English, or Chinese for a zh locale), with its pictures, and a button that opens the PDF
 // manual in the system's viewer when there is one.
-#include <QWidget>
+#include <QDialog>
 
 #include <functional>
 
-class ManualWindow : public QWidget {
+class ManualWindow : public QDialog {
     Q_OBJECT
 public:
     struct Manual {

@@ -54,13 +54,31 @@ public:
     }
 };
 
+// Keeps the list's selection on the current item: Qt selects it only when the list opens, and a
+// screen reader reads a list's value from its selected item.
+void selectCurrentInList(QComboBox* box)
+{
+    QObject::connect(box, &QComboBox::currentIndexChanged, box, [box](int index) {
+        QAbstractItemView* list = box->view();
+        if (!list || !list->selectionModel()) return;
+        const QModelIndex item = box->model()->index(index, box->modelColumn(), box->rootModelIndex());
+        list->selectionModel()->setCurrentIndex(item, QItemSelectionModel::ClearAndSelect);
+    });
+}
+
 }  // namespace
+
+NamedComboBox::NamedComboBox(QWidget* parent) : QComboBox(parent) { selectCurrentInList(this); }
+
+NamedFontComboBox::NamedFontComboBox(QWidget* parent) : QFontComboBox(parent) { selectCurrentInList(this); }
 
 QAccessibleInterface* accessibleComboBoxFactory(const QString& className, QObject* object)
 {
-    auto* box = qobject_cast<NamedComboBox*>(object);
-    if (!box || className != QLatin1String(NamedComboBox::staticMetaObject.className())) return nullptr;
-    return new AccessibleComboBox(box);
+    if (className == QLatin1String(NamedComboBox::staticMetaObject.className()))
+        if (auto* box = qobject_cast<NamedComboBox*>(object)) return new AccessibleComboBox(box);
+    if (className == QLatin1String(NamedFontComboBox::staticMetaObject.className()))
+        if (auto* box = qobject_cast<NamedFontComboBox*>(object)) return new AccessibleComboBox(box);
+    return nullptr;
 }
 
 void installAccessibleComboBoxes() { QAccessible::installFactory(accessibleComboBoxFactory); }

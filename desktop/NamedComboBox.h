@@ -2,8 +2,10 @@
 // Drop-down lists as a screen reader meets them. Qt names a combo box on Linux by its current
 // text, so the eight effect lists would all be heard as "Move up". A list marked as named (its
 // accessible name is "Effect, row 3") is reported under that name here, with its current text as its value;
-// it can still be opened (the press and show-menu actions) and read item by item.
+// it can still be opened (the press and show-menu actions) and read item by item; its current item is the selected
+// one of its list from the start, not only once opened (a screen reader reads the value there).
 #include <QComboBox>
+#include <QFontComboBox>
 
 class QAccessibleInterface;
 
@@ -13,7 +15,14 @@ class QAccessibleInterface;
 class NamedComboBox : public QComboBox {
     Q_OBJECT
 public:
-    using QComboBox::QComboBox;
+    explicit NamedComboBox(QWidget* parent = nullptr);
+};
+
+// The font chooser's face list, named the same way.
+class NamedFontComboBox : public QFontComboBox {
+    Q_OBJECT
+public:
+    explicit NamedFontComboBox(QWidget* parent = nullptr);
 };
 
 // Installs the factory for the program's named lists; call once after QApplication.

@@ -7,6 +7,8 @@
 #include "tests/render/BmpWriter.h"
 #include "tests/simulator/SimulatorProcess.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -24,6 +26,7 @@
 #include <QTimer>
 
 #include "desktop/FontChooser.h"
+#include "desktop/NamedComboBox.h"
 
 namespace {
 
@@ -110,6 +113,7 @@ TEST_F(FormTest, TheFontChooserDrivenToABoldFaceStores700)
 
 TEST_F(FormTest, TheFontChooserOpensOnTheRowsFontAndOkWithoutAChangeKeepsIt)
 {
+    QAccessible::installFactory(accessibleComboBoxFactory);  // as the program does at start
     ASSERT_TRUE(start());
     QTest::mouseClick(control<QCheckBox>(1010), Qt::LeftButton);
     control<QLineEdit>(1030)->setText("Hello");
@@ -135,6 +139,11 @@ TEST_F(FormTest, TheFontChooserOpensOnTheRowsFontAndOkWithoutAChangeKeepsIt)
             ASSERT_NE(chooser, nullptr);
             shown = chooser->faceList()->currentText();
             style = chooser->styleList()->currentIndex();
+            // A screen reader hears the list by its label, and its face as the value.
+            QAccessibleInterface* list = QAccessible::queryAccessibleInterface(chooser->faceList());
+            ASSERT_NE(list, nullptr);
+            EXPECT_EQ(list->text(QAccessible::Name), "Font:");
+            EXPECT_EQ(list->text(QAccessible::Value), shown);
             chooser->accept();
         });
         QTest::mouseClick(control<QPushButton>(1040), Qt::LeftButton);
@@ -504,6 +513,22 @@ TEST_F(FormTest, ALargerWindowGivesTheTextsWidthThePreviewLargerDotsAndKeepsTheB
     EXPECT_GE(bar->geometry().bottom(), view()->height() - 12) << "the buttons stay at the bottom";
     EXPECT_LE(control<QPushButton>(kDownloadButton)->height(), 2 * control<QComboBox>(kPortList)->height())
         << "a button does not stretch";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FormTest, ANamedListsCurrentItemIsSelectedInItsListBeforeItOpens)
+{
+    ASSERT_TRUE(start());
+    for (int id : {1050, 1020}) {  // a speed list, a type list
+        QComboBox* list = control<QComboBox>(id);
+        list->setCurrentIndex(1);
+        ASSERT_NE(list->view(), nullptr);
+        EXPECT_TRUE(list->view()->selectionModel()->isSelected(list->model()->index(1, 0))) << id;
+        EXPECT_FALSE(list->view()->isVisible()) << "never opened";
+    }
 }
 
 }  // namespace
