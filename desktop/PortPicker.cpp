@@ -107,10 +107,13 @@ void PortPicker::addNetworkSign()
             refresh();  // cancelled: back to the port chosen before
             return;
         }
-        QString why;
-        parsed = parseNetworkAddress(typed, &why);
+        AddressFault fault;
+        parsed = parseNetworkAddress(typed, nullptr, &fault);
         if (parsed) break;
-        emit warning(UserMessage(MessageKey::NetworkAddressInvalid, {why}));
+        // The address as typed, and why, in the language's words where it has them.
+        UserMessage refusal(MessageKey::NetworkAddressInvalid, {typed}, fault.reason);
+        refusal.detailKey = fault.key;
+        emit warning(refusal);
     }
     // Adding a sign is choosing it.
     const QString canonical = parsed->toString();

@@ -16,5 +16,13 @@ struct NetworkAddress {
 
 // Whether text starts as a network address does (tcp:// or rfc2217://), well formed or not.
 bool isNetworkAddress(const QString& text);
-// The address, or nothing with the reason when text is not a well-formed one.
-std::optional<NetworkAddress> parseNetworkAddress(const QString& text, QString* error = nullptr);
+// Why a text is no network address: the reason in words, and the catalogue key of those words
+// for a language that has its own ("ADDRESS_NO_SCHEME").
+struct AddressFault {
+    QString reason;
+    QString key;
+};
+
+// The address, or nothing with the reason ("TEXT: reason") when text is not a well-formed one.
+std::optional<NetworkAddress> parseNetworkAddress(const QString& text, QString* error = nullptr,
+                                                  AddressFault* fault = nullptr);

@@ -1,4 +1,5 @@
 #include "core/base/SystemReason.h"
+#include "core/link/NetworkAddress.h"
 #include "core/link/PortError.h"
 #include "core/settings/Catalogue.h"
 #include "core/settings/SettingsPath.h"
@@ -152,6 +153,14 @@ TEST_F(CatalogueTest, TheChineseSectionWordsTheSystemsAndThePortsReasons)
          {ENOENT, EACCES, EPERM,  ECONNREFUSED, ETIMEDOUT, EHOSTUNREACH, ENETUNREACH, ECONNRESET, EPIPE,  EBUSY,
           EIO,    ENOSPC, EDQUOT, EROFS,        EISDIR,    ENOTDIR,      ENXIO,       ENODEV,     ENOTTY, EFBIG})
         keys << PortError{PortError::System, e, QString()}.textKey();
+    // Every reason a typed network address is refused for.
+    for (const char* bad : {"http://sign:80", "tcp://[::1", "tcp://[::1]", "tcp://sign", "tcp://:80", "tcp://a b:1",
+                            "tcp://f::1:80", "tcp://sign:0"}) {
+        AddressFault fault;
+        EXPECT_FALSE(parseNetworkAddress(QString::fromUtf8(bad), nullptr, &fault)) << bad;
+        EXPECT_FALSE(fault.reason.isEmpty()) << bad;
+        keys << fault.key;
+    }
     for (const QString& key : keys) {
         ASSERT_FALSE(key.isEmpty());
         EXPECT_FALSE(lookupText(chinese, key).isEmpty()) << key.toStdString();
