@@ -21,15 +21,37 @@ DotMatrixPreview::DotMatrixPreview(const Configuration& configuration, QWidget* 
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, &DotMatrixPreview::onTimer);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    // At its least two pixels a dot; a window made larger gives it larger dots.
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    // At its least two pixels a dot; a wider window gives it larger dots, and the height for them.
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+int DotMatrixPreview::pitchFor(int width) const
+{
+    // As many columns as the window shows at its first size stay in view however large it grows.
+    return std::max(2, (width + 1) / kShownColumns);
 }
 
 int DotMatrixPreview::pitch() const
 {
+    // The width's pitch, as far as the height holds every line of it.
     const int h = m_content.pixelHeight == 12 ? 12 : 16;
-    return std::max(2, (height() + 1) / h);
+    int step = pitchFor(width());
+    while (step > 2 && step * h - step / 2 > height()) --step;
+    return step;
 }
+
+bool DotMatrixPreview::hasHeightForWidth() const { return true; }
+
+int DotMatrixPreview::heightForWidth(int width) const
+{
+    const int h = m_content.pixelHeight == 12 ? 12 : 16;
+    const int step = pitchFor(width);
+    return step * h - step / 2;  // the last line's dots without the gap below them
+}
+
+QSize DotMatrixPreview::sizeHint() const { return QSize(minimumWidth(), heightForWidth(minimumWidth())); }
 
 void DotMatrixPreview::invalidate()
 {

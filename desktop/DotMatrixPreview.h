@@ -38,13 +38,20 @@ public:
     bool clockTimerRunning() const { return m_timer.isActive(); }
     // Renders the row as the next paint would, without painting.
     DotGrid renderDots();
-    // Pixels from one dot to the next: 2, or as many whole pixels as a taller preview gives a line.
+    // Pixels from one dot to the next: 2, or more as the preview grows (whole pixels).
     int pitch() const;
+
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The columns the preview shows at its least width; larger dots never show fewer.
+    static constexpr int kShownColumns = 350;
+    int pitchFor(int width) const;
     void invalidate();
     void onTimer();
 

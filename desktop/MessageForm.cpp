@@ -138,6 +138,9 @@ void MessageForm::buildForm()
     m_preview->setMinimumWidth(700);
     previewLayout->addWidget(m_preview);
     outer->addWidget(m_previewBox);
+    // Height the rows and the preview do not take stays between them and the buttons, which
+    // stay at the bottom.
+    outer->addStretch(1);
 
     m_barBox = new QGroupBox(this);
     bind(m_barBox, kBarBox);

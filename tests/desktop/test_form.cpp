@@ -507,7 +507,10 @@ TEST_F(FormTest, ALargerWindowGivesTheTextsWidthThePreviewLargerDotsAndKeepsTheB
     frame()->resize(frame()->width() + 600, frame()->height() + 400);
     settle();
     EXPECT_GT(control<QLineEdit>(1030)->width(), textWidth + 400) << "the rows' text takes the width";
-    EXPECT_GE(view()->preview()->pitch(), 8) << "whole dots as large as the box allows";
+    const int pitch = view()->preview()->pitch();
+    EXPECT_GT(pitch, 2) << "larger whole dots";
+    EXPECT_GE(view()->preview()->width() / pitch, 350) << "as many columns in view as before";
+    EXPECT_GE(view()->preview()->height(), 16 * pitch - pitch / 2) << "room for every line";
     EXPECT_EQ(view()->preview()->renderDots().lines(), 16);
     QWidget* bar = control<QGroupBox>(kBarBox);
     EXPECT_GE(bar->geometry().bottom(), view()->height() - 12) << "the buttons stay at the bottom";
