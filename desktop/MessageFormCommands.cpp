@@ -84,7 +84,7 @@ void MessageForm::onExport()
     UserMessage error;
     const QStringList notes = pictureProblemNotes();
     if (!buildSignImage(record(), m_logoImages, image, &error)) {
-        if (showWarning) showWarning((QStringList{messageText(m_language, error)} + notes).join(u'\n'));
+        if (showWarning) showWarning(warningWithNotes(messageText(m_language, error), notes));
         return;
     }
     // The chooser starts beside the project.
@@ -96,9 +96,7 @@ void MessageForm::onExport()
         return;
     }
     emit statusMessage(
-        (QStringList{text(MessageKey::Exported, {QDir::toNativeSeparators(exportFilePath(folder))})} + notes)
-            .join(u' ')
-            .replace(u'\n', u' '));
+        statusLineWithNotes(text(MessageKey::Exported, {QDir::toNativeSeparators(exportFilePath(folder))}), notes));
 }
 
 QStringList MessageForm::pictureProblemNotes() const

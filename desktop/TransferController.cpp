@@ -5,6 +5,16 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+QString statusLineWithNotes(const QString& text, const QStringList& notes)
+{
+    return (QStringList{text} + notes).join(u' ').replace(u'\n', u' ');
+}
+
+QString warningWithNotes(const QString& text, const QStringList& notes)
+{
+    return (QStringList{text} + notes).join(u'\n');
+}
+
 TransferController::TransferController(QHBoxLayout* bar, QPushButton* stop, QProgressBar* progress, QObject* parent)
     : QObject(parent), m_bar(bar), m_stop(stop), m_progress(progress), m_worker(new TransferWorker(this))
 {
@@ -51,8 +61,8 @@ void TransferController::onFinished(const TransferOutcome& outcome)
     if (outcome.kind == TransferOutcome::Refused) {
         // Said in a box, and in the status bar in place of how the last transfer ended.
         const QString text = messageText(m_language, outcome.refusal);
-        emit statusMessage((QStringList{text.section(u'\n', 0, 0)} + m_notes).join(u' ').replace(u'\n', u' '));
-        emit warning((QStringList{text} + m_notes).join(u'\n'));
+        emit statusMessage(statusLineWithNotes(text.section(u'\n', 0, 0), m_notes));
+        emit warning(warningWithNotes(text, m_notes));
         return;
     }
     // The status bar says how it ended.
@@ -70,6 +80,5 @@ void TransferController::onFinished(const TransferOutcome& outcome)
     } else {
         key = MessageKey::TransferFailed;
     }
-    emit statusMessage(
-        (QStringList{messageText(m_language, UserMessage(key, arguments))} + m_notes).join(u' ').replace(u'\n', u' '));
+    emit statusMessage(statusLineWithNotes(messageText(m_language, UserMessage(key, arguments)), m_notes));
 }

@@ -12,6 +12,11 @@ class QHBoxLayout;
 class QProgressBar;
 class QPushButton;
 
+// What the user should know besides how something ended (a picture that cannot be used), said
+// with it: on one line for the status bar, or a line each under the text of a warning.
+QString statusLineWithNotes(const QString& text, const QStringList& notes);
+QString warningWithNotes(const QString& text, const QStringList& notes);
+
 class TransferController : public QObject {
     Q_OBJECT
 public:

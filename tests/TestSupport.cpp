@@ -1,5 +1,7 @@
 #include "tests/TestSupport.h"
 
+#include "core/project/ProjectFile.h"
+
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -18,6 +20,18 @@ void writeAll(const QString& path, const QByteArray& data)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
     ASSERT_EQ(f.write(data), data.size());
+}
+
+void writeTextProject(const QString& path, const QStringList& rows)
+{
+    Project p;
+    for (int i = 0; i < rows.size() && i < kRowCount; ++i) {
+        p.rows[i].enabled = 1;
+        p.rows[i].content = rows[i];
+        p.rows[i].fontFace = "DejaVu Sans";
+        p.rows[i].fontWeight = 400;
+    }
+    writeAll(path, saveProject(p, LogoSettings()));
 }
 
 QByteArray hex(const char* hex)

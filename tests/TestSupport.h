@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@ inline void PrintTo(MessageKey key, std::ostream* os) { *os << keyName(key).toSt
 
 QByteArray readAll(const QString& path);
 void writeAll(const QString& path, const QByteArray& data);
+// Writes a project whose first rows are texts, one a string, in DejaVu Sans regular.
+void writeTextProject(const QString& path, const QStringList& rows);
 // Bytes from a string of hex digits; blanks are ignored ("FF FE 00").
 QByteArray hex(const char* hex);
 

@@ -43,15 +43,11 @@ QImage readWithQt(const QByteArray& bytes, bool* known, QString* reason)
         *reason = reader.errorString();
         return QImage();
     }
-    // Only the colour channels count, as in a BMP: alpha is dropped, not blended.
-    image = image.convertToFormat(QImage::Format_ARGB32);
-    QImage top = image.copy(0, 0, image.width(), std::min(image.height(), 16)).convertToFormat(QImage::Format_RGB32);
-    for (int y = 0; y < top.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(top.scanLine(y));
-        const auto* from = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < top.width(); ++x) line[x] = from[x] | 0xFF000000u;
-    }
-    return top;
+    // Only the colour channels count, as in a BMP: alpha is dropped, not blended (from straight,
+    // not premultiplied, colours, RGB32 only marks every pixel opaque).
+    return image.copy(0, 0, image.width(), std::min(image.height(), 16))
+        .convertToFormat(QImage::Format_ARGB32)
+        .convertToFormat(QImage::Format_RGB32);
 }
 
 }  // namespace

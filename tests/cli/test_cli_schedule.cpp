@@ -31,17 +31,7 @@ protected:
             {"name": "day", "project": "day.zt4", "from": "08:00", "to": "18:00"},
             {"name": "evening", "project": "evening.zt4", "default": true}]})");
     }
-    void writeProject(const char* name, const QStringList& rows)
-    {
-        Project p;
-        for (int i = 0; i < rows.size(); ++i) {
-            p.rows[i].enabled = 1;
-            p.rows[i].content = rows[i];
-            p.rows[i].fontFace = "DejaVu Sans";
-            p.rows[i].fontWeight = 400;
-        }
-        writeAll(path(name), saveProject(p, LogoSettings()));
-    }
+    void writeProject(const char* name, const QStringList& rows) { writeTextProject(path(name), rows); }
     // How many rows the sign holds, from its dump (-1 before any download).
     int rowsShown()
     {

@@ -5,9 +5,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
@@ -86,6 +89,19 @@ void whenModal(std::function<void(QWidget*)> act, int timeoutMs)
         act(modal);
     });
     timer->start(20);
+}
+
+QByteArray UiTest::exportThroughWindow(const QString& folder)
+{
+    QDir().mkpath(folder);
+    whenModal([&](QWidget* modal) {
+        auto* chooser = qobject_cast<QFileDialog*>(modal);
+        if (!chooser) return;
+        chooser->setDirectory(folder);
+        QMetaObject::invokeMethod(chooser, "accept");
+    });
+    QTest::mouseClick(control<QPushButton>(kExportButton), Qt::LeftButton);
+    return readAll(folder + "/code.bin");
 }
 
 void UiTest::showPictureInFirstRow(int width, const QString& fileName)

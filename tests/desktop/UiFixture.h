@@ -36,6 +36,9 @@ protected:
     // Turns the first row on as a picture row showing fileName, a white picture of width columns
     // at 16 lines written into the test's folder, as the user does.
     void showPictureInFirstRow(int width, const QString& fileName = QStringLiteral("wide.bmp"));
+    // Presses Export and picks folder (made first) in the folder chooser, as the user does;
+    // returns the code.bin written there.
+    QByteArray exportThroughWindow(const QString& folder);
 
     MainWindow* frame() const { return m_app->frame(); }
     MessageForm* view() const { return frame()->view(); }

@@ -43,18 +43,6 @@ namespace {
 class DesktopTest : public UiTest {
 protected:
     // Exports the open project through the window into folder; returns code.bin's bytes.
-    QByteArray exportThroughWindow(const QString& folder)
-    {
-        QDir().mkpath(folder);
-        whenModal([&](QWidget* modal) {
-            auto* chooser = qobject_cast<QFileDialog*>(modal);
-            if (!chooser) return;
-            chooser->setDirectory(folder);
-            QMetaObject::invokeMethod(chooser, "accept");
-        });
-        QTest::mouseClick(control<QPushButton>(kExportButton), Qt::LeftButton);
-        return readAll(folder + "/code.bin");
-    }
     // Exports project with lucebox-cli into folder; returns code.bin's bytes.
     QByteArray exportThroughCommandLine(const QString& project, const QString& folder)
     {
@@ -339,14 +327,7 @@ TEST_F(DesktopTest, FinishedWorkSaysSoInTheStatusBar)
     ASSERT_TRUE(waitForTransfer());
     EXPECT_EQ(frame()->statusBar()->currentMessage(), "The sign's clock is set.");
 
-    QDir(m_dir.path()).mkpath("out");
-    whenModal([&](QWidget* modal) {
-        auto* chooser = qobject_cast<QFileDialog*>(modal);
-        ASSERT_NE(chooser, nullptr);
-        chooser->setDirectory(path("out"));
-        QMetaObject::invokeMethod(chooser, "accept");
-    });
-    QTest::mouseClick(control<QPushButton>(kExportButton), Qt::LeftButton);
+    exportThroughWindow(path("out"));
     EXPECT_EQ(frame()->statusBar()->currentMessage(), "Exported to " + path("out/code.bin") + ".");
 
     // A download refused (nobody listens at the sign's address) says so in the status bar too,

@@ -475,14 +475,7 @@ TEST_F(FormTest, APictureThatCannotBeUsedIsSaidAtLoadAndWithEachTransferAndExpor
     ASSERT_EQ(warnings, QStringList{said}) << "at load";
     warnings.clear();
 
-    QDir(m_dir.path()).mkpath("out");
-    whenModal([&](QWidget* modal) {
-        auto* chooser = qobject_cast<QFileDialog*>(modal);
-        ASSERT_NE(chooser, nullptr);
-        chooser->setDirectory(path("out"));
-        QMetaObject::invokeMethod(chooser, "accept");
-    });
-    QTest::mouseClick(control<QPushButton>(kExportButton), Qt::LeftButton);
+    exportThroughWindow(path("out"));
     EXPECT_EQ(frame()->statusBar()->currentMessage(), "Exported to " + path("out/code.bin") + ". " + said);
 
     // Only the picture left: nothing to send, and why.

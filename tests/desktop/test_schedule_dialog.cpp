@@ -20,17 +20,7 @@ namespace {
 
 class ScheduleDialogTest : public UiTest {
 protected:
-    void writeProject(const char* name, const QStringList& rows)
-    {
-        Project p;
-        for (int i = 0; i < rows.size(); ++i) {
-            p.rows[i].enabled = 1;
-            p.rows[i].content = rows[i];
-            p.rows[i].fontFace = "DejaVu Sans";
-            p.rows[i].fontWeight = 400;
-        }
-        writeAll(path(name), saveProject(p, LogoSettings()));
-    }
+    void writeProject(const char* name, const QStringList& rows) { writeTextProject(path(name), rows); }
     static QString listed(const QListWidget* list)
     {
         QStringList lines;

@@ -24,27 +24,13 @@ QByteArray twoFrameGif()
                              "00");  // 2 x 1, a global table of 2 colours
     b += QByteArray::fromHex("000000"
                              "FFFFFF");
-    // Each frame: its descriptor, LZW minimum code size 2, the codes clear, pixel, pixel, end.
-    b += QByteArray::fromHex("2C"
-                             "0000"
-                             "0000"
-                             "0200"
-                             "0100"
-                             "00"
-                             "02"
-                             "02"
-                             "0C0A"
-                             "00");  // 4 1 0 5
-    b += QByteArray::fromHex("2C"
-                             "0000"
-                             "0000"
-                             "0200"
-                             "0100"
-                             "00"
-                             "02"
-                             "02"
-                             "440A"
-                             "00");  // 4 0 1 5
+    // Each frame: its descriptor (at 0, 0, 2 x 1, no table of its own), LZW minimum code size 2,
+    // one block of two bytes with the codes clear, pixel, pixel, end; and the block end.
+    auto frame = [](const char* codes) {
+        return QByteArray::fromHex("2C00000000020001000002") + char(2) + QByteArray::fromHex(codes) + '\0';
+    };
+    b += frame("0C0A");  // 4 1 0 5
+    b += frame("440A");  // 4 0 1 5
     b += ';';
     return b;
 }
