@@ -1,12 +1,17 @@
-// One project to many signs: 32 simulated signs, each paced at 9600 baud, get the largest project
-// (8192 bytes of message data and a 128-byte logo) from one lucebox-cli download. The parallel
-// download's wall time is set beside the slowest of single downloads measured in the same run;
-// the aim is at most 1.2 times. Slow by nature (a download at 9600 baud takes about 11 s): run it
-// alone with --benchmark_filter=Fleet.
+// One project to many signs: the largest project (8192 bytes of message data and a 128-byte logo)
+// from one lucebox-cli download to 32 simulated signs (lucebox-display, paced at 9600 baud), and
+// to 1,000 signs on pseudo-terminals answered by one thread (tests/link/PacedPeers), each paced at
+// 9600 baud too. The fleet's wall time is set beside single downloads measured in the same run;
+// the aim is at most 1.2 times. The thousand signs' run also prints the most threads and memory
+// the command line had. Slow by nature (a download at 9600 baud takes about 11 s): run it alone
+// with --benchmark_filter=Fleet.
+#include "core/base/OpenFileLimit.h"
 #include "core/project/ProjectFile.h"
+#include "tests/link/PacedPeers.h"
 #include "tests/render/BmpWriter.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -80,16 +85,42 @@ QString largestProject(const QTemporaryDir& dir)
     return path;
 }
 
-// Runs one download to the given ports; its wall time in seconds, or -1 when it failed.
-double downloadTime(const QTemporaryDir& dir, const QString& project, const QStringList& ports)
+// The most threads and resident memory a process had while it was watched.
+struct ProcessPeak {
+    int threads = 0;
+    double residentMiB = 0;
+
+    void sample(qint64 pid)
+    {
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+        if (!status.open(QIODevice::ReadOnly)) return;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("Threads:")) threads = std::max(threads, line.mid(8).trimmed().toInt());
+            if (line.startsWith("VmRSS:"))
+                residentMiB = std::max(residentMiB, line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0);
+        }
+    }
+};
+
+// Runs one download to the given ports (listed in a ports file: a thousand would not fit on a
+// command line); its wall time in seconds, or -1 when it failed.
+double downloadTime(const QTemporaryDir& dir, const QString& project, const QStringList& ports,
+                    ProcessPeak* peak = nullptr)
 {
-    QStringList args = {"--settings", dir.filePath("Settings.ini"), "download", project};
-    for (const QString& p : ports) args << "--port" << p;
+    QFile list(dir.filePath("ports.txt"));
+    if (!list.open(QIODevice::WriteOnly | QIODevice::Truncate)) return -1;
+    list.write(ports.join('\n').toLocal8Bit() + '\n');
+    list.close();
+    const QStringList args = {"--settings",   dir.filePath("Settings.ini"), "download", project, "--ports-file",
+                              list.fileName()};
     QProcess cli;
     QElapsedTimer clock;
     clock.start();
     cli.start(LUCEBOX_CLI, args);
-    if (!cli.waitForFinished(600000) || cli.exitCode() != 0) return -1;
+    if (!cli.waitForStarted(10000)) return -1;
+    while (!cli.waitForFinished(50))
+        if (peak) peak->sample(cli.processId());
+    if (cli.exitCode() != 0) return -1;
     return double(clock.nsecsElapsed()) / 1e9;
 }
 
@@ -120,5 +151,34 @@ void BM_FleetDownload32SignsAt9600(benchmark::State& state)
     state.counters["ratio"] = parallel / slowestSingle;
 }
 BENCHMARK(BM_FleetDownload32SignsAt9600)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// A thousand signs at 9600 baud from one command, against one sign of the same kind.
+void BM_FleetDownload1000SignsAt9600(benchmark::State& state)
+{
+    constexpr int kThousand = 1000;
+    raiseOpenFileLimit();  // this process holds both ends' spare descriptors: two a sign
+    QTemporaryDir dir;
+    const QString project = largestProject(dir);
+    PacedPeers peers(kThousand, 9600);
+    if (peers.paths().size() < kThousand) {
+        state.SkipWithError("the system has not enough pseudo-terminals");
+        return;
+    }
+    double single = 0, fleet = 0;
+    ProcessPeak peak, singlePeak;
+    for (auto _ : state) {
+        single = downloadTime(dir, project, {peers.paths()[0]}, &singlePeak);
+        fleet = downloadTime(dir, project, peers.paths(), &peak);
+        if (single <= 0 || fleet <= 0) state.SkipWithError("a download failed");
+    }
+    state.counters["signs"] = kThousand;
+    state.counters["single_s"] = single;
+    state.counters["fleet_s"] = fleet;
+    state.counters["ratio"] = fleet / single;
+    state.counters["cli_threads_peak"] = peak.threads;
+    state.counters["cli_rss_peak_MiB"] = peak.residentMiB;
+    state.counters["single_rss_peak_MiB"] = singlePeak.residentMiB;
+}
+BENCHMARK(BM_FleetDownload1000SignsAt9600)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace

@@ -2,6 +2,7 @@
 // and a whole download of the largest message set beside the time its bytes need on the wire.
 #include "core/link/DownloadTransfer.h"
 #include "core/link/SerialPort.h"
+#include "core/link/TransferSession.h"
 #include "tests/link/PtyPeer.h"
 
 #include <benchmark/benchmark.h>
@@ -17,7 +18,7 @@ void BM_ExchangeFrame36(benchmark::State& state)
     port.setReadTimeout(100);
     std::uint8_t payload[33] = {};
     for (auto _ : state) {
-        if (port.exchangeFrame(4, 33, payload) != LINK_OK) state.SkipWithError("exchange failed");
+        if (exchangeFrame(port, 4, 33, payload) != LINK_OK) state.SkipWithError("exchange failed");
     }
 }
 BENCHMARK(BM_ExchangeFrame36)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -58,8 +59,8 @@ void BM_FullDownloadLargest(benchmark::State& state)
         port.open(peer.path());
         port.configure(115200, 8, 0, 0);
         port.setReadTimeout(100);
-        if (runDownloadSequence(port, image, TransferKind::Download, settings, hooks, stop,
-                                [] { return QDateTime::currentDateTime(); }) != LINK_OK)
+        if (runPlan(port, planTransfer(image, TransferKind::Download), settings, hooks, stop,
+                    [] { return QDateTime::currentDateTime(); }) != LINK_OK)
             state.SkipWithError("download failed");
     }
     const double bits = double(wireBytes(image)) * 10.0;  // start, 8 data bits, stop

@@ -18,12 +18,9 @@ int runTimeSync(const QStringList& args)
     if (!portsOf(cl, o, configuration, ports)) return kExitInputRefused;
     SignRunOptions options = o.runOptions(cl);
     options.showProgress = false;
-    return runOnSigns(
-        ports, options,
-        [&](const LinkTarget& target, const LinkHooks& hooks, const StopToken& stop) {
-            return runClockSync(target, hooks, stop, [] { return QDateTime::currentDateTime(); });
-        },
-        configuration);
+    SignWork work;
+    work.kind = TransferKind::ClockSync;
+    return runOnSigns(ports, options, work, configuration);
 }
 
 int runPorts(const QStringList& args)

@@ -30,7 +30,6 @@
 
 #include <cstdio>
 #include <map>
-#include <mutex>
 
 namespace {
 
@@ -316,20 +315,18 @@ int runRun(const QStringList& args)
             }
         }
         if (!due.isEmpty()) {
-            std::map<QString, TransferOutcome> outcomes;
-            std::mutex outcomesMutex;
             const SignImage& image = images[entry];
             const QTimeZone zone = s.zone;
-            runOnSigns(
-                due, options,
-                [&](const LinkTarget& target, const LinkHooks& hooks, const StopToken& stop) {
-                    const TransferOutcome outcome = runTransfer(image, TransferKind::Download, target, hooks, stop,
-                                                                [&clock, zone] { return clock().toTimeZone(zone); });
-                    std::lock_guard<std::mutex> lock(outcomesMutex);
-                    outcomes[target.portPath] = outcome;
-                    return outcome;
-                },
-                configuration);
+            SignWork work;
+            work.image = [&image](SignImage& out, UserMessage*) {
+                out = image;
+                return true;
+            };
+            work.clock = [&clock, zone] { return clock().toTimeZone(zone); };
+            std::vector<TransferOutcome> results;
+            runOnSigns(due, options, work, configuration, &results);
+            std::map<QString, TransferOutcome> outcomes;
+            for (qsizetype i = 0; i < due.size(); ++i) outcomes[due[i]] = results[std::size_t(i)];
             for (ScheduledSign& sign : signs) {
                 const auto found = outcomes.find(sign.port);
                 if (found == outcomes.end()) continue;
@@ -362,12 +359,10 @@ int runRun(const QStringList& args)
             if (sign.clockSetAt.isValid() && sign.clockSetAt.addDays(1) <= clock()) clocks << sign.port;
         if (!clocks.isEmpty()) {
             const QTimeZone zone = s.zone;
-            runOnSigns(
-                clocks, options,
-                [&](const LinkTarget& target, const LinkHooks& hooks, const StopToken& stop) {
-                    return runClockSync(target, hooks, stop, [&clock, zone] { return clock().toTimeZone(zone); });
-                },
-                configuration);
+            SignWork work;
+            work.kind = TransferKind::ClockSync;
+            work.clock = [&clock, zone] { return clock().toTimeZone(zone); };
+            runOnSigns(clocks, options, work, configuration);
             for (ScheduledSign& sign : signs)
                 if (clocks.contains(sign.port)) sign.clockSetAt = clock();
         }

@@ -4,6 +4,7 @@
 #include "core/base/OpenFileLimit.h"
 #include "core/link/PortDiscovery.h"
 #include "core/link/TransferReport.h"
+#include "core/link/TransferService.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,12 +12,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -141,8 +142,8 @@ void catchInterrupt()
 
 bool interruptRequested() { return g_interrupted; }
 
-int runOnSigns(const QStringList& ports, const SignRunOptions& options, const SignOperation& operation,
-               const Configuration& configuration)
+int runOnSigns(const QStringList& ports, const SignRunOptions& options, const SignWork& signWork,
+               const Configuration& configuration, std::vector<TransferOutcome>* outcomes)
 {
     catchInterrupt();
     // Every sign holds a line at once: the soft limit of open files (often 1024) is raised as far
@@ -166,13 +167,12 @@ int runOnSigns(const QStringList& ports, const SignRunOptions& options, const Si
         runs.push_back(std::move(run));
     }
 
-    auto work = [&](SignRun& run, const std::function<void(int)>& showProgress) {
-        const LinkTarget target = linkTargetFor(configuration, run.port, QString());
+    auto hooksFor = [&](SignRun& run, const std::function<void(int)>& showProgress) {
         LinkHooks hooks;
         hooks.pump = [&run] {
             if (g_interrupted) run.stop.requestStop();
         };
-        hooks.progress = [&run, &showProgress](int position) {
+        hooks.progress = [&run, showProgress](int position) {
             run.progress = position;
             if (showProgress) showProgress(position);
         };
@@ -181,8 +181,11 @@ int runOnSigns(const QStringList& ports, const SignRunOptions& options, const Si
             const QString prefix = single ? QString() : run.name + QStringLiteral(": ");
             hooks.trace = [prefix](bool outgoing, QByteArrayView bytes) { traceFrame(outgoing, bytes, prefix); };
         }
-        run.outcome = operation(target, hooks, run.stop);
-        if (run.outcome.kind == TransferOutcome::Finished && run.outcome.result == LINK_OK) run.progress = 100;
+        return hooks;
+    };
+    auto ended = [](SignRun& run, const TransferOutcome& outcome) {
+        run.outcome = outcome;
+        if (outcome.kind == TransferOutcome::Finished && outcome.result == LINK_OK) run.progress = 100;
         run.done = true;
     };
 
@@ -198,25 +201,51 @@ int runOnSigns(const QStringList& ports, const SignRunOptions& options, const Si
             drawn = true;
             shown = p;
         };
-        work(*runs[0], bar);
+        SignRun& run = *runs[0];
+        const LinkTarget target = linkTargetFor(configuration, run.port, QString());
+        ended(run, runTransfer(signWork.image, signWork.kind, target, hooksFor(run, bar), run.stop, signWork.clock));
         if (drawn) std::fputc('\n', stderr);
     } else {
-        std::vector<std::thread> threads;
-        for (auto& run : runs) threads.emplace_back(work, std::ref(*run), nullptr);
-        // A line per sign on a terminal while the signs work.
-        if (terminal) {
-            ProgressBoard board(runs);
-            bool drawn = false;
-            for (;;) {
-                bool all = true;
-                for (const auto& r : runs) all = all && r->done;
-                board.draw(drawn);
-                drawn = true;
-                if (all) break;
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            }
+        // Many signs share the service's threads; this one draws the board and waits.
+        std::mutex mutex;
+        std::condition_variable allEnded;
+        std::size_t endedCount = 0;
+        for (auto& run : runs) {
+            TransferJob job;
+            job.kind = signWork.kind;
+            job.image = signWork.image;
+            job.target = linkTargetFor(configuration, run->port, QString());
+            job.hooks = hooksFor(*run, nullptr);
+            job.stop = &run->stop;
+            job.clock = signWork.clock;
+            job.finished = [&, r = run.get()](const TransferOutcome& outcome) {
+                ended(*r, outcome);
+                std::lock_guard<std::mutex> lock(mutex);
+                ++endedCount;
+                allEnded.notify_all();
+            };
+            TransferService::shared().start(std::move(job));
         }
-        for (std::thread& t : threads) t.join();
+        std::unique_lock<std::mutex> lock(mutex);
+        std::unique_ptr<ProgressBoard> board;
+        if (terminal) board = std::make_unique<ProgressBoard>(runs);
+        bool drawn = false;
+        for (;;) {
+            const bool all = endedCount == runs.size();
+            if (board) {
+                lock.unlock();
+                board->draw(drawn);
+                lock.lock();
+                drawn = true;
+            }
+            if (all) break;
+            // A line per sign on a terminal while the signs work; Ctrl+C is looked at as often.
+            allEnded.wait_for(lock, std::chrono::milliseconds(100));
+        }
+    }
+    if (outcomes) {
+        outcomes->clear();
+        for (const auto& r : runs) outcomes->push_back(r->outcome);
     }
 
     const bool interrupted = g_interrupted;

@@ -28,25 +28,21 @@ int runTransferCommand(const QStringList& args, TransferKind kind, const char* n
     if (const int status = refuseUnusablePictures(input, cl.parser().isSet(strict)); status != kExitOk) return status;
 
     const SignRunOptions options = o.runOptions(cl);
+    SignWork work;
+    work.kind = kind;
     if (ports.size() == 1) {
         // One sign: the port is opened before anything is built, as the window does it.
-        return runOnSigns(
-            ports, options,
-            [&](const LinkTarget& target, const LinkHooks& hooks, const StopToken& stop) {
-                return runTransfer(signImageOf(input.table, input.logoImages), kind, target, hooks, stop,
-                                   [] { return QDateTime::currentDateTime(); });
-            },
-            configuration);
+        work.image = signImageOf(input.table, input.logoImages);
+        return runOnSigns(ports, options, work, configuration);
     }
     // Many signs: the image is built and checked once, then every sign gets its own transfer.
     SignImage image;
     if (const int status = buildInputImage(input, image, true); status != kExitOk) return status;
-    return runOnSigns(
-        ports, options,
-        [&](const LinkTarget& target, const LinkHooks& hooks, const StopToken& stop) {
-            return runTransfer(image, kind, target, hooks, stop, [] { return QDateTime::currentDateTime(); });
-        },
-        configuration);
+    work.image = [&image](SignImage& out, UserMessage*) {
+        out = image;
+        return true;
+    };
+    return runOnSigns(ports, options, work, configuration);
 }
 
 }  // namespace

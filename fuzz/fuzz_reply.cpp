@@ -1,7 +1,7 @@
 // libFuzzer target: the judging of a reply. Whatever 0 to 8 bytes come back for a frame (split
 // across reads as they may be), the exchange ends with a defined result, and LINK_OK only for a
 // proper acknowledgement: the echo, a status of 0, and the checksum of the bytes that exist.
-#include "core/link/LinkPort.h"
+#include "core/link/TransferSession.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     MemoryLine line;
     line.incoming = QByteArray(reinterpret_cast<const char*>(data + 1), qsizetype(std::min<std::size_t>(size - 1, 8)));
     const QByteArray reply = line.incoming.left(4);
-    const LinkResult r = line.exchangeFrame(command, 0, nullptr);
+    const LinkResult r = exchangeFrame(line, command, 0, nullptr);
     const auto b = [&reply](int i) { return std::uint8_t(reply[i]); };
     const bool proper =
         reply.size() == 4 && b(0) == command && b(2) == 0 && b(1) <= 2 &&

@@ -2,25 +2,15 @@
 // The download transfer: open the port, take the sign image (built once the port is open), and
 // send the nine commands in order, each with retries, moving the progress from 10 to 100. Send
 // and Download differ only in command 1's first byte and in whether replies are required (the
-// port opening and the clock sync are LinkTarget.h's). Every call here blocks until it is done;
-// the desktop program runs it on a worker thread, the command line on its main thread (a thread
-// per sign when there are several).
+// port opening and the clock sync are LinkTarget.h's, the frames TransferPlan.h's). These calls
+// block until they are done, running one TransferSession on the calling thread; many signs at
+// once run their sessions on one thread of the TransferService.
 #include "core/link/LinkTarget.h"
-#include "core/sign/SignCommands.h"
+#include "core/link/TransferPlan.h"
 #include "core/sign/SignImage.h"
 
-#include <vector>
-
-// What a transfer does: the whole image with replies (Download) or without (Send), or the clock.
-enum class TransferKind { Send, Download, ClockSync };
-
-// commands 1 to 9 for the sign image (kind Send or Download). Returns LINK_OK after command 9, or
-// the first other result (the remaining commands are not sent).
-LinkResult runDownloadSequence(LinkPort& port, const SignImage& image, TransferKind kind, const LinkSettings& settings,
-                               const LinkHooks& hooks, const StopToken& stop, const Clock& clock);
-
 // The whole transfer: open the port, take the image from source, refuse an empty one, run the
-// sequence, then reset the progress and close the port on every path.
+// plan, then reset the progress and close the port on every path.
 TransferOutcome runTransfer(const SignImageSource& source, TransferKind kind, const LinkTarget& target,
                             const LinkHooks& hooks, const StopToken& stop, const Clock& clock);
 
@@ -28,6 +18,10 @@ TransferOutcome runTransfer(const SignImageSource& source, TransferKind kind, co
 TransferOutcome runTransfer(const SignImage& image, TransferKind kind, const LinkTarget& target, const LinkHooks& hooks,
                             const StopToken& stop, const Clock& clock);
 
-// The payloads of a chunked command for data of n bytes: 33-byte payloads (the chunk index,
-// then 32 bytes), the last one shorter. Exposed for tests.
-std::vector<QByteArray> chunkPayloads(const QByteArray& data);
+// Opens the port of target and takes the image of a Send or Download from source (nothing for a
+// clock sync): the port, or null with outcome's refusal set.
+std::unique_ptr<LinkPort> openForTransfer(const LinkTarget& target, TransferKind kind, const SignImageSource& source,
+                                          const LinkHooks& hooks, SignImage& image, TransferOutcome& outcome);
+
+// The plan of kind for image.
+TransferPlan planFor(TransferKind kind, const SignImage& image);

@@ -89,34 +89,18 @@ std::uint8_t LinkPort::computeChecksum(std::uint8_t command, std::uint8_t length
     return std::uint8_t(sum);
 }
 
-LinkResult LinkPort::writeFrame(std::uint8_t command, std::uint8_t length, const std::uint8_t* payload,
-                                std::uint8_t checksum)
+QByteArray LinkPort::frameBytes(std::uint8_t command, std::uint8_t length, const std::uint8_t* payload)
 {
-    std::uint8_t frame[258];
-    frame[0] = command;
-    frame[1] = length;
-    if (length && payload) std::copy(payload, payload + length, frame + 2);
-    else std::fill(frame + 2, frame + 2 + length, 0);
-    frame[2 + length] = checksum;
-    const std::uint32_t size = std::uint32_t(length) + 3;
-    if (trace) trace(true, QByteArrayView(reinterpret_cast<const char*>(frame), size));
-    // A frame takes at most a second and a quarter on the wire even at 300 baud. A line that
-    // takes none of it for two seconds (a peer that stopped reading, a stalled flow control)
-    // is a failed write, not a reason to wait forever.
-    constexpr std::uint32_t kFrameWriteWaitMs = 2000;
-    std::uint32_t written = 0;
-    const std::uint32_t wait = kFrameWriteWaitMs + wireTimeMs(size, m_lineBaud);
-    if (write(frame, size, &written, wait) != 0 || written != size) return LINK_IO_ERROR;
-    return LINK_OK;
+    QByteArray frame(qsizetype(length) + 3, '\0');
+    frame[0] = char(command);
+    frame[1] = char(length);
+    if (length && payload) std::copy(payload, payload + length, frame.begin() + 2);
+    frame[2 + length] = char(computeChecksum(command, length, payload));
+    return frame;
 }
 
-LinkResult LinkPort::readReply(std::uint8_t command)
+LinkResult LinkPort::judgeReply(std::uint8_t command, const std::uint8_t* reply, std::uint32_t count)
 {
-    std::uint8_t reply[4];
-    std::uint32_t count = 0;
-    const int error = read(reply, 4, &count, kInfinite);
-    if (trace && count) trace(false, QByteArrayView(reinterpret_cast<const char*>(reply), count));
-    if (error) return LINK_IO_ERROR;
     if (count == 0) return LINK_NO_REPLY;
     if (count != 4) return LINK_BAD_REPLY;
     if (reply[0] != command) return LINK_BAD_REPLY;
@@ -126,20 +110,6 @@ LinkResult LinkPort::readReply(std::uint8_t command)
     if (reply[1] > 2) return LINK_BAD_REPLY;
     if (reply[3] != computeChecksum(reply[0], reply[1], reply + 2)) return LINK_BAD_REPLY;
     return LINK_OK;
-}
-
-LinkResult LinkPort::exchangeFrame(std::uint8_t command, std::uint8_t length, const std::uint8_t* payload, bool retry)
-{
-    if (retry) purge();
-    else discardReceived();
-    const LinkResult written = writeFrame(command, length, payload, computeChecksum(command, length, payload));
-    if (written != LINK_OK) return written;
-    // write() returns while the frame may still be on the wire, and the reply needs its own time
-    // there too: the read may run that much longer than TIMEOUT.
-    m_nextReadGraceMs = wireTimeMs(std::uint32_t(length) + 3 + 4, m_lineBaud);
-    const LinkResult reply = readReply(command);
-    m_nextReadGraceMs = 0;
-    return reply;
 }
 
 std::unique_ptr<LinkPort> makeLinkPort(const QString& address)

@@ -1,9 +1,9 @@
 #pragma once
 // LinkPort: what the link needs of a line to the sign, whatever carries it (a serial device, a
 // serial server on the network). Opening, line settings, a read with a total time-out, purging,
-// writing and reading; and on top of those the frame operations: one command frame out, one
-// four-byte reply in, judged. Every operation returns PortError::None or the kind of its failure,
-// and keeps the whole error (with the system's errno) for lastError().
+// writing and reading, blocking or not; and a frame's bytes and the judging of a reply. Every
+// operation returns PortError::None or the kind of its failure, and keeps the whole error (with
+// the system's errno) for lastError().
 #include "core/link/LinkResult.h"
 #include "core/link/PortError.h"
 
@@ -55,14 +55,27 @@ public:
 
     // Frames: command, length, payload, checksum; the reply is always 4 bytes.
     static std::uint8_t computeChecksum(std::uint8_t command, std::uint8_t length, const std::uint8_t* payload);
-    LinkResult writeFrame(std::uint8_t command, std::uint8_t length, const std::uint8_t* payload,
-                          std::uint8_t checksum);
-    LinkResult readReply(std::uint8_t command);
-    // Discard what arrived late (purge on a retry), write the frame, read and judge the reply. The reply's time-out starts once the
-    // frame has had time to cross the line at the configured speed, and allows the reply its
-    // own time on the wire: TIMEOUT stays the time the sign has to answer, at every baud rate.
-    LinkResult exchangeFrame(std::uint8_t command, std::uint8_t length, const std::uint8_t* payload,
-                             bool retry = false);
+    static QByteArray frameBytes(std::uint8_t command, std::uint8_t length, const std::uint8_t* payload);
+    // How a reply of count bytes to command is judged (LINK_NO_REPLY when none came).
+    static LinkResult judgeReply(std::uint8_t command, const std::uint8_t* reply, std::uint32_t count);
+
+    // For lines that run side by side on one thread (TransferSession): the descriptor to wait
+    // on, the bytes of a frame as the line carries them, a write of what the line takes now and
+    // a read of what has arrived, neither of which waits.
+    virtual int descriptor() const = 0;
+    virtual QByteArray lineBytes(const QByteArray& frame) const { return frame; }
+    virtual PortError::Kind writeAvailable(const char* bytes, std::uint32_t count, std::uint32_t* taken) = 0;
+    virtual PortError::Kind readAvailable(void* buffer, std::uint32_t count, std::uint32_t* got) = 0;
+    // Records that a wait for the line ran out (the operation was given up).
+    PortError::Kind giveUpAsTimedOut() { return fail(PortError::TimedOut); }
+    // The read time-out setReadTimeout set (0: none) and the line's speed (0: unknown).
+    std::uint32_t readTimeoutMs() const { return m_readTotalMs; }
+    std::uint32_t lineBaud() const { return m_lineBaud; }
+
+    // A frame takes at most a second and a quarter on the wire even at 300 baud. A line that
+    // takes none of it for this long beyond its wire time (a peer that stopped reading, a
+    // stalled flow control) is a failed write, not a reason to wait forever.
+    static constexpr std::uint32_t kFrameWriteWaitMs = 2000;
 
     // Milliseconds that count bytes take on a line of baud (start bit, 8 data bits, stop bit),
     // rounded up.
@@ -79,9 +92,8 @@ protected:
 
     // The line's speed as configure set it (0: unknown, no wire time is allowed for).
     std::uint32_t m_lineBaud = 0;
-    // Milliseconds the next read may run beyond its total time-out (the wire time of a frame
-    // and its reply); every read uses it up.
-    std::uint32_t m_nextReadGraceMs = 0;
+    // The total read time-out (0: none).
+    std::uint32_t m_readTotalMs = 0;
 
 private:
     PortError m_lastError;

@@ -1,5 +1,6 @@
 #include "core/link/LinkTarget.h"
 
+#include "core/link/DownloadTransfer.h"
 #include "core/link/PortDiscovery.h"
 #include "core/sign/PayloadEncoders.h"
 #include "core/sign/SignCommands.h"
@@ -86,23 +87,5 @@ LinkHooks countingHooks(const LinkHooks& hooks, TransferOutcome& outcome)
 TransferOutcome runClockSync(const LinkTarget& target, const LinkHooks& hooks, const StopToken& stop,
                              const Clock& clock)
 {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    TransferOutcome outcome;
-    const std::unique_ptr<LinkPort> port = makeLinkPort(target.portPath);
-    port->trace = hooks.trace;
-    if (!openPort(*port, target, &outcome.refusal)) {
-        outcome.elapsedMs = elapsed.elapsed();
-        return outcome;
-    }
-    // Every attempt sends the time of this moment.
-    const auto payload = encodeDateTime(clock());
-    if (hooks.busyChanged) hooks.busyChanged(true);
-    outcome.kind = TransferOutcome::Finished;
-    outcome.result = sendWithRetry(*port, target.link, countingHooks(hooks, outcome), stop, kCmdDateTime,
-                                   std::uint8_t(payload.size()), payload.data(), true);
-    if (hooks.busyChanged) hooks.busyChanged(false);
-    port->close();
-    outcome.elapsedMs = elapsed.elapsed();
-    return outcome;
+    return runTransfer(SignImageSource(), TransferKind::ClockSync, target, hooks, stop, clock);
 }

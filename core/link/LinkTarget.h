@@ -2,7 +2,9 @@
 // Where and how the program talks to a sign, and how a link operation ended: the target of a
 // port with the configuration's line settings, the opening of its port, and the clock sync,
 // which sends command 9 alone. Needs no drawing (the command line's timesync runs on this alone).
+#include "core/link/LinkPort.h"
 #include "core/link/RetryLoop.h"
+#include "core/link/StopToken.h"
 #include "core/settings/Catalogue.h"
 #include "core/settings/Configuration.h"
 

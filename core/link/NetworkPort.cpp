@@ -289,8 +289,7 @@ PortError::Kind NetworkPort::write(const void* data, std::uint32_t count, std::u
     sent = 0;
     succeed();
     if (m_fd < 0) return fail(PortError::NotOpen);
-    QByteArray bytes(static_cast<const char*>(data), qsizetype(count));
-    if (m_address.protocol == NetworkAddress::Rfc2217) bytes.replace("\xFF", "\xFF\xFF");  // IAC is doubled
+    const QByteArray bytes = lineBytes(QByteArray(static_cast<const char*>(data), qsizetype(count)));
     if (const PortError::Kind e = sendRaw(bytes, waitMs == kInfinite ? -1 : int(waitMs)); e != PortError::None)
         return e;
     sent = count;
@@ -304,8 +303,7 @@ PortError::Kind NetworkPort::read(void* buffer, std::uint32_t count, std::uint32
     got = 0;
     succeed();
     if (m_fd < 0) return fail(PortError::NotOpen);
-    const std::uint32_t totalMs = m_readTotalMs ? m_readTotalMs + m_nextReadGraceMs : 0;
-    m_nextReadGraceMs = 0;
+    const std::uint32_t totalMs = m_readTotalMs;
     QElapsedTimer clock;
     clock.start();
     for (;;) {
@@ -327,6 +325,47 @@ PortError::Kind NetworkPort::read(void* buffer, std::uint32_t count, std::uint32
     std::memcpy(buffer, m_data.constData(), size_t(n));
     m_data.remove(0, n);
     got = std::uint32_t(n);
+    return PortError::None;
+}
+
+QByteArray NetworkPort::lineBytes(const QByteArray& frame) const
+{
+    if (m_address.protocol != NetworkAddress::Rfc2217) return frame;
+    return QByteArray(frame).replace("\xFF", "\xFF\xFF");
+}
+
+PortError::Kind NetworkPort::writeAvailable(const char* bytes, std::uint32_t count, std::uint32_t* taken)
+{
+    *taken = 0;
+    succeed();
+    if (m_fd < 0) return fail(PortError::NotOpen);
+    while (*taken < count) {
+        const ssize_t n = ::send(m_fd, bytes + *taken, count - *taken, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            *taken += std::uint32_t(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) break;
+        if (errno == EPIPE || errno == ECONNRESET)
+            return fail(PortError::ConnectionClosed,
+                        QStringLiteral("%1 closed the connection").arg(m_address.toString()));
+        return failErrno();
+    }
+    return PortError::None;
+}
+
+PortError::Kind NetworkPort::readAvailable(void* buffer, std::uint32_t count, std::uint32_t* got)
+{
+    *got = 0;
+    succeed();
+    if (m_fd < 0) return fail(PortError::NotOpen);
+    if (m_data.size() < qsizetype(count))
+        if (const PortError::Kind e = receive(0); e != PortError::None) return e;
+    const qsizetype n = std::min<qsizetype>(m_data.size(), qsizetype(count));
+    std::memcpy(buffer, m_data.constData(), size_t(n));
+    m_data.remove(0, n);
+    *got = std::uint32_t(n);
     return PortError::None;
 }
 

@@ -36,6 +36,11 @@ public:
     PortError::Kind read(void* buffer, std::uint32_t count, std::uint32_t* read = nullptr,
                          std::uint32_t waitMs = kInfinite) override;
     bool isOpen() const override { return m_fd >= 0; }
+    int descriptor() const override { return m_fd; }
+    // Over RFC 2217 a data byte 255 (Telnet's IAC) is doubled.
+    QByteArray lineBytes(const QByteArray& frame) const override;
+    PortError::Kind writeAvailable(const char* bytes, std::uint32_t count, std::uint32_t* taken) override;
+    PortError::Kind readAvailable(void* buffer, std::uint32_t count, std::uint32_t* got) override;
 
     const NetworkAddress& address() const { return m_address; }
 
@@ -52,7 +57,6 @@ private:
 
     NetworkAddress m_address;
     int m_fd = -1;
-    std::uint32_t m_readTotalMs = 0;
     QByteArray m_data;  // data bytes received and not read yet
 
     TelnetReceiver m_telnet;

@@ -1,12 +1,13 @@
 #pragma once
-// Sending one command with retries: dispatch pending events, honour Stop, exchange the frame,
-// and judge the result by the Send and Download rules, RETRY_TIMES and the compatible-mode rule
-// for command 6. The link's one failure (COMMUNICATION_FAILED) is handed to the front end, as a
-// message key, once per failed command; the front end words it.
-#include "core/link/LinkPort.h"
+// The retry rules of the link: what the front end supplies to a running transfer (its hooks),
+// the line settings of the retries, and how the attempts of one command are judged by the Send
+// and Download rules, RETRY_TIMES and the compatible-mode rule for command 6. The link's one
+// failure (COMMUNICATION_FAILED) is handed to the front end, as a message key, once per failed
+// command; the front end words it.
 #include "core/link/LinkResult.h"
-#include "core/link/StopToken.h"
 #include "core/settings/Catalogue.h"
+
+#include <QByteArrayView>
 
 #include <cstdint>
 #include <functional>
@@ -33,5 +34,26 @@ struct LinkHooks {
     std::function<void(std::uint8_t command, LinkResult result)> exchanged;
 };
 
-LinkResult sendWithRetry(LinkPort& port, const LinkSettings& settings, const LinkHooks& hooks, const StopToken& stop,
-                         std::uint8_t command, std::uint8_t length, const std::uint8_t* payload, bool requireReply);
+// The attempts of one command. After each exchange judge() says whether the command is taken,
+// is to be tried again, or has failed; a failed command's result() is the worst reply it got
+// (no reply never hides an earlier bad one), or LINK_STOPPED for the compatible-mode quiet end.
+class CommandAttempts {
+public:
+    enum Verdict { Taken, Again, Failed };
+
+    CommandAttempts(const LinkSettings& settings, std::uint8_t command, bool requireReply);
+
+    // The next exchange is a retry (the line is purged before it).
+    bool isRetry() const { return m_attempts > 0; }
+    Verdict judge(LinkResult exchange);
+    LinkResult result() const;
+    // A failed command that the front end is told of (all but the quiet end).
+    bool isLinkFailure() const { return result() != LINK_STOPPED; }
+
+private:
+    LinkSettings m_settings;
+    std::uint8_t m_command;
+    bool m_requireReply;
+    std::uint32_t m_attempts = 0;
+    LinkResult m_result = LINK_NO_REPLY;
+};

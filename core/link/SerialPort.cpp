@@ -405,8 +405,7 @@ PortError::Kind SerialPort::read(void* buffer, std::uint32_t count, std::uint32_
     if (!checkOpen()) return lastError().kind;
     char* bytes = static_cast<char*>(buffer);
     // The total time-out, plus what the frame before needs on the wire (used up by this read).
-    const std::uint32_t totalMs = m_readTotalMs ? m_readTotalMs + m_nextReadGraceMs : 0;
-    m_nextReadGraceMs = 0;
+    const std::uint32_t totalMs = m_readTotalMs;
     QElapsedTimer clock;
     clock.start();
     while (got < count) {
@@ -426,6 +425,42 @@ PortError::Kind SerialPort::read(void* buffer, std::uint32_t count, std::uint32_
         timeout = smaller(timeout, waitLeft);
         short revents = 0;
         if (const int e = waitFor(POLLIN, timeout, &revents)) return failErrno(e);
+    }
+    return PortError::None;
+}
+
+PortError::Kind SerialPort::writeAvailable(const char* bytes, std::uint32_t count, std::uint32_t* taken)
+{
+    *taken = 0;
+    if (!checkOpen()) return lastError().kind;
+    while (*taken < count) {
+        const ssize_t n = ::write(m_fd, bytes + *taken, count - *taken);
+        if (n > 0) {
+            *taken += std::uint32_t(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) break;
+        return failErrno(n == 0 ? EIO : errno);
+    }
+    return PortError::None;
+}
+
+PortError::Kind SerialPort::readAvailable(void* buffer, std::uint32_t count, std::uint32_t* got)
+{
+    *got = 0;
+    if (!checkOpen()) return lastError().kind;
+    char* bytes = static_cast<char*>(buffer);
+    while (*got < count) {
+        const ssize_t n = ::read(m_fd, bytes + *got, count - *got);
+        if (n > 0) {
+            *got += std::uint32_t(n);
+            continue;
+        }
+        if (n == 0) return failErrno(EIO);  // a hung-up line reads as end of file
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN) break;
+        return failErrno();
     }
     return PortError::None;
 }

@@ -56,6 +56,9 @@ public:
     PortError::Kind purge() override;
 
     bool isOpen() const override { return m_fd >= 0; }
+    int descriptor() const override { return m_fd; }
+    PortError::Kind writeAvailable(const char* bytes, std::uint32_t count, std::uint32_t* taken) override;
+    PortError::Kind readAvailable(void* buffer, std::uint32_t count, std::uint32_t* got) override;
     std::uint32_t eventWord() const { return m_eventWord; }
 
     // why a file cannot be a sign's line (0: it can): not a character device, not a terminal with
@@ -76,5 +79,4 @@ private:
     std::uint32_t m_eventMask = 0;
     char m_eventChar = 0;
     bool m_readsReturnAtOnce = true;  // setReadMode(0)
-    std::uint32_t m_readTotalMs = 0;  // 0: no total time-out
 };

@@ -1,44 +1,49 @@
 #include "core/link/TransferWorker.h"
 
+#include "core/link/TransferService.h"
+
 TransferWorker::TransferWorker(QObject* parent) : QObject(parent) {}
 
 TransferWorker::~TransferWorker()
 {
     stop();
-    join();
+    waitForJob();
 }
 
-void TransferWorker::join()
+void TransferWorker::waitForJob()
 {
-    if (m_thread.joinable()) m_thread.join();
+    std::unique_lock<std::mutex> lock(m_end->mutex);
+    m_end->ended.wait(lock, [this] { return m_end->done; });
 }
 
 bool TransferWorker::start(TransferKind kind, const SignImageSource& image, const LinkTarget& target)
 {
     if (m_running) return false;
-    join();  // the thread of the job before has finished its work
+    waitForJob();  // the job before has made its last call
     m_running = true;
     m_kind = kind;
     m_stop.reset();
+    m_end->done = false;
     // Everything the job reports reaches the interface through its event loop.
-    LinkHooks hooks;
-    hooks.progress = [this](int position) {
+    TransferJob job;
+    job.kind = kind;
+    job.image = image;
+    job.target = target;
+    job.stop = &m_stop;
+    job.clock = [] { return QDateTime::currentDateTime(); };
+    job.hooks.progress = [this](int position) {
         QMetaObject::invokeMethod(
             this, [this, position] { emit progress(position); }, Qt::QueuedConnection);
     };
-    hooks.busyChanged = [this](bool busy) {
+    job.hooks.busyChanged = [this](bool busy) {
         QMetaObject::invokeMethod(
             this, [this, busy] { emit busyChanged(busy); }, Qt::QueuedConnection);
     };
-    hooks.reportFailure = [this](const UserMessage& message) {
+    job.hooks.reportFailure = [this](const UserMessage& message) {
         QMetaObject::invokeMethod(
             this, [this, message] { emit failure(message); }, Qt::QueuedConnection);
     };
-    m_thread = std::thread([this, kind, image, target, hooks] {
-        const Clock clock = [] { return QDateTime::currentDateTime(); };
-        const TransferOutcome outcome = kind == TransferKind::ClockSync
-                                            ? runClockSync(target, hooks, m_stop, clock)
-                                            : runTransfer(image, kind, target, hooks, m_stop, clock);
+    job.finished = [this, end = m_end](const TransferOutcome& outcome) {
         QMetaObject::invokeMethod(
             this,
             [this, outcome] {
@@ -46,6 +51,10 @@ bool TransferWorker::start(TransferKind kind, const SignImageSource& image, cons
                 emit finished(outcome);
             },
             Qt::QueuedConnection);
-    });
+        std::lock_guard<std::mutex> lock(end->mutex);
+        end->done = true;
+        end->ended.notify_all();
+    };
+    TransferService::shared().start(std::move(job));
     return true;
 }

@@ -1,14 +1,16 @@
 #pragma once
-// A transfer or clock sync on a thread of its own, for the desktop program: the interface starts
-// it with copies of everything it sends, shows its progress and results from queued signals,
-// and asks it to stop. A modal dialog, a message box or a busy interface never holds a frame
-// back. The work itself is the same blocking call the command line makes (runTransfer,
-// runClockSync); Stop is honoured before the next frame is written.
+// A transfer or clock sync for the desktop program and the agent, run by the process's
+// TransferService: the interface starts it with copies of everything it sends, shows its
+// progress and results from queued signals, and asks it to stop. A modal dialog, a message box
+// or a busy interface never holds a frame back. Stop is honoured before the next frame is
+// written.
 #include "core/link/DownloadTransfer.h"
 
 #include <QObject>
 
-#include <thread>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 class TransferWorker : public QObject {
     Q_OBJECT
@@ -17,8 +19,8 @@ public:
     ~TransferWorker() override;  // stops a running job and waits for it
 
     // Starts a job; false when one is running. The image source holds copies taken now (it is
-    // called on the job's thread, once the port is open): later changes in the form do not reach
-    // the sign. A clock sync needs no image.
+    // called on the service's thread, once the port is open): later changes in the form do not
+    // reach the sign. A clock sync needs no image.
     bool start(TransferKind kind, const SignImageSource& image, const LinkTarget& target);
     // Asks the running job to stop before its next frame.
     void stop() { m_stop.requestStop(); }
@@ -34,10 +36,16 @@ signals:
     void finished(const TransferOutcome& outcome);
 
 private:
-    void join();
+    // Whether the service still runs the job: the worker waits for it before it goes.
+    struct JobEnd {
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool done = true;
+    };
+    void waitForJob();
 
     StopToken m_stop;
     bool m_running = false;
     TransferKind m_kind = TransferKind::Download;
-    std::thread m_thread;
+    std::shared_ptr<JobEnd> m_end = std::make_shared<JobEnd>();
 };

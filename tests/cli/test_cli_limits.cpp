@@ -2,9 +2,11 @@
 // before they are read: the command ends at once and its memory stays small.
 #include "tests/CliRunner.h"
 #include "tests/TestSupport.h"
+#include "tests/link/PacedPeers.h"
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -111,6 +113,53 @@ TEST_F(LimitsTest, ManySignsAtOnceAreNotCutShortByTheOpenFileLimit)
     EXPECT_TRUE(refused.err.contains("80 signs")) << refused.err.toStdString();
     EXPECT_TRUE(refused.err.contains("64")) << refused.err.toStdString();
     for (int listener : listeners) ::close(listener);
+}
+
+}  // namespace
+
+namespace {
+
+// The most threads a running process had, sampled until it ends.
+int peakThreads(QProcess& p)
+{
+    int peak = 0;
+    while (!p.waitForFinished(20)) {
+        QFile status(QStringLiteral("/proc/%1/status").arg(p.processId()));
+        if (!status.open(QIODevice::ReadOnly)) continue;
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("Threads:\\s*(\\d+)")).match(QString::fromLatin1(status.readAll()));
+        if (m.hasMatch()) peak = std::max(peak, m.captured(1).toInt());
+    }
+    return peak;
+}
+
+TEST_F(LimitsTest, ManySignsShareAFewThreadsAndEachGetsEveryFrame)
+{
+    // 300 signs paced at 115200 baud: the download to all of them runs side by side, on the
+    // threads that open ports and the one that runs the lines, not on a thread a sign.
+    constexpr int kSigns = 300;
+    PacedPeers peers(kSigns, 115200);
+    ASSERT_EQ(peers.paths().size(), kSigns);
+    writeAll(path("ports.txt"), peers.paths().join('\n').toLocal8Bit());
+    const QString settings = useSettings("[CONFIGURATION]\nBAUDRATE=115200\nTIMEOUT=1000\n");
+    const QString project = path("ab.zt4");
+    writeTextProject(project, {"AB"});
+    // The frames of one download, from one sign alone.
+    PacedPeers one(1, 115200);
+    ASSERT_EQ(runCli({"--settings", settings, "download", project, "--port", one.paths()[0]}).exitCode, 0);
+    const long frames = one.framesAnswered();
+    ASSERT_GE(frames, 8);
+
+    QProcess cli;
+    cli.start(QStringLiteral(LUCEBOX_CLI),
+              {"--settings", settings, "download", project, "--ports-file", path("ports.txt"), "--json"});
+    ASSERT_TRUE(cli.waitForStarted());
+    const int threads = peakThreads(cli);
+    const QByteArray out = cli.readAllStandardOutput();
+    EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    EXPECT_EQ(out.count("\"result\": \"ok\""), kSigns);
+    EXPECT_EQ(peers.framesAnswered(), frames * kSigns);
+    EXPECT_LE(threads, 12) << "threads of the command line with " << kSigns << " signs";
 }
 
 }  // namespace

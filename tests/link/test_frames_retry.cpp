@@ -1,5 +1,5 @@
-#include "core/link/RetryLoop.h"
 #include "core/link/SerialPort.h"
+#include "core/link/TransferSession.h"
 #include "core/settings/SettingsPath.h"
 #include "tests/link/PtyPeer.h"
 
@@ -28,9 +28,9 @@ TEST(Frames, ChecksumsAndLayout)
     SerialPort port;
     ASSERT_EQ(port.open(peer.path()), 0);
     port.setReadTimeout(1000);
-    EXPECT_EQ(port.exchangeFrame(6, 0, nullptr), LINK_OK);
+    EXPECT_EQ(exchangeFrame(port, 6, 0, nullptr), LINK_OK);
     const std::uint8_t payload[] = {0x10, 0x20, 0xF0};
-    EXPECT_EQ(port.exchangeFrame(2, 3, payload), LINK_OK);
+    EXPECT_EQ(exchangeFrame(port, 2, 3, payload), LINK_OK);
     const auto frames = peer.frames();
     ASSERT_EQ(frames.size(), 2u);
     EXPECT_EQ(frames[0].raw, B({0x06, 0x00, 0x06}));
@@ -60,14 +60,14 @@ TEST(Frames, RepliesAreJudgedInOrder)
         SerialPort port;
         ASSERT_EQ(port.open(peer.path()), 0);
         port.setReadTimeout(100);
-        EXPECT_EQ(port.exchangeFrame(c, 0, nullptr), t.expected) << t.reply.toHex().toStdString();
+        EXPECT_EQ(exchangeFrame(port, c, 0, nullptr), t.expected) << t.reply.toHex().toStdString();
     }
     // Length 2 passes only for command 254, whose checksum then covers itself.
     PtyPeer peer([](int, const PeerFrame&) { return B({254, 2, 0, 0}); });
     SerialPort port;
     ASSERT_EQ(port.open(peer.path()), 0);
     port.setReadTimeout(100);
-    EXPECT_EQ(port.exchangeFrame(254, 0, nullptr), LINK_OK);
+    EXPECT_EQ(exchangeFrame(port, 254, 0, nullptr), LINK_OK);
 }
 
 // Runs sendWithRetry against a peer that answers attempt k with replies[k].

@@ -1,5 +1,6 @@
 #include "core/link/DownloadTransfer.h"
 #include "core/link/SerialPort.h"
+#include "core/sign/SignCommands.h"
 #include "simulator/SignAnimator.h"
 #include "simulator/SignPeer.h"
 
