@@ -3,8 +3,12 @@
 #include "tests/CliRunner.h"
 #include "tests/TestSupport.h"
 #include "tests/link/PacedPeers.h"
+#include "tests/link/PtyPeer.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -163,3 +167,33 @@ TEST_F(LimitsTest, ManySignsShareAFewThreadsAndEachGetsEveryFrame)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LimitsTest, ASignThatNeverAnswersHoldsUpNoOtherSign)
+{
+    // Ten signs on one line thread; the first stays silent and uses up its attempts (three of a
+    // second each), the others are done long before it.
+    PacedPeers answering(9, 115200);
+    PtyPeer silent([](int, const PeerFrame&) { return QByteArray(); });
+    QStringList ports = {silent.path()};
+    ports += answering.paths();
+    writeAll(path("ports.txt"), ports.join('\n').toLocal8Bit());
+    const QString settings = useSettings("[CONFIGURATION]\nBAUDRATE=115200\nTIMEOUT=1000\nRETRY_TIMES=3\n");
+    const QString project = path("ab.zt4");
+    writeTextProject(project, {"AB"});
+    const CliResult r =
+        runCli({"--settings", settings, "download", project, "--ports-file", path("ports.txt"), "--json"});
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    const QJsonArray signs = QJsonDocument::fromJson(r.out).array();
+    ASSERT_EQ(signs.size(), 10) << r.out.toStdString();
+    EXPECT_EQ(signs[0][QStringLiteral("result")].toString(), QStringLiteral("no reply"));
+    EXPECT_GE(signs[0][QStringLiteral("seconds")].toDouble(), 3.0);
+    for (int i = 1; i < 10; ++i) {
+        EXPECT_EQ(signs[i][QStringLiteral("result")].toString(), QStringLiteral("ok")) << i;
+        EXPECT_LT(signs[i][QStringLiteral("seconds")].toDouble(), 1.0) << i;
+    }
+}
+
+}  // namespace
+
