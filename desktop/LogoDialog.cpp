@@ -8,8 +8,8 @@
 #include "desktop/FontChooser.h"
 #include "desktop/PictureFilter.h"
 
+#include "desktop/FileChooser.h"
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
@@ -119,7 +119,7 @@ void LogoDialog::onButton()
         updateNote();
         return;
     }
-    const QString file = QFileDialog::getOpenFileName(this, QString(), m_pictureFolder, pictureFileFilter(m_language));
+    const QString file = chooseFileToOpen(this, QString(), m_pictureFolder, pictureFileFilter(m_language));
     if (!file.isEmpty()) m_edit->setText(file);
 }
 

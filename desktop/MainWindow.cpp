@@ -10,12 +10,12 @@
 #include "desktop/ToolbarIcons.h"
 #include "desktop/WarningBox.h"
 
+#include "desktop/FileChooser.h"
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHelpEvent>
 #include <QLibraryInfo>
@@ -506,7 +506,7 @@ void MainWindow::onFileNew()
 void MainWindow::onFileOpen()
 {
     if (refuseWhileBusy() || !saveModified()) return;
-    const QString path = QFileDialog::getOpenFileName(this, QString(), m_doc->folder(), m_doc->fileFilter(m_language));
+    const QString path = chooseFileToOpen(this, QString(), m_doc->folder(), m_doc->fileFilter(m_language));
     if (!path.isEmpty()) openProject(path);
 }
 
@@ -518,8 +518,8 @@ bool MainWindow::onFileSave()
 
 bool MainWindow::onFileSaveAs()
 {
-    QString path = QFileDialog::getSaveFileName(
-        this, QString(), QDir(m_doc->folder()).filePath(m_doc->title(m_language)), m_doc->fileFilter(m_language));
+    QString path = chooseFileToSave(this, QString(), QDir(m_doc->folder()).filePath(m_doc->title(m_language)),
+                                    m_doc->fileFilter(m_language));
     if (path.isEmpty()) return false;
     if (!path.endsWith(QLatin1String(".zt4"), Qt::CaseInsensitive)) path += QStringLiteral(".zt4");
     return save(path);

@@ -11,9 +11,9 @@
 #include "desktop/ProjectDocument.h"
 #include "desktop/WarningBox.h"
 
+#include "desktop/FileChooser.h"
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -451,8 +451,7 @@ void MessageForm::onFontButton(int id)
         updateUsageCounter();
         return;
     }
-    const QString file =
-        QFileDialog::getOpenFileName(this, QString(), record().pictureFolder, pictureFileFilter(m_language));
+    const QString file = chooseFileToOpen(this, QString(), record().pictureFolder, pictureFileFilter(m_language));
     if (!file.isEmpty()) m_content[i]->setText(file);
 }
 

@@ -10,9 +10,9 @@
 #include "desktop/LogoDialog.h"
 #include "desktop/ProjectDocument.h"
 
+#include "desktop/FileChooser.h"
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QProgressBar>
 #include <QPushButton>
@@ -88,8 +88,7 @@ void MessageForm::onExport()
         return;
     }
     // The chooser starts beside the project.
-    const QString folder =
-        QFileDialog::getExistingDirectory(this, text(MessageKey::ExportFolderTitle), m_doc->folder());
+    const QString folder = chooseFolder(this, text(MessageKey::ExportFolderTitle), m_doc->folder());
     if (folder.isEmpty()) return;
     if (!writeExportFile(folder, buildExportFile(image, QDateTime::currentDateTime()), &error)) {
         warn(error);

@@ -2,8 +2,8 @@
 
 #include "core/project/ProjectFile.h"
 
+#include "desktop/FileChooser.h"
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 
@@ -105,7 +105,7 @@ bool ProjectDocument::saveModified(QWidget* parent, const QString& language,
     if (answer == QMessageBox::No) return true;
     QString path = m_path;
     if (path.isEmpty()) {
-        path = QFileDialog::getSaveFileName(parent, QString(), title(language), fileFilter(language));
+        path = chooseFileToSave(parent, QString(), title(language), fileFilter(language));
         if (path.isEmpty()) return false;
         if (!path.endsWith(QLatin1String(".zt4"), Qt::CaseInsensitive)) path += QStringLiteral(".zt4");
     }

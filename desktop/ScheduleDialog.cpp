@@ -10,10 +10,12 @@
 #include "core/settings/Catalogue.h"
 #include "core/sign/ExportFile.h"
 
+#include "desktop/FileChooser.h"
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QDialogButtonBox>
-#include <QFileDialog>
+
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -89,13 +91,11 @@ ScheduleDialog::ScheduleDialog(const QString& language, const QString& folder, c
         if (m_table->currentRow() >= 0) m_table->removeRow(m_table->currentRow());
     });
     button("SCHEDULE_OPEN", [this] {
-        const QString path =
-            QFileDialog::getOpenFileName(this, text("SCHEDULE_TITLE"), m_folder, QStringLiteral("JSON (*.json)"));
+        const QString path = chooseFileToOpen(this, text("SCHEDULE_TITLE"), m_folder, QStringLiteral("JSON (*.json)"));
         if (!path.isEmpty()) load(path);
     });
     button("SCHEDULE_SAVE", [this] {
-        const QString path =
-            QFileDialog::getSaveFileName(this, text("SCHEDULE_TITLE"), m_folder, QStringLiteral("JSON (*.json)"));
+        const QString path = chooseFileToSave(this, text("SCHEDULE_TITLE"), m_folder, QStringLiteral("JSON (*.json)"));
         if (!path.isEmpty()) save(path);
     });
     button("SCHEDULE_CHECK", [this] { check(); });

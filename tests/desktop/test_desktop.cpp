@@ -13,12 +13,16 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractProxyModel>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGroupBox>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -283,6 +287,57 @@ TEST_F(DesktopTest, EveryTextSpeaksTheLanguageInForce)
         QTest::mouseClick(control<QPushButton>(kTimeSyncButton), Qt::LeftButton);
         ASSERT_TRUE(waitForTransfer());
         expectLanguage(warnings, chinese, "a message");
+        m_app.reset();
+    }
+}
+
+TEST_F(DesktopTest, TheFileChoosersDatesAndSizesFollowTheLanguage)
+{
+    const QString file = path("dated.bmp");
+    writeAll(file, QByteArray(2048, 'x'));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2026, 12, 15), QTime(10, 30)), QFileDevice::FileModificationTime));
+    }
+    const struct {
+        const char* language;
+        QByteArray settings;
+        const char* date;
+        const char* size;
+    } cases[] = {
+        {"English", shipped(), "15/12/2026 10:30", "2.00 KiB"},
+        {"简体中文", shippedWith("LANGUAGE_INDEX=0", "LANGUAGE_INDEX=1"), "2026/12/15 10:30", "2.00 KiB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        ASSERT_TRUE(start(c.settings));
+        settle();
+        QString date, size;
+        whenModal([&](QWidget* modal) {
+            auto* chooser = qobject_cast<QFileDialog*>(modal);
+            ASSERT_TRUE(chooser);
+            auto* list = qobject_cast<QAbstractProxyModel*>(chooser->proxyModel());
+            auto* files = list ? qobject_cast<QFileSystemModel*>(list->sourceModel()) : nullptr;
+            ASSERT_TRUE(files);
+            // The folder is read in the background: wait for the file's row.
+            QElapsedTimer waited;
+            waited.start();
+            while (date.isEmpty() && waited.elapsed() < 5000) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                const QModelIndex row = files->index(file);
+                if (!row.isValid() || !files->lastModified(row).isValid()) continue;
+                date = list->mapFromSource(files->index(file, 3)).data().toString();
+                size = list->mapFromSource(files->index(file, 1)).data().toString();
+            }
+            chooser->reject();
+        });
+        QTest::mouseClick(control<QCheckBox>(1011), Qt::LeftButton);
+        control<QComboBox>(1021)->setCurrentIndex(1);
+        doc()->record().pictureFolder = QFileInfo(file).absolutePath();
+        QTest::mouseClick(control<QPushButton>(1041), Qt::LeftButton);
+        EXPECT_EQ(date.toStdString(), c.date);
+        EXPECT_EQ(size.toStdString(), c.size);
         m_app.reset();
     }
 }
