@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QRawFont>
 
+#include <vector>
+
 namespace {
 
 struct FontKey {
@@ -37,16 +39,32 @@ QFont baseFont(const QString& family, int weight, bool italic)
     return font;
 }
 
-// The rows a sample of Latin and Chinese characters (those the face has) lights when drawn
-// top-aligned in a cell of the given height: the first and the last, relative to the cell's top (the first may be
-// negative, the last beyond the cell); {0, -1} when nothing is lit.
-std::pair<int, int> drawSampleInkRows(const QFont& font, int height)
+// The samples a face's ink is measured on: Latin and Chinese together, and each script alone
+// (wide: the ideographs and full-width punctuation that East Asian faces draw in a square).
+enum class Sample { All, Narrow, Wide };
+
+const QString& sampleCandidates(Sample sample)
 {
-    static const QString candidates = [] {
+    static const QString narrow = [] {
         QString s;
         for (char16_t c = 0x21; c < 0x7F; ++c) s += QChar(c);
-        return s + QStringLiteral("。，（）《》【】“”光营时间国龍");
+        return s + QStringLiteral("“”");
     }();
+    static const QString wide = QStringLiteral("。，（）《》【】光营时间国龍");
+    static const QString all = narrow.left(0x7F - 0x21) + QStringLiteral("。，（）《》【】“”光营时间国龍");
+    switch (sample) {
+    case Sample::Narrow: return narrow;
+    case Sample::Wide: return wide;
+    case Sample::All: break;
+    }
+    return all;
+}
+
+// The rows a sample (those of its characters the face has) lights when drawn top-aligned in a
+// cell of the given height: the first and the last, relative to the cell's top (the first may be
+// negative, the last beyond the cell); {0, -1} when nothing is lit.
+std::pair<int, int> drawSampleInkRows(const QFont& font, int height, Sample which)
+{
     // Only the face's own glyphs: another face standing in for a missing one is not this face's
     // placement (and loading it would slow every start). QFontMetrics::inFont would ask the
     // stand-ins too, and load them; the raw font is the face alone.
@@ -54,7 +72,7 @@ std::pair<int, int> drawSampleInkRows(const QFont& font, int height)
     const QFontMetrics fm(font, &canvas);
     const QRawFont face = QRawFont::fromFont(font);
     QString sample;
-    for (const QChar c : candidates)
+    for (const QChar c : sampleCandidates(which))
         if (face.supportsCharacter(c)) sample += c;
     if (sample.isEmpty()) return {0, -1};
     const int width = fm.horizontalAdvance(sample) + 2 * height;
@@ -81,33 +99,53 @@ std::pair<int, int> drawSampleInkRows(const QFont& font, int height)
     return bottom < top ? std::pair{0, -1} : std::pair{top, bottom};
 }
 
-// The same, drawn once per font and height: sizing a face and placing it ask for the same sample.
-std::pair<int, int> sampleInkRows(const QFont& font, int height)
+// The same, drawn once per font, height and sample: sizing a face and placing it ask for the
+// same samples.
+std::pair<int, int> sampleInkRows(const QFont& font, int height, Sample which = Sample::All)
 {
     static QMutex mutex;
     static QHash<QString, std::pair<int, int>> rows;
-    const QString key = font.key() + u'/' + QString::number(height);
+    const QString key = font.key() + u'/' + QString::number(height) + u'/' + QString::number(int(which));
     {
         QMutexLocker lock(&mutex);
         auto it = rows.constFind(key);
         if (it != rows.constEnd()) return *it;
     }
-    const std::pair<int, int> found = drawSampleInkRows(font, height);
+    const std::pair<int, int> found = drawSampleInkRows(font, height, which);
     QMutexLocker lock(&mutex);
     rows.insert(key, found);
     return found;
 }
 
-// Some faces place their glyphs higher (or lower) in the cell than their own ascent says, so
-// that strokes stick out of the cell while rows at the other edge stay empty; bitmap strikes
-// tuned for small sizes do this. The shift, in whole dots, that moves the sample's ink inside
-// the cell as far as the room at the other edge allows; 0 for a face whose ink already fits.
-int cellShift(const QFont& font, int height)
+// The shift, in whole dots, that moves ink on rows top to bottom inside a cell of height as far
+// as the room at the other edge allows; 0 for ink that fits.
+int shiftInside(std::pair<int, int> ink, int height)
 {
-    const auto [top, bottom] = sampleInkRows(font, height);
+    const auto [top, bottom] = ink;
     if (bottom >= top && top < 0 && bottom < height - 1) return std::min(-top, height - 1 - bottom);
     if (bottom > height - 1 && top > 0) return -std::min(bottom - (height - 1), top);
     return 0;
+}
+
+// Some faces place their glyphs higher (or lower) in the cell than their own ascent says, so
+// that strokes stick out of the cell while rows at the other edge stay empty; bitmap strikes
+// tuned for small sizes do this. The face's ink is moved inside the cell by one shift. Where
+// Latin and Chinese together need more rows than the cell has, but each script alone would fit
+// (WenQuanYi Zen Hei Sharp at 16: ideographs two dots above the cell, Latin descenders on its
+// last row), each script gets its own shift.
+struct CellShifts {
+    int narrow = 0;
+    int wide = 0;
+    int of(char32_t c) const { return isWideCharacter(c) ? wide : narrow; }
+};
+
+CellShifts cellShifts(const QFont& font, int height)
+{
+    const auto all = sampleInkRows(font, height);
+    const int whole = shiftInside(all, height);
+    if (all.second < all.first || all.second - all.first + 1 <= height) return {whole, whole};
+    return {shiftInside(sampleInkRows(font, height, Sample::Narrow), height),
+            shiftInside(sampleInkRows(font, height, Sample::Wide), height)};
 }
 
 // Qt sizes a font by its em; the sign needs the cell (ascent plus descent) to be the pixel
@@ -194,7 +232,14 @@ QFont makeCellFont(const QString& faceName, int weight, int cellHeight, bool ita
 
 void prepareCellFont(const QString& faceName, int weight, int cellHeight, bool italic)
 {
-    cellShift(makeCellFont(faceName, weight, cellHeight, italic), std::max(cellHeight, 1));
+    cellShifts(makeCellFont(faceName, weight, cellHeight, italic), std::max(cellHeight, 1));
+}
+
+bool isWideCharacter(char32_t c)
+{
+    return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
+           (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) ||
+           (c >= 0x20000 && c <= 0x3FFFD);
 }
 
 QStringList splitIntoCharacterLines(const QString& text)
@@ -228,6 +273,38 @@ QStringList splitIntoCharacterLines(const QString& text)
 }
 
 namespace {
+
+// The column ranges [from, to) of the runs of wide characters in text as one line draws it (a
+// single & hidden, && drawn as one &).
+std::vector<std::pair<int, int>> wideColumns(const QFontMetrics& fm, const QString& text)
+{
+    QString shown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size()) ++i;
+        shown += text[i];
+    }
+    std::vector<std::pair<int, int>> runs;
+    qsizetype runStart = -1;
+    for (qsizetype i = 0; i <= shown.size(); ++i) {
+        char32_t c = 0;
+        qsizetype next = i + 1;
+        if (i < shown.size()) {
+            c = shown[i].unicode();
+            if (shown[i].isHighSurrogate() && i + 1 < shown.size() && shown[i + 1].isLowSurrogate()) {
+                c = QChar::surrogateToUcs4(shown[i], shown[i + 1]);
+                next = i + 2;
+            }
+        }
+        const bool wide = i < shown.size() && isWideCharacter(c);
+        if (wide && runStart < 0) runStart = i;
+        if (!wide && runStart >= 0) {
+            runs.push_back({fm.horizontalAdvance(shown.left(runStart)), fm.horizontalAdvance(shown.left(i))});
+            runStart = -1;
+        }
+        if (next > i + 1) i = next - 1;
+    }
+    return runs;
+}
 
 // drawTextLine's work, with rotation 0 cut to the cell unless uncut is set.
 int drawText(QImage* surface, const QString* text, const QString& faceName, std::uint16_t weight, int height,
@@ -267,17 +344,37 @@ int drawText(QImage* surface, const QString* text, const QString& faceName, std:
     }
     p.setTransform(t);
 
-    const int shift = cellShift(font, height);
+    const CellShifts shifts = cellShifts(font, height);
     if (stacked) {
-        for (int i = 0; i < lines.size(); ++i)
+        for (int i = 0; i < lines.size(); ++i) {
+            const int shift = lines[i].isEmpty() ? shifts.narrow : shifts.of(lines[i].toUcs4().value(0));
             p.drawText(QRect(0, i * height + shift, height, height),
                        flags | Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip, lines[i]);
-    } else {
-        const QRect box(0, 0, size, height);
-        const bool clip = rotation != 180 && !uncut;
-        if (clip) p.setClipRect(box);
-        p.drawText(box.translated(0, shift),
-                   flags | Qt::TextSingleLine | Qt::AlignLeft | Qt::AlignTop | (clip ? 0 : Qt::TextDontClip), *text);
+        }
+        return 1;
+    }
+    const QRect box(0, 0, size, height);
+    const bool clip = rotation != 180 && !uncut;
+    const int lineFlags = flags | Qt::TextSingleLine | Qt::AlignLeft | Qt::AlignTop | (clip ? 0 : Qt::TextDontClip);
+    if (clip) p.setClipRect(box);
+    p.drawText(box.translated(0, shifts.narrow), lineFlags, *text);
+    if (shifts.wide == shifts.narrow) return 1;
+    // The columns of the wide characters are drawn again with their own shift. An underline (a
+    // single & before a wide character) stays where the line's underline is: the line drawn with
+    // it, less the line drawn without it, is the underline alone.
+    const bool underlines = text->contains(u'&');
+    const int plainFlags = (lineFlags & ~Qt::TextShowMnemonic) | Qt::TextHideMnemonic;
+    for (const auto& [from, to] : wideColumns(fm, *text)) {
+        const QRect columns(from, clip ? 0 : -3 * height, to - from, clip ? height : 7 * height);
+        p.setClipRect(clip ? columns & box : columns);
+        p.fillRect(columns, Qt::black);
+        if (underlines) {
+            p.drawText(box.translated(0, shifts.narrow), lineFlags, *text);
+            p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+            p.drawText(box.translated(0, shifts.narrow), plainFlags, *text);
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        }
+        p.drawText(box.translated(0, shifts.wide), plainFlags, *text);
     }
     return 1;
 }

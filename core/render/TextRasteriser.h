@@ -29,6 +29,10 @@ QFont makeCellFont(const QString& faceName, int weight, int cellHeight, bool ita
 // another thread, it spares that first drawing the few milliseconds of fitting.
 void prepareCellFont(const QString& faceName, int weight, int cellHeight, bool italic = false);
 
+// Whether a character is one East Asian faces draw in a square (ideographs, kana, hangul,
+// full-width forms): such characters may be placed in the cell apart from Latin ones.
+bool isWideCharacter(char32_t c);
+
 // Draws text with its top-left corner at (x, y) of surface, or with measureOnly just measures
 // it. Returns 1 when measured (and drawn), 0 when surface or text is absent or height is -1;
 // extent, when given, receives the length in display columns. Rotation 0 and 180 lay the text

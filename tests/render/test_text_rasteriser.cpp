@@ -209,6 +209,51 @@ TEST(TextRasteriser, AFaceThatSitsTooHighIsMovedIntoTheCell)
     EXPECT_EQ(firstLit, fm.ascent() - fm.capHeight());
 }
 
+// Dots a drawing at rotation 90, 180 or 270 puts outside its block: the text drawn into a
+// surface with room of a block on every side.
+int dotsOutsideTheBlock(const QString& text, const QString& face, int height, unsigned rotation)
+{
+    int extent = 0;
+    QImage probe(1, 1, QImage::Format_RGB32);
+    drawTextLine(&probe, &text, face, 400, height, rotation, 0, 0, &extent, true);
+    const QRect block(height, height, extent, height);
+    QImage surface(block.width() + 2 * height, block.height() + 2 * height, QImage::Format_RGB32);
+    surface.fill(Qt::black);
+    drawTextLine(&surface, &text, face, 400, height, rotation, height, height, nullptr, false);
+    int outside = 0;
+    for (int y = 0; y < surface.height(); ++y)
+        for (int x = 0; x < surface.width(); ++x)
+            if (!block.contains(x, y) && qGray(surface.pixel(x, y)) >= 128) ++outside;
+    return outside;
+}
+
+TEST(TextRasteriser, ChineseAndLatinThatNeedDifferentMovesEachGetTheirOwn)
+{
+    // WenQuanYi Zen Hei Sharp at 16: its ideographs stand two dots above the cell while its Latin
+    // descenders use the last row. Both are whole, side by side and at every rotation.
+    const QString sharp = QStringLiteral("WenQuanYi Zen Hei Sharp");
+    ASSERT_TRUE(QFontDatabase::hasFamily(sharp)) << "fonts-wqy-zenhei (scripts/setup.sh)";
+    const QString text = QStringLiteral("营业gy时间（Aq）&&");
+    EXPECT_EQ(dotsOutsideTheCell(text, sharp, 16), 0);
+    for (const unsigned rotation : {90u, 180u, 270u})
+        EXPECT_EQ(dotsOutsideTheBlock(text, sharp, 16, rotation), 0) << rotation;
+    // A hidden & does not move the columns of the wide characters that follow it, and the
+    // underline it asks for under a wide character stays on the line's underline row.
+    EXPECT_EQ(dotsOutsideTheCell(QStringLiteral("&g营&&业"), sharp, 16), 0);
+    int extent = 0;
+    const QImage underlined = draw("g&营", sharp, 400, 16, 0, &extent);
+    const QImage plain = draw("g营", sharp, 400, 16, 0, &extent);
+    int underline = 0;
+    for (int x = 0; x < underlined.width(); ++x) {
+        const bool under = qGray(underlined.pixel(x, 15)) >= 128, lit = qGray(plain.pixel(x, 15)) >= 128;
+        EXPECT_TRUE(under || !lit) << x;
+        underline += under && !lit;
+    }
+    EXPECT_GE(underline, 12);  // under most of the ideograph's 16 columns
+    EXPECT_TRUE(isWideCharacter(U'营') && isWideCharacter(U'（') && isWideCharacter(U'\U00020000'));
+    EXPECT_FALSE(isWideCharacter(U'g') || isWideCharacter(U'é') || isWideCharacter(U'“'));
+}
+
 TEST(TextRasteriser, TheDefaultFaceDrawsChineseAndLatinWhole)
 {
     EXPECT_EQ(defaultSignFace(16), "Unifont") << "fonts-unifont (scripts/setup.sh)";
