@@ -5,10 +5,10 @@
 #include "core/render/PictureFile.h"
 #include "core/render/TextRasteriser.h"
 #include "core/settings/Catalogue.h"
+#include "desktop/FileChooser.h"
 #include "desktop/FontChooser.h"
 #include "desktop/PictureFilter.h"
 
-#include "desktop/FileChooser.h"
 #include <QDialogButtonBox>
 #include <QFontMetrics>
 #include <QGridLayout>

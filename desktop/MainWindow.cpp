@@ -3,6 +3,7 @@
 #include "core/settings/Catalogue.h"
 #include "core/settings/SettingsPath.h"
 #include "desktop/AfterFirstPaint.h"
+#include "desktop/FileChooser.h"
 #include "desktop/ManualWindow.h"
 #include "desktop/MessageForm.h"
 #include "desktop/ProjectDocument.h"
@@ -10,7 +11,6 @@
 #include "desktop/ToolbarIcons.h"
 #include "desktop/WarningBox.h"
 
-#include "desktop/FileChooser.h"
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -268,8 +268,8 @@ bool MainWindow::buildLanguageMenu(QString* why)
 void MainWindow::onApplyLanguage()
 {
     const int index = m_languageIndex;
-    m_languageIndex = INT_MAX;  // so that applying the stored one is a change
-    onLanguage(kLanguageFirst + index);
+    m_languageIndex = INT_MAX;                  // so that applying the stored one is a change
+    onLanguage(kLanguageFirst + index, false);  // the stored one
     show();
     // The port list follows once the window is drawn (its devices take a moment to look through).
     AfterFirstPaint::run(windowHandle(), [view = QPointer<MessageForm>(m_view)] {
@@ -277,7 +277,7 @@ void MainWindow::onApplyLanguage()
     });
 }
 
-void MainWindow::onLanguage(int command)
+void MainWindow::onLanguage(int command, bool remember)
 {
     if (command - kLanguageFirst == m_languageIndex) return;
     m_languageIndex = command - kLanguageFirst;
@@ -295,7 +295,7 @@ void MainWindow::onLanguage(int command)
     // The recent-file placeholder speaks the language too.
     m_recentPlaceholder->setText(messageText(m_language, UserMessage(MessageKey::RecentFiles)));
     QString reason;
-    if (!m_settings.storeLanguageIndex(m_languageIndex, &reason)) onSettingNotStored(reason);
+    if (remember && !m_settings.storeLanguageIndex(m_languageIndex, &reason)) onSettingNotStored(reason);
     updateCommandStates();
     statusBar()->showMessage(m_language);
     m_view->onLanguageChanged(m_language);

@@ -31,7 +31,9 @@ public:
     bool onCreate(QString* why = nullptr);
     bool buildLanguageMenu(QString* why = nullptr);
     void onApplyLanguage();
-    void onLanguage(int command);
+    // Applies a language; remember: store it as the one to start in (the one stored already
+    // needs no storing).
+    void onLanguage(int command, bool remember = true);
     // The prompt of a command: LANGUAGE_INFO for the languages, "%d_INFO" otherwise.
     QString commandPrompt(int command) const;
 

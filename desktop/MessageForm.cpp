@@ -5,13 +5,13 @@
 #include "core/render/PictureFile.h"
 #include "core/settings/Catalogue.h"
 #include "desktop/DotMatrixPreview.h"
+#include "desktop/FileChooser.h"
 #include "desktop/FontChooser.h"
 #include "desktop/NamedComboBox.h"
 #include "desktop/PictureFilter.h"
 #include "desktop/ProjectDocument.h"
 #include "desktop/WarningBox.h"
 
-#include "desktop/FileChooser.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFocusEvent>
@@ -23,6 +23,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardItemModel>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -114,6 +115,14 @@ void MessageForm::buildForm()
         bind(m_headings[k], kHeadingFirst + k);
         grid->addWidget(m_headings[k], 0, headingColumns[k], 1, k == 2 ? 2 : 1);
     }
+    // The lists' entries are made once, before the lists, and shared by the rows: filled into
+    // sixteen lists of eight rows one by one, each entry would reach each list as it came.
+    m_typeItems = new QStandardItemModel(this);
+    m_speedItems = new QStandardItemModel(this);
+    m_effectItems = new QStandardItemModel(this);
+    m_overlayItems = new QStandardItemModel(this);
+    for (int s = 1; s <= kSpeedCount; ++s) m_speedItems->appendRow(new QStandardItem(QString::number(s)));
+    fillLists();
     for (int i = 0; i < kRowCount; ++i) buildRow(i);
     for (int i = 0; i < kRowCount; ++i) {
         grid->addWidget(m_enable[i], i + 1, 0, Qt::AlignCenter);
@@ -194,7 +203,6 @@ void MessageForm::buildForm()
     connect(m_ports, &PortPicker::warning, this, &MessageForm::warn);
     connect(m_ports, &PortPicker::settingNotStored, this, &MessageForm::settingNotStored);
 
-    fillLists();
     updateAccessibleNames();
 }
 
@@ -218,7 +226,10 @@ void MessageForm::buildRow(int i)
         bind(widgets[k], kIdRowEnable + 10 * k + i);
         if (k > 0) widgets[k]->setEnabled(false);
     }
-    for (int s = 1; s <= kSpeedCount; ++s) m_speedList[i]->addItem(QString::number(s));
+    m_contentTypeList[i]->setModel(m_typeItems);
+    m_speedList[i]->setModel(m_speedItems);
+    m_effectList[i]->setModel(m_effectItems);
+    m_overlayList[i]->setModel(m_overlayItems);
     // The lists are as wide as their longest entry: measured when they first appear (Qt's default),
     // and again at every change of language once the window is up (fillLists).
 
@@ -262,26 +273,26 @@ void MessageForm::fillLists()
     for (int k = 0; k < kEffectCount; ++k)
         effects << (applied ? text(QStringLiteral("ACTION_%1").arg(k)) : QString::fromUtf8(kTemplateEffects[k]));
     for (int k = 0; k < kOverlayCount; ++k) overlays << text(QStringLiteral("EMBEDED_%1").arg(k));
+    // A model that has its entries already only changes their words: the rows' lists keep their
+    // current entries.
+    auto fill = [](QStandardItemModel* model, const QStringList& items) {
+        if (model->rowCount() != items.size()) {
+            model->clear();
+            for (const QString& item : items) model->appendRow(new QStandardItem(item));
+            return;
+        }
+        for (int k = 0; k < items.size(); ++k) model->item(k)->setText(items[k]);
+    };
+    fill(m_typeItems, types);
+    fill(m_effectItems, effects);
+    fill(m_overlayItems, overlays);
     // Once the lists are on the screen, new words must resize them. (Following their contents
     // always makes each list its popup at once; before the first show that is 32 popups of work
     // in the way of the first picture, so the default measures them when they appear.)
-    const bool shown = isVisible();
-    // A list that has its entries already only changes their words: the same items as emptying it
-    // and adding them again, without the work.
-    auto fill = [shown](QComboBox* list, const QStringList& items) {
-        if (shown) list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-        if (list->count() != items.size()) {
-            list->clear();
-            list->addItems(items);
-            return;
-        }
-        for (int k = 0; k < items.size(); ++k) list->setItemText(k, items[k]);
-    };
-    for (int i = 0; i < kRowCount; ++i) {
-        fill(m_contentTypeList[i], types);
-        fill(m_effectList[i], effects);
-        fill(m_overlayList[i], overlays);
-    }
+    if (isVisible())
+        for (int i = 0; i < kRowCount; ++i)
+            for (QComboBox* list : {m_contentTypeList[i], m_speedList[i], m_effectList[i], m_overlayList[i]})
+                list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
 }
 
 void MessageForm::markModified() { m_doc->setModified(true); }

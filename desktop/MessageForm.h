@@ -20,6 +20,7 @@ class ProjectDocument;
 class DotMatrixPreview;
 class QCheckBox;
 class QComboBox;
+class QStandardItemModel;
 class QGroupBox;
 class QHBoxLayout;
 class QLabel;
@@ -133,6 +134,11 @@ private:
     QComboBox* m_speedList[kRowCount];
     QComboBox* m_effectList[kRowCount];
     QComboBox* m_overlayList[kRowCount];
+    // The entries of each kind of list, one model shared by the eight rows' lists.
+    QStandardItemModel* m_typeItems = nullptr;
+    QStandardItemModel* m_speedItems = nullptr;
+    QStandardItemModel* m_effectItems = nullptr;
+    QStandardItemModel* m_overlayItems = nullptr;
     QCheckBox* m_flag1[kRowCount];
     QCheckBox* m_flag2[kRowCount];
     QLabel* m_headings[8];

@@ -7,10 +7,10 @@
 #include "core/settings/Catalogue.h"
 #include "core/sign/ExportFile.h"
 #include "desktop/DotMatrixPreview.h"
+#include "desktop/FileChooser.h"
 #include "desktop/LogoDialog.h"
 #include "desktop/ProjectDocument.h"
 
-#include "desktop/FileChooser.h"
 #include <QComboBox>
 #include <QDir>
 #include <QHBoxLayout>

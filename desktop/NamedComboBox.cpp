@@ -6,6 +6,19 @@
 
 namespace {
 
+// The list of box with its current item selected: Qt selects it only when the list opens, and a
+// screen reader reads a list's value from its selected item. The list is made here when it was
+// not yet (Qt makes it when it first opens).
+QAbstractItemView* listWithCurrentSelected(QComboBox* box)
+{
+    QAbstractItemView* list = box->view();
+    if (!list || !list->selectionModel()) return list;
+    const QModelIndex item = box->model()->index(box->currentIndex(), box->modelColumn(), box->rootModelIndex());
+    if (list->selectionModel()->currentIndex() != item)
+        list->selectionModel()->setCurrentIndex(item, QItemSelectionModel::ClearAndSelect);
+    return list;
+}
+
 class AccessibleComboBox : public QAccessibleWidget {
 public:
     explicit AccessibleComboBox(QComboBox* box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
@@ -31,12 +44,13 @@ public:
         return s;
     }
 
-    // The list of items, when it is open, is the one child.
-    int childCount() const override { return comboBox()->view() ? 1 : 0; }
+    // The list of items is the one child, its current item selected.
+    int childCount() const override { return listWithCurrentSelected(comboBox()) ? 1 : 0; }
     QAccessibleInterface* child(int index) const override
     {
-        if (index != 0 || !comboBox()->view()) return nullptr;
-        return QAccessible::queryAccessibleInterface(comboBox()->view());
+        QAbstractItemView* list = listWithCurrentSelected(comboBox());
+        if (index != 0 || !list) return nullptr;
+        return QAccessible::queryAccessibleInterface(list);
     }
     int indexOfChild(const QAccessibleInterface* child) const override
     {
@@ -54,15 +68,13 @@ public:
     }
 };
 
-// Keeps the list's selection on the current item: Qt selects it only when the list opens, and a
-// screen reader reads a list's value from its selected item.
+// Keeps the selection of the list, once it has been made, on the current item. A list not made
+// yet is left to be made when it opens or a screen reader asks for it: a window holds dozens of
+// lists, and making them all would slow its start.
 void selectCurrentInList(QComboBox* box)
 {
-    QObject::connect(box, &QComboBox::currentIndexChanged, box, [box](int index) {
-        QAbstractItemView* list = box->view();
-        if (!list || !list->selectionModel()) return;
-        const QModelIndex item = box->model()->index(index, box->modelColumn(), box->rootModelIndex());
-        list->selectionModel()->setCurrentIndex(item, QItemSelectionModel::ClearAndSelect);
+    QObject::connect(box, &QComboBox::currentIndexChanged, box, [box] {
+        if (box->findChild<QAbstractItemView*>()) listWithCurrentSelected(box);
     });
 }
 

@@ -1,8 +1,8 @@
 #include "desktop/ProjectDocument.h"
 
 #include "core/project/ProjectFile.h"
-
 #include "desktop/FileChooser.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>

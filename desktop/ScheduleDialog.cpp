@@ -9,8 +9,8 @@
 #include "core/schedule/ScheduleTimeline.h"
 #include "core/settings/Catalogue.h"
 #include "core/sign/ExportFile.h"
-
 #include "desktop/FileChooser.h"
+
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QDialogButtonBox>

@@ -132,7 +132,8 @@ QIcon toolbarIcon(int command, const QPalette& palette)
 QIcon applicationIcon()
 {
     QIcon icon;
-    for (int size : {16, 32, 48, 64, 128}) {
+    // The sizes window managers ask of a window (the desktop entry has its own, larger picture).
+    for (int size : {16, 32, 48}) {
         QPixmap pixmap(size, size);
         pixmap.fill(Qt::transparent);
         QPainter p(&pixmap);

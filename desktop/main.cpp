@@ -4,14 +4,18 @@
 #include "desktop/DesktopApp.h"
 #include "desktop/MainWindow.h"
 #include "desktop/NamedComboBox.h"
+#include "desktop/ProgramStyle.h"
 #include "desktop/ReportWhenShown.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 
+#include <fontconfig/fontconfig.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -48,6 +52,9 @@ int main(int argc, char** argv)
                    stderr);
         return 1;
     }
+    // Fontconfig reads its whole configuration before the first font is found: that is done on
+    // the other core while the application object and the window are made.
+    std::jthread fontconfig([] { FcInit(); });
     installQuietQtMessages();
     // A file that outgrows a size limit is a failed write to report, not a reason to die.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -55,6 +62,7 @@ int main(int argc, char** argv)
     // global menu over D-Bus (several milliseconds of every start).
     QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     QApplication app(argc, argv);
+    QApplication::setStyle(new ProgramStyle);
     installAccessibleComboBoxes();
     QApplication::setOrganizationName(QStringLiteral("Torvanix"));
     QApplication::setApplicationName(QStringLiteral("Lucebox 4.0"));
@@ -72,6 +80,7 @@ int main(int argc, char** argv)
     }
     if (parser.isSet(settings)) setSettingsPathOverride(parser.value(settings));
 
+    fontconfig.join();
     DesktopApp lucebox;
     if (!lucebox.initInstance(parser.positionalArguments())) return 1;
     ReportWhenShown reportWhenShown;

@@ -469,8 +469,13 @@ TEST_F(FormTest, APictureThatCannotBeUsedIsSaidAtLoadAndWithEachTransferAndExpor
     p.rows[1].contentType = kContentImage;
     p.rows[1].content = "nothere.bmp";
     writeAll(path("p.zt4"), saveProject(p, LogoSettings()));
+    // A sign to download to: the refusal comes once its port is open, whatever devices the
+    // machine has.
+    SimulatorProcess sim({"--display-name", "Picture test"});
+    ASSERT_TRUE(sim.ok());
     ASSERT_TRUE(start(QByteArray(), {path("p.zt4")}));
     settle();
+    ASSERT_TRUE(choosePort("Picture test"));
     const QString said = "Row 2: nothere.bmp does not exist.";
     ASSERT_EQ(warnings, QStringList{said}) << "at load";
     warnings.clear();
@@ -521,8 +526,14 @@ TEST_F(FormTest, ANamedListsCurrentItemIsSelectedInItsListBeforeItOpens)
     for (int id : {1050, 1020}) {  // a speed list, a type list
         QComboBox* list = control<QComboBox>(id);
         list->setCurrentIndex(1);
-        ASSERT_NE(list->view(), nullptr);
+        // A screen reader finds the items as the list's one child, the current one selected.
+        QAccessibleInterface* box = QAccessible::queryAccessibleInterface(list);
+        ASSERT_TRUE(box && box->childCount() == 1) << id;
+        ASSERT_TRUE(box->child(0)) << id;
         EXPECT_TRUE(list->view()->selectionModel()->isSelected(list->model()->index(1, 0))) << id;
+        // Later changes follow in the list.
+        list->setCurrentIndex(0);
+        EXPECT_TRUE(list->view()->selectionModel()->isSelected(list->model()->index(0, 0))) << id;
         EXPECT_FALSE(list->view()->isVisible()) << "never opened";
     }
 }
