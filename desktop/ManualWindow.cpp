@@ -7,7 +7,9 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -32,6 +34,32 @@ ManualWindow::Manual ManualWindow::find(const QString& locale)
     return manual;
 }
 
+void ManualWindow::openInViewer(const QUrl& url, const std::function<void()>& noViewer)
+{
+    // xdg-open says by its exit status whether a program took the file (the desktop's opener,
+    // or the handler of its MIME type); Qt's own opening only says whether xdg-open started.
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) {
+        if (!QDesktopServices::openUrl(url)) noViewer();
+        return;
+    }
+    auto* process = new QProcess(this);
+    process->setProgram(opener);
+    process->setArguments({url.toLocalFile()});
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    connect(process, &QProcess::finished, this, [process, noViewer](int code, QProcess::ExitStatus status) {
+        if (status != QProcess::NormalExit || code != 0) noViewer();
+        process->deleteLater();
+    });
+    connect(process, &QProcess::errorOccurred, this, [process, noViewer](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart) return;
+        noViewer();
+        process->deleteLater();
+    });
+    process->start();
+}
+
 ManualWindow::ManualWindow(const Manual& manual, const QString& title, std::function<QString(const QString&)> noViewer,
                            QWidget* parent)
     : QDialog(parent, Qt::Window)
@@ -49,8 +77,9 @@ ManualWindow::ManualWindow(const Manual& manual, const QString& title, std::func
         const QUrl url = QUrl::fromLocalFile(manual.pdf);
         // Without a program for PDF files the press would do nothing at all: it says so instead.
         connect(pdf, &QPushButton::clicked, this, [this, url, noViewer] {
-            if (!QDesktopServices::openUrl(url))
+            openInViewer(url, [this, url, noViewer] {
                 showWarningBox(this, noViewer(QDir::toNativeSeparators(url.toLocalFile())));
+            });
         });
     }
     connect(buttons, &QDialogButtonBox::rejected, this, &QWidget::close);

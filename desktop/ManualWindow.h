@@ -3,6 +3,7 @@
 // (English, or Chinese for a zh locale), with its pictures, and a button that opens the PDF
 // manual in the system's viewer when there is one.
 #include <QDialog>
+#include <QUrl>
 
 #include <functional>
 
@@ -21,4 +22,9 @@ public:
     // noViewer: what to say, in the language, when no program shows the PDF file given.
     ManualWindow(const Manual& manual, const QString& title, std::function<QString(const QString&)> noViewer,
                  QWidget* parent = nullptr);
+
+private:
+    // Opens url in the system's viewer; noViewer is called when none takes it (at once, or when
+    // the opener has ended: the window never waits for it).
+    void openInViewer(const QUrl& url, const std::function<void()>& noViewer);
 };

@@ -31,6 +31,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
@@ -443,6 +444,72 @@ TEST_F(DesktopTest, TheManualIsShownInTheProgramItself)
     ASSERT_NE(text, nullptr);
     EXPECT_TRUE(text->toPlainText().contains("Lucebox")) << text->toPlainText().left(200).toStdString();
     manual->close();
+}
+
+TEST_F(DesktopTest, ThePdfButtonSaysWhenNoProgramShowsPdfFiles)
+{
+    // Two machines without a PDF viewer: one without xdg-open at all, one whose xdg-open finds
+    // no program for the file (no desktop, no MIME handlers, a browser that fails).
+    QDir().mkpath(path("empty"));
+    const QByteArray path0 = qgetenv("PATH");
+    const char* desktopVariables[] = {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
+                                      "GNOME_DESKTOP_SESSION_ID", "WAYLAND_DISPLAY"};
+    // And one whose PDF handler takes the file (a program that ends at once, content).
+    QDir().mkpath(path("viewer/applications"));
+    writeAll(path("viewer/applications/viewer.desktop"),
+             "[Desktop Entry]\nType=Application\nName=Viewer\nExec=true %f\nMimeType=application/pdf;\n");
+    writeAll(path("viewer/applications/mimeapps.list"), "[Default Applications]\napplication/pdf=viewer.desktop\n");
+    auto noDesktop = [&](const QString& data) {
+        for (const char* v : {"XDG_DATA_HOME", "XDG_DATA_DIRS"}) qputenv(v, data.toLocal8Bit());
+        for (const char* v : {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"}) qputenv(v, path("empty").toLocal8Bit());
+        for (const char* v : desktopVariables) qunsetenv(v);
+        qputenv("DISPLAY", ":99");  // a screen, for xdg-open to look for the file's handler
+        qputenv("BROWSER", "false");
+    };
+    struct Case {
+        const char* machine;
+        std::function<void()> setUp;
+        bool said;
+    } cases[] = {
+        {"no xdg-open", [&] { qputenv("PATH", path("empty").toLocal8Bit()); }, true},
+        {"xdg-open without a handler", [&] { noDesktop(path("empty")); }, true},
+        {"a handler for PDF files", [&] { noDesktop(path("viewer")); }, false},
+    };
+    ASSERT_TRUE(start());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.machine);
+        const QProcessEnvironment before = QProcessEnvironment::systemEnvironment();
+        c.setUp();
+        frame()->action(kHelpManual)->trigger();
+        settle();
+        ManualWindow* manual = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* m = qobject_cast<ManualWindow*>(w); m && m->isVisible()) manual = m;
+        ASSERT_NE(manual, nullptr);
+        QPushButton* pdf = nullptr;
+        for (QPushButton* b : manual->findChildren<QPushButton*>())
+            if (b->text() == "PDF") pdf = b;
+        ASSERT_NE(pdf, nullptr) << "readme.pdf beside the program";
+        QString said;
+        whenModal([&](QWidget* modal) {
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                said = box->text();
+                box->accept();
+            }
+        });
+        QTest::mouseClick(pdf, Qt::LeftButton);
+        QElapsedTimer waited;
+        waited.start();
+        while (said.isEmpty() && waited.elapsed() < (c.said ? 15000 : 3000)) QTest::qWait(20);
+        if (c.said) EXPECT_TRUE(said.startsWith("No program to show PDF files was found.")) << said.toStdString();
+        else EXPECT_EQ(said.toStdString(), "");
+        manual->close();
+        qputenv("PATH", path0);
+        for (const QString& name : before.keys()) qputenv(name.toLocal8Bit(), before.value(name).toLocal8Bit());
+        for (const char* v :
+             {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "BROWSER", "DISPLAY"})
+            if (!before.contains(v)) qunsetenv(v);
+    }
 }
 
 TEST_F(DesktopTest, NetworkSignsAreAddedAndRemembered)
