@@ -6,6 +6,7 @@
 #include "core/project/ProjectFile.h"
 #include "tests/CliRunner.h"
 #include "tests/TestSupport.h"
+#include "tests/link/PacedPeers.h"
 #include "tests/simulator/SimulatorProcess.h"
 
 #include <QCoreApplication>
@@ -97,6 +98,15 @@ public:
     {
         while (m_process.waitForReadyRead(200)) m_output += m_process.readAll();
         return m_output += m_process.readAll();
+    }
+    // The threads the agent has now (0 when it is not running).
+    int threads() const
+    {
+        QFile status(QStringLiteral("/proc/%1/status").arg(m_process.processId()));
+        if (!status.open(QIODevice::ReadOnly)) return 0;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("Threads:")) return line.mid(8).trimmed().toInt();
+        return 0;
     }
 
 private:
@@ -592,6 +602,49 @@ TEST_F(AgentTest, ASignThatComesBackGetsWhatItMissed)
         << agent.output().toStdString();
     EXPECT_EQ(dump("after").value("messageData").toString().toLatin1(), exportedMessageData().toHex());
     EXPECT_TRUE(waitFor([&] { return !watcher.state("shop", "window").appliedSha256.isEmpty(); }, 5000));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AgentTest, ManySignsShareTheAgentsFewThreads)
+{
+    // 120 signs of one site in one group: the image reaches every one, while the agent keeps
+    // to a handful of threads (its own, the broker client's, and the transfers' few).
+    constexpr int kSigns = 120;
+    Broker broker(m_dir.path());
+    ASSERT_TRUE(broker.ok());
+    PacedPeers signs(kSigns, 115200);
+    ASSERT_EQ(signs.paths().size(), kSigns);
+    QStringList lines, names;
+    for (int i = 0; i < kSigns; ++i) {
+        lines << QStringLiteral("sign s%1 = %2").arg(i).arg(signs.paths()[i]);
+        names << QStringLiteral("s%1").arg(i);
+    }
+    lines << "group all = " + names.join(u' ');
+    AgentProcess agent(writeConfig(broker.url(), lines), settings);
+    Watcher watcher(broker.port());
+    ASSERT_TRUE(waitFor([&] { return watcher.last.value("lucebox/shop/status") == "online"; }, 10000))
+        << agent.output().toStdString();
+    const int idle = agent.threads();
+
+    const CliResult r = publish(broker, "group/all", 0);
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    ImagePayload published;
+    QString why;
+    ASSERT_TRUE(waitFor([&] { return watcher.last.contains("lucebox/group/all/image/set"); }, 5000));
+    ASSERT_TRUE(decodeImagePayload(watcher.last.value("lucebox/group/all/image/set"), QDateTime(), published, &why));
+    int most = 0;
+    auto allApplied = [&] {
+        most = std::max(most, agent.threads());
+        for (const QString& name : names)
+            if (watcher.state("shop", name).appliedSha256 != QString::fromLatin1(published.sha256)) return false;
+        return true;
+    };
+    EXPECT_TRUE(waitFor(allApplied, 60000)) << agent.output().right(2000).toStdString();
+    // Its own thread, the broker client's, the one that runs the lines and the few that open them.
+    EXPECT_LE(most, 12) << "threads while " << kSigns << " signs took the image (idle: " << idle << ")";
 }
 
 }  // namespace
