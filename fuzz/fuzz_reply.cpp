@@ -1,6 +1,6 @@
-// libFuzzer target: the judging of a reply. Whatever 0 to 8 bytes come back for a frame (split
-// across reads as they may be), the exchange ends with a defined result, and LINK_OK only for a
-// proper acknowledgement: the echo, a status of 0, and the checksum of the bytes that exist.
+// libFuzzer target: the judging of a reply. Whatever 0 to 8 bytes come back for a frame, the
+// exchange ends with a defined result, and LINK_OK only for a proper acknowledgement: the echo,
+// a status of 0, and the checksum of the bytes that exist.
 #include "core/link/TransferSession.h"
 
 #include <cstdint>
@@ -32,6 +32,16 @@ public:
         return succeed();
     }
     bool isOpen() const override { return true; }
+    int descriptor() const override { return -1; }  // nothing to wait on: all of it is there at once
+    PortError::Kind writeAvailable(const char*, std::uint32_t count, std::uint32_t* taken) override
+    {
+        *taken = count;
+        return succeed();
+    }
+    PortError::Kind readAvailable(void* buffer, std::uint32_t count, std::uint32_t* got) override
+    {
+        return read(buffer, count, got, 0);
+    }
 };
 
 }  // namespace
