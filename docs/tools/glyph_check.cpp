@@ -1,22 +1,20 @@
 // lucebox-glyph-check: how whole the characters of a face come out on the sign. For each face and
 // pixel height it draws every character of a set as the sign's own text routine does, but into a
-// canvas with room around the cell, and counts the characters with lit dots outside their cell (dots the
-// sign would lose). The set: printable ASCII, common punctuation, and the 3,755 characters of
-// GB2312 level 1.
-//
-// usage: lucebox-glyph-check [--face NAME]... [--height N]... [--list] [--strict] [--show TEXT]
-//   no --face: the default face (a row without a face name) and the candidates shipped by Debian
-//   --list: also print the clipped characters
-//   --strict: end with status 1 when any character is clipped
-//   --show: print TEXT as dots instead, the cell framed by dots outside it ('x' lost, '#' kept)
+// canvas with room around the cell, and counts the characters with lit dots outside their cell
+// (dots the sign would lose), and the Latin characters whose parts inside the cell are not the
+// parts of the same character drawn large (the dot of an i run into its stem, a stroke broken in
+// two). The set: printable ASCII, common punctuation, and the 3,755 characters of GB2312 level 1.
+// --help says the options.
 #include "core/render/TextRasteriser.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 
 #include <cstdio>
 #include <iconv.h>
+#include <vector>
 
 namespace {
 
@@ -86,24 +84,83 @@ void show(const QString& text, const QString& face, int height)
     }
 }
 
+// The parts of a shape: groups of lit dots that touch (corners included), each of at least
+// minArea dots (a large drawing's ragged edge is no part).
+template <typename Lit>
+int partsOf(const Lit& lit, int width, int height, int minArea)
+{
+    std::vector<char> seen(std::size_t(width) * std::size_t(height), 0);
+    std::vector<std::pair<int, int>> stack;
+    int parts = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            if (seen[std::size_t(y) * std::size_t(width) + std::size_t(x)] || !lit(x, y)) continue;
+            int area = 0;
+            stack.push_back({x, y});
+            seen[std::size_t(y) * std::size_t(width) + std::size_t(x)] = 1;
+            while (!stack.empty()) {
+                const auto [cx, cy] = stack.back();
+                stack.pop_back();
+                ++area;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int nx = cx + dx, ny = cy + dy;
+                        if (nx < 0 || ny < 0 || nx >= width || ny >= height) continue;
+                        char& s = seen[std::size_t(ny) * std::size_t(width) + std::size_t(nx)];
+                        if (s || !lit(nx, ny)) continue;
+                        s = 1;
+                        stack.push_back({nx, ny});
+                    }
+            }
+            parts += area >= minArea;
+        }
+    return parts;
+}
+
+// The parts of a character as its designer drew it: the same face eight times larger,
+// antialiased and unhinted.
+int designedParts(const QString& character, const QString& face, int height, int width)
+{
+    constexpr int kScale = 8;
+    QFont font = makeCellFont(face, 400, height);
+    font.setPointSizeF(font.pointSizeF() * kScale);
+    font.setStyleStrategy(QFont::PreferAntialias);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    QImage large((width + 4) * kScale, (height + 4) * kScale, QImage::Format_Grayscale8);
+    large.fill(0);
+    {
+        QPainter p(&large);
+        p.setFont(font);
+        p.setPen(Qt::white);
+        p.drawText(QRect(2 * kScale, 2 * kScale, width * kScale, height * kScale),
+                   Qt::TextSingleLine | Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, character);
+    }
+    return partsOf([&](int x, int y) { return large.constScanLine(y)[x] >= 128; }, large.width(), large.height(),
+                   kScale * kScale / 2);
+}
+
 struct Count {
-    int clipped = 0;
-    QStringList which;
+    QStringList clipped;  // dots outside the cell
+    QStringList split;    // other parts than designed (Latin only)
 };
 
-// A character is clipped when a lit dot lies outside its cell.
-Count countClipped(const QString& face, int height, const QStringList& set)
+// A character is clipped when a lit dot lies outside its cell. A Latin character is split when
+// its dots in the cell make other parts than its large drawing; ideographs are left out of that
+// count, as at 12 and 16 dots nearly every one loses some stroke of its design in any face.
+Count countFaults(const QString& face, int height, const QStringList& set)
 {
     Count count;
     for (const QString& character : set) {
-        const Drawing d = draw(character, face, height);
+        // A row's text shows an ampersand written twice (a single one marks a shortcut).
+        const Drawing d = draw(character == u"&" ? QStringLiteral("&&") : character, face, height);
         bool outside = false;
         for (int y = 0; y < d.dots.height() && !outside; ++y)
             for (int x = 0; x < d.dots.width() && !outside; ++x) outside = d.lit(x, y) && !d.cell.contains(x, y);
-        if (outside) {
-            ++count.clipped;
-            count.which << character;
-        }
+        if (outside) count.clipped << character;
+        if (isWideCharacter(character.toUcs4().value(0))) continue;
+        const int own = partsOf([&](int x, int y) { return d.lit(d.cell.left() + x, d.cell.top() + y); },
+                                d.cell.width(), d.cell.height(), 1);
+        if (own != designedParts(character, face, height, d.cell.width())) count.split << character;
     }
     return count;
 }
@@ -127,13 +184,15 @@ int main(int argc, char** argv)
         "usage: lucebox-glyph-check [--face NAME]... [--height N]... [--list] [--strict] [--show TEXT]\n"
         "How whole the characters of a face come out on the sign: each character of printable ASCII,\n"
         "common punctuation and GB2312 level 1 is drawn as the sign's text routine draws it, and the\n"
-        "characters with dots outside their cell (dots the sign would lose) are counted.\n"
+        "characters with dots outside their cell (dots the sign would lose) are counted as clipped;\n"
+        "the Latin ones whose dots make other parts than the character drawn large (the dot of an i\n"
+        "run into its stem, a stroke broken in two) are counted as split.\n"
         "  --face NAME    a face to check (more than once for several); none: the default face and\n"
         "                 the candidates Debian ships\n"
         "  --height N     12 or 16 (more than once for both; none: both)\n"
-        "  --list         also print the clipped characters\n"
-        "  --strict       end with status 1 when any character is clipped\n"
-        "  --allow CHARS  with --strict: these characters may be clipped (known and accepted)\n"
+        "  --list         also print the clipped and the split characters\n"
+        "  --strict       end with status 1 when any character is clipped or split\n"
+        "  --allow CHARS  with --strict: these characters may be clipped or split (known and accepted)\n"
         "  --show TEXT    print TEXT as dots, the cell framed ('x' a lost dot, '#' a kept one)\n"
         "  -h, --help     this help\n";
     if (!parser.parse(app.arguments())) {
@@ -169,18 +228,22 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "lucebox-glyph-check: the GB2312 characters could not be listed (iconv)\n");
         return 1;
     }
-    std::printf("%-34s %6s %10s %7s\n", "face", "height", "characters", "clipped");
-    int clippedInAll = 0;
+    std::printf("%-34s %6s %10s %7s %5s\n", "face", "height", "characters", "clipped", "split");
+    int faultsInAll = 0;
     const QString allowed = parser.value(allowOption);
     for (const QString& face : faces) {
         for (int h : heights) {
-            const Count c = countClipped(face, h, set);
+            const Count c = countFaults(face, h, set);
             const QString name =
                 face.isEmpty() ? QStringLiteral("(default: %1)").arg(makeCellFont(face, 400, h).family()) : face;
-            std::printf("%-34s %6d %10lld %7d\n", qPrintable(name), h, static_cast<long long>(set.size()), c.clipped);
-            for (const QString& character : c.which) clippedInAll += allowed.contains(character) ? 0 : 1;
-            if (parser.isSet(listOption) && c.clipped) std::printf("  %s\n", qPrintable(c.which.join(QString())));
+            std::printf("%-34s %6d %10lld %7lld %5lld\n", qPrintable(name), h, static_cast<long long>(set.size()),
+                        static_cast<long long>(c.clipped.size()), static_cast<long long>(c.split.size()));
+            for (const QString& character : c.clipped + c.split) faultsInAll += allowed.contains(character) ? 0 : 1;
+            if (parser.isSet(listOption) && !c.clipped.isEmpty())
+                std::printf("  clipped: %s\n", qPrintable(c.clipped.join(QString())));
+            if (parser.isSet(listOption) && !c.split.isEmpty())
+                std::printf("  split:   %s\n", qPrintable(c.split.join(QString())));
         }
     }
-    return parser.isSet(strictOption) && clippedInAll > 0 ? 1 : 0;
+    return parser.isSet(strictOption) && faultsInAll > 0 ? 1 : 0;
 }
