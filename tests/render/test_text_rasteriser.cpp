@@ -176,17 +176,22 @@ TEST(TextRasteriser, GoldenPictureInDejaVuSans)
     }
 }
 
+// The lit dots of an image that lie outside a rectangle of it.
+int litOutside(const QImage& dots, const QRect& inside)
+{
+    int outside = 0;
+    for (int y = 0; y < dots.height(); ++y)
+        for (int x = 0; x < dots.width(); ++x)
+            if (!inside.contains(x, y) && qGray(dots.pixel(x, y)) >= 128) ++outside;
+    return outside;
+}
+
 // The lit dots of text drawn uncut that lie outside its cell.
 int dotsOutsideTheCell(const QString& text, const QString& face, int height)
 {
     int width = 0;
     const QImage dots = drawTextLineUncut(text, face, 400, height, &width);
-    const QRect cell(3 * height, 3 * height, width, height);
-    int outside = 0;
-    for (int y = 0; y < dots.height(); ++y)
-        for (int x = 0; x < dots.width(); ++x)
-            if (!cell.contains(x, y) && qGray(dots.pixel(x, y)) >= 128) ++outside;
-    return outside;
+    return litOutside(dots, QRect(3 * height, 3 * height, width, height));
 }
 
 TEST(TextRasteriser, AFaceThatSitsTooHighIsMovedIntoTheCell)
@@ -220,11 +225,7 @@ int dotsOutsideTheBlock(const QString& text, const QString& face, int height, un
     QImage surface(block.width() + 2 * height, block.height() + 2 * height, QImage::Format_RGB32);
     surface.fill(Qt::black);
     drawTextLine(&surface, &text, face, 400, height, rotation, height, height, nullptr, false);
-    int outside = 0;
-    for (int y = 0; y < surface.height(); ++y)
-        for (int x = 0; x < surface.width(); ++x)
-            if (!block.contains(x, y) && qGray(surface.pixel(x, y)) >= 128) ++outside;
-    return outside;
+    return litOutside(surface, block);
 }
 
 TEST(TextRasteriser, ChineseAndLatinThatNeedDifferentMovesEachGetTheirOwn)
