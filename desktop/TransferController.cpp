@@ -20,9 +20,14 @@ TransferController::TransferController(QHBoxLayout* bar, QPushButton* stop, QPro
 {
     connect(m_worker, &TransferWorker::busyChanged, this, &TransferController::showSending);
     connect(m_worker, &TransferWorker::progress, m_progress, &QProgressBar::setValue);
-    connect(m_worker, &TransferWorker::failure, this, [this](const UserMessage&) {
-        // The catalogue's own text, kept once read (the window shows it empty if the file has none).
-        emit warning(communicationFailedText(m_language));
+    connect(m_worker, &TransferWorker::failure, this, [this](const UserMessage& failure) {
+        // The catalogue's own text, kept once read (the window shows it empty if the file has none);
+        // a line that failed of itself (a server that closed the connection, an adapter pulled
+        // out) gives its reason under it, as the command line does.
+        QString text = communicationFailedText(m_language);
+        if (const QString reason = detailText(m_language, failure); !reason.isEmpty())
+            text += QStringLiteral("\n\n") + reason;
+        emit warning(text);
     });
     connect(m_worker, &TransferWorker::finished, this, &TransferController::onFinished);
     connect(m_stop, &QPushButton::clicked, this, &TransferController::stop);

@@ -183,6 +183,13 @@ QString messageText(const QString& section, const UserMessage& message, Fallback
     if (text.isEmpty() && (fallback == Fallback::Always || !d.catalogueOwn)) text = QString::fromUtf8(d.english);
     if (d.placeholder == u'1') text = expandNumbered(text, message.arguments);
     else if (d.placeholder) text = expandPlaceholder(text, d.placeholder, message.arguments.value(0));
+    const QString detail = detailText(section, message, fallback);
+    if (!detail.isEmpty()) text += (text.isEmpty() ? QString() : QStringLiteral("\n\n")) + detail;
+    return text;
+}
+
+QString detailText(const QString& section, const UserMessage& message, Fallback fallback)
+{
     QString detail = message.detail;
     if (!message.detailKey.isEmpty()) {
         const QString own = lookupText(section, message.detailKey);
@@ -190,8 +197,7 @@ QString messageText(const QString& section, const UserMessage& message, Fallback
     }
     for (const UserMessage& note : message.notes)
         detail += (detail.isEmpty() ? QString() : QStringLiteral("\n")) + messageText(section, note, fallback);
-    if (!detail.isEmpty()) text += (text.isEmpty() ? QString() : QStringLiteral("\n\n")) + detail;
-    return text;
+    return detail;
 }
 
 QString communicationFailedText(const QString& languageSection)

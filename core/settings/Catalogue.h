@@ -121,6 +121,9 @@ enum class Fallback { OwnTextsOnly, Always };
 // The text to show for a message: the catalogue text of the section (or the built-in English
 // text where the fallback allows), its placeholders expanded, and the detail on a line of its own.
 QString messageText(const QString& section, const UserMessage& message, Fallback fallback = Fallback::OwnTextsOnly);
+// The detail of a message alone, as messageText words it (the section's text for its detailKey
+// where the section has one, then the notes, a line each); "" when it has none.
+QString detailText(const QString& section, const UserMessage& message, Fallback fallback = Fallback::OwnTextsOnly);
 
 // The text of COMMUNICATION_FAILED in a language: looked up at the first failure in that language
 // and kept from then on; looked up again only while the kept text is empty.

@@ -8,6 +8,7 @@
 #include "desktop/ManualWindow.h"
 #include "tests/CliRunner.h"
 #include "tests/desktop/UiFixture.h"
+#include "tests/link/HostileServer.h"
 #include "tests/render/BmpWriter.h"
 #include "tests/simulator/SimulatorProcess.h"
 
@@ -444,6 +445,42 @@ TEST_F(DesktopTest, TheManualIsShownInTheProgramItself)
     ASSERT_NE(text, nullptr);
     EXPECT_TRUE(text->toPlainText().contains("Lucebox")) << text->toPlainText().left(200).toStdString();
     manual->close();
+}
+
+TEST_F(DesktopTest, ALineThatFailsOfItselfGivesItsReasonUnderTheFailure)
+{
+    // A network sign whose server takes the connection and closes it: the link's failure, and
+    // under it why, in the language in force.
+    HostileServer server(HostileServer::HangUp);
+    const QByteArray address = "tcp://127.0.0.1:" + QByteArray::number(server.port());
+    const struct {
+        const char* language;
+        QByteArray settings;
+        QString failure;
+        QString reason;
+    } cases[] = {
+        {"English", shipped(), "The sign did not answer correctly.",
+         QString::fromLatin1(address) + " closed the connection"},
+        {"简体中文", shipped().replace("LANGUAGE_INDEX=0", "LANGUAGE_INDEX=1"), "显示屏没有正确应答。", "关闭了连接"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        QByteArray settings = c.settings;
+        settings.replace("SERIAL_PORT=0", "SERIAL_PORT=" + address)
+            .replace("NETWORK_SIGNS=", "NETWORK_SIGNS=" + address);
+        ASSERT_TRUE(start(settings));
+        QTest::mouseClick(control<QCheckBox>(kIdRowEnable), Qt::LeftButton);
+        control<QLineEdit>(kIdContent)->setText("Hi");
+        warnings.clear();
+        QTest::mouseClick(control<QPushButton>(kDownloadButton), Qt::LeftButton);
+        ASSERT_TRUE(waitForTransfer());
+        ASSERT_EQ(warnings.size(), 1) << warnings.join('|').toStdString();
+        const QStringList parts = warnings[0].split("\n\n");
+        ASSERT_EQ(parts.size(), 2) << warnings[0].toStdString();
+        EXPECT_TRUE(parts[0].startsWith(c.failure)) << parts[0].toStdString();
+        EXPECT_TRUE(parts[1].contains(c.reason)) << parts[1].toStdString();
+        m_app.reset();
+    }
 }
 
 TEST_F(DesktopTest, ThePdfButtonSaysWhenNoProgramShowsPdfFiles)
