@@ -318,10 +318,7 @@ int runRun(const QStringList& args)
             const SignImage& image = images[entry];
             const QTimeZone zone = s.zone;
             SignWork work;
-            work.image = [&image](SignImage& out, UserMessage*) {
-                out = image;
-                return true;
-            };
+            work.image = builtImage(image);
             work.clock = [&clock, zone] { return clock().toTimeZone(zone); };
             std::vector<TransferOutcome> results;
             runOnSigns(due, options, work, configuration, &results);

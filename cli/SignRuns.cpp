@@ -239,7 +239,7 @@ int runOnSigns(const QStringList& ports, const SignRunOptions& options, const Si
                 drawn = true;
             }
             if (all) break;
-            // A line per sign on a terminal while the signs work; Ctrl+C is looked at as often.
+            // The board is drawn again every tenth of a second while the signs work.
             allEnded.wait_for(lock, std::chrono::milliseconds(100));
         }
     }

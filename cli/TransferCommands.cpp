@@ -38,10 +38,7 @@ int runTransferCommand(const QStringList& args, TransferKind kind, const char* n
     // Many signs: the image is built and checked once, then every sign gets its own transfer.
     SignImage image;
     if (const int status = buildInputImage(input, image, true); status != kExitOk) return status;
-    work.image = [&image](SignImage& out, UserMessage*) {
-        out = image;
-        return true;
-    };
+    work.image = builtImage(image);
     return runOnSigns(ports, options, work, configuration);
 }
 

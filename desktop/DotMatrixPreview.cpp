@@ -33,23 +33,24 @@ int DotMatrixPreview::pitchFor(int width) const
     return std::max(2, (width + 1) / kShownColumns);
 }
 
+int DotMatrixPreview::heightAt(int pitch, int lines)
+{
+    return pitch * lines - pitch / 2;  // the last line's dots without the gap below them
+}
+
+int DotMatrixPreview::lines() const { return m_content.pixelHeight == 12 ? 12 : 16; }
+
 int DotMatrixPreview::pitch() const
 {
     // The width's pitch, as far as the height holds every line of it.
-    const int h = m_content.pixelHeight == 12 ? 12 : 16;
     int step = pitchFor(width());
-    while (step > 2 && step * h - step / 2 > height()) --step;
+    while (step > 2 && heightAt(step, lines()) > height()) --step;
     return step;
 }
 
 bool DotMatrixPreview::hasHeightForWidth() const { return true; }
 
-int DotMatrixPreview::heightForWidth(int width) const
-{
-    const int h = m_content.pixelHeight == 12 ? 12 : 16;
-    const int step = pitchFor(width);
-    return step * h - step / 2;  // the last line's dots without the gap below them
-}
+int DotMatrixPreview::heightForWidth(int width) const { return heightAt(pitchFor(width), lines()); }
 
 QSize DotMatrixPreview::sizeHint() const { return QSize(minimumWidth(), heightForWidth(minimumWidth())); }
 
@@ -114,7 +115,7 @@ void DotMatrixPreview::setPixelHeight(int h, bool force)
     if (h == -1 || (h == m_content.pixelHeight && !force)) return;
     m_content.pixelHeight = h;
     invalidate();
-    setMinimumHeight(2 * h - 1);
+    setMinimumHeight(heightAt(2, h));
     updateGeometry();
 }
 

@@ -52,6 +52,9 @@ private:
     // The columns the preview shows at its least width; larger dots never show fewer.
     static constexpr int kShownColumns = 350;
     int pitchFor(int width) const;
+    // The height that lines of dots at a pitch take, and the lines the preview shows.
+    static int heightAt(int pitch, int lines);
+    int lines() const;
     void invalidate();
     void onTimer();
 

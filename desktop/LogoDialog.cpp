@@ -2,6 +2,7 @@
 
 #include "core/project/LogoSettings.h"
 #include "core/render/DotPicture.h"
+#include "core/render/LogoDataBuilder.h"
 #include "core/render/PictureFile.h"
 #include "core/render/TextRasteriser.h"
 #include "core/settings/Catalogue.h"
@@ -89,8 +90,8 @@ QString LogoDialog::note() const
         if (picture.isNull()) return messageText(m_language, problem);
         width = picture.width();
     }
-    // The sign keeps 4 x its pixel height columns of a logo (48 or 64): the rest would be lost unsaid.
-    const int kept = 4 * m_pixelHeight;
+    // The sign keeps 48 or 64 columns of a logo: the rest would be lost unsaid.
+    const int kept = logoColumnsFor(m_pixelHeight);
     if (width <= kept) return QString();
     return messageText(m_language,
                        UserMessage(MessageKey::LogoTooWide, {QString::number(width), QString::number(kept)}));

@@ -115,8 +115,8 @@ void MessageForm::buildForm()
         bind(m_headings[k], kHeadingFirst + k);
         grid->addWidget(m_headings[k], 0, headingColumns[k], 1, k == 2 ? 2 : 1);
     }
-    // The lists' entries are made once, before the lists, and shared by the rows: filled into
-    // sixteen lists of eight rows one by one, each entry would reach each list as it came.
+    // The lists' entries are made once, before the lists, and shared by the rows: filled into the
+    // 32 lists one by one, each entry would reach its list as it came.
     m_typeItems = new QStandardItemModel(this);
     m_speedItems = new QStandardItemModel(this);
     m_effectItems = new QStandardItemModel(this);

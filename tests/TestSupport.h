@@ -21,6 +21,9 @@ void writeTextProject(const QString& path, const QStringList& rows);
 // Bytes from a string of hex digits; blanks are ignored ("FF FE 00").
 QByteArray hex(const char* hex);
 
+// The threads a running process has now (0 when it is gone).
+int threadsOf(qint64 pid);
+
 // A loopback port that nothing listens on (bound and released at once).
 quint16 freeLoopbackPort();
 // Whether a server listens on the loopback port within 5 seconds.

@@ -44,10 +44,5 @@ TransferOutcome runTransfer(const SignImageSource& source, TransferKind kind, co
 TransferOutcome runTransfer(const SignImage& image, TransferKind kind, const LinkTarget& target, const LinkHooks& hooks,
                             const StopToken& stop, const Clock& clock)
 {
-    // The image's bytes are shared, not copied.
-    const SignImageSource given = [&image](SignImage& out, UserMessage*) {
-        out = image;
-        return true;
-    };
-    return runTransfer(given, kind, target, hooks, stop, clock);
+    return runTransfer(builtImage(image), kind, target, hooks, stop, clock);
 }

@@ -260,26 +260,18 @@ PortError::Kind NetworkPort::sendRaw(const QByteArray& bytes, int timeoutMs)
 {
     QElapsedTimer clock;
     clock.start();
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::send(m_fd, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
-        if (n > 0) {
-            done += n;
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno != EAGAIN) {
-            if (errno == EPIPE || errno == ECONNRESET)
-                return fail(PortError::ConnectionClosed,
-                            QStringLiteral("%1 closed the connection").arg(m_address.toString()));
-            return failErrno();
-        }
+    std::uint32_t done = 0;
+    for (;;) {
+        std::uint32_t taken = 0;
+        const PortError::Kind e = writeAvailable(bytes.constData() + done, std::uint32_t(bytes.size()) - done, &taken);
+        done += taken;
+        if (e != PortError::None) return e;
+        if (done == std::uint32_t(bytes.size())) return PortError::None;
         const int left = remaining(timeoutMs < 0 ? kInfinite : std::uint32_t(timeoutMs), clock);
         if (left == 0) return fail(PortError::TimedOut);
         struct pollfd p = {m_fd, POLLOUT, 0};
         if (::poll(&p, 1, left) < 0 && errno != EINTR) return failErrno();
     }
-    return PortError::None;
 }
 
 PortError::Kind NetworkPort::write(const void* data, std::uint32_t count, std::uint32_t* written, std::uint32_t waitMs)
@@ -321,10 +313,7 @@ PortError::Kind NetworkPort::read(void* buffer, std::uint32_t count, std::uint32
         if (const PortError::Kind e = receive(timeout); e != PortError::None) return e;
         if (!totalMs && m_data.size() == before) break;
     }
-    const qsizetype n = std::min<qsizetype>(m_data.size(), qsizetype(count));
-    std::memcpy(buffer, m_data.constData(), size_t(n));
-    m_data.remove(0, n);
-    got = std::uint32_t(n);
+    got = takeReceived(buffer, count);
     return PortError::None;
 }
 
@@ -362,11 +351,16 @@ PortError::Kind NetworkPort::readAvailable(void* buffer, std::uint32_t count, st
     if (m_fd < 0) return fail(PortError::NotOpen);
     if (m_data.size() < qsizetype(count))
         if (const PortError::Kind e = receive(0); e != PortError::None) return e;
+    *got = takeReceived(buffer, count);
+    return PortError::None;
+}
+
+std::uint32_t NetworkPort::takeReceived(void* buffer, std::uint32_t count)
+{
     const qsizetype n = std::min<qsizetype>(m_data.size(), qsizetype(count));
     std::memcpy(buffer, m_data.constData(), size_t(n));
     m_data.remove(0, n);
-    *got = std::uint32_t(n);
-    return PortError::None;
+    return std::uint32_t(n);
 }
 
 namespace {

@@ -52,6 +52,8 @@ private:
     // answered and removed; data goes to m_data). 0 when something arrived or the wait ran out.
     PortError::Kind receive(int timeoutMs);
     void takeIn(const char* bytes, qsizetype n);
+    // Moves up to count received data bytes into buffer; how many.
+    std::uint32_t takeReceived(void* buffer, std::uint32_t count);
     void answer(unsigned char verb, unsigned char option);
     PortError::Kind sendComPortCommand(unsigned char command, const QByteArray& value);
 

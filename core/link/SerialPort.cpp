@@ -377,24 +377,20 @@ PortError::Kind SerialPort::write(const void* data, std::uint32_t count, std::ui
     std::uint32_t local = 0;
     std::uint32_t& sent = written ? *written : local;
     sent = 0;
-    if (!checkOpen()) return lastError().kind;
     const char* bytes = static_cast<const char*>(data);
     QElapsedTimer clock;
     clock.start();
-    while (sent < count) {
-        const ssize_t n = ::write(m_fd, bytes + sent, count - sent);
-        if (n > 0) {
-            sent += std::uint32_t(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno != EAGAIN) return failErrno();
+    for (;;) {
+        std::uint32_t taken = 0;
+        const PortError::Kind e = writeAvailable(bytes + sent, count - sent, &taken);
+        sent += taken;
+        if (e != PortError::None) return e;
+        if (sent == count) return PortError::None;
         const int left = remaining(waitMs, clock);
         if (left == 0) return fail(PortError::TimedOut);
         short revents = 0;
-        if (const int e = waitFor(POLLOUT, left, &revents)) return failErrno(e);
+        if (const int waitError = waitFor(POLLOUT, left, &revents)) return failErrno(waitError);
     }
-    return PortError::None;
 }
 
 PortError::Kind SerialPort::read(void* buffer, std::uint32_t count, std::uint32_t* read, std::uint32_t waitMs)
@@ -402,31 +398,25 @@ PortError::Kind SerialPort::read(void* buffer, std::uint32_t count, std::uint32_
     std::uint32_t local = 0;
     std::uint32_t& got = read ? *read : local;
     got = 0;
-    if (!checkOpen()) return lastError().kind;
     char* bytes = static_cast<char*>(buffer);
-    // The total time-out, plus what the frame before needs on the wire (used up by this read).
     const std::uint32_t totalMs = m_readTotalMs;
     QElapsedTimer clock;
     clock.start();
-    while (got < count) {
-        const ssize_t n = ::read(m_fd, bytes + got, count - got);
-        if (n > 0) {
-            got += std::uint32_t(n);
-            continue;
-        }
-        if (n == 0) return failErrno(EIO);  // a hung-up line reads as end of file
-        if (errno == EINTR) continue;
-        if (errno != EAGAIN) return failErrno();
-        if (m_readsReturnAtOnce && totalMs == 0) break;
+    for (;;) {
+        std::uint32_t arrived = 0;
+        const PortError::Kind e = readAvailable(bytes + got, count - got, &arrived);
+        got += arrived;
+        if (e != PortError::None) return e;
+        if (got == count) return PortError::None;
+        if (m_readsReturnAtOnce && totalMs == 0) return PortError::None;
         int timeout = totalMs ? remaining(totalMs, clock) : -1;
-        if (timeout == 0) break;  // the total read time-out has passed: return what arrived
+        if (timeout == 0) return PortError::None;  // the total read time-out has passed: what arrived
         const int waitLeft = remaining(waitMs, clock);
         if (waitLeft == 0) return fail(PortError::TimedOut);
         timeout = smaller(timeout, waitLeft);
         short revents = 0;
-        if (const int e = waitFor(POLLIN, timeout, &revents)) return failErrno(e);
+        if (const int waitError = waitFor(POLLIN, timeout, &revents)) return failErrno(waitError);
     }
-    return PortError::None;
 }
 
 PortError::Kind SerialPort::writeAvailable(const char* bytes, std::uint32_t count, std::uint32_t* taken)

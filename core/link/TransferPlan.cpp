@@ -92,11 +92,8 @@ TransferPlan planTransfer(const SignImage& image, TransferKind kind)
 
 TransferPlan planClockSync()
 {
-    TransferPlan plan;
-    PlannedCommand c;
-    c.command = kCmdDateTime;
-    c.payloadIsClock = true;
-    plan.commands.push_back(c);
+    TransferPlan plan = planCommand(kCmdDateTime, QByteArray(), true);
+    plan.commands.front().payloadIsClock = true;
     plan.announcesBusy = true;
     return plan;
 }

@@ -33,6 +33,8 @@ QImage renderTextLogo(const LogoSettings& logo, int maxWidth, int cellHeight, in
 
 }  // namespace
 
+int logoColumnsFor(int pixelHeight) { return pixelHeight == 12 ? kWidth12 : kWidth16; }
+
 LogoImages rebuildLogoImages(const LogoSettings& logo, const QString& pictureFolder)
 {
     LogoImages images;

@@ -24,6 +24,9 @@ struct LogoImages {
     int heightFor(int pixelHeight) const { return pixelHeight == 12 ? height12 : height16; }
 };
 
+// The columns the sign keeps of a logo at a pixel height: 48 at 12 lines, 64 at 16.
+int logoColumnsFor(int pixelHeight);
+
 // Renders the logo pictures from the settings: none for an empty content or a picture that
 // cannot be loaded; a text logo in its face, bold and italic, one line, cut to 48 or 64 columns.
 // A relative picture path is taken relative to pictureFolder (the project's).

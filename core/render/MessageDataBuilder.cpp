@@ -82,6 +82,20 @@ void drawRow(QImage& canvas, const ProjectRecord& t, int row, int x)
                  unsigned(effectiveRotation(t.rotation)), x, 0, nullptr, false);
 }
 
+namespace {
+
+// Draws every row that has columns at its place in the message data's canvas, side by side.
+void drawRowsSideBySide(QImage& canvas, const ProjectRecord& t, const RowLayout& layout)
+{
+    int x = 0;
+    for (int i = 0; i < kRowCount; ++i) {
+        if (layout.paddedWidths[i] > 0) drawRow(canvas, t, i, x);
+        x += int(layout.paddedWidths[i]);
+    }
+}
+
+}  // namespace
+
 QImage drawRowAsSent(const ProjectRecord& t, int row)
 {
     RowLayout layout;
@@ -90,12 +104,9 @@ QImage drawRowAsSent(const ProjectRecord& t, int row)
     QImage canvas(int(layout.canvasWidth), effectivePixelHeight(t.pixelHeight), QImage::Format_RGB32);
     if (canvas.isNull()) return QImage();
     canvas.fill(Qt::black);
-    int x = 0, start = 0;
-    for (int i = 0; i < kRowCount; ++i) {
-        if (i == row) start = x;
-        if (layout.paddedWidths[i] > 0) drawRow(canvas, t, i, x);
-        x += int(layout.paddedWidths[i]);
-    }
+    drawRowsSideBySide(canvas, t, layout);
+    int start = 0;
+    for (int i = 0; i < row; ++i) start += int(layout.paddedWidths[i]);
     return canvas.copy(start, 0, int(layout.paddedWidths[row]), canvas.height());
 }
 
@@ -122,12 +133,7 @@ bool buildMessageData(const ProjectRecord& t, MessageData& out, UserMessage* err
         return false;
     }
     canvas.fill(Qt::black);
-
-    int x = 0;
-    for (int i = 0; i < kRowCount; ++i) {
-        if (layout.paddedWidths[i] > 0) drawRow(canvas, t, i, x);
-        x += int(layout.paddedWidths[i]);
-    }
+    drawRowsSideBySide(canvas, t, layout);
     packDotMatrix(canvas, int(layout.canvasWidth), h, t.brightnessThreshold,
                   reinterpret_cast<std::uint8_t*>(out.bytes.data()), int(layout.stride));
     return true;

@@ -51,7 +51,7 @@ const QString& sampleCandidates(Sample sample)
         return s + QStringLiteral("“”");
     }();
     static const QString wide = QStringLiteral("。，（）《》【】光营时间国龍");
-    static const QString all = narrow.left(0x7F - 0x21) + QStringLiteral("。，（）《》【】“”光营时间国龍");
+    static const QString all = narrow + wide;  // the rows lit do not depend on the order
     switch (sample) {
     case Sample::Narrow: return narrow;
     case Sample::Wide: return wide;
@@ -285,24 +285,18 @@ std::vector<std::pair<int, int>> wideColumns(const QFontMetrics& fm, const QStri
     }
     std::vector<std::pair<int, int>> runs;
     qsizetype runStart = -1;
-    for (qsizetype i = 0; i <= shown.size(); ++i) {
-        char32_t c = 0;
-        qsizetype next = i + 1;
-        if (i < shown.size()) {
-            c = shown[i].unicode();
-            if (shown[i].isHighSurrogate() && i + 1 < shown.size() && shown[i + 1].isLowSurrogate()) {
-                c = QChar::surrogateToUcs4(shown[i], shown[i + 1]);
-                next = i + 2;
-            }
-        }
-        const bool wide = i < shown.size() && isWideCharacter(c);
+    auto endRun = [&](qsizetype end) {
+        runs.push_back({fm.horizontalAdvance(shown.left(runStart)), fm.horizontalAdvance(shown.left(end))});
+        runStart = -1;
+    };
+    for (qsizetype i = 0; i < shown.size();) {
+        const bool pair = shown[i].isHighSurrogate() && i + 1 < shown.size() && shown[i + 1].isLowSurrogate();
+        const bool wide = isWideCharacter(pair ? QChar::surrogateToUcs4(shown[i], shown[i + 1]) : shown[i].unicode());
         if (wide && runStart < 0) runStart = i;
-        if (!wide && runStart >= 0) {
-            runs.push_back({fm.horizontalAdvance(shown.left(runStart)), fm.horizontalAdvance(shown.left(i))});
-            runStart = -1;
-        }
-        if (next > i + 1) i = next - 1;
+        if (!wide && runStart >= 0) endRun(i);
+        i += pair ? 2 : 1;
     }
+    if (runStart >= 0) endRun(shown.size());
     return runs;
 }
 

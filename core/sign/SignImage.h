@@ -41,3 +41,13 @@ struct SignImage {
 // Where a transfer gets its image once the port is open: builds it (or hands over one built
 // already) into out, or fails with what to tell the user.
 using SignImageSource = std::function<bool(SignImage& out, UserMessage* refusal)>;
+
+// The source of an image built already: it hands over image (its bytes shared, not copied), which
+// must outlive the source.
+inline SignImageSource builtImage(const SignImage& image)
+{
+    return [&image](SignImage& out, UserMessage*) {
+        out = image;
+        return true;
+    };
+}

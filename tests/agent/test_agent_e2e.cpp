@@ -100,14 +100,7 @@ public:
         return m_output += m_process.readAll();
     }
     // The threads the agent has now (0 when it is not running).
-    int threads() const
-    {
-        QFile status(QStringLiteral("/proc/%1/status").arg(m_process.processId()));
-        if (!status.open(QIODevice::ReadOnly)) return 0;
-        for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith("Threads:")) return line.mid(8).trimmed().toInt();
-        return 0;
-    }
+    int threads() const { return threadsOf(m_process.processId()); }
 
 private:
     QProcess m_process;

@@ -10,7 +10,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QRegularExpression>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -127,13 +126,7 @@ namespace {
 int peakThreads(QProcess& p)
 {
     int peak = 0;
-    while (!p.waitForFinished(20)) {
-        QFile status(QStringLiteral("/proc/%1/status").arg(p.processId()));
-        if (!status.open(QIODevice::ReadOnly)) continue;
-        const QRegularExpressionMatch m =
-            QRegularExpression(QStringLiteral("Threads:\\s*(\\d+)")).match(QString::fromLatin1(status.readAll()));
-        if (m.hasMatch()) peak = std::max(peak, m.captured(1).toInt());
-    }
+    while (!p.waitForFinished(20)) peak = std::max(peak, threadsOf(p.processId()));
     return peak;
 }
 
