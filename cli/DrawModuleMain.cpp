@@ -7,6 +7,7 @@
 #include "cli/ScheduleCommands.h"
 #include "cli/TransferCommands.h"
 #include "core/base/QuietMessages.h"
+#include "core/render/FittingStore.h"
 
 #include <QGuiApplication>
 
@@ -19,6 +20,8 @@ extern "C" __attribute__((visibility("default"))) int LuceboxCliDraw(int argc, c
     // Fonts and pictures work without a display: the command line never shows a window.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    // Faces fitted to the cell by an earlier command are not fitted again.
+    enableFittingStore(QStringLiteral("cli"));
     const int status = runNamedCommand(app.arguments().mid(1), {{"export", runExport},
                                                                 {"render", runRender},
                                                                 {"download", runDownload},
@@ -28,6 +31,8 @@ extern "C" __attribute__((visibility("default"))) int LuceboxCliDraw(int argc, c
     // Everything the user waits for is done: files are written and synced by their writers, the
     // ports closed, the broker's messages delivered. Taking down the font database and the
     // platform (fontconfig reads its whole configuration again) is work nobody waits for.
+    // Faces fitted afresh are kept for the next command (nothing is written when none were).
+    saveFittingStore();
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(status);

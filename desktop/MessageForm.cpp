@@ -189,7 +189,6 @@ void MessageForm::buildForm()
     m_portList = new NamedComboBox(m_barBox);
     bind(m_portList, kPortList);
     m_portList->setMinimumWidth(260);
-    m_portList->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_barLayout->addWidget(m_portList);
     outer->addWidget(m_barBox);
 
@@ -369,12 +368,12 @@ void MessageForm::showProject()
     // Values a file may hold but the program cannot show become usable ones.
     if (record().pixelHeight == -1) record().pixelHeight = 16;
     record().brightness = effectiveBrightness(record().brightness);
+    // Each handler below recounts the usage and redraws the row as sent; the result is the same
+    // after the last of them, so both are done once, at the end.
+    ++m_batchingRecount;
     // Applied in a way that always takes effect, also when the value is unchanged.
     applyPixelHeight(effectivePixelHeight(record().pixelHeight), true);
     applyRotation(effectiveRotation(record().rotation), true);
-    // Each handler recounts the usage; the count is the same after the last of them, so it is
-    // counted once, at the end.
-    ++m_batchingRecount;
     for (int i = 0; i < kRowCount; ++i) onRowEnableClicked(kIdRowEnable + i);
     for (int i = 0; i < kRowCount; ++i) onContentTypeChanged(kIdContentType + i);
     --m_batchingRecount;

@@ -39,6 +39,9 @@ QString PortPicker::text(MessageKey key, const QStringList& arguments) const
 void PortPicker::refresh()
 {
     if (!m_watcher) {
+        // The list grows with its longest entry from its first filling on (following an empty
+        // list's contents earlier would only make its popup before the window is drawn).
+        m_list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         m_watcher = new PortWatcher(this);
         connect(m_watcher, &PortWatcher::portsChanged, this, &PortPicker::refresh);
     }

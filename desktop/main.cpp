@@ -1,5 +1,6 @@
 // lucebox: the desktop program that composes messages and programs the sign.
 #include "core/base/QuietMessages.h"
+#include "core/render/FittingStore.h"
 #include "core/settings/SettingsPath.h"
 #include "desktop/DesktopApp.h"
 #include "desktop/MainWindow.h"
@@ -81,9 +82,13 @@ int main(int argc, char** argv)
     if (parser.isSet(settings)) setSettingsPathOverride(parser.value(settings));
 
     fontconfig.join();
+    // The faces this user's projects draw in were fitted to the cell by an earlier start.
+    enableFittingStore(QStringLiteral("lucebox"));
     DesktopApp lucebox;
     if (!lucebox.initInstance(parser.positionalArguments())) return 1;
     ReportWhenShown reportWhenShown;
     if (qEnvironmentVariableIsSet("LUCEBOX_REPORT_SHOWN")) app.installEventFilter(&reportWhenShown);
-    return app.exec();
+    const int status = app.exec();
+    saveFittingStore();  // faces chosen while the window was open
+    return status;
 }

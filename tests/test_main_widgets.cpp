@@ -4,12 +4,17 @@
 #include "desktop/ProgramStyle.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The programs the tests start keep their caches (the faces they fitted) in a folder of
+    // this run, not in the user's.
+    QTemporaryDir cache;
+    if (cache.isValid()) qputenv("XDG_CACHE_HOME", cache.path().toLocal8Bit());
     QApplication app(argc, argv);
     QApplication::setStyle(new ProgramStyle);
     installAccessibleComboBoxes();

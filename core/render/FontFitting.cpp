@@ -2,6 +2,7 @@
 
 #include "core/project/LogoSettings.h"
 #include "core/project/ProjectFile.h"
+#include "core/render/FittingStore.h"
 #include "core/render/TextRasteriser.h"
 
 namespace {
@@ -18,6 +19,8 @@ void fitFacesOf(const QString& projectPath)
     if (!logo.isImage)
         for (const int logoHeight : {12, 16})
             prepareCellFont(logo.faceName, logo.bold ? 700 : 400, logoHeight, logo.italic != 0);
+    // What was fitted afresh is there for the next start.
+    saveFittingStore();
 }
 
 }  // namespace

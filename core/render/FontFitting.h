@@ -1,7 +1,9 @@
 #pragma once
 // Fitting a face to the sign's cell takes a few milliseconds a face (its glyphs are drawn to see
 // where their ink falls). The window has that done for the project it opens on the other core
-// while it builds its form, so that its first drawing of the project finds the faces fitted.
+// while it builds its form, so that its first drawing of the project finds the faces fitted;
+// with the process's fitting store on, the results of earlier runs are read instead, and new
+// ones are saved there.
 #include <QString>
 
 #include <thread>

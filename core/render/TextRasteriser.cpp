@@ -1,5 +1,7 @@
 #include "core/render/TextRasteriser.h"
 
+#include "core/render/FittingStore.h"
+
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -8,6 +10,7 @@
 #include <QPainter>
 #include <QRawFont>
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -99,6 +102,31 @@ std::pair<int, int> drawSampleInkRows(const QFont& font, int height, Sample whic
     return bottom < top ? std::pair{0, -1} : std::pair{top, bottom};
 }
 
+// Kept results are the user's own file: only values a fitting can give are taken.
+std::optional<std::pair<int, int>> keptInkRows(const std::optional<QString>& kept, int height)
+{
+    if (!kept) return std::nullopt;
+    const QStringList parts = kept->split(u' ');
+    bool topOk = false, bottomOk = false;
+    const int top = parts.value(0).toInt(&topOk), bottom = parts.value(1).toInt(&bottomOk);
+    const bool nothingLit = top == 0 && bottom == -1;
+    if (parts.size() != 2 || !topOk || !bottomOk || top < -height || bottom > 2 * height - 1 ||
+        (bottom < top && !nothingLit))
+        return std::nullopt;
+    return std::pair{top, bottom};
+}
+
+// A size is that of a whole number of pixels from one to the cell's height.
+std::optional<qreal> keptPointSize(const std::optional<QString>& kept, int cellHeight, qreal pointsPerPixel)
+{
+    if (!kept) return std::nullopt;
+    bool ok = false;
+    const qreal size = kept->toDouble(&ok);
+    const qreal pixels = size / pointsPerPixel;
+    if (!ok || !(pixels > 0.99 && pixels < cellHeight + 0.01)) return std::nullopt;
+    return size;
+}
+
 // The same, drawn once per font, height and sample: sizing a face and placing it ask for the
 // same samples.
 std::pair<int, int> sampleInkRows(const QFont& font, int height, Sample which = Sample::All)
@@ -111,10 +139,16 @@ std::pair<int, int> sampleInkRows(const QFont& font, int height, Sample which = 
         auto it = rows.constFind(key);
         if (it != rows.constEnd()) return *it;
     }
-    const std::pair<int, int> found = drawSampleInkRows(font, height, which);
+    FittingStore* store = fittingStore();
+    const QString storeKey = QStringLiteral("ink/") + key;
+    std::optional<std::pair<int, int>> found = store ? keptInkRows(store->find(storeKey), height) : std::nullopt;
+    if (!found) {
+        found = drawSampleInkRows(font, height, which);
+        if (store) store->add(storeKey, QStringLiteral("%1 %2").arg(found->first).arg(found->second));
+    }
     QMutexLocker lock(&mutex);
-    rows.insert(key, found);
-    return found;
+    rows.insert(key, *found);
+    return *found;
 }
 
 // The shift, in whole dots, that moves ink on rows top to bottom inside a cell of height as far
@@ -162,7 +196,20 @@ qreal cellPointSize(const FontKey& key, const QPaintDevice* device)
         auto it = sizes.constFind(key);
         if (it != sizes.constEnd()) return *it;
     }
+    FittingStore* store = fittingStore();
+    const QString storeKey = QStringLiteral("size/%1/%2/%3/%4/%5")
+                                 .arg(key.family)
+                                 .arg(key.weight)
+                                 .arg(int(key.italic))
+                                 .arg(key.cellHeight)
+                                 .arg(key.dpi);
     const qreal pointsPerPixel = 72.0 / key.dpi;
+    if (const std::optional<qreal> kept =
+            store ? keptPointSize(store->find(storeKey), key.cellHeight, pointsPerPixel) : std::nullopt) {
+        QMutexLocker lock(&mutex);
+        sizes.insert(key, *kept);
+        return *kept;
+    }
     auto fontOf = [&](int pixels) {
         QFont f = baseFont(key.family, key.weight, key.italic);
         f.setPointSizeF(pixels * pointsPerPixel);
@@ -190,6 +237,7 @@ qreal cellPointSize(const FontKey& key, const QPaintDevice* device)
         }
         break;
     }
+    if (store) store->add(storeKey, QString::number(best, 'g', 17));
     QMutexLocker lock(&mutex);
     sizes.insert(key, best);
     return best;
