@@ -62,7 +62,8 @@ def report(name, value, floor, target):
 
 def main():
     tmp = tempfile.mkdtemp(prefix="lucebox-bench-")
-    env = dict(os.environ, XDG_RUNTIME_DIR=tmp, QT_QPA_PLATFORM="offscreen")
+    # The run's own runtime folder and cache (the faces fitted by the warm-up runs are kept there).
+    env = dict(os.environ, XDG_RUNTIME_DIR=tmp, XDG_CACHE_HOME=tmp, QT_QPA_PLATFORM="offscreen")
     cli = os.path.join(BIN, "lucebox-cli")
     welcome = os.path.join(ROOT, "examples", "welcome.zt4")
     settings = os.path.join(tmp, "Settings.ini")

@@ -86,7 +86,7 @@ bool DesktopApp::initInstance(const QStringList& arguments)
         m_doc->setUntitled();
         m_frame->view()->showProject();
         m_doc->markClean();
-        // Reopen the most recent project, after the first language application.
+        // Reopen the most recent project once the window is up.
         if (!recent.isEmpty() && QFileInfo::exists(recent.first())) {
             MainWindow* frame = m_frame.get();
             QTimer::singleShot(0, frame, [frame] {
@@ -94,5 +94,6 @@ bool DesktopApp::initInstance(const QStringList& arguments)
             });
         }
     }
+    m_frame->showWindow();
     return true;
 }

@@ -110,6 +110,7 @@ QAction* MainWindow::addCommand(QMenu* menu, int command, const QString& text)
     setCommandText(a, text);
     a->setProperty("commandId", command);
     a->setObjectName(QStringLiteral("cmd%1").arg(command));
+    m_actions.insert(command, a);
     // Queued: a command that opens a window (a prompt, a file chooser) runs after the caller has
     // its answer, so an assistive technology pressing the item is not left waiting for the window.
     connect(
@@ -118,7 +119,7 @@ QAction* MainWindow::addCommand(QMenu* menu, int command, const QString& text)
     return a;
 }
 
-QAction* MainWindow::action(int command) const { return findChild<QAction*>(QStringLiteral("cmd%1").arg(command)); }
+QAction* MainWindow::action(int command) const { return m_actions.value(command); }
 
 QMenu* MainWindow::menu(int position) const { return m_menus.value(position); }
 
@@ -224,12 +225,16 @@ bool MainWindow::onCreate(QString* why)
     buildToolBar();
     statusBar()->showMessage(QString());
     connect(m_view, &MessageForm::busyChanged, this, &MainWindow::updateCommandStates);
+    // The toolbar's checked buttons (the rotation) follow a project however it was opened (after
+    // the form has shown it).
+    connect(m_doc, &ProjectDocument::loaded, this, &MainWindow::updateCommandStates);
     connect(m_view, &MessageForm::statusMessage, this, [this](const QString& text) { statusBar()->showMessage(text); });
     connect(m_view, &MessageForm::settingNotStored, this, &MainWindow::onSettingNotStored);
     rebuildRecentMenu();
     updateTitle();
-    // The stored language is applied once the event loop runs, after the view's port refresh.
-    QTimer::singleShot(0, this, &MainWindow::onApplyLanguage);
+    // The stored language is applied before anything is laid out or shown: the window is
+    // measured once, in the words it shows.
+    applyStoredLanguage();
     return true;
 }
 
@@ -265,11 +270,16 @@ bool MainWindow::buildLanguageMenu(QString* why)
     return true;
 }
 
-void MainWindow::onApplyLanguage()
+void MainWindow::applyStoredLanguage()
 {
     const int index = m_languageIndex;
     m_languageIndex = INT_MAX;                  // so that applying the stored one is a change
     onLanguage(kLanguageFirst + index, false);  // the stored one
+}
+
+void MainWindow::showWindow()
+{
+    updateCommandStates();  // the toolbar's checked buttons as the project shown has them
     show();
     // The port list follows once the window is drawn (its devices take a moment to look through).
     AfterFirstPaint::run(windowHandle(), [view = QPointer<MessageForm>(m_view)] {

@@ -8,7 +8,9 @@
 #include "core/settings/SettingsStore.h"
 #include "desktop/CommandIds.h"
 
+#include <QHash>
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
@@ -26,11 +28,13 @@ public:
     MainWindow(ProjectDocument* document, SettingsStore& settings);
     ~MainWindow() override;
 
-    // Builds the Language menu, then the view, toolbar and status bar. False when the language
-    // list is missing or invalid: then nothing else is made and the window must not be used.
+    // Builds the Language menu, then the view, toolbar and status bar, and applies the stored
+    // language. False when the language list is missing or invalid: then nothing else is made
+    // and the window must not be used.
     bool onCreate(QString* why = nullptr);
     bool buildLanguageMenu(QString* why = nullptr);
-    void onApplyLanguage();
+    // Shows the window; its port list is filled once it is drawn.
+    void showWindow();
     // Applies a language; remember: store it as the one to start in (the one stored already
     // needs no storing).
     void onLanguage(int command, bool remember = true);
@@ -62,6 +66,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void applyStoredLanguage();
     QAction* addCommand(QMenu* menu, int command, const QString& text);
     void buildMenus();
     void buildToolBar();
@@ -92,6 +97,7 @@ private:
     QList<QMenu*> m_menus;
     QToolBar* m_toolBar = nullptr;
     QList<QAction*> m_languageActions;
+    QHash<int, QPointer<QAction>> m_actions;  // the commands' actions by command (a deleted one reads as none)
     QList<QAction*> m_recentActions;
     QAction* m_recentPlaceholder = nullptr;
     QAction* m_recentSeparator = nullptr;

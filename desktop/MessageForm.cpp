@@ -10,6 +10,7 @@
 #include "desktop/NamedComboBox.h"
 #include "desktop/PictureFilter.h"
 #include "desktop/ProjectDocument.h"
+#include "desktop/SharedModelComboBox.h"
 #include "desktop/WarningBox.h"
 
 #include <QCheckBox>
@@ -208,15 +209,18 @@ void MessageForm::buildForm()
 void MessageForm::buildRow(int i)
 {
     m_enable[i] = new QCheckBox(m_tableBox);
-    m_contentTypeList[i] = new NamedComboBox(m_tableBox);
+    m_contentTypeList[i] = new SharedModelComboBox(m_tableBox);
     m_content[i] = new QLineEdit(m_tableBox);
     // Room for a typical message whatever the style's other controls take.
     m_content[i]->setMinimumWidth(m_content[i]->fontMetrics().averageCharWidth() * 24);
     m_fontButton[i] = new QPushButton(QStringLiteral("A"), m_tableBox);
-    m_fontButton[i]->setFixedWidth(m_fontButton[i]->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 16);
-    m_speedList[i] = new NamedComboBox(m_tableBox);
-    m_effectList[i] = new NamedComboBox(m_tableBox);
-    m_overlayList[i] = new NamedComboBox(m_tableBox);
+    // Room for "..." (a picture row's caption), measured once for the eight rows.
+    if (m_fontButtonWidth == 0)
+        m_fontButtonWidth = m_fontButton[i]->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 16;
+    m_fontButton[i]->setFixedWidth(m_fontButtonWidth);
+    m_speedList[i] = new SharedModelComboBox(m_tableBox);
+    m_effectList[i] = new SharedModelComboBox(m_tableBox);
+    m_overlayList[i] = new SharedModelComboBox(m_tableBox);
     m_flag1[i] = new QCheckBox(m_tableBox);
     m_flag2[i] = new QCheckBox(m_tableBox);
     QWidget* widgets[9] = {m_enable[i],     m_contentTypeList[i], m_content[i], m_fontButton[i], m_speedList[i],
@@ -415,7 +419,7 @@ void MessageForm::onContentTypeChanged(int id)
     focusContent(i);
     m_fontButton[i]->setText(m_contentTypeList[i]->currentIndex() == kContentText ? QStringLiteral("A")
                                                                                   : QStringLiteral("..."));
-    updateAccessibleNames();
+    nameFontButton(i);
     updateUsageCounter();
 }
 
@@ -519,8 +523,7 @@ void MessageForm::updateAccessibleNames()
         m_enable[i]->setAccessibleName(name(0));
         m_contentTypeList[i]->setAccessibleName(name(1));
         m_content[i]->setAccessibleName(name(2));
-        const bool picture = m_contentTypeList[i]->currentIndex() != kContentText;
-        m_fontButton[i]->setAccessibleName(text(picture ? MessageKey::PictureForRow : MessageKey::FontForRow, {n}));
+        nameFontButton(i);
         m_speedList[i]->setAccessibleName(name(3));
         m_effectList[i]->setAccessibleName(name(4));
         m_overlayList[i]->setAccessibleName(name(5));
@@ -532,6 +535,13 @@ void MessageForm::updateAccessibleNames()
     m_progress->setAccessibleName(text(QStringLiteral("PROGRESS_TITLE")));
     m_portList->setAccessibleName(text(QStringLiteral("PORTLIST_TITLE")));
     m_stop->setAccessibleName(QString(m_stop->text()).remove(u'&'));
+}
+
+void MessageForm::nameFontButton(int row)
+{
+    const bool picture = m_contentTypeList[row]->currentIndex() != kContentText;
+    m_fontButton[row]->setAccessibleName(
+        text(picture ? MessageKey::PictureForRow : MessageKey::FontForRow, {QString::number(row + 1)}));
 }
 
 void MessageForm::onLanguageChanged(const QString& section)
@@ -547,7 +557,8 @@ void MessageForm::onLanguageChanged(const QString& section)
     showUsageTitle();
     updateAccessibleNames();
     m_ports->setLanguage(section);  // the port list's own words (an absent sign, adding a network sign)
-    growWindowToFit();              // longer words need wider lists
+    // Longer words need wider lists. (Before the window is shown, showing the project sizes it.)
+    if (isVisible()) growWindowToFit();
 }
 
 void MessageForm::growWindowToFit()

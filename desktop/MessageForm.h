@@ -94,6 +94,8 @@ private:
     void markModified();
     void relabel();
     void updateAccessibleNames();
+    // The font button says what it chooses for its row: a font, or a picture.
+    void nameFontButton(int row);
     int rowOf(int id) const { return id % 10; }
     ProjectRecord controlSnapshot() const;
     // Hands the preview the shown row as the sign gets it, after anything that changes it.
@@ -155,4 +157,5 @@ private:
     int m_exchanging = 0;       // the row handlers do not react while the exchange runs
     int m_batchingRecount = 0;  // the usage is counted once when the initial update ends
     int m_previewRow = -1;      // the row the preview shows
+    int m_fontButtonWidth = 0;  // the rows' font buttons, wide enough for "..."
 };
