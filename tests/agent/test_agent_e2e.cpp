@@ -293,6 +293,9 @@ TEST_F(AgentTest, APayloadThatIsNotAnImageIsRefusedAndTheSignLeftAlone)
     AgentProcess agent(writeConfig(broker.url(), {"sign window = " + window->device()}), settings);
     Watcher watcher(broker.port());
     ASSERT_TRUE(waitFor([&] { return watcher.last.value("lucebox/shop/status") == "online"; }, 10000));
+    // The clock set at start is reported first: the refusal is then the sign's last state (on a
+    // slow machine the clock's report could otherwise follow it).
+    ASSERT_TRUE(waitFor([&] { return watcher.state("shop", "window").clockSet.isValid(); }, 10000));
     ASSERT_TRUE(watcher.client().publish("lucebox/shop/window/image/set", QByteArray(300, 'x'), 1, true));
     ASSERT_TRUE(waitFor([&] { return watcher.state("shop", "window").result == "refused"; }, 5000))
         << agent.output().toStdString();
