@@ -5,10 +5,24 @@
 #include "core/render/FittingStore.h"
 #include "core/render/TextRasteriser.h"
 
+#include <QFontMetrics>
+#include <QGuiApplication>
+
 namespace {
+
+// The list of installed faces and the faces that stand in for Chinese text in the interface's
+// font are the font database's, shared by all threads: looked up here, on the other core, they
+// are there when the window's first text needs them.
+void findSharedFontData()
+{
+    defaultSignFace(12);
+    defaultSignFace(16);
+    QFontMetrics(QGuiApplication::font()).horizontalAdvance(QStringLiteral("光"));
+}
 
 void fitFacesOf(const QString& projectPath)
 {
+    findSharedFontData();
     Project project;
     LogoSettings logo;
     if (!projectPath.isEmpty() && !readProjectFile(projectPath, project, logo, nullptr)) return;
