@@ -2,7 +2,9 @@
 #include "tests/CliRunner.h"
 #include "tests/TestSupport.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QImage>
 
 namespace {
 
@@ -98,17 +100,20 @@ TEST_F(FittingStoreTest, TheCommandLineDrawsFromWhatAnEarlierCommandFitted)
     writeTextProject(path("p.zt4"), {"Hello, 8 dots"});
     const QByteArray oldCache = qgetenv("XDG_CACHE_HOME");
     qputenv("XDG_CACHE_HOME", path("cache").toLocal8Bit());
-    auto exportedBin = [&] {
-        const CliResult r = runCli({"--settings", settings, "export", path("p.zt4"), "--out", m_dir.path()});
+    // The dots as drawn (code.bin would also carry the time of the export).
+    auto renderedDots = [&] {
+        QFile::remove(path("dots.png"));
+        const CliResult r = runCli({"--settings", settings, "render", path("p.zt4"), "--out", path("dots.png")});
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-        return readAll(path("code.bin"));
+        return QImage(path("dots.png"));
     };
     const QString store = path("cache/lucebox/fitting-cli");
 
-    const QByteArray fitted = exportedBin();
+    const QImage fitted = renderedDots();
+    ASSERT_FALSE(fitted.isNull());
     const QByteArray kept = readAll(store);
     ASSERT_TRUE(kept.contains("\nsize/DejaVu Sans/400/0/16/96\t")) << kept.toStdString();
-    EXPECT_EQ(exportedBin(), fitted);
+    EXPECT_EQ(renderedDots(), fitted);
     EXPECT_EQ(readAll(store), kept) << "nothing new was fitted, nothing is written";
 
     // A store that says the face takes 10 pixels (7.5 points at 96 dpi) is believed...
@@ -118,12 +123,12 @@ TEST_F(FittingStoreTest, TheCommandLineDrawsFromWhatAnEarlierCommandFitted)
             planted +=
                 (line.startsWith("size/DejaVu Sans/400/0/16/96\t") ? "size/DejaVu Sans/400/0/16/96\t7.5" : line) + '\n';
     writeAll(store, planted);
-    EXPECT_NE(exportedBin(), fitted);
+    EXPECT_NE(renderedDots(), fitted);
     // ...unless it was made with other fonts or other code.
     QList<QByteArray> lines = planted.split('\n');
     lines[1] = QByteArray(lines[1].size(), '0');
     writeAll(store, lines.join('\n'));
-    EXPECT_EQ(exportedBin(), fitted);
+    EXPECT_EQ(renderedDots(), fitted);
 
     if (oldCache.isNull()) qunsetenv("XDG_CACHE_HOME");
     else qputenv("XDG_CACHE_HOME", oldCache);
