@@ -3,6 +3,7 @@
 #include <QAbstractItemModel>
 #include <QFont>
 #include <QHash>
+#include <QSet>
 #include <QStyle>
 
 namespace {
@@ -45,9 +46,9 @@ QHash<const QAbstractItemModel*, Measured>& measuredModels()
 
 void watch(const QAbstractItemModel* model)
 {
-    static QHash<const QAbstractItemModel*, bool> watched;
+    static QSet<const QAbstractItemModel*> watched;
     if (watched.contains(model)) return;
-    watched.insert(model, true);
+    watched.insert(model);
     const auto forget = [model] { measuredModels().remove(model); };
     QObject::connect(model, &QAbstractItemModel::dataChanged, model, forget);
     QObject::connect(model, &QAbstractItemModel::rowsInserted, model, forget);

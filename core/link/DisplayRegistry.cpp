@@ -1,5 +1,7 @@
 #include "core/link/DisplayRegistry.h"
 
+#include "core/base/UserFolders.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -87,12 +89,7 @@ namespace {
 QString temporaryBase() { return QStringLiteral("%1/lucebox-%2").arg(QDir::tempPath()).arg(::geteuid()); }
 
 // The private fallback, XDG_CACHE_HOME/lucebox/ports (or ~/.cache/lucebox/ports).
-QString cacheFolder()
-{
-    QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
-    if (cache.isEmpty()) cache = QDir::homePath() + QStringLiteral("/.cache");
-    return cache + QStringLiteral("/lucebox/ports");
-}
+QString cacheFolder() { return userCacheFolder() + QStringLiteral("/lucebox/ports"); }
 
 // Whether TMPDIR/lucebox-UID can be ours: it is not there yet, or it is a real folder of ours.
 // Anyone can create that name first; then it is not used at all.

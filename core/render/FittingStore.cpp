@@ -2,6 +2,7 @@
 
 #include "core/base/AtomicFile.h"
 #include "core/base/BoundedRead.h"
+#include "core/base/UserFolders.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -148,7 +149,8 @@ void FittingStore::add(const QString& key, const QString& value)
 {
     QMutexLocker lock(&m_mutex);
     loadLocked();
-    if (m_values.value(key) == value && m_values.contains(key)) return;
+    const auto kept = m_values.constFind(key);
+    if (kept != m_values.constEnd() && *kept == value) return;
     m_values.insert(key, value);
     m_changed = true;
 }
@@ -182,10 +184,8 @@ std::unique_ptr<FittingStore>& sharedStore()
 
 void enableFittingStore(const QString& programName)
 {
-    QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
-    if (cache.isEmpty()) cache = QDir::homePath() + QStringLiteral("/.cache");
-    sharedStore() = std::make_unique<FittingStore>(QStringLiteral("%1/lucebox/fitting-%2").arg(cache, programName),
-                                                   currentFittingFingerprint);
+    sharedStore() = std::make_unique<FittingStore>(
+        QStringLiteral("%1/lucebox/fitting-%2").arg(userCacheFolder(), programName), currentFittingFingerprint);
 }
 
 FittingStore* fittingStore() { return sharedStore().get(); }

@@ -1,5 +1,7 @@
 #include "core/settings/SettingsPath.h"
 
+#include "core/base/UserFolders.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -19,12 +21,7 @@ QString executableDir()
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
 }
 
-QString userCopyPath()
-{
-    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.config");
-    return base + QStringLiteral("/lucebox/Settings.ini");
-}
+QString userCopyPath() { return userConfigFolder() + QStringLiteral("/lucebox/Settings.ini"); }
 
 QString workOutPath()
 {
