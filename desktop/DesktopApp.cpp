@@ -57,9 +57,11 @@ bool DesktopApp::initInstance(const QStringList& arguments)
 {
     const QStringList recent = loadRecentFiles();
     const QString named = arguments.value(0);
-    // The faces of the project about to open are fitted to the cell on the other core meanwhile.
-    m_fontFitting = std::make_unique<FontFitting>(!named.isEmpty() || recent.isEmpty() ? named : recent.first());
     m_settings = std::make_unique<SettingsStore>();
+    // The faces of the project about to open are fitted to the cell, and the project drawn, on
+    // the other core meanwhile.
+    m_fontFitting = std::make_unique<FontFitting>(!named.isEmpty() || recent.isEmpty() ? named : recent.first(),
+                                                  m_settings->configuration());
     m_doc = std::make_unique<ProjectDocument>(m_settings->configuration());
     m_frame = std::make_unique<MainWindow>(m_doc.get(), *m_settings);
     QString why;
@@ -79,6 +81,7 @@ bool DesktopApp::initInstance(const QStringList& arguments)
     m_frame->setRecentFiles(recent);
     m_frame->showWarning = showError;
     m_frame->view()->showWarning = showError;
+    m_frame->view()->useRenderedAhead(m_fontFitting->renderedAhead());
 
     if (!named.isEmpty()) {
         if (!m_frame->openProject(named)) return false;

@@ -381,16 +381,35 @@ void MessageForm::showProject()
     for (int i = 0; i < kRowCount; ++i) onRowEnableClicked(kIdRowEnable + i);
     for (int i = 0; i < kRowCount; ++i) onContentTypeChanged(kIdContentType + i);
     --m_batchingRecount;
-    updateUsageCounter();
-    refreshPreviewAsSent();
+    fillDefaultLogoFace(m_doc->logo());
+    const std::optional<RenderedAhead> ahead = takeRenderedAhead();
+    m_shownAsDrawnAhead = ahead.has_value();
+    if (ahead) {
+        m_usedColumns = ahead->usedColumns;
+        showUsageTitle();
+        if (ahead->previewRow == m_previewRow) m_preview->setAsSent(ahead->rowAsSent);
+        else refreshPreviewAsSent();
+    } else {
+        updateUsageCounter();
+        refreshPreviewAsSent();
+    }
     for (int i = 0; i < kRowCount; ++i)
         m_content[i]->setMaxLength(int(std::min<std::uint32_t>(record().itemLimit / 2, 32767)));
     if (window()) window()->adjustSize();
     growWindowToFit();
-    fillDefaultLogoFace(m_doc->logo());
-    m_logoImages = rebuildLogoImages(m_doc->logo(), record().pictureFolder);
+    m_logoImages = ahead ? ahead->logoImages : rebuildLogoImages(m_doc->logo(), record().pictureFolder);
     m_preview->setPictureFolder(record().pictureFolder);
     m_preview->update();
+}
+
+std::optional<RenderedAhead> MessageForm::takeRenderedAhead()
+{
+    // Only the first showing may take it: a later one could find pictures changed on the disk.
+    if (!m_renderedAhead.valid()) return std::nullopt;
+    const std::shared_future<std::optional<RenderedAhead>> ahead = std::exchange(m_renderedAhead, {});
+    const std::optional<RenderedAhead>& drawn = ahead.get();
+    if (!drawn || drawn->record != controlSnapshot() || drawn->logo != m_doc->logo()) return std::nullopt;
+    return drawn;
 }
 
 void MessageForm::focusContent(int row)

@@ -5,6 +5,7 @@
 // controls are the live copy of the document's record, tied to it by the exchange below.
 // The transfers run through the TransferController, the port list through the PortPicker.
 #include "core/project/ProjectRecord.h"
+#include "core/render/FontFitting.h"
 #include "core/render/LogoDataBuilder.h"
 #include "core/settings/SettingsStore.h"
 #include "desktop/CommandIds.h"
@@ -51,6 +52,14 @@ public:
     void showRecordInControls() { exchange(false); }
     // After creation and after every load: controls, preview, enable states, logo images.
     void showProject();
+    // The project drawn ahead on another thread: the next showing takes its drawings when it
+    // shows the same record, logo and preview row (and draws them itself otherwise).
+    void useRenderedAhead(std::shared_future<std::optional<RenderedAhead>> ahead)
+    {
+        m_renderedAhead = std::move(ahead);
+    }
+    // Whether the project shown was drawn ahead.
+    bool shownAsDrawnAhead() const { return m_shownAsDrawnAhead; }
 
     // The display option commands, their check and enable states (menu and toolbar).
     void onOptionCommand(int id);
@@ -91,6 +100,7 @@ private:
     void buildRow(int row);
     void bind(QWidget* widget, int id);
     void fillLists();
+    std::optional<RenderedAhead> takeRenderedAhead();
     void markModified();
     void relabel();
     void updateAccessibleNames();
@@ -128,6 +138,8 @@ private:
     QString m_language;     // the language section in force
     int m_usedColumns = 0;  // the usage counter: columns of the rows as the controls show them
     LogoImages m_logoImages;
+    std::shared_future<std::optional<RenderedAhead>> m_renderedAhead;
+    bool m_shownAsDrawnAhead = false;
     QHash<int, QWidget*> m_controls;
     QCheckBox* m_enable[kRowCount];
     QComboBox* m_contentTypeList[kRowCount];

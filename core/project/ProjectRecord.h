@@ -22,6 +22,8 @@ struct ProjectRecord : Project {
     std::uint32_t bufferBits() const { return bufferLimit * 8u; }
     // Capacity in columns shown to the user: the buffer's bits / pixel height.
     std::uint32_t capacityColumns() const;
+
+    bool operator==(const ProjectRecord&) const = default;
 };
 
 // The values a row's values become on their way through the form's controls and back.

@@ -3,6 +3,7 @@
 #include "core/project/LogoSettings.h"
 #include "core/project/ProjectFile.h"
 #include "core/render/FittingStore.h"
+#include "core/render/MessageDataBuilder.h"
 #include "core/render/TextRasteriser.h"
 
 #include <QFontMetrics>
@@ -20,12 +21,16 @@ void findSharedFontData()
     QFontMetrics(QGuiApplication::font()).horizontalAdvance(QStringLiteral("光"));
 }
 
-void fitFacesOf(const QString& projectPath)
+void fitFacesOf(const QString& projectPath, const Configuration& configuration,
+                std::promise<std::optional<RenderedAhead>> rendered)
 {
     findSharedFontData();
     Project project;
     LogoSettings logo;
-    if (!projectPath.isEmpty() && !readProjectFile(projectPath, project, logo, nullptr)) return;
+    if (!projectPath.isEmpty() && !readProjectFile(projectPath, project, logo, nullptr)) {
+        rendered.set_value(std::nullopt);
+        return;
+    }
     const int height = effectivePixelHeight(project.pixelHeight);
     for (int i = 0; i < kRowCount; ++i)
         if (project.rows[i].contentType == kContentText)
@@ -33,12 +38,33 @@ void fitFacesOf(const QString& projectPath)
     if (!logo.isImage)
         for (const int logoHeight : {12, 16})
             prepareCellFont(logo.faceName, logo.bold ? 700 : 400, logoHeight, logo.italic != 0);
+    rendered.set_value(renderAhead(project, logo, projectPath, configuration));
     // What was fitted afresh is there for the next start.
     saveFittingStore();
 }
 
 }  // namespace
 
-FontFitting::FontFitting(const QString& projectPath) : m_thread(fitFacesOf, projectPath) {}
+RenderedAhead renderAhead(const Project& project, const LogoSettings& logo, const QString& projectPath,
+                          const Configuration& configuration)
+{
+    RenderedAhead ahead;
+    ahead.record = recordFromProject(project, projectPath, configuration);
+    ahead.logo = logo;
+    fillDefaultLogoFace(ahead.logo);
+    ahead.usedColumns = countUsedColumns(ahead.record);
+    for (int i = 0; i < kRowCount; ++i)
+        if (ahead.record.rows[i].enabled == 1) ahead.previewRow = i;
+    if (ahead.previewRow >= 0) ahead.rowAsSent = drawRowAsSent(ahead.record, ahead.previewRow);
+    ahead.logoImages = rebuildLogoImages(ahead.logo, ahead.record.pictureFolder);
+    return ahead;
+}
+
+FontFitting::FontFitting(const QString& projectPath, const Configuration& configuration)
+{
+    std::promise<std::optional<RenderedAhead>> rendered;
+    m_renderedAhead = rendered.get_future().share();
+    m_thread = std::thread(fitFacesOf, projectPath, configuration, std::move(rendered));
+}
 
 FontFitting::~FontFitting() { m_thread.join(); }

@@ -2,6 +2,7 @@
 // waits for the interface, every text speaks the language in force, state changes from any
 // source count, finished work says so, and a failed open keeps the project that was open.
 #include "core/project/ProjectFile.h"
+#include "core/render/MessageDataBuilder.h"
 #include "core/settings/IniFile.h"
 #include "desktop/FontChooser.h"
 #include "desktop/LogoDialog.h"
@@ -755,11 +756,24 @@ TEST_F(DesktopTest, AProjectOpenedAtStartIsDrawnAsTheCommandLineDrawsIt)
         writeAll(file, saveProject(p, logo));
 
         ASSERT_TRUE(start(QByteArray(), {file}));
+        // The first picture was drawn on the fitting thread; counted and drawn again here, it is
+        // the same.
+        EXPECT_TRUE(view()->shownAsDrawnAhead());
+        const QString usage = QStringLiteral(" %1 / ").arg(countUsedColumns(doc()->record()));
+        EXPECT_TRUE(control<QGroupBox>(kTableBox)->title().contains(usage))
+            << control<QGroupBox>(kTableBox)->title().toStdString();
+        const LogoImages logoImages = rebuildLogoImages(doc()->logo(), doc()->record().pictureFolder);
+        ASSERT_TRUE(logoImages.exists());
+        EXPECT_EQ(view()->logoImages().image12, logoImages.image12);
+        EXPECT_EQ(view()->logoImages().image16, logoImages.image16);
         const QByteArray window = exportThroughWindow(path(QStringLiteral("window%1").arg(height)));
         const QByteArray cli = exportThroughCommandLine(file, path(QStringLiteral("cli%1").arg(height)));
         ASSERT_GT(window.size(), 175);
         EXPECT_EQ(withoutExportTime(window), withoutExportTime(cli));
     }
+    // The shipped example (a picture row, Chinese text, a logo) is drawn ahead too.
+    ASSERT_TRUE(start(QByteArray(), {QStringLiteral(LUCEBOX_SOURCE_DIR "/examples/welcome.zt4")}));
+    EXPECT_TRUE(view()->shownAsDrawnAhead());
 }
 
 }  // namespace
