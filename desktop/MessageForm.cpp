@@ -7,10 +7,10 @@
 #include "desktop/DotMatrixPreview.h"
 #include "desktop/FileChooser.h"
 #include "desktop/FontChooser.h"
+#include "desktop/MeasuredOnceComboBox.h"
 #include "desktop/NamedComboBox.h"
 #include "desktop/PictureFilter.h"
 #include "desktop/ProjectDocument.h"
-#include "desktop/SharedModelComboBox.h"
 #include "desktop/WarningBox.h"
 
 #include <QCheckBox>
@@ -24,7 +24,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QStandardItemModel>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -116,15 +115,8 @@ void MessageForm::buildForm()
         bind(m_headings[k], kHeadingFirst + k);
         grid->addWidget(m_headings[k], 0, headingColumns[k], 1, k == 2 ? 2 : 1);
     }
-    // The lists' entries are made once, before the lists, and shared by the rows: filled into the
-    // 32 lists one by one, each entry would reach its list as it came.
-    m_typeItems = new QStandardItemModel(this);
-    m_speedItems = new QStandardItemModel(this);
-    m_effectItems = new QStandardItemModel(this);
-    m_overlayItems = new QStandardItemModel(this);
-    for (int s = 1; s <= kSpeedCount; ++s) m_speedItems->appendRow(new QStandardItem(QString::number(s)));
-    fillLists();
-    for (int i = 0; i < kRowCount; ++i) buildRow(i);
+    const ListEntries entries = listEntries();
+    for (int i = 0; i < kRowCount; ++i) buildRow(i, entries);
     for (int i = 0; i < kRowCount; ++i) {
         grid->addWidget(m_enable[i], i + 1, 0, Qt::AlignCenter);
         grid->addWidget(m_contentTypeList[i], i + 1, 1);
@@ -206,10 +198,10 @@ void MessageForm::buildForm()
     updateAccessibleNames();
 }
 
-void MessageForm::buildRow(int i)
+void MessageForm::buildRow(int i, const ListEntries& entries)
 {
     m_enable[i] = new QCheckBox(m_tableBox);
-    m_contentTypeList[i] = new SharedModelComboBox(m_tableBox);
+    m_contentTypeList[i] = new MeasuredOnceComboBox(m_tableBox);
     m_content[i] = new QLineEdit(m_tableBox);
     // Room for a typical message whatever the style's other controls take.
     m_content[i]->setMinimumWidth(m_content[i]->fontMetrics().averageCharWidth() * 24);
@@ -218,9 +210,9 @@ void MessageForm::buildRow(int i)
     if (m_fontButtonWidth == 0)
         m_fontButtonWidth = m_fontButton[i]->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 16;
     m_fontButton[i]->setFixedWidth(m_fontButtonWidth);
-    m_speedList[i] = new SharedModelComboBox(m_tableBox);
-    m_effectList[i] = new SharedModelComboBox(m_tableBox);
-    m_overlayList[i] = new SharedModelComboBox(m_tableBox);
+    m_speedList[i] = new MeasuredOnceComboBox(m_tableBox);
+    m_effectList[i] = new MeasuredOnceComboBox(m_tableBox);
+    m_overlayList[i] = new MeasuredOnceComboBox(m_tableBox);
     m_flag1[i] = new QCheckBox(m_tableBox);
     m_flag2[i] = new QCheckBox(m_tableBox);
     QWidget* widgets[9] = {m_enable[i],     m_contentTypeList[i], m_content[i], m_fontButton[i], m_speedList[i],
@@ -229,12 +221,12 @@ void MessageForm::buildRow(int i)
         bind(widgets[k], kIdRowEnable + 10 * k + i);
         if (k > 0) widgets[k]->setEnabled(false);
     }
-    m_contentTypeList[i]->setModel(m_typeItems);
-    m_speedList[i]->setModel(m_speedItems);
-    m_effectList[i]->setModel(m_effectItems);
-    m_overlayList[i]->setModel(m_overlayItems);
-    // The lists are as wide as their longest entry: measured when they first appear (Qt's default),
-    // and again at every change of language once the window is up (fillLists).
+    // Each list its own entries, all at once (the lists' own models: giving the 32 lists shared
+    // ones costs more than the entries). The lists are as wide as their longest entry: measured
+    // when they first appear (Qt's default), and again at every change of language once the
+    // window is up (rewordLists).
+    const QStringList* words = entries.data();
+    for (QComboBox* list : rowLists(i)) list->addItems(*words++);
 
     // Every change the user makes in a row marks the project modified, whatever made it: a click,
     // the keyboard, an assistive technology. The program's own exchanges do not.
@@ -242,7 +234,7 @@ void MessageForm::buildRow(int i)
         if (!m_exchanging) markModified();
     };
     for (QCheckBox* box : {m_enable[i], m_flag1[i], m_flag2[i]}) connect(box, &QCheckBox::toggled, this, changed);
-    for (QComboBox* list : {m_contentTypeList[i], m_speedList[i], m_effectList[i], m_overlayList[i]}) {
+    for (QComboBox* list : rowLists(i)) {
         connect(list, &QComboBox::currentIndexChanged, this, changed);
         connect(list, &QComboBox::activated, this, changed);
     }
@@ -266,36 +258,43 @@ void MessageForm::buildRow(int i)
     connect(m_fontButton[i], &QPushButton::clicked, this, [this, row] { onFontButton(kIdFontButton + row); });
 }
 
-void MessageForm::fillLists()
+MessageForm::ListEntries MessageForm::listEntries() const
 {
-    // The same items in every row, worded by the language (the template's before one is applied).
+    // Worded by the language (the template's before one is applied).
     const bool applied = !m_language.isEmpty();
-    QStringList types, effects, overlays;
+    ListEntries entries;
+    auto& [types, speeds, effects, overlays] = entries;
     types << (applied ? text(QStringLiteral("CONTENT_TYPE_TEXT")) : QString::fromUtf8(kTemplateTypes[0]))
           << (applied ? text(QStringLiteral("CONTENT_TYPE_IMAGE")) : QString::fromUtf8(kTemplateTypes[1]));
+    for (int s = 1; s <= kSpeedCount; ++s) speeds << QString::number(s);
     for (int k = 0; k < kEffectCount; ++k)
         effects << (applied ? text(QStringLiteral("ACTION_%1").arg(k)) : QString::fromUtf8(kTemplateEffects[k]));
     for (int k = 0; k < kOverlayCount; ++k) overlays << text(QStringLiteral("EMBEDED_%1").arg(k));
-    // A model that has its entries already only changes their words: the rows' lists keep their
-    // current entries.
-    auto fill = [](QStandardItemModel* model, const QStringList& items) {
-        if (model->rowCount() != items.size()) {
-            model->clear();
-            for (const QString& item : items) model->appendRow(new QStandardItem(item));
-            return;
+    return entries;
+}
+
+std::array<QComboBox*, 4> MessageForm::rowLists(int i) const
+{
+    return {m_contentTypeList[i], m_speedList[i], m_effectList[i], m_overlayList[i]};
+}
+
+void MessageForm::rewordLists()
+{
+    // The lists keep their entries and the one chosen; only the words change.
+    const ListEntries entries = listEntries();
+    for (int i = 0; i < kRowCount; ++i) {
+        const QStringList* words = entries.data();
+        for (QComboBox* list : rowLists(i)) {
+            for (int k = 0; k < words->size(); ++k) list->setItemText(k, words->at(k));
+            ++words;
         }
-        for (int k = 0; k < items.size(); ++k) model->item(k)->setText(items[k]);
-    };
-    fill(m_typeItems, types);
-    fill(m_effectItems, effects);
-    fill(m_overlayItems, overlays);
+    }
     // Once the lists are on the screen, new words must resize them. (Following their contents
     // always makes each list its popup at once; before the first show that is 32 popups of work
     // in the way of the first picture, so the default measures them when they appear.)
     if (isVisible())
         for (int i = 0; i < kRowCount; ++i)
-            for (QComboBox* list : {m_contentTypeList[i], m_speedList[i], m_effectList[i], m_overlayList[i]})
-                list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+            for (QComboBox* list : rowLists(i)) list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
 }
 
 void MessageForm::markModified() { m_doc->setModified(true); }
@@ -569,7 +568,7 @@ void MessageForm::onLanguageChanged(const QString& section)
     m_transfers->setLanguage(section);
     writeControlsToRecord();
     ++m_exchanging;
-    fillLists();
+    rewordLists();
     --m_exchanging;
     showRecordInControls();
     relabel();

@@ -15,13 +15,13 @@
 #include <QHash>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 
 class ProjectDocument;
 class DotMatrixPreview;
 class QCheckBox;
 class QComboBox;
-class QStandardItemModel;
 class QGroupBox;
 class QHBoxLayout;
 class QLabel;
@@ -97,9 +97,13 @@ protected:
 private:
     void exchange(bool intoRecord);
     void buildForm();
-    void buildRow(int row);
+    // The entries of a row's lists: content types, speeds, effects, overlays.
+    using ListEntries = std::array<QStringList, 4>;
+    ListEntries listEntries() const;
+    std::array<QComboBox*, 4> rowLists(int row) const;
+    void buildRow(int row, const ListEntries& entries);
     void bind(QWidget* widget, int id);
-    void fillLists();
+    void rewordLists();
     std::optional<RenderedAhead> takeRenderedAhead();
     void markModified();
     void relabel();
@@ -148,11 +152,6 @@ private:
     QComboBox* m_speedList[kRowCount];
     QComboBox* m_effectList[kRowCount];
     QComboBox* m_overlayList[kRowCount];
-    // The entries of each kind of list, one model shared by the eight rows' lists.
-    QStandardItemModel* m_typeItems = nullptr;
-    QStandardItemModel* m_speedItems = nullptr;
-    QStandardItemModel* m_effectItems = nullptr;
-    QStandardItemModel* m_overlayItems = nullptr;
     QCheckBox* m_flag1[kRowCount];
     QCheckBox* m_flag2[kRowCount];
     QLabel* m_headings[8];
