@@ -6,6 +6,7 @@
 #include "core/render/MessageDataBuilder.h"
 #include "core/render/TextRasteriser.h"
 
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 
@@ -27,7 +28,10 @@ void fitFacesOf(const QString& projectPath, const Configuration& configuration,
     findSharedFontData();
     Project project;
     LogoSettings logo;
-    if (!projectPath.isEmpty() && !readProjectFile(projectPath, project, logo, nullptr)) {
+    // Only a file that ends is read here: a pipe could keep this thread, and the window that
+    // waits for its drawing, waiting for a writer.
+    if (!projectPath.isEmpty() &&
+        (!QFileInfo(projectPath).isFile() || !readProjectFile(projectPath, project, logo, nullptr))) {
         rendered.set_value(std::nullopt);
         return;
     }

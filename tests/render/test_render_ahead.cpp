@@ -4,6 +4,10 @@
 #include "tests/TestSupport.h"
 #include "tests/render/BmpWriter.h"
 
+#include <QFile>
+
+#include <sys/stat.h>
+
 #include <thread>
 
 namespace {
@@ -86,6 +90,12 @@ TEST_F(RenderAheadTest, TheFittingThreadDrawsTheProjectItReadsAndNothingForADama
     writeAll(file, saveProject(project, logo).left(40));
     FontFitting damaged(file, configuration);
     EXPECT_FALSE(damaged.renderedAhead().get().has_value());
+
+    // A pipe nobody writes to is not waited for (the window would wait with it).
+    const QString pipe = path("pipe.zt4");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    FontFitting piped(pipe, configuration);
+    EXPECT_FALSE(piped.renderedAhead().get().has_value());
 }
 
 }  // namespace
