@@ -70,7 +70,6 @@ QString spokenName(QString text)
 MainWindow::MainWindow(ProjectDocument* document, SettingsStore& settings)
     : QMainWindow(nullptr), m_doc(document), m_settings(settings)
 {
-    setWindowIcon(applicationIcon());
     setAcceptDrops(true);
     showWarning = [this](const QString& text) { showWarningBox(this, text); };
     showManual = [this] { onUserManual(); };
@@ -281,8 +280,11 @@ void MainWindow::showWindow()
 {
     updateCommandStates();  // the toolbar's checked buttons as the project shown has them
     show();
-    // The port list follows once the window is drawn (its devices take a moment to look through).
+    // The port list follows once the window is drawn (its devices take a moment to look through),
+    // and so does the icon the window manager shows for it (drawn at three sizes), the program's
+    // icon for every window it opens.
     AfterFirstPaint::run(windowHandle(), [view = QPointer<MessageForm>(m_view)] {
+        if (QGuiApplication::windowIcon().isNull()) QGuiApplication::setWindowIcon(applicationIcon());
         if (view) view->ports()->refresh();
     });
 }

@@ -648,6 +648,9 @@ TEST_F(DesktopTest, EveryListShowsItsLongestEntryInEachLanguage)
 TEST_F(DesktopTest, TheProgramsOwnIconsFollowADarkTheme)
 {
     ASSERT_TRUE(start());
+    // The window manager's icon comes once the window is drawn: the program's own, at its sizes.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !frame()->windowIcon().isNull(); }, 5000));
+    EXPECT_EQ(frame()->windowIcon().availableSizes(), (QList<QSize>{{16, 16}, {32, 32}, {48, 48}}));
     QPalette dark = frame()->palette();
     dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
     dark.setColor(QPalette::Window, QColor(30, 30, 30));
