@@ -59,9 +59,11 @@ bool DesktopApp::initInstance(const QStringList& arguments)
     const QString named = arguments.value(0);
     m_settings = std::make_unique<SettingsStore>();
     // The faces of the project about to open are fitted to the cell, and the project drawn, on
-    // the other core meanwhile.
-    m_fontFitting = std::make_unique<FontFitting>(!named.isEmpty() || recent.isEmpty() ? named : recent.first(),
-                                                  m_settings->configuration());
+    // the other core meanwhile. Without a project named, a new one is shown first and the most
+    // recent one, when there is one, is opened once the window is up: its faces are fitted.
+    const bool fittedShownFirst = !named.isEmpty() || recent.isEmpty();
+    m_fontFitting =
+        std::make_unique<FontFitting>(fittedShownFirst ? named : recent.first(), m_settings->configuration());
     m_doc = std::make_unique<ProjectDocument>(m_settings->configuration());
     m_frame = std::make_unique<MainWindow>(m_doc.get(), *m_settings);
     QString why;
@@ -81,7 +83,8 @@ bool DesktopApp::initInstance(const QStringList& arguments)
     m_frame->setRecentFiles(recent);
     m_frame->showWarning = showError;
     m_frame->view()->showWarning = showError;
-    m_frame->view()->useRenderedAhead(m_fontFitting->renderedAhead());
+    // The window's first picture waits for the drawing ahead only when it is of the same project.
+    if (fittedShownFirst) m_frame->view()->useRenderedAhead(m_fontFitting->renderedAhead());
 
     if (!named.isEmpty()) {
         if (!m_frame->openProject(named)) return false;

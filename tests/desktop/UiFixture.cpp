@@ -37,6 +37,7 @@ bool UiTest::start(const QByteArray& settings, const QStringList& arguments, con
     } else {
         useSettings(settings);
     }
+    m_app.reset();  // an earlier start's program stores its recent files as it ends
     DesktopApp::saveRecentFiles(recentFiles);
     m_app = std::make_unique<DesktopApp>();
     m_app->showError = [this](const QString& text) { startErrors << text; };

@@ -774,9 +774,16 @@ TEST_F(DesktopTest, AProjectOpenedAtStartIsDrawnAsTheCommandLineDrawsIt)
         ASSERT_GT(window.size(), 175);
         EXPECT_EQ(withoutExportTime(window), withoutExportTime(cli));
     }
-    // The shipped example (a picture row, Chinese text, a logo) is drawn ahead too.
+    // The shipped example (a picture row, Chinese text, a logo) is drawn ahead too, and so is a
+    // new project at a start without one; a start that reopens the most recent project once the
+    // window is up shows a new one first, drawn by the window.
     ASSERT_TRUE(start(QByteArray(), {QStringLiteral(LUCEBOX_SOURCE_DIR "/examples/welcome.zt4")}));
     EXPECT_TRUE(view()->shownAsDrawnAhead());
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(view()->shownAsDrawnAhead());
+    ASSERT_TRUE(start(QByteArray(), {}, {path("start16.zt4")}));
+    EXPECT_FALSE(view()->shownAsDrawnAhead());
+    EXPECT_TRUE(QTest::qWaitFor([this] { return doc()->path() == path("start16.zt4"); }, 5000));
 }
 
 }  // namespace
