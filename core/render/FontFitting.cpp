@@ -35,13 +35,12 @@ void fitFacesOf(const QString& projectPath, const Configuration& configuration,
         rendered.set_value(std::nullopt);
         return;
     }
+    // Every text row, also those that are off (the user may turn them on); drawing the logo ahead
+    // fits its face, as the window draws it, at both heights.
     const int height = effectivePixelHeight(project.pixelHeight);
     for (int i = 0; i < kRowCount; ++i)
         if (project.rows[i].contentType == kContentText)
             prepareCellFont(project.rows[i].fontFace, project.rows[i].fontWeight, height);
-    if (!logo.isImage)
-        for (const int logoHeight : {12, 16})
-            prepareCellFont(logo.faceName, logo.bold ? 700 : 400, logoHeight, logo.italic != 0);
     rendered.set_value(renderAhead(project, logo, projectPath, configuration));
     // What was fitted afresh is there for the next start.
     saveFittingStore();
