@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 QString sizeLimitText(qint64 bytes)
 {
     if (bytes >= 1024 * 1024 && bytes % (1024 * 1024) == 0) return QStringLiteral("%1 MiB").arg(bytes >> 20);
@@ -19,19 +21,32 @@ bool readBoundedFile(const QString& path, qint64 limit, const QString& what, QBy
         return false;
     };
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         if (why) *why = file.errorString();
         return false;
     }
     if (!file.isSequential() && file.size() > limit) return refuse();
-    data = file.read(limit + 1);
-    if (file.error() != QFileDevice::NoError) {
-        if (why) *why = file.errorString();
-        return false;
+    // Room for the size the file says it has, and more as more comes (a pipe, a file that grows
+    // meanwhile), up to one byte past the limit: a small file does not cost the limit in memory.
+    const qint64 most = limit + 1;
+    QByteArray bytes(qsizetype(std::min<qint64>(file.isSequential() ? 64 * 1024 : file.size() + 1, most)),
+                     Qt::Uninitialized);
+    qint64 filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            if (filled >= most) break;
+            bytes.resize(qsizetype(std::min<qint64>(filled * 2, most)));
+        }
+        const qint64 got = file.read(bytes.data() + filled, bytes.size() - filled);
+        if (got < 0) {
+            if (why) *why = file.errorString();
+            return false;
+        }
+        if (got == 0) break;
+        filled += got;
     }
-    if (data.size() > limit) {
-        data.clear();
-        return refuse();
-    }
+    if (filled > limit) return refuse();
+    bytes.truncate(qsizetype(filled));
+    data = std::move(bytes);
     return true;
 }
