@@ -1,6 +1,7 @@
 // lucebox: the desktop program that composes messages and programs the sign.
 #include "core/base/QuietMessages.h"
 #include "core/render/FittingStore.h"
+#include "core/settings/IniFile.h"
 #include "core/settings/SettingsPath.h"
 #include "desktop/DesktopApp.h"
 #include "desktop/MainWindow.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFileInfo>
 
 #include <fontconfig/fontconfig.h>
 
@@ -33,6 +35,22 @@ const char kUsage[] = "Usage: lucebox [--settings FILE] [PROJECT.zt4]\n"
                       "\n"
                       "PROJECT.zt4 is opened at start; without it the most recent project is opened again.\n";
 
+// The settings file the command line names ("" for the usual one): a guess made before the
+// command line is parsed, so that the file can be read early (a wrong guess costs only that
+// reading).
+QString settingsFileGuess(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (argument == "--") break;
+        if (argument == "--settings" && i + 1 < argc)
+            return QFileInfo(QString::fromLocal8Bit(argv[i + 1])).absoluteFilePath();
+        if (argument.startsWith("--settings="))
+            return QFileInfo(QString::fromLocal8Bit(argument.mid(11))).absoluteFilePath();
+    }
+    return QString();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -53,9 +71,13 @@ int main(int argc, char** argv)
                    stderr);
         return 1;
     }
-    // Fontconfig reads its whole configuration before the first font is found: that is done on
-    // the other core while the application object and the window are made.
-    std::jthread fontconfig([] { FcInit(); });
+    // Fontconfig reads its whole configuration before the first font is found, and the window
+    // needs the settings file read: both are done on the other core while the application object
+    // is made.
+    std::jthread early([settingsFile = settingsFileGuess(argc, argv)] {
+        FcInit();
+        IniFile(settingsFile.isEmpty() ? settingsPath() : settingsFile).load();
+    });
     installQuietQtMessages();
     // A file that outgrows a size limit is a failed write to report, not a reason to die.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -81,7 +103,7 @@ int main(int argc, char** argv)
     }
     if (parser.isSet(settings)) setSettingsPathOverride(parser.value(settings));
 
-    fontconfig.join();
+    early.join();
     // The faces this user's projects draw in were fitted to the cell by an earlier start.
     enableFittingStore(QStringLiteral("lucebox"));
     DesktopApp lucebox;

@@ -305,6 +305,8 @@ QString cutText(const QString& text, int maxLength)
 
 IniFile::IniFile(QString path) : m_path(std::move(path)) {}
 
+void IniFile::load() const { parse(m_path); }
+
 QString IniFile::readString(const QString& section, const QString& key) const
 {
     return cutText(lookup(m_path, section, key).value_or(QString()), kMaxTextLength);

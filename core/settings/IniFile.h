@@ -17,6 +17,10 @@ public:
 
     const QString& path() const { return m_path; }
 
+    // Reads and parses the file now, on any thread: the lookups that follow, on any thread, find
+    // it parsed as long as it stays as it was.
+    void load() const;
+
     // The value of [section] key, cut to kMaxTextLength characters; "" when the file,
     // section or key is missing. Surrounding blanks and one pair of matching quotes are removed.
     QString readString(const QString& section, const QString& key) const;
