@@ -14,12 +14,13 @@ namespace {
 
 // The list of installed faces and the faces that stand in for Chinese text in the interface's
 // font are the font database's, shared by all threads: looked up here, on the other core, they
-// are there when the window's first text needs them.
+// are there when the window's first text needs them (the list first: the window's first text box
+// needs it a moment after this thread starts).
 void findSharedFontData()
 {
+    QFontMetrics(QGuiApplication::font()).horizontalAdvance(QStringLiteral("光"));
     defaultSignFace(12);
     defaultSignFace(16);
-    QFontMetrics(QGuiApplication::font()).horizontalAdvance(QStringLiteral("光"));
 }
 
 void fitFacesOf(const QString& projectPath, const Configuration& configuration,
