@@ -219,7 +219,10 @@ bool MainWindow::onCreate(QString* why)
     // The language list is checked before anything else is made: a start-up that fails leaves
     // no window behind and writes nothing.
     if (!buildLanguageMenu(why)) return false;
-    m_view = new MessageForm(m_doc, m_settings, this);
+    // The form is made in the stored language (applied to the rest of the window below).
+    const QString stored =
+        m_languageActions.value(m_languageIndex) ? m_languageActions[m_languageIndex]->text() : QString();
+    m_view = new MessageForm(m_doc, m_settings, stored, this);
     setCentralWidget(m_view);
     buildToolBar();
     statusBar()->showMessage(QString());

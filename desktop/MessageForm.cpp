@@ -47,8 +47,8 @@ bool userFocus(Qt::FocusReason reason)
 
 }  // namespace
 
-MessageForm::MessageForm(ProjectDocument* document, SettingsStore& settings, QWidget* parent)
-    : QWidget(parent), m_doc(document), m_settings(settings)
+MessageForm::MessageForm(ProjectDocument* document, SettingsStore& settings, const QString& language, QWidget* parent)
+    : QWidget(parent), m_doc(document), m_settings(settings), m_language(language)
 {
     showWarning = [this](const QString& message) { showWarningBox(window(), message); };
     chooseFont = [this](QString& face, std::uint16_t& weight, int pixelHeight) {
@@ -195,6 +195,13 @@ void MessageForm::buildForm()
     connect(m_ports, &PortPicker::warning, this, &MessageForm::warn);
     connect(m_ports, &PortPicker::settingNotStored, this, &MessageForm::settingNotStored);
 
+    // Made in the template's words, the controls take the language's at once (the lists have
+    // theirs from the start).
+    if (!m_language.isEmpty()) {
+        m_transfers->setLanguage(m_language);
+        m_ports->setLanguage(m_language);
+        relabel();
+    }
     updateAccessibleNames();
 }
 
@@ -564,6 +571,7 @@ void MessageForm::nameFontButton(int row)
 
 void MessageForm::onLanguageChanged(const QString& section)
 {
+    if (section == m_language) return;
     m_language = section;
     m_transfers->setLanguage(section);
     writeControlsToRecord();

@@ -32,7 +32,9 @@ class QPushButton;
 class MessageForm : public QWidget {
     Q_OBJECT
 public:
-    MessageForm(ProjectDocument* document, SettingsStore& settings, QWidget* parent = nullptr);
+    // Built in the words of the language section given (the form's own template words for "").
+    MessageForm(ProjectDocument* document, SettingsStore& settings, const QString& language = QString(),
+                QWidget* parent = nullptr);
     ~MessageForm() override;
 
     // The document's record, which the form edits.
