@@ -103,9 +103,10 @@ void setCommandText(QAction* a, const QString& text)
 
 }  // namespace
 
-QAction* MainWindow::addCommand(QMenu* menu, int command, const QString& text)
+QAction* MainWindow::commandAction(int command, const QString& text)
 {
-    QAction* a = menu->addAction(QString());
+    if (QAction* made = m_actions.value(command)) return made;
+    auto* a = new QAction(this);
     setCommandText(a, text);
     a->setProperty("commandId", command);
     a->setObjectName(QStringLiteral("cmd%1").arg(command));
@@ -118,14 +119,56 @@ QAction* MainWindow::addCommand(QMenu* menu, int command, const QString& text)
     return a;
 }
 
-QAction* MainWindow::action(int command) const { return m_actions.value(command); }
-
-QMenu* MainWindow::menu(int position) const { return m_menus.value(position); }
-
-void MainWindow::buildMenus()
+QAction* MainWindow::addCommand(QMenu* menu, int command, const QString& text)
 {
-    for (const char* title : kTemplateMenuTitles) {
-        QMenu* m = menuBar()->addMenu(QString::fromUtf8(title));
+    QAction* a = commandAction(command, text);
+    menu->addAction(a);
+    return a;
+}
+
+QAction* MainWindow::action(int command)
+{
+    ensureMenus();
+    return m_actions.value(command);
+}
+
+QMenu* MainWindow::menu(int position)
+{
+    ensureMenus();
+    return m_menus.value(position);
+}
+
+void MainWindow::buildMenuBar()
+{
+    // The titles alone: a title pressed before the menus are made has its menu made and opened.
+    for (int pos = 0; pos < int(std::size(kTemplateMenuTitles)); ++pos) {
+        QAction* title = menuBar()->addAction(QString::fromUtf8(kTemplateMenuTitles[pos]));
+        m_menuTitles.append(title);
+        connect(title, &QAction::triggered, this, [this, pos] {
+            QTimer::singleShot(0, this, [this, pos] {
+                ensureMenus();
+                if (menuBar()->isVisible()) menuBar()->setActiveAction(m_menuTitles[pos]);
+            });
+        });
+    }
+    auto* startNew = new QShortcut(QKeySequence(QStringLiteral("Ctrl+N")), this);
+    connect(startNew, &QShortcut::activated, this, [this] { onCommand(kFileNew); });
+    auto* open = new QShortcut(QKeySequence(QStringLiteral("Ctrl+O")), this);
+    connect(open, &QShortcut::activated, this, [this] { onCommand(kFileOpen); });
+    auto* save = new QShortcut(QKeySequence(QStringLiteral("Ctrl+S")), this);
+    connect(save, &QShortcut::activated, this, [this] { onCommand(kFileSave); });
+}
+
+void MainWindow::ensureMenus()
+{
+    if (!m_menus.isEmpty() || m_menuTitles.isEmpty()) return;
+    for (int pos = 0; pos < m_menuTitles.size(); ++pos) {
+        QAction* placeholder = m_menuTitles[pos];
+        auto* m = new QMenu(placeholder->text(), menuBar());
+        menuBar()->insertMenu(placeholder, m);
+        menuBar()->removeAction(placeholder);
+        placeholder->deleteLater();  // it may be the one being pressed
+        m_menuTitles[pos] = m->menuAction();
         m_menus.append(m);
         connect(m, &QMenu::aboutToShow, this, &MainWindow::updateCommandStates);
         // When a menu closes, the status bar returns to its idle prompt.
@@ -142,16 +185,16 @@ void MainWindow::buildMenus()
     m_recentPlaceholder->setEnabled(false);
     m_recentSeparator = file->addSeparator();
     addCommand(file, kAppExit, QString::fromUtf8("退出(&X)"));
-    auto* startNew = new QShortcut(QKeySequence(QStringLiteral("Ctrl+N")), this);
-    connect(startNew, &QShortcut::activated, this, [this] { onCommand(kFileNew); });
-    auto* open = new QShortcut(QKeySequence(QStringLiteral("Ctrl+O")), this);
-    connect(open, &QShortcut::activated, this, [this] { onCommand(kFileOpen); });
-    auto* save = new QShortcut(QKeySequence(QStringLiteral("Ctrl+S")), this);
-    connect(save, &QShortcut::activated, this, [this] { onCommand(kFileSave); });
 
     addCommand(m_menus[1], kViewToolBar, QString::fromUtf8("工具栏(&T)"))->setCheckable(true);
     addCommand(m_menus[1], kViewStatusBar, QString::fromUtf8("状态栏(&S)"))->setCheckable(true);
-    addCommand(m_menus[2], kLanguageFirst, QString());  // the placeholder buildLanguageMenu replaces
+    auto* group = new QActionGroup(this);
+    for (int p = 0; p < m_languageNames.size(); ++p) {
+        QAction* a = addCommand(m_menus[2], kLanguageFirst + p, m_languageNames[p]);
+        a->setCheckable(true);
+        group->addAction(a);
+        m_languageActions.append(a);
+    }
     for (int level = 1; level <= 5; ++level)
         addCommand(m_menus[3], kBrightness1 + level - 1, QStringLiteral("&%1").arg(level) + QString::fromUtf8("级亮度"))
             ->setCheckable(true);
@@ -161,6 +204,9 @@ void MainWindow::buildMenus()
     for (int k = 0; k < 4; ++k)
         addCommand(m_menus[5], kRotate0 + k, QString::fromUtf8(rotations[k]))->setCheckable(true);
     addCommand(m_menus[6], kHelpManual, QString::fromUtf8("用户手册(&U)"));
+    relabelMenus();
+    rebuildRecentMenu();
+    updateCommandStates();
 }
 
 void MainWindow::buildToolBar()
@@ -171,14 +217,29 @@ void MainWindow::buildToolBar()
     m_toolBar->setIconSize(QSize(16, 15));
     // The toolbar's own show/hide switch is the View menu's command.
     m_toolBar->toggleViewAction()->setVisible(false);
-    const int buttons[] = {kFileOpen, kFileSave,  kFileSaveAs, 0, kRotate0,
-                           kRotate90, kRotate180, kRotate270,  0, kHelpManual};
-    for (int command : buttons) {
-        if (command == 0) {
+    // The toolbar's commands are made here (the menus take the same ones when they are made).
+    struct Button {
+        int command;
+        const char* text;
+    };
+    const Button buttons[] = {{kFileOpen, "打开(&O)...\tCtrl+O"},
+                              {kFileSave, "保存(&S)\tCtrl+S"},
+                              {kFileSaveAs, "另存为(&A)..."},
+                              {0, nullptr},
+                              {kRotate0, "不旋转(&0)"},
+                              {kRotate90, "旋转&90度"},
+                              {kRotate180, "旋转&180度"},
+                              {kRotate270, "旋转&270度"},
+                              {0, nullptr},
+                              {kHelpManual, "用户手册(&U)"}};
+    for (const Button& b : buttons) {
+        if (b.command == 0) {
             m_toolBar->addSeparator();
             continue;
         }
-        QAction* a = action(command);
+        const int command = b.command;
+        QAction* a = commandAction(command, QString::fromUtf8(b.text));
+        if (command >= kRotate0 && command <= kRotate270) a->setCheckable(true);
         m_toolBar->addAction(a);
         // Tooltips are looked up when asked for, in the language in force.
         if (QWidget* button = m_toolBar->widgetForAction(a)) {
@@ -215,14 +276,12 @@ void MainWindow::updateToolBarNames()
 
 bool MainWindow::onCreate(QString* why)
 {
-    buildMenus();
     // The language list is checked before anything else is made: a start-up that fails leaves
     // no window behind and writes nothing.
-    if (!buildLanguageMenu(why)) return false;
+    if (!readLanguages(why)) return false;
+    buildMenuBar();
     // The form is made in the stored language (applied to the rest of the window below).
-    const QString stored =
-        m_languageActions.value(m_languageIndex) ? m_languageActions[m_languageIndex]->text() : QString();
-    m_view = new MessageForm(m_doc, m_settings, stored, this);
+    m_view = new MessageForm(m_doc, m_settings, m_languageNames.value(m_languageIndex), this);
     setCentralWidget(m_view);
     buildToolBar();
     statusBar()->showMessage(QString());
@@ -240,7 +299,7 @@ bool MainWindow::onCreate(QString* why)
     return true;
 }
 
-bool MainWindow::buildLanguageMenu(QString* why)
+bool MainWindow::readLanguages(QString* why)
 {
     const int count = lookupInt(QStringLiteral("LANGUAGE"), QStringLiteral("LANGUAGE_COUNT"), 0);
     m_languageIndex = lookupInt(QStringLiteral("LANGUAGE"), QStringLiteral("LANGUAGE_INDEX"), 0);
@@ -259,16 +318,8 @@ bool MainWindow::buildLanguageMenu(QString* why)
         }
         return false;
     }
-    QMenu* languages = m_menus[2];
-    if (QAction* placeholder = action(kLanguageFirst)) delete placeholder;
-    auto* group = new QActionGroup(this);
-    for (int p = 0; p < shown; ++p) {
-        const QString label = lookupText(QStringLiteral("LANGUAGE"), QStringLiteral("LANGUAGE_NAME%1").arg(p + 1));
-        QAction* a = addCommand(languages, kLanguageFirst + p, label);
-        a->setCheckable(true);
-        group->addAction(a);
-        m_languageActions.append(a);
-    }
+    for (int p = 0; p < shown; ++p)
+        m_languageNames << lookupText(QStringLiteral("LANGUAGE"), QStringLiteral("LANGUAGE_NAME%1").arg(p + 1));
     return true;
 }
 
@@ -286,9 +337,11 @@ void MainWindow::showWindow()
     // The port list follows once the window is drawn (its devices take a moment to look through),
     // and so does the icon the window manager shows for it (drawn at three sizes), the program's
     // icon for every window it opens.
-    AfterFirstPaint::run(windowHandle(), [view = QPointer<MessageForm>(m_view)] {
+    AfterFirstPaint::run(windowHandle(), [frame = QPointer<MainWindow>(this)] {
+        if (!frame) return;
+        frame->ensureMenus();
         if (QGuiApplication::windowIcon().isNull()) QGuiApplication::setWindowIcon(applicationIcon());
-        if (view) view->ports()->refresh();
+        frame->m_view->ports()->refresh();
     });
 }
 
@@ -296,19 +349,9 @@ void MainWindow::onLanguage(int command, bool remember)
 {
     if (command - kLanguageFirst == m_languageIndex) return;
     m_languageIndex = command - kLanguageFirst;
-    m_language = m_languageIndex < m_languageActions.size() ? m_languageActions[m_languageIndex]->text() : QString();
+    m_language = m_languageNames.value(m_languageIndex);
     applyQtTranslations();
-    for (int pos = 0; pos < m_menus.size(); ++pos) {
-        m_menus[pos]->setTitle(lookupText(m_language, QStringLiteral("MENU%1_TITLE").arg(pos + 1)));
-        if (pos == 2) continue;  // the Language menu keeps its items
-        for (QAction* a : m_menus[pos]->actions()) {
-            const int id = a->property("commandId").toInt();
-            if (a->isSeparator() || id == 0 || isRecentCommand(id)) continue;
-            setCommandText(a, lookupText(m_language, QStringLiteral("%1_TITLE").arg(id)));
-        }
-    }
-    // The recent-file placeholder speaks the language too.
-    m_recentPlaceholder->setText(messageText(m_language, UserMessage(MessageKey::RecentFiles)));
+    relabelMenus();
     QString reason;
     if (remember && !m_settings.storeLanguageIndex(m_languageIndex, &reason)) onSettingNotStored(reason);
     updateCommandStates();
@@ -316,6 +359,21 @@ void MainWindow::onLanguage(int command, bool remember)
     m_view->onLanguageChanged(m_language);
     updateToolBarNames();
     updateTitle();
+}
+
+void MainWindow::relabelMenus()
+{
+    for (int pos = 0; pos < m_menuTitles.size(); ++pos)
+        m_menuTitles[pos]->setText(lookupText(m_language, QStringLiteral("MENU%1_TITLE").arg(pos + 1)));
+    // Every command made so far; the languages keep their own names.
+    for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it) {
+        const int id = it.key();
+        if (!it.value() || isRecentCommand(id) || (id >= kLanguageFirst && id <= kLanguageLast)) continue;
+        setCommandText(it.value(), lookupText(m_language, QStringLiteral("%1_TITLE").arg(id)));
+    }
+    // The recent-file placeholder speaks the language too.
+    if (m_recentPlaceholder)
+        m_recentPlaceholder->setText(messageText(m_language, UserMessage(MessageKey::RecentFiles)));
 }
 
 void MainWindow::applyQtTranslations()
@@ -380,15 +438,16 @@ void MainWindow::updateTitle()
 void MainWindow::updateCommandStates()
 {
     if (!m_view) return;
+    // The commands made so far (the menus' others are set when the menus are made).
     for (int id = kBrightness1; id <= kRotate270; ++id) {
-        QAction* a = action(id);
+        QAction* a = m_actions.value(id);
         if (!a) continue;
         a->setChecked(m_view->isCommandChecked(id));
         a->setEnabled(m_view->isCommandEnabled(id));
     }
     for (int p = 0; p < m_languageActions.size(); ++p) m_languageActions[p]->setChecked(p == m_languageIndex);
-    if (QAction* a = action(kViewToolBar)) a->setChecked(m_toolBar && m_toolBar->isVisible());
-    if (QAction* a = action(kViewStatusBar)) a->setChecked(statusBar()->isVisible());
+    if (QAction* a = m_actions.value(kViewToolBar)) a->setChecked(m_toolBar && m_toolBar->isVisible());
+    if (QAction* a = m_actions.value(kViewStatusBar)) a->setChecked(statusBar()->isVisible());
 }
 
 void MainWindow::setRecentFiles(const QStringList& files)

@@ -4,6 +4,9 @@
 // language: the Language menu built from Settings.ini, the stored language applied once the
 // event loop runs, and every later choice applied to menus, prompts, the form and Qt's own
 // dialogs. The window can be resized and maximised; the form stretches with it.
+// The menu bar shows its seven titles from the start; the menus behind them are made once the
+// window is on the screen (or at once when one is needed before: a title pressed, a command or
+// menu asked for). The toolbar's commands and the window's shortcuts work from the start.
 #include "core/settings/Catalogue.h"
 #include "core/settings/SettingsStore.h"
 #include "desktop/CommandIds.h"
@@ -28,11 +31,10 @@ public:
     MainWindow(ProjectDocument* document, SettingsStore& settings);
     ~MainWindow() override;
 
-    // Builds the Language menu, then the view, toolbar and status bar, and applies the stored
-    // language. False when the language list is missing or invalid: then nothing else is made
-    // and the window must not be used.
+    // Reads the language list, then builds the menu bar, the view, toolbar and status bar, and
+    // applies the stored language. False when the language list is missing or invalid: then
+    // nothing else is made and the window must not be used.
     bool onCreate(QString* why = nullptr);
-    bool buildLanguageMenu(QString* why = nullptr);
     // Shows the window; its port list is filled once it is drawn.
     void showWindow();
     // Applies a language; remember: store it as the one to start in (the one stored already
@@ -42,8 +44,9 @@ public:
     QString commandPrompt(int command) const;
 
     MessageForm* view() const { return m_view; }
-    QAction* action(int command) const;
-    QMenu* menu(int position) const;
+    // A command's action and a menu by position (the menus are made first when they are not yet).
+    QAction* action(int command);
+    QMenu* menu(int position);
     QToolBar* toolBar() const { return m_toolBar; }
     const QString& languageSection() const { return m_language; }
 
@@ -67,8 +70,12 @@ protected:
 
 private:
     void applyStoredLanguage();
+    bool readLanguages(QString* why);
+    QAction* commandAction(int command, const QString& text);
     QAction* addCommand(QMenu* menu, int command, const QString& text);
-    void buildMenus();
+    void buildMenuBar();
+    void ensureMenus();
+    void relabelMenus();
     void buildToolBar();
     void updateToolBarIcons();
     void updateToolBarNames();
@@ -94,8 +101,10 @@ private:
     ProjectDocument* m_doc;
     SettingsStore& m_settings;
     MessageForm* m_view = nullptr;
-    QList<QMenu*> m_menus;
+    QList<QAction*> m_menuTitles;  // the menu bar's seven titles (each its menu's once made)
+    QList<QMenu*> m_menus;         // empty until the menus are made
     QToolBar* m_toolBar = nullptr;
+    QStringList m_languageNames;  // the Language menu's entries, the language sections
     QList<QAction*> m_languageActions;
     QHash<int, QPointer<QAction>> m_actions;  // the commands' actions by command (a deleted one reads as none)
     QList<QAction*> m_recentActions;

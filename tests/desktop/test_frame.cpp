@@ -3,6 +3,8 @@
 #include "core/settings/IniFile.h"
 #include "core/settings/SettingsPath.h"
 #include "desktop/LogoDialog.h"
+#include "desktop/MainWindow.h"
+#include "desktop/ProjectDocument.h"
 #include "tests/desktop/UiFixture.h"
 #include "tests/render/BmpWriter.h"
 
@@ -16,9 +18,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -26,9 +30,17 @@
 #include <QToolTip>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 using FrameTest = UiTest;
+
+// The menu bar's titles that have their menu.
+qsizetype menusMade(QMenuBar* bar)
+{
+    return std::count_if(bar->actions().cbegin(), bar->actions().cend(), [](QAction* a) { return a->menu(); });
+}
 
 const QByteArray kThreeLanguages =
     "[LANGUAGE]\nLANGUAGE_COUNT=3\nLANGUAGE_INDEX=1\n"
@@ -64,6 +76,40 @@ TEST_F(FrameTest, ThreeLanguagesWithTheSecondInForce)
     settle();
     EXPECT_EQ(frame()->action(57601)->text(), "&Open...");
     EXPECT_EQ(frame()->action(57601)->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
+}
+
+TEST_F(FrameTest, TheMenusAreMadeOnceTheWindowIsDrawnAndATitlePressedBeforeOpensItsMenu)
+{
+    // A window on the screen has its seven menus.
+    ASSERT_TRUE(start(kThreeLanguages));
+    EXPECT_EQ(menusMade(frame()->menuBar()), 7);
+
+    // One not yet drawn shows the titles in its language, and its toolbar and shortcuts work.
+    const SettingsStore settings;
+    ProjectDocument document(settings.configuration());
+    MainWindow window(&document, const_cast<SettingsStore&>(settings));
+    ASSERT_TRUE(window.onCreate());
+    EXPECT_EQ(menusMade(window.menuBar()), 0);
+    ASSERT_EQ(window.menuBar()->actions().size(), 7);
+    EXPECT_EQ(window.menuBar()->actions().first()->text(), "&Datei");
+    QAction* open = window.toolBar()->actions().first();
+    EXPECT_EQ(open->text(), QString::fromUtf8("Ö&ffnen...\tStrg+O"));
+    QStringList keys;
+    for (const QShortcut* shortcut : window.findChildren<QShortcut*>()) keys << shortcut->key().toString();
+    for (const char* key : {"Ctrl+N", "Ctrl+O", "Ctrl+S"}) EXPECT_TRUE(keys.contains(key)) << key;
+
+    // Pressing a title makes the menus, in the language, and opens that one.
+    window.show();
+    window.menuBar()->actions().first()->trigger();
+    QTRY_VERIFY(window.menuBar()->actions().first()->menu() != nullptr);
+    QMenu* file = window.menuBar()->actions().first()->menu();
+    EXPECT_EQ(file->title(), "&Datei");
+    EXPECT_TRUE(file->actions().contains(open));
+    EXPECT_EQ(window.menuBar()->activeAction(), file->menuAction());
+    EXPECT_TRUE(file->isVisible());
+    file->close();
+    EXPECT_EQ(menusMade(window.menuBar()), 7);
+    EXPECT_TRUE(window.action(kLanguageFirst + 1)->isChecked());
 }
 
 TEST_F(FrameTest, ChoosingTheCheckedLanguageWritesNothing)
