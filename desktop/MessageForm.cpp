@@ -537,18 +537,18 @@ void MessageForm::relabel()
 void MessageForm::updateAccessibleNames()
 {
     // Each row control says its column and its row ("Effect, row 3"); the heading words are the
-    // language's.
-    auto heading = [this](int k) {
-        QString t = m_headings[k]->text();
-        return t.remove(u'&');
-    };
+    // language's. The wordings are looked up once for the 72 names.
+    QStringList headings;
+    for (QLabel* heading : m_headings) headings << QString(heading->text()).remove(u'&');
+    const QString rowControl = messageFormat(m_language, MessageKey::RowControlName);
+    const ButtonNames buttonNames = fontButtonNames();
     for (int i = 0; i < kRowCount; ++i) {
         const QString n = QString::number(i + 1);
-        auto name = [&](int k) { return text(MessageKey::RowControlName, {heading(k), n}); };
+        auto name = [&](int k) { return expandMessage(MessageKey::RowControlName, rowControl, {headings[k], n}); };
         m_enable[i]->setAccessibleName(name(0));
         m_contentTypeList[i]->setAccessibleName(name(1));
         m_content[i]->setAccessibleName(name(2));
-        nameFontButton(i);
+        nameFontButton(i, buttonNames);
         m_speedList[i]->setAccessibleName(name(3));
         m_effectList[i]->setAccessibleName(name(4));
         m_overlayList[i]->setAccessibleName(name(5));
@@ -562,11 +562,17 @@ void MessageForm::updateAccessibleNames()
     m_stop->setAccessibleName(QString(m_stop->text()).remove(u'&'));
 }
 
-void MessageForm::nameFontButton(int row)
+MessageForm::ButtonNames MessageForm::fontButtonNames() const
+{
+    return {messageFormat(m_language, MessageKey::FontForRow), messageFormat(m_language, MessageKey::PictureForRow)};
+}
+
+void MessageForm::nameFontButton(int row, const ButtonNames& names)
 {
     const bool picture = m_contentTypeList[row]->currentIndex() != kContentText;
+    const MessageKey key = picture ? MessageKey::PictureForRow : MessageKey::FontForRow;
     m_fontButton[row]->setAccessibleName(
-        text(picture ? MessageKey::PictureForRow : MessageKey::FontForRow, {QString::number(row + 1)}));
+        expandMessage(key, picture ? names.picture : names.font, {QString::number(row + 1)}));
 }
 
 void MessageForm::onLanguageChanged(const QString& section)

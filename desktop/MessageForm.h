@@ -111,7 +111,14 @@ private:
     void relabel();
     void updateAccessibleNames();
     // The font button says what it chooses for its row: a font, or a picture.
-    void nameFontButton(int row);
+    // The font button's spoken name: the font for a text row, the picture for a picture row.
+    struct ButtonNames {
+        QString font;     // FONT_FOR_ROW as worded, before the row is put in
+        QString picture;  // PICTURE_FOR_ROW
+    };
+    ButtonNames fontButtonNames() const;
+    void nameFontButton(int row, const ButtonNames& names);
+    void nameFontButton(int row) { nameFontButton(row, fontButtonNames()); }
     int rowOf(int id) const { return id % 10; }
     ProjectRecord controlSnapshot() const;
     // Hands the preview the shown row as the sign gets it, after anything that changes it.

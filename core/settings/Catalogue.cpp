@@ -176,13 +176,25 @@ QString expandNumbered(const QString& format, const QStringList& values)
     });
 }
 
+QString messageFormat(const QString& section, MessageKey key, Fallback fallback)
+{
+    const KeyDefinition& d = definition(key);
+    const QString text = lookupText(section, QString::fromLatin1(d.name));
+    if (text.isEmpty() && (fallback == Fallback::Always || !d.catalogueOwn)) return QString::fromUtf8(d.english);
+    return text;
+}
+
+QString expandMessage(MessageKey key, const QString& format, const QStringList& arguments)
+{
+    const char16_t placeholder = definition(key).placeholder;
+    if (placeholder == u'1') return expandNumbered(format, arguments);
+    if (placeholder) return expandPlaceholder(format, placeholder, arguments.value(0));
+    return format;
+}
+
 QString messageText(const QString& section, const UserMessage& message, Fallback fallback)
 {
-    const KeyDefinition& d = definition(message.key);
-    QString text = lookupText(section, QString::fromLatin1(d.name));
-    if (text.isEmpty() && (fallback == Fallback::Always || !d.catalogueOwn)) text = QString::fromUtf8(d.english);
-    if (d.placeholder == u'1') text = expandNumbered(text, message.arguments);
-    else if (d.placeholder) text = expandPlaceholder(text, d.placeholder, message.arguments.value(0));
+    QString text = expandMessage(message.key, messageFormat(section, message.key, fallback), message.arguments);
     const QString detail = detailText(section, message, fallback);
     if (!detail.isEmpty()) text += (text.isEmpty() ? QString() : QStringLiteral("\n\n")) + detail;
     return text;

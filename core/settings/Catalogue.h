@@ -121,6 +121,11 @@ enum class Fallback { OwnTextsOnly, Always };
 // The text to show for a message: the catalogue text of the section (or the built-in English
 // text where the fallback allows), its placeholders expanded, and the detail on a line of its own.
 QString messageText(const QString& section, const UserMessage& message, Fallback fallback = Fallback::OwnTextsOnly);
+// A message's text before its values are put in: the section's text, or the built-in English
+// text where the fallback allows (one lookup for many messages of one key).
+QString messageFormat(const QString& section, MessageKey key, Fallback fallback = Fallback::OwnTextsOnly);
+// A message format with the values put in, as messageText puts them (a message without a detail).
+QString expandMessage(MessageKey key, const QString& format, const QStringList& arguments);
 // The detail of a message alone, as messageText words it (the section's text for its detailKey
 // where the section has one, then the notes, a line each); "" when it has none.
 QString detailText(const QString& section, const UserMessage& message, Fallback fallback = Fallback::OwnTextsOnly);

@@ -57,6 +57,28 @@ TEST_F(CatalogueTest, MessagesComeFromTheLanguageSection)
     EXPECT_EQ(expandNumbered("%2 %% %1 %3 %s", {"a", "b"}), "b % a %3 %s");
 }
 
+TEST_F(CatalogueTest, AWordingLookedUpOnceWordsManyMessagesAsEachWouldBe)
+{
+    useSettings("[Deutsch]\nROW_CONTROL_NAME=%1 in Zeile %2, 100%%\nEXCEED_ITEM_LIMIT=Zeile %d ist zu lang\n");
+    struct Case {
+        MessageKey key;
+        QStringList arguments;
+    };
+    // Numbered, one conversion, a catalogue message that is missing, an own text that falls back.
+    const Case cases[] = {{MessageKey::RowControlName, {"Effekt", "3"}},
+                          {MessageKey::ExceedItemLimit, {"7"}},
+                          {MessageKey::InputInvalid, {}},
+                          {MessageKey::FontForRow, {"2"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(keyName(c.key).toStdString());
+        const QString format = messageFormat("Deutsch", c.key);
+        EXPECT_EQ(expandMessage(c.key, format, c.arguments), messageText("Deutsch", UserMessage(c.key, c.arguments)));
+    }
+    EXPECT_EQ(messageFormat("Deutsch", MessageKey::RowControlName), "%1 in Zeile %2, 100%%");
+    EXPECT_EQ(expandMessage(MessageKey::RowControlName, "%1 in Zeile %2, 100%%", {"Effekt", "3"}),
+              "Effekt in Zeile 3, 100%");
+}
+
 TEST_F(CatalogueTest, NoLanguageAppliedGivesEmptyTexts)
 {
     useSettings("[English]\n1509_TITLE=Send\n");
