@@ -27,6 +27,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // The form's own texts before a language is applied.
@@ -92,7 +94,6 @@ void MessageForm::warn(const UserMessage& message)
 
 void MessageForm::bind(QWidget* widget, int id)
 {
-    widget->setProperty("controlId", id);
     widget->setObjectName(QStringLiteral("c%1").arg(id));
     m_controls.insert(id, widget);
 }
@@ -309,10 +310,10 @@ void MessageForm::markModified() { m_doc->setModified(true); }
 bool MessageForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusIn) {
-        const int id = watched->property("controlId").toInt();
-        if (id >= kIdContent && id < kIdContent + kRowCount) {
+        const auto row = std::find(std::begin(m_content), std::end(m_content), watched);
+        if (row != std::end(m_content)) {
             if (userFocus(static_cast<QFocusEvent*>(event)->reason())) markModified();
-            onContentFocus(id);
+            onContentFocus(kIdContent + int(row - std::begin(m_content)));
         }
     }
     return QWidget::eventFilter(watched, event);
