@@ -9,6 +9,7 @@
                           a one-row Latin export: only the faces a project uses are loaded
   window                  the desktop program from launch to its mapped window, against a bare
                           QMainWindow, both under Xvfb
+  window, loaded          the same while every core runs a busy loop
 
 Each pair runs interleaved (command, floor, command, floor ...) so that a busy machine slows both
 alike; the medians are compared. Run from the project's root after scripts/build.sh:
@@ -123,8 +124,17 @@ def main():
                                 stderr=subprocess.DEVNULL)
         time.sleep(1)
         xenv = dict(env, DISPLAY=display, LUCEBOX_REPORT_SHOWN="1", QT_QPA_PLATFORM="xcb")
-        pair("window", [os.path.join(BIN, "lucebox"), "--settings", settings, welcome],
-             [os.path.join(BIN, "lucebox_floor_window")], xenv, 1.5, shown_time)
+        window = [os.path.join(BIN, "lucebox"), "--settings", settings, welcome]
+        floor_window = [os.path.join(BIN, "lucebox_floor_window")]
+        pair("window", window, floor_window, xenv, 1.5, shown_time)
+        # Every core busy (a loop each): both programs share the machine with work that never waits.
+        loops = [subprocess.Popen(["sh", "-c", "while :; do :; done"]) for _ in range(os.cpu_count() or 1)]
+        try:
+            pair("  loaded", window, floor_window, xenv, 1.5, shown_time)
+        finally:
+            for loop in loops:
+                loop.kill()
+                loop.wait()
         xvfb.terminate()
         xvfb.wait()
     shutil.rmtree(tmp, ignore_errors=True)
