@@ -40,6 +40,34 @@ namespace {
 const char* const kTemplateMenuTitles[] = {"文件(&F)", "查看(&V)", "语言(&L)", "亮度(&B)",
                                            "像素(&P)", "旋转(&R)", "帮助(&H)"};
 
+// A command's own words before a language is applied (the languages' commands are their names).
+QString templateText(int command)
+{
+    struct Text {
+        int command;
+        const char* text;
+    };
+    static const Text kTexts[] = {
+        {kFileNew, "新建(&N)\tCtrl+N"}, {kFileOpen, "打开(&O)...\tCtrl+O"}, {kFileSave, "保存(&S)\tCtrl+S"},
+        {kFileSaveAs, "另存为(&A)..."}, {kFileSchedule, "时间表(&D)..."},   {kRecentFileFirst, "最近文件"},
+        {kAppExit, "退出(&X)"},         {kViewToolBar, "工具栏(&T)"},       {kViewStatusBar, "状态栏(&S)"},
+        {kPixelHeight12, "1&2 像素"},   {kPixelHeight16, "1&6 像素"},       {kRotate0, "不旋转(&0)"},
+        {kRotate90, "旋转&90度"},       {kRotate180, "旋转&180度"},         {kRotate270, "旋转&270度"},
+        {kHelpManual, "用户手册(&U)"}};
+    if (command >= kBrightness1 && command < kBrightness1 + 5)
+        return QStringLiteral("&%1").arg(command - kBrightness1 + 1) + QString::fromUtf8("级亮度");
+    for (const Text& t : kTexts)
+        if (t.command == command) return QString::fromUtf8(t.text);
+    return QString();
+}
+
+// The commands that are checked or not: the options, the bars, the languages.
+bool isCheckedCommand(int command)
+{
+    return (command >= kBrightness1 && command <= kRotate270) || command == kViewToolBar || command == kViewStatusBar ||
+           (command >= kLanguageFirst && command <= kLanguageLast);
+}
+
 // A path shortened to at most 30 characters for the File menu, keeping the file name.
 QString abbreviatePath(const QString& path)
 {
@@ -108,6 +136,7 @@ QAction* MainWindow::commandAction(int command, const QString& text)
     if (QAction* made = m_actions.value(command)) return made;
     auto* a = new QAction(this);
     setCommandText(a, text);
+    a->setCheckable(isCheckedCommand(command));
     a->setProperty("commandId", command);
     a->setObjectName(QStringLiteral("cmd%1").arg(command));
     m_actions.insert(command, a);
@@ -121,7 +150,7 @@ QAction* MainWindow::commandAction(int command, const QString& text)
 
 QAction* MainWindow::addCommand(QMenu* menu, int command, const QString& text)
 {
-    QAction* a = commandAction(command, text);
+    QAction* a = commandAction(command, text.isNull() ? templateText(command) : text);
     menu->addAction(a);
     return a;
 }
@@ -175,35 +204,25 @@ void MainWindow::ensureMenus()
         connect(m, &QMenu::aboutToHide, this, [this] { statusBar()->showMessage(commandPrompt(kIdlePrompt)); });
     }
     QMenu* file = m_menus[0];
-    addCommand(file, kFileNew, QString::fromUtf8("新建(&N)\tCtrl+N"));
-    addCommand(file, kFileOpen, QString::fromUtf8("打开(&O)...\tCtrl+O"));
-    addCommand(file, kFileSave, QString::fromUtf8("保存(&S)\tCtrl+S"));
-    addCommand(file, kFileSaveAs, QString::fromUtf8("另存为(&A)..."));
-    addCommand(file, kFileSchedule, QString::fromUtf8("时间表(&D)..."));
+    for (int command : {kFileNew, kFileOpen, kFileSave, kFileSaveAs, kFileSchedule}) addCommand(file, command);
     file->addSeparator();
-    m_recentPlaceholder = addCommand(file, kRecentFileFirst, QString::fromUtf8("最近文件"));
+    m_recentPlaceholder = addCommand(file, kRecentFileFirst);
     m_recentPlaceholder->setEnabled(false);
     m_recentSeparator = file->addSeparator();
-    addCommand(file, kAppExit, QString::fromUtf8("退出(&X)"));
-
-    addCommand(m_menus[1], kViewToolBar, QString::fromUtf8("工具栏(&T)"))->setCheckable(true);
-    addCommand(m_menus[1], kViewStatusBar, QString::fromUtf8("状态栏(&S)"))->setCheckable(true);
+    addCommand(file, kAppExit);
+    addCommand(m_menus[1], kViewToolBar);
+    addCommand(m_menus[1], kViewStatusBar);
     auto* group = new QActionGroup(this);
     for (int p = 0; p < m_languageNames.size(); ++p) {
         QAction* a = addCommand(m_menus[2], kLanguageFirst + p, m_languageNames[p]);
-        a->setCheckable(true);
         group->addAction(a);
         m_languageActions.append(a);
     }
-    for (int level = 1; level <= 5; ++level)
-        addCommand(m_menus[3], kBrightness1 + level - 1, QStringLiteral("&%1").arg(level) + QString::fromUtf8("级亮度"))
-            ->setCheckable(true);
-    addCommand(m_menus[4], kPixelHeight12, QString::fromUtf8("1&2 像素"))->setCheckable(true);
-    addCommand(m_menus[4], kPixelHeight16, QString::fromUtf8("1&6 像素"))->setCheckable(true);
-    const char* const rotations[] = {"不旋转(&0)", "旋转&90度", "旋转&180度", "旋转&270度"};
-    for (int k = 0; k < 4; ++k)
-        addCommand(m_menus[5], kRotate0 + k, QString::fromUtf8(rotations[k]))->setCheckable(true);
-    addCommand(m_menus[6], kHelpManual, QString::fromUtf8("用户手册(&U)"));
+    for (int command = kBrightness1; command < kBrightness1 + 5; ++command) addCommand(m_menus[3], command);
+    addCommand(m_menus[4], kPixelHeight12);
+    addCommand(m_menus[4], kPixelHeight16);
+    for (int command = kRotate0; command <= kRotate270; ++command) addCommand(m_menus[5], command);
+    addCommand(m_menus[6], kHelpManual);
     relabelMenus();
     rebuildRecentMenu();
     updateCommandStates();
@@ -218,28 +237,14 @@ void MainWindow::buildToolBar()
     // The toolbar's own show/hide switch is the View menu's command.
     m_toolBar->toggleViewAction()->setVisible(false);
     // The toolbar's commands are made here (the menus take the same ones when they are made).
-    struct Button {
-        int command;
-        const char* text;
-    };
-    const Button buttons[] = {{kFileOpen, "打开(&O)...\tCtrl+O"},
-                              {kFileSave, "保存(&S)\tCtrl+S"},
-                              {kFileSaveAs, "另存为(&A)..."},
-                              {0, nullptr},
-                              {kRotate0, "不旋转(&0)"},
-                              {kRotate90, "旋转&90度"},
-                              {kRotate180, "旋转&180度"},
-                              {kRotate270, "旋转&270度"},
-                              {0, nullptr},
-                              {kHelpManual, "用户手册(&U)"}};
-    for (const Button& b : buttons) {
-        if (b.command == 0) {
+    const int buttons[] = {kFileOpen, kFileSave,  kFileSaveAs, 0, kRotate0,
+                           kRotate90, kRotate180, kRotate270,  0, kHelpManual};
+    for (int command : buttons) {
+        if (command == 0) {
             m_toolBar->addSeparator();
             continue;
         }
-        const int command = b.command;
-        QAction* a = commandAction(command, QString::fromUtf8(b.text));
-        if (command >= kRotate0 && command <= kRotate270) a->setCheckable(true);
+        QAction* a = commandAction(command, templateText(command));
         m_toolBar->addAction(a);
         // Tooltips are looked up when asked for, in the language in force.
         if (QWidget* button = m_toolBar->widgetForAction(a)) {

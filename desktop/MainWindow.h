@@ -72,7 +72,9 @@ private:
     void applyStoredLanguage();
     bool readLanguages(QString* why);
     QAction* commandAction(int command, const QString& text);
-    QAction* addCommand(QMenu* menu, int command, const QString& text);
+    // Adds the command to the menu (made first when it is not yet); its text is the template's
+    // unless one is given.
+    QAction* addCommand(QMenu* menu, int command, const QString& text = QString());
     void buildMenuBar();
     void ensureMenus();
     void relabelMenus();
