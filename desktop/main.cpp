@@ -73,10 +73,12 @@ int main(int argc, char** argv)
     }
     // Fontconfig reads its whole configuration before the first font is found, and the window
     // needs the settings file read: both are done on the other core while the application object
-    // is made.
-    std::jthread early([settingsFile = settingsFileGuess(argc, argv)] {
+    // is made. The usual file's path is worked out here, before that object exists (the other
+    // thread must not ask it for the program's folder while it is being made).
+    const QString guessed = settingsFileGuess(argc, argv);
+    std::jthread early([settingsFile = guessed.isEmpty() ? settingsPath() : guessed] {
         FcInit();
-        IniFile(settingsFile.isEmpty() ? settingsPath() : settingsFile).load();
+        IniFile(settingsFile).load();
     });
     installQuietQtMessages();
     // A file that outgrows a size limit is a failed write to report, not a reason to die.
