@@ -110,7 +110,6 @@ private:
     void markModified();
     void relabel();
     void updateAccessibleNames();
-    // The font button says what it chooses for its row: a font, or a picture.
     // The font button's spoken name: the font for a text row, the picture for a picture row.
     struct ButtonNames {
         QString font;     // FONT_FOR_ROW as worded, before the row is put in

@@ -40,15 +40,10 @@ const char kUsage[] = "Usage: lucebox [--settings FILE] [PROJECT.zt4]\n"
 // reading).
 QString settingsFileGuess(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        const QByteArray argument(argv[i]);
-        if (argument == "--") break;
-        if (argument == "--settings" && i + 1 < argc)
-            return QFileInfo(QString::fromLocal8Bit(argv[i + 1])).absoluteFilePath();
-        if (argument.startsWith("--settings="))
-            return QFileInfo(QString::fromLocal8Bit(argument.mid(11))).absoluteFilePath();
-    }
-    return QString();
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    const QString file = findSettingsOption(arguments).file;
+    return file.isEmpty() ? QString() : QFileInfo(file).absoluteFilePath();
 }
 
 }  // namespace

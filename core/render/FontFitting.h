@@ -37,9 +37,9 @@ class FontFitting {
 public:
     // Starts fitting, on a thread of its own, the faces the project at projectPath draws in (its
     // text rows at its pixel height), then drawing it ahead (which fits a text logo's face at
-    // both heights); for an empty path, those of a new project. Returns at once. A project that cannot be read is left
-    // for the window to report (and nothing is drawn ahead). The application object must outlive
-    // this one.
+    // both heights); for an empty path, those of a new project. Returns at once. A project that
+    // cannot be read is left for the window to report (and nothing is drawn ahead). The
+    // application object must outlive this one.
     FontFitting(const QString& projectPath, const Configuration& configuration);
     // Waits for the fitting to end: fonts are not to be touched once the application goes.
     ~FontFitting();

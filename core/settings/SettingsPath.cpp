@@ -64,24 +64,25 @@ void setSettingsPathOverride(const QString& path)
     g_kept.clear();
 }
 
-bool takeSettingsOption(QStringList& arguments, QString* error)
+SettingsOption findSettingsOption(const QStringList& arguments)
 {
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& a = arguments[i];
-        if (a == QLatin1String("--settings")) {
-            if (i + 1 >= arguments.size()) {
-                if (error) *error = QStringLiteral("--settings needs a file name");
-                return false;
-            }
-            setSettingsPathOverride(arguments[i + 1]);
-            arguments.remove(i, 2);
-            return true;
-        }
-        if (a.startsWith(QLatin1String("--settings="))) {
-            setSettingsPathOverride(a.mid(11));
-            arguments.remove(i);
-            return true;
-        }
+        if (a == QLatin1String("--settings")) return {i, i + 1 < arguments.size() ? 2 : 1, arguments.value(i + 1)};
+        if (a.startsWith(QLatin1String("--settings="))) return {i, 1, a.mid(11)};
     }
+    return {};
+}
+
+bool takeSettingsOption(QStringList& arguments, QString* error)
+{
+    const SettingsOption option = findSettingsOption(arguments);
+    if (option.index < 0) return true;
+    if (option.length == 1 && arguments[option.index] == QLatin1String("--settings")) {
+        if (error) *error = QStringLiteral("--settings needs a file name");
+        return false;
+    }
+    setSettingsPathOverride(option.file);
+    arguments.remove(option.index, option.length);
     return true;
 }

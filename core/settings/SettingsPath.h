@@ -12,6 +12,16 @@ QString settingsPath();
 // override and the kept path, so the next settingsPath works it out again.
 void setSettingsPathOverride(const QString& path);
 
+// Where "--settings FILE" (or "--settings=FILE") first stands in the arguments: its index (-1
+// when it is not there), how many arguments it takes, and the file it names ("" when the file
+// name is missing).
+struct SettingsOption {
+    qsizetype index = -1;
+    qsizetype length = 0;
+    QString file;
+};
+SettingsOption findSettingsOption(const QStringList& arguments);
+
 // Takes "--settings FILE" (or "--settings=FILE") out of the arguments and applies it.
 // Returns false with a message when the option lacks its file name.
 bool takeSettingsOption(QStringList& arguments, QString* error);

@@ -240,3 +240,37 @@ TEST_F(IniFileTest, ASettingsFileOverItsLimitIsNotReadAndNeverRewritten)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(IniFileTest, TheSettingsOptionIsTakenInEitherFormAndAMissingFileNameIsAnError)
+{
+    struct Case {
+        QStringList arguments;
+        bool taken;
+        QStringList left;
+        QString file;  // the override in force afterwards ("" for none)
+    };
+    const Case cases[] = {
+        {{"info", "--settings", "/tmp/a.ini", "p.zt4"}, true, {"info", "p.zt4"}, "/tmp/a.ini"},
+        {{"--settings=/tmp/b.ini", "info"}, true, {"info"}, "/tmp/b.ini"},
+        {{"info", "p.zt4"}, true, {"info", "p.zt4"}, ""},
+        {{"info", "--settings"}, false, {"info", "--settings"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        setSettingsPathOverride(QString());
+        const SettingsOption found = findSettingsOption(c.arguments);
+        EXPECT_EQ(found.file, c.file);
+        QStringList arguments = c.arguments;
+        QString error;
+        EXPECT_EQ(takeSettingsOption(arguments, &error), c.taken);
+        EXPECT_EQ(arguments, c.left);
+        EXPECT_EQ(error.isEmpty(), c.taken);
+        if (!c.file.isEmpty()) {
+            EXPECT_EQ(settingsPath(), c.file);
+        }
+    }
+}
+
+}  // namespace
