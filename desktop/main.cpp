@@ -1,4 +1,5 @@
 // lucebox: the desktop program that composes messages and programs the sign.
+#include "core/base/HugePageHeap.h"
 #include "core/base/QuietMessages.h"
 #include "core/render/FittingStore.h"
 #include "core/settings/IniFile.h"
@@ -9,6 +10,7 @@
 #include "desktop/ProgramStyle.h"
 #include "desktop/ReportWhenShown.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -66,6 +68,8 @@ int main(int argc, char** argv)
                    stderr);
         return 1;
     }
+    // Before any other thread runs: the window's widgets fill the heap on huge pages.
+    placeHeapOnHugePages();
     // Fontconfig reads its whole configuration before the first font is found, and the window
     // needs the settings file read: both are done on the other core while the application object
     // is made. The usual file's path is worked out here, before that object exists (the other
@@ -82,6 +86,12 @@ int main(int argc, char** argv)
     // global menu over D-Bus (several milliseconds of every start).
     QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     QApplication app(argc, argv);
+    // The accessibility bridge connects to the session bus now, before the window is built. Where
+    // no session bus runs, that connection starts a helper process with a fork, after which every
+    // page the process already had faults once more when next written (and a huge page written
+    // while the helper lives is broken into small ones). Forked now, most of the window's pages
+    // are made after it.
+    QAccessible::isActive();
     QApplication::setStyle(new ProgramStyle);
     installAccessibleComboBoxes();
     QApplication::setOrganizationName(QStringLiteral("Torvanix"));
