@@ -17,6 +17,9 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -48,6 +51,32 @@ QString settingsFileGuess(int argc, char** argv)
     return file.isEmpty() ? QString() : QFileInfo(file).absoluteFilePath();
 }
 
+// Asks the kernel to read the interface's faces (its font, and the face that stands in for
+// Chinese text) into memory while the application object is made: where they are not in memory (a
+// first start after boot, a machine that let go of them) the window's first texts would otherwise
+// wait for the disk page by page.
+void prefetchInterfaceFaces()
+{
+    for (const char* name : {"sans-serif", "sans-serif:lang=zh-cn"}) {
+        FcPattern* wanted = FcNameParse(reinterpret_cast<const FcChar8*>(name));
+        if (!wanted) continue;
+        FcConfigSubstitute(nullptr, wanted, FcMatchPattern);
+        FcDefaultSubstitute(wanted);
+        FcResult result = FcResultNoMatch;
+        FcPattern* found = FcFontMatch(nullptr, wanted, &result);
+        FcChar8* file = nullptr;
+        if (found && FcPatternGetString(found, FC_FILE, 0, &file) == FcResultMatch) {
+            const int fd = ::open(reinterpret_cast<const char*>(file), O_RDONLY | O_CLOEXEC);
+            if (fd >= 0) {
+                ::posix_fadvise(fd, 0, 0, POSIX_FADV_WILLNEED);
+                ::close(fd);
+            }
+        }
+        if (found) FcPatternDestroy(found);
+        FcPatternDestroy(wanted);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -71,12 +100,13 @@ int main(int argc, char** argv)
     // Before any other thread runs: the window's widgets fill the heap on huge pages.
     placeHeapOnHugePages();
     // Fontconfig reads its whole configuration before the first font is found, and the window
-    // needs the settings file read: both are done on the other core while the application object
-    // is made. The usual file's path is worked out here, before that object exists (the other
+    // needs the settings file read (and its faces in memory): all done on the other core while the
+    // application object is made. The usual file's path is worked out here, before that object exists (the other
     // thread must not ask it for the program's folder while it is being made).
     const QString guessed = settingsFileGuess(argc, argv);
     std::jthread early([settingsFile = guessed.isEmpty() ? settingsPath() : guessed] {
         FcInit();
+        prefetchInterfaceFaces();
         IniFile(settingsFile).load();
     });
     installQuietQtMessages();
