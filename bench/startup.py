@@ -9,7 +9,7 @@
                           a one-row Latin export: only the faces a project uses are loaded
   window                  the desktop program from launch to its mapped window, against a bare
                           QMainWindow, both under Xvfb
-  window, loaded          the same while every core runs a busy loop
+  window, loaded          the same while every core runs a busy loop (one held to each core)
 
 Each pair runs interleaved (command, floor, command, floor ...) so that a busy machine slows both
 alike; the medians are compared. Run from the project's root after scripts/build.sh:
@@ -127,8 +127,12 @@ def main():
         window = [os.path.join(BIN, "lucebox"), "--settings", settings, welcome]
         floor_window = [os.path.join(BIN, "lucebox_floor_window")]
         pair("window", window, floor_window, xenv, 1.5, shown_time)
-        # Every core busy (a loop each): both programs share the machine with work that never waits.
-        loops = [subprocess.Popen(["sh", "-c", "while :; do :; done"]) for _ in range(os.cpu_count() or 1)]
+        # Every core busy, a loop held to each: both programs share the machine with work that never
+        # waits. (Loops left free to move sometimes share one core and leave another idle, and the
+        # figure then flips between a loaded and a half-loaded machine from run to run.)
+        loops = [subprocess.Popen(["sh", "-c", "while :; do :; done"],
+                                  preexec_fn=lambda cpu=cpu: os.sched_setaffinity(0, {cpu}))
+                 for cpu in sorted(os.sched_getaffinity(0))]
         try:
             pair("  loaded", window, floor_window, xenv, 1.5, shown_time)
         finally:
