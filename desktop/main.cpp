@@ -100,9 +100,10 @@ int main(int argc, char** argv)
     // Before any other thread runs: the window's widgets fill the heap on huge pages.
     placeHeapOnHugePages();
     // Fontconfig reads its whole configuration before the first font is found, and the window
-    // needs the settings file read (and its faces in memory): all done on the other core while the
-    // application object is made. The usual file's path is worked out here, before that object exists (the other
-    // thread must not ask it for the program's folder while it is being made).
+    // needs the settings file read (and its faces in memory): all done on the other core while
+    // the application object is made. The usual file's path is worked out here, before that
+    // object exists (the other thread must not ask it for the program's folder while it is being
+    // made).
     const QString guessed = settingsFileGuess(argc, argv);
     std::jthread early([settingsFile = guessed.isEmpty() ? settingsPath() : guessed] {
         FcInit();

@@ -6,7 +6,7 @@
 // span of 8 MiB that the kernel is asked to back with huge pages (it may decline; nothing else
 // changes). Freed memory stays with the process up to twice that span instead of going back.
 
-// Whether the heap is glibc's (not a sanitizer's) over pages of 4 KiB, with huge pages of 2 MiB.
+// Whether the heap is glibc's (not a sanitizer's) and pages are 4 KiB (huge pages then 2 MiB).
 bool heapCanBePlaced();
 
 // True when the span was made and the kernel asked; false where the heap cannot be placed or the
