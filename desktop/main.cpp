@@ -121,7 +121,7 @@ int main(int argc, char** argv)
     // no session bus runs, that connection starts a helper process with a fork, after which every
     // page the process already had faults once more when next written (and a huge page written
     // while the helper lives is broken into small ones). Forked now, most of the window's pages
-    // are made after it.
+    // are made after it; the threads of the window's start begin after it too.
     QAccessible::isActive();
     QApplication::setStyle(new ProgramStyle);
     installAccessibleComboBoxes();
