@@ -54,7 +54,7 @@ QString templateText(int command)
         {kPixelHeight12, "1&2 像素"},   {kPixelHeight16, "1&6 像素"},       {kRotate0, "不旋转(&0)"},
         {kRotate90, "旋转&90度"},       {kRotate180, "旋转&180度"},         {kRotate270, "旋转&270度"},
         {kHelpManual, "用户手册(&U)"}};
-    if (command >= kBrightness1 && command < kBrightness1 + 5)
+    if (command >= kBrightness1 && command <= kBrightness5)
         return QStringLiteral("&%1").arg(command - kBrightness1 + 1) + QString::fromUtf8("级亮度");
     for (const Text& t : kTexts)
         if (t.command == command) return QString::fromUtf8(t.text);
@@ -218,7 +218,7 @@ void MainWindow::ensureMenus()
         group->addAction(a);
         m_languageActions.append(a);
     }
-    for (int command = kBrightness1; command < kBrightness1 + 5; ++command) addCommand(m_menus[3], command);
+    for (int command = kBrightness1; command <= kBrightness5; ++command) addCommand(m_menus[3], command);
     addCommand(m_menus[4], kPixelHeight12);
     addCommand(m_menus[4], kPixelHeight16);
     for (int command = kRotate0; command <= kRotate270; ++command) addCommand(m_menus[5], command);
