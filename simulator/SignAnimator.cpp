@@ -152,7 +152,8 @@ SignFrame SignAnimator::rowFrame(const SignMemory& m, int row, qint64 ms, const 
     const int ow = std::min(over.columns(), m_width);
     const OverlayPlace place = ow > 0 ? decodeOverlay(overlay).place : OverlayPlace::Left;
     const int areaStart = place == OverlayPlace::Left ? ow : 0;
-    const int area = std::max(1, m_width - areaStart);
+    // An overlay as wide as the sign leaves the content no room at all: nothing of it is shown.
+    const int area = m_width - areaStart;
     const qint64 step = stepMs(m, row);
     const int cw = content.columns();
     const RowAttributes attributes = attributesOf(m, row);
@@ -164,7 +165,7 @@ SignFrame SignAnimator::rowFrame(const SignMemory& m, int row, qint64 ms, const 
         if (content.lit(cx, cy)) frame.dots.set(areaStart + x, y, true);
     };
 
-    if (!hidden && cw > 0) {
+    if (!hidden && cw > 0 && area > 0) {
         const int effect = attributes.effect;
         if (effect == kEffectMoveLeft) {  // scroll in from the right
             const qint64 steps = ms / step;

@@ -5,6 +5,8 @@
 #include "tests/TestSupport.h"
 #include "tests/simulator/SimulatorProcess.h"
 
+#include <QDir>
+#include <QImage>
 #include <QTcpSocket>
 #include <QThread>
 #include <QUrl>
@@ -97,6 +99,29 @@ TEST_F(ListenTest, RepliesAHostNeverWaitsForAreCapped)
     }
     EXPECT_GE(unanswered, 1000);
     host.abort();
+}
+
+TEST_F(ListenTest, ALogoAsWideAsTheSignIsShownAndTheSignGoesOn)
+{
+    // A 64 x 16 white picture behind a left logo as wide as the 48-dot sign, downloaded over the
+    // network to a headless sign that draws its pictures: the sign draws them and serves on.
+    QImage white(64, 16, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    ASSERT_TRUE(white.save(path("white.bmp"), "BMP"));
+    writeAll(path("wide.json"),
+             "{\"pixelHeight\":16,\"logo\":{\"isImage\":0,\"content\":\"LOGO LOGO LOGO\"},"
+             "\"rows\":[{\"enabled\":1,\"contentType\":1,\"content\":\"white.bmp\",\"overlay\":13}]}");
+    ASSERT_EQ(runCli({"import", path("wide.json"), "--out", path("wide.zt4")}).exitCode, 0);
+    QDir().mkpath(path("png"));
+    SimulatorProcess display({"--width", "48", "--png", path("png"), "--frames", "3", "--listen", "127.0.0.1:0"});
+    ASSERT_TRUE(display.ok());
+    const CliResult first = runCli({"--settings", settings, "download", path("wide.zt4"), "--port", display.device()});
+    EXPECT_EQ(first.exitCode, 0) << first.err.toStdString();
+    // The pictures are drawn once the download has ended.
+    for (int i = 0; i < 100 && QDir(path("png")).entryList({"*.png"}, QDir::Files).isEmpty(); ++i) QThread::msleep(50);
+    EXPECT_FALSE(QDir(path("png")).entryList({"*.png"}, QDir::Files).isEmpty());
+    EXPECT_EQ(download(display.device()).exitCode, 0);  // still serving
+    EXPECT_EQ(display.stop(), 0);
 }
 
 }  // namespace

@@ -184,6 +184,31 @@ int litColumns(const DotGrid& g, int line)
     return n;
 }
 
+TEST(SignAnimator, ALogoAsWideAsTheSignLeavesTheContentNoRoom)
+{
+    // A row of 64 lit columns behind a left logo of 96 columns on a 96-dot sign: the logo fills
+    // the sign and nothing of the content is drawn (it was drawn one column past the sign).
+    SignMemory m;
+    m.pixelHeight = 16;
+    m.rowLengths[0] = 8;
+    m.rowAttributes[0] = 4;  // static
+    m.overlays[0] = 13;      // the logo, at the left
+    m.messageData = QByteArray(8 * 16, '\0');
+    m.logoBytesPerLine = 12;
+    m.logoData = QByteArray(12 * 16, char(0xAA));  // every other column lit
+    for (const int width : {96, 64}) {
+        SCOPED_TRACE(width);
+        const SignAnimator animator(width);
+        const QDateTime clock(QDate(2026, 1, 2), QTime(3, 4, 5));
+        for (const qint64 t : {0LL, 1000LL}) {
+            const SignFrame frame = animator.frameAt(m, t, clock);
+            ASSERT_EQ(frame.dots.columns(), width);
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < width; ++x) ASSERT_EQ(frame.dots.lit(x, y), x % 2 == 1) << x << "," << y;
+        }
+    }
+}
+
 TEST(SignAnimator, EffectsStepAtTheirSpeed)
 {
     const SignAnimator animator(32);
