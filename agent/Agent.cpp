@@ -41,6 +41,8 @@ Agent::Agent(AgentConfig config, QString password, QObject* parent)
     o.keepAliveSeconds = m_config.keepAliveSeconds;
     o.willTopic = m_topics.siteStatus(m_config.site);
     o.willPayload = "offline";
+    // The broker sends nothing larger than the largest payload the agent takes (a schedule).
+    o.maximumPacketSize = quint32(kLargestSchedulePayload + kPacketOverhead);
     m_mqtt = std::make_unique<MqttClient>(o, this);
     connect(m_mqtt.get(), &MqttClient::connected, this, &Agent::onConnected);
     connect(m_mqtt.get(), &MqttClient::connectionFailed, this, [this](const QString& why) {

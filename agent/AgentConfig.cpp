@@ -1,11 +1,7 @@
 #include "agent/AgentConfig.h"
 
+#include "core/base/BoundedRead.h"
 #include "core/fleet/FleetTopics.h"
-
-#include <QFile>
-#include <QFileInfo>
-
-#include <sys/stat.h>
 
 const AgentSign* AgentConfig::sign(const QString& name) const
 {
@@ -127,32 +123,15 @@ bool parseAgentConfig(const QString& text, AgentConfig& out, QList<ConfigFault>&
 
 bool readAgentConfig(const QString& path, AgentConfig& out, QList<ConfigFault>& faults)
 {
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
-        faults.append({0, QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString())});
+    QByteArray text;
+    QString why;
+    bool tooLarge = false;
+    if (!readBoundedFile(path, kLargestAgentConfig, QStringLiteral("a configuration"), text, &why, &tooLarge)) {
+        faults.append({0, tooLarge ? QStringLiteral("%1 is larger than a configuration can be (%2 bytes)")
+                                         .arg(path)
+                                         .arg(kLargestAgentConfig)
+                                   : QStringLiteral("%1 cannot be read: %2").arg(path, why)});
         return false;
     }
-    if (file.size() > kLargestAgentConfig) {
-        faults.append(
-            {0,
-             QStringLiteral("%1 is larger than a configuration can be (%2 bytes)").arg(path).arg(kLargestAgentConfig)});
-        return false;
-    }
-    return parseAgentConfig(QString::fromUtf8(file.read(kLargestAgentConfig)), out, faults);
-}
-
-QString readPasswordFile(const QString& path, QString* why, QString* warning)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (why) *why = QStringLiteral("the password file %1 cannot be read: %2").arg(path, file.errorString());
-        return QString();
-    }
-    struct stat st;
-    if (::fstat(file.handle(), &st) == 0 && (st.st_mode & S_IROTH) && warning)
-        *warning = QStringLiteral("the password file %1 may be read by every user (chmod o-r it)").arg(path);
-    const QByteArray first = file.read(4096).split('\n').value(0);
-    const QString password = QString::fromUtf8(first).trimmed();
-    if (password.isEmpty() && why) *why = QStringLiteral("the password file %1 holds no password").arg(path);
-    return password;
+    return parseAgentConfig(QString::fromUtf8(text), out, faults);
 }

@@ -44,6 +44,3 @@ inline constexpr qint64 kLargestAgentConfig = 1024 * 1024;
 bool parseAgentConfig(const QString& text, AgentConfig& out, QList<ConfigFault>& faults);
 // Reads and parses the file at path (refused over kLargestAgentConfig).
 bool readAgentConfig(const QString& path, AgentConfig& out, QList<ConfigFault>& faults);
-// The password of the file: its first line; "" with why when it cannot be read. warning receives
-// a note when others than the owner may read the file.
-QString readPasswordFile(const QString& path, QString* why, QString* warning);

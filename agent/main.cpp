@@ -3,6 +3,7 @@
 #include "agent/AgentConfig.h"
 #include "core/base/OpenFileLimit.h"
 #include "core/base/QuietMessages.h"
+#include "core/fleet/PasswordFile.h"
 #include "core/settings/SettingsPath.h"
 
 #include <QCoreApplication>

@@ -1,5 +1,8 @@
 #include "cli/BrokerOptions.h"
 
+#include "core/fleet/ImagePayload.h"
+#include "core/fleet/PasswordFile.h"
+
 #include <QCoreApplication>
 #include <QFile>
 
@@ -51,18 +54,19 @@ int BrokerOptions::read(CommandLine& cl, MqttClient::Options& o, FleetTopics& to
     o.caFile = cl.parser().value(caFile);
     o.certFile = cl.parser().value(certFile);
     o.keyFile = cl.parser().value(keyFile);
+    // The desk takes states and images, never more than an image payload.
+    o.maximumPacketSize = quint32(kLargestImagePayload + kPacketOverhead);
     if (cl.parser().isSet(prefix)) topics.prefix = cl.parser().value(prefix);
     const QString file = cl.parser().value(passwordFile);
     if (file.isEmpty()) {
         o.password = qEnvironmentVariable("LUCEBOX_MQTT_PASSWORD");
         return kExitOk;
     }
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) {
-        printError(QStringLiteral("the password file %1 cannot be read: %2").arg(file, f.errorString()));
+    o.password = readPasswordFile(file, &why, nullptr);
+    if (o.password.isEmpty()) {
+        printError(why);
         return kExitInputRefused;
     }
-    o.password = QString::fromUtf8(f.read(4096).split('\n').value(0)).trimmed();
     return kExitOk;
 }
 

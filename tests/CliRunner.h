@@ -10,3 +10,5 @@ struct CliResult {
 };
 
 CliResult runCli(const QStringList& args, int timeoutMs = 60000);
+// Runs it as runCli does and gives the most memory it held while it ran, in KiB.
+CliResult runCliMeasured(const QStringList& args, long* peakKiB, int timeoutMs = 60000);

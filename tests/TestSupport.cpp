@@ -86,6 +86,21 @@ bool waitForListener(quint16 port)
     return false;
 }
 
+namespace {
+
+QByteArray statusField(qint64 pid, const char* name)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return QByteArray();
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(name)) return line.mid(qsizetype(qstrlen(name))).trimmed();
+    return QByteArray();
+}
+
+}  // namespace
+
+long peakMemoryOf(qint64 pid) { return statusField(pid, "VmHWM:").split(' ').value(0).toLong(); }
+
 int threadsOf(qint64 pid)
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));

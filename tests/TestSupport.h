@@ -23,6 +23,8 @@ QByteArray hex(const char* hex);
 
 // The threads a running process has now (0 when it is gone).
 int threadsOf(qint64 pid);
+// The most memory a running process has held so far (VmHWM), in KiB; 0 when it is gone.
+long peakMemoryOf(qint64 pid);
 
 // A loopback port that nothing listens on (bound and released at once).
 quint16 freeLoopbackPort();

@@ -1,6 +1,10 @@
 #include "core/base/BoundedRead.h"
 
+#include "core/base/RegularFile.h"
+
 #include <QFile>
+
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -20,17 +24,20 @@ bool readBoundedFile(const QString& path, qint64 limit, const QString& what, QBy
         if (why) *why = QStringLiteral("it is larger than %1, the most %2 may be").arg(sizeLimitText(limit), what);
         return false;
     };
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+    const int fd = openRegularFile(path, why);
+    if (fd < 0) return false;
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         if (why) *why = file.errorString();
         return false;
     }
-    if (!file.isSequential() && file.size() > limit) return refuse();
-    // Room for the size the file says it has, and more as more comes (a pipe, a file that grows
-    // meanwhile), up to one byte past the limit: a small file does not cost the limit in memory.
+    if (file.size() > limit) return refuse();
+    // Room for the size the file says it has, and more as more comes (a file that grows meanwhile,
+    // one of /proc that says no size), up to one byte past the limit: a small file does not cost
+    // the limit in memory.
     const qint64 most = limit + 1;
-    QByteArray bytes(qsizetype(std::min<qint64>(file.isSequential() ? 64 * 1024 : file.size() + 1, most)),
-                     Qt::Uninitialized);
+    QByteArray bytes(qsizetype(std::min<qint64>(std::max<qint64>(file.size() + 1, 4096), most)), Qt::Uninitialized);
     qint64 filled = 0;
     for (;;) {
         if (filled == bytes.size()) {

@@ -1,7 +1,8 @@
 #pragma once
-// Reading a whole file that must stay small (a settings file, a project, a list of ports): a
-// file over the limit is refused by its size before anything is read, and a file that does not
-// say its size (a pipe, /dev/zero) is read no further than the limit. The reason names the limit.
+// Reading a whole file that must stay small (a settings file, a project, a list of ports): it must
+// be a regular file (a FIFO or a device is refused at once, never waited on); a file over the
+// limit is refused by its size before anything is read, and one that grows meanwhile or does not
+// say its size (/proc) is read no further than the limit. The reason names the limit.
 #include <QByteArray>
 #include <QString>
 

@@ -1,10 +1,14 @@
 #include "core/fleet/MqttClient.h"
 
+#include "core/base/RegularFile.h"
+
 #include <QFile>
 
 #include <mosquitto.h>
+#include <mqtt_protocol.h>
 
 #include <mutex>
+#include <pthread.h>
 
 namespace {
 
@@ -35,13 +39,29 @@ bool MqttClient::start(QString* why)
         if (why) *why = reason;
         return false;
     };
+    // The library opens these files by name and says only "Invalid function arguments provided."
+    // of one it cannot read; they are checked here, by name and without waiting on a FIFO.
+    const struct {
+        const QString& path;
+        const char* what;
+    } files[] = {{m_options.caFile, "CA file"}, {m_options.certFile, "certificate"}, {m_options.keyFile, "key"}};
+    if (m_options.broker.tls)
+        for (const auto& f : files) {
+            QString reason;
+            if (!f.path.isEmpty() && !checkRegularFile(f.path, &reason))
+                return refuse(QStringLiteral("TLS: the %1 %2 cannot be read: %3")
+                                  .arg(QLatin1String(f.what), f.path, reason));
+        }
     const QByteArray id = m_options.clientId.toUtf8();
     m_mosq = mosquitto_new(id.isEmpty() ? nullptr : id.constData(), id.isEmpty(), this);
     if (!m_mosq) return refuse(QStringLiteral("the MQTT library could not make a client"));
-    mosquitto_int_option(m_mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+    mosquitto_int_option(m_mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
     // Messages are small and each is waited for: send them at once (no Nagle delay).
     mosquitto_int_option(m_mosq, MOSQ_OPT_TCP_NODELAY, 1);
-    mosquitto_connect_callback_set(m_mosq, &MqttClient::onConnect);
+    // While the first connection is made, what this object's thread publishes is queued, not
+    // written from its thread; the library's own loop takes over from there.
+    mosquitto_threaded_set(m_mosq, true);
+    mosquitto_connect_v5_callback_set(m_mosq, &MqttClient::onConnect);
     mosquitto_disconnect_callback_set(m_mosq, &MqttClient::onDisconnect);
     mosquitto_message_callback_set(m_mosq, &MqttClient::onMessage);
     mosquitto_publish_callback_set(m_mosq, &MqttClient::onPublish);
@@ -70,26 +90,54 @@ bool MqttClient::start(QString* why)
         mosquitto_will_set(m_mosq, topic.constData(), int(m_options.willPayload.size()),
                            m_options.willPayload.constData(), 1, true);
     }
+    m_connecting = std::thread([this] { connectFirst(); });
+    return true;
+}
+
+void MqttClient::connectFirst()
+{
+    mosquitto_property* properties = nullptr;
+    if (m_options.maximumPacketSize > 0)
+        mosquitto_property_add_int32(&properties, MQTT_PROP_MAXIMUM_PACKET_SIZE, m_options.maximumPacketSize);
     const QByteArray host = m_options.broker.host.toUtf8();
-    const int rc = mosquitto_connect_async(m_mosq, host.constData(), m_options.broker.port, m_options.keepAliveSeconds);
-    if (rc != MOSQ_ERR_SUCCESS && rc != MOSQ_ERR_ERRNO && rc != MOSQ_ERR_EAI && rc != MOSQ_ERR_TLS)
-        return refuse(errorText(rc));
+    // Blocking, and so on this thread: stop() may cancel it while the broker does not answer.
+    const int rc = mosquitto_connect_bind_v5(m_mosq, host.constData(), m_options.broker.port,
+                                             m_options.keepAliveSeconds, nullptr, properties);
+    mosquitto_property_free_all(&properties);
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
+    if (rc != MOSQ_ERR_SUCCESS && rc != MOSQ_ERR_ERRNO && rc != MOSQ_ERR_EAI && rc != MOSQ_ERR_TLS) {
+        // Nothing will make this connection work (the library refused its own arguments).
+        const QString reason = errorText(rc);
+        QMetaObject::invokeMethod(
+            this, [this, reason] { emit connectionFailed(reason); }, Qt::QueuedConnection);
+        return;
+    }
     if (rc != MOSQ_ERR_SUCCESS) {
         // The broker is not there yet, or its certificate was not trusted (the library's log has
-        // said why): the loop keeps trying.
+        // said why): the loop keeps trying, with the same properties.
         const QString reason = errorText(rc);
         QMetaObject::invokeMethod(
             this, [this, reason] { emit connectionFailed(reason); }, Qt::QueuedConnection);
     }
-    if (mosquitto_loop_start(m_mosq) != MOSQ_ERR_SUCCESS) return refuse(QStringLiteral("the MQTT loop did not start"));
+    std::lock_guard lock(m_mutex);
+    if (m_stopping) return;
+    // The library starts its loop only for a client it was not told is threaded.
+    mosquitto_threaded_set(m_mosq, false);
+    if (mosquitto_loop_start(m_mosq) != MOSQ_ERR_SUCCESS) {
+        QMetaObject::invokeMethod(
+            this, [this] { emit connectionFailed(QStringLiteral("the MQTT loop did not start")); },
+            Qt::QueuedConnection);
+        return;
+    }
     m_looping = true;
-    return true;
 }
 
 void MqttClient::subscribe(const QString& pattern, int qos)
 {
     {
         std::lock_guard lock(m_mutex);
+        for (const auto& [known, knownQos] : m_subscriptions)
+            if (known == pattern && knownQos == qos) return;
         m_subscriptions.append({pattern, qos});
     }
     if (m_mosq) mosquitto_subscribe(m_mosq, nullptr, pattern.toUtf8().constData(), qos);
@@ -105,6 +153,15 @@ bool MqttClient::publish(const QString& topic, const QByteArray& payload, int qo
 void MqttClient::stop()
 {
     if (!m_mosq) return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    if (m_connecting.joinable()) {
+        // A first connection to a broker that does not answer would hold the stop for minutes.
+        pthread_cancel(m_connecting.native_handle());
+        m_connecting.join();
+    }
     mosquitto_disconnect(m_mosq);
     if (m_looping) mosquitto_loop_stop(m_mosq, false);
     m_looping = false;
@@ -112,11 +169,11 @@ void MqttClient::stop()
     m_mosq = nullptr;
 }
 
-void MqttClient::onConnect(mosquitto* mosq, void* self, int rc)
+void MqttClient::onConnect(mosquitto* mosq, void* self, int rc, int, const mqtt5__property*)
 {
     auto* client = static_cast<MqttClient*>(self);
     if (rc != 0) {
-        const QString reason = QString::fromUtf8(mosquitto_connack_string(rc));
+        const QString reason = QString::fromUtf8(mosquitto_reason_string(rc));
         QMetaObject::invokeMethod(
             client, [client, reason] { emit client->connectionFailed(reason); }, Qt::QueuedConnection);
         return;

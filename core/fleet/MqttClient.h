@@ -1,8 +1,11 @@
 #pragma once
-// MqttClient: a connection to an MQTT broker through libmosquitto, for Qt programs. The library
-// runs the network loop on a thread of its own and reconnects after a loss with a delay that
-// doubles up to a minute; what arrives reaches this object's thread as signals. Subscriptions are
-// made again at every connection. The password is handed to the library only.
+// MqttClient: a connection to an MQTT broker through libmosquitto, for Qt programs. It speaks
+// MQTT 5 and tells the broker the largest packet it takes (Maximum Packet Size), so the broker
+// never sends what the program would refuse. The first connection is made on a thread of its own
+// (the library takes CONNECT's properties only in its blocking call), then the library runs the
+// network loop on its thread and reconnects after a loss with a delay that doubles up to a minute;
+// what arrives reaches this object's thread as signals. Each pattern is subscribed once, and again
+// at every connection. The password is handed to the library only.
 #include "core/fleet/BrokerAddress.h"
 
 #include <QByteArray>
@@ -10,9 +13,14 @@
 #include <QStringList>
 
 #include <mutex>
+#include <thread>
 
 struct mosquitto;
 struct mosquitto_message;
+struct mqtt5__property;
+
+// What a packet carries beside its payload (its header, topic and properties), at most.
+inline constexpr qint64 kPacketOverhead = 64 * 1024;
 
 class MqttClient : public QObject {
     Q_OBJECT
@@ -27,15 +35,19 @@ public:
         int keepAliveSeconds = 30;
         QString willTopic;  // "" none; the will is retained, QoS 1
         QByteArray willPayload;
+        // The largest packet this client takes (its topic and payload, a few bytes more); 0 for
+        // the protocol's own limit.
+        quint32 maximumPacketSize = 0;
     };
 
     explicit MqttClient(Options options, QObject* parent = nullptr);
     ~MqttClient() override;
 
     // Starts connecting (the result comes as connected() or connectionFailed()); false with why
-    // when the connection cannot even be tried (a bad TLS file, no memory).
+    // when the connection cannot even be tried (a TLS file that is not a readable file, named).
     bool start(QString* why);
-    // Subscribes now if connected, and at every connection from now on.
+    // Subscribes now if connected, and at every connection from now on; a pattern already
+    // subscribed is not subscribed again.
     void subscribe(const QString& pattern, int qos = 1);
     // Queues a message; false when the library refuses it (too large, not connected with QoS 0).
     bool publish(const QString& topic, const QByteArray& payload, int qos, bool retain, int* messageId = nullptr);
@@ -52,15 +64,19 @@ signals:
     void delivered(int messageId);
 
 private:
-    static void onConnect(mosquitto*, void* self, int rc);
+    static void onConnect(mosquitto*, void* self, int rc, int flags, const struct mqtt5__property*);
     static void onDisconnect(mosquitto*, void* self, int rc);
     static void onMessage(mosquitto*, void* self, const mosquitto_message* message);
     static void onPublish(mosquitto*, void* self, int messageId);
     static void onLog(mosquitto*, void* self, int level, const char* text);
 
+    void connectFirst();
+
     Options m_options;
     mosquitto* m_mosq = nullptr;
+    std::thread m_connecting;  // the first connection, then the start of the library's loop
+    std::mutex m_mutex;        // guards what follows, which the library's threads read
     bool m_looping = false;
-    std::mutex m_mutex;  // guards m_subscriptions, which the library's thread reads
+    bool m_stopping = false;
     QList<QPair<QString, int>> m_subscriptions;
 };

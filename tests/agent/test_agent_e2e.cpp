@@ -1,11 +1,8 @@
 // The agent end to end: a real broker (mosquitto, started by the test), simulated signs on
 // pseudo-terminals, the agent as a separate process, and the command line publishing.
 #include "core/fleet/ImagePayload.h"
-#include "core/fleet/MqttClient.h"
-#include "core/fleet/SignState.h"
 #include "core/project/ProjectFile.h"
-#include "tests/CliRunner.h"
-#include "tests/TestSupport.h"
+#include "tests/agent/FleetFixture.h"
 #include "tests/link/PacedPeers.h"
 #include "tests/simulator/SimulatorProcess.h"
 
@@ -25,186 +22,6 @@
 #include <unistd.h>
 
 namespace {
-
-bool waitFor(const std::function<bool()>& done, int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-    return true;
-}
-
-// mosquitto on a free loopback port with a configuration the test writes; ended with the test.
-class Broker {
-public:
-    Broker(const QString& folder, const QString& extra = QString()) : m_port(freeLoopbackPort())
-    {
-        const QString config = folder + "/mosquitto.conf";
-        // Run as root, mosquitto would become the user "mosquitto", who cannot read the test's files.
-        const QString user = ::getuid() == 0 ? QStringLiteral("user root\n") : QString();
-        writeAll(
-            config,
-            QStringLiteral("listener %1 127.0.0.1\nallow_anonymous true\npersistence false\nset_tcp_nodelay true\n%2%3")
-                .arg(m_port)
-                .arg(user, extra)
-                .toUtf8());
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(QStandardPaths::findExecutable("mosquitto", {"/usr/sbin", "/usr/bin"}), {"-c", config});
-        m_process.waitForStarted(5000);
-        m_ok = waitForListener(m_port);
-    }
-    ~Broker()
-    {
-        m_process.terminate();
-        if (!m_process.waitForFinished(3000)) m_process.kill();
-        m_process.waitForFinished();
-    }
-    bool ok() const { return m_ok; }
-    QString url() const { return QStringLiteral("mqtt://127.0.0.1:%1").arg(m_port); }
-    quint16 port() const { return m_port; }
-
-private:
-    quint16 m_port;
-    QProcess m_process;
-    bool m_ok = false;
-};
-
-// lucebox-agent with a configuration file, as a service runs it.
-class AgentProcess {
-public:
-    AgentProcess(const QString& config, const QString& settings, const QStringList& extra = {})
-    {
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(QStringLiteral(LUCEBOX_AGENT), QStringList{"--settings", settings, "--config", config} + extra);
-        m_process.waitForStarted(5000);
-    }
-    ~AgentProcess() { stop(); }
-    void stop()
-    {
-        if (m_process.state() == QProcess::NotRunning) return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000)) m_process.kill();
-        m_process.waitForFinished();
-    }
-    void killHard()
-    {
-        ::kill(pid_t(m_process.processId()), SIGKILL);
-        m_process.waitForFinished();
-    }
-    QByteArray output()
-    {
-        while (m_process.waitForReadyRead(200)) m_output += m_process.readAll();
-        return m_output += m_process.readAll();
-    }
-    // The threads the agent has now (0 when it is not running).
-    int threads() const { return threadsOf(m_process.processId()); }
-
-private:
-    QProcess m_process;
-    QByteArray m_output;
-};
-
-// Everything under the prefix as it last arrived (retained messages included).
-class Watcher {
-public:
-    explicit Watcher(quint16 port)
-    {
-        MqttClient::Options o;
-        o.broker.host = "127.0.0.1";
-        o.broker.port = port;
-        m_client = std::make_unique<MqttClient>(o);
-        QObject::connect(m_client.get(), &MqttClient::messageReceived,
-                         [this](const QString& topic, const QByteArray& payload, bool) { last[topic] = payload; });
-        m_client->subscribe("lucebox/#");
-        QString why;
-        m_client->start(&why);
-    }
-    SignState state(const QString& site, const QString& sign)
-    {
-        SignState s;
-        SignState::fromJson(last.value(QStringLiteral("lucebox/%1/%2/state").arg(site, sign)), s);
-        return s;
-    }
-    MqttClient& client() { return *m_client; }
-    QHash<QString, QByteArray> last;
-
-private:
-    std::unique_ptr<MqttClient> m_client;
-};
-
-class AgentTest : public TempDirTest {
-protected:
-    void SetUp() override
-    {
-        TempDirTest::SetUp();
-        useOwnRuntimeFolder();
-        settings = useSettings("[CONFIGURATION]\nTIMEOUT=100\nRETRY_TIMES=3\nBAUDRATE=115200\n");
-    }
-
-    QString writeConfig(const QString& brokerUrl, const QStringList& signLines, int keepalive = 5)
-    {
-        const QString config = path("agent.conf");
-        writeAll(config, QStringLiteral("broker = %1\nsite = shop\nstate-dir = %2\nkeepalive = %3\n%4\n")
-                             .arg(brokerUrl, path("state"))
-                             .arg(keepalive)
-                             .arg(signLines.join(u'\n'))
-                             .toUtf8());
-        return config;
-    }
-
-    QJsonObject dump(const QString& name) { return QJsonDocument::fromJson(readAll(path(name + ".json"))).object(); }
-    // Frames of commands 1 to 8 in a simulator's log (a download), and of command 9.
-    int downloadFrames(const QString& name)
-    {
-        int n = 0;
-        for (const QByteArray& line : readAll(path(name + ".log")).split('\n')) {
-            const QJsonObject o = QJsonDocument::fromJson(line).object();
-            if (o.value("command").toInt() >= 1 && o.value("command").toInt() <= 8) ++n;
-        }
-        return n;
-    }
-
-    QByteArray exportedMessageData()
-    {
-        const CliResult r = runCli(
-            {"--settings", settings, "export", LUCEBOX_SOURCE_DIR "/examples/welcome.zt4", "--out", m_dir.path()});
-        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-        return readAll(path("code.bin")).mid(175);
-    }
-
-    std::unique_ptr<SimulatorProcess> sign(const QString& name, const QStringList& extra = {})
-    {
-        auto s = std::make_unique<SimulatorProcess>(
-            QStringList{"--no-register", "--dump", path(name + ".json"), "--log", path(name + ".log")} + extra);
-        EXPECT_TRUE(s->ok());
-        return s;
-    }
-
-    CliResult publish(const Broker& broker, const QString& to, int wait = 20,
-                      const QString& project = QStringLiteral(LUCEBOX_SOURCE_DIR "/examples/welcome.zt4"))
-    {
-        return runCli({"--settings", settings, "publish", project, "--broker", broker.url(), "--to", to, "--wait",
-                       QString::number(wait), "--json"},
-                      90000);
-    }
-
-    // The example project at another brightness: another image.
-    QString dimmerProject()
-    {
-        const CliResult info = runCli({"info", LUCEBOX_SOURCE_DIR "/examples/welcome.zt4"});
-        QJsonObject o = QJsonDocument::fromJson(info.out).object();
-        o["brightness"] = 1;
-        writeAll(path("dim.json"), QJsonDocument(o).toJson());
-        writeAll(path("arrow.bmp"), readAll(LUCEBOX_SOURCE_DIR "/examples/arrow.bmp"));
-        EXPECT_EQ(runCli({"import", path("dim.json"), "--out", path("dim.zt4")}).exitCode, 0);
-        return path("dim.zt4");
-    }
-
-    QString settings;
-};
 
 TEST_F(AgentTest, AnImageReachesItsSignsAndTheStatesCarryItsHash)
 {
@@ -490,8 +307,8 @@ TEST_F(AgentTest, WithPasswordsAndAccessRulesTheSiteGetsItsImageAndAWrongPasswor
         AgentProcess refused(config, settings);
         QThread::msleep(3500);
         const QByteArray out = refused.output();
-        EXPECT_TRUE(out.contains("not authorised")) << out.toStdString();
-        EXPECT_LE(out.count("not authorised"), 4) << out.toStdString();
+        EXPECT_TRUE(out.contains("Not authorized")) << out.toStdString();
+        EXPECT_LE(out.count("Not authorized"), 4) << out.toStdString();
         EXPECT_FALSE(out.contains("wrong")) << "the password is never printed";
     }
 

@@ -1,13 +1,11 @@
 #include "core/base/BoundedRead.h"
 #include "tests/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 
-#include <csignal>
-#include <pthread.h>
 #include <sys/stat.h>
 
-#include <thread>
 
 namespace {
 
@@ -41,33 +39,28 @@ TEST_F(BoundedReadTest, AFileIsReadWholeUpToItsLimitAndRefusedPastIt)
     }
 }
 
-TEST_F(BoundedReadTest, APipeIsReadAsFarAsItGoesAndNoFurtherThanTheLimit)
+TEST_F(BoundedReadTest, WhatIsNotARegularFileIsRefusedAtOnce)
 {
-    // A pipe says no size: what it brings is read in growing steps, past the first one.
-    const qint64 limit = 300 * 1024;
-    for (const qint64 size : {qint64(200 * 1024), limit + 50 * 1024}) {
-        SCOPED_TRACE(size);
-        const QString pipe = path(QStringLiteral("pipe%1").arg(size));
-        ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-        const QByteArray contents(qsizetype(size), 'p');
-        std::thread writer([&] {
-            // The reader stops at the limit: the rest is a write to a closed pipe, an error here.
-            sigset_t pipeSignal;
-            sigemptyset(&pipeSignal);
-            sigaddset(&pipeSignal, SIGPIPE);
-            pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
-            QFile out(pipe);
-            if (out.open(QIODevice::WriteOnly)) out.write(contents);
-        });
-        QByteArray data;
-        bool tooLarge = false;
-        const bool read = readBoundedFile(pipe, limit, QStringLiteral("a test file"), data, nullptr, &tooLarge);
-        writer.join();
-        EXPECT_EQ(read, size <= limit);
-        EXPECT_EQ(tooLarge, size > limit);
-        if (read) {
-            EXPECT_EQ(data, contents);
-        }
+    // A FIFO nobody writes to would hold the reader for ever; a device never ends.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("fifo")).constData(), 0600), 0);
+    QDir().mkpath(path("folder"));
+    const struct {
+        QString path;
+        const char* why;
+    } cases[] = {
+        {path("fifo"), "it is not a regular file"},
+        {QStringLiteral("/dev/zero"), "it is not a regular file"},
+        {path("folder"), "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        QByteArray data("left over");
+        QString why;
+        bool tooLarge = true;
+        EXPECT_FALSE(readBoundedFile(c.path, 1024, QStringLiteral("a test file"), data, &why, &tooLarge));
+        EXPECT_EQ(why, QLatin1String(c.why));
+        EXPECT_FALSE(tooLarge);
+        EXPECT_EQ(data, "left over");
     }
 }
 

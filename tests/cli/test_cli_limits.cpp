@@ -43,7 +43,7 @@ TEST_F(LimitsTest, OversizedInputsAreRefusedByTheirSize)
         {"a ports file of 100 MB",
          {"download", project, "--ports-file", sparseFile(path("ports.txt"), 100'000'000)},
          "1 MiB"},
-        {"a ports file that never ends", {"download", project, "--ports-file", "/dev/zero"}, "1 MiB"},
+        {"a ports file that never ends", {"download", project, "--ports-file", "/dev/zero"}, "not a regular file"},
         {"a project of 30 MB", {"info", sparseFile(path("big.zt4"), 30'000'000)}, "4 MiB"},
         {"a project's JSON of 200 MB",
          {"import", sparseFile(path("big.json"), 200'000'000), "--out", path("out.zt4")},
