@@ -47,9 +47,16 @@ QString refuseUnsafeLink(const QString& path)
     struct stat folder;
     const QString dir = QFileInfo(path).absolutePath();
     if (::stat(native(dir).constData(), &folder) != 0) return QString();
+    if (link.st_uid == ::geteuid()) return QString();
     const bool sharedFolder = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
-    if (!sharedFolder || link.st_uid == ::geteuid() || link.st_uid == folder.st_uid) return QString();
-    return QStringLiteral("%1 is a link that another user placed in the shared folder %2; it is not followed")
+    if (sharedFolder) {
+        if (link.st_uid == folder.st_uid) return QString();
+        return QStringLiteral("%1 is a link that another user placed in the shared folder %2; it is not followed")
+            .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(dir));
+    }
+    // Another user's folder: whoever may write in it may have planted the link.
+    if (folder.st_uid == ::geteuid() || folder.st_uid == 0) return QString();
+    return QStringLiteral("%1 is a link in %2, a folder of another user's; it is not followed")
         .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(dir));
 }
 
@@ -74,15 +81,15 @@ void removeStaleTemporaries(const QFileInfo& target)
 
 }  // namespace
 
-bool writeFileAtomically(const QString& path, const QByteArray& data, QString* reason)
+bool writeFileAtomically(const QString& path, const QByteArray& data, QString* reason, LinkRule links)
 {
     // A folder that is a link another user planted in a shared folder is not written into.
     if (const QString refusal = refuseUnsafeLink(QFileInfo(path).absolutePath()); !refusal.isEmpty()) {
         if (reason) *reason = refusal;
         return false;
     }
-    QString target;
-    if (!resolveTarget(path, target, reason)) return false;
+    QString target = QFileInfo(path).absoluteFilePath();
+    if (links == LinkRule::Follow && !resolveTarget(path, target, reason)) return false;
     const QFileInfo info(target);
     removeStaleTemporaries(info);
     const QByteArray finalPath = native(target);
@@ -103,7 +110,8 @@ bool writeFileAtomically(const QString& path, const QByteArray& data, QString* r
     // The new file gets the old one's permissions, or the usual ones for a new file.
     struct stat old;
     mode_t mode;
-    if (::stat(finalPath.constData(), &old) == 0) {
+    // (A link that is replaced gives no permissions: the new file gets the usual ones.)
+    if (::lstat(finalPath.constData(), &old) == 0 && !S_ISLNK(old.st_mode)) {
         mode = old.st_mode & 07777;
     } else {
         const mode_t mask = ::umask(0);

@@ -49,8 +49,8 @@ bool MqttClient::start(QString* why)
         for (const auto& f : files) {
             QString reason;
             if (!f.path.isEmpty() && !checkRegularFile(f.path, &reason))
-                return refuse(QStringLiteral("TLS: the %1 %2 cannot be read: %3")
-                                  .arg(QLatin1String(f.what), f.path, reason));
+                return refuse(
+                    QStringLiteral("TLS: the %1 %2 cannot be read: %3").arg(QLatin1String(f.what), f.path, reason));
         }
     const QByteArray id = m_options.clientId.toUtf8();
     m_mosq = mosquitto_new(id.isEmpty() ? nullptr : id.constData(), id.isEmpty(), this);

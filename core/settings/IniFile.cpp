@@ -357,6 +357,10 @@ bool IniFile::writeString(const QString& section, const QString& key, const QStr
     // Read, change and replace under a lock: two programs storing different keys at once each
     // keep the other's.
     const FileLock lock(m_path);
+    if (!lock.failure().isEmpty()) {
+        if (error) *error = lock.failure();
+        return false;
+    }
     ParsedFile f = *parse(m_path);
     if (!f.unreadable.isEmpty()) {
         if (error) *error = f.unreadable;

@@ -23,7 +23,6 @@
 #include <memory>
 #include <unistd.h>
 
-
 inline bool waitFor(const std::function<bool()>& done, int ms)
 {
     QDeadlineTimer deadline(ms);

@@ -1,6 +1,6 @@
 #include "agent/AgentConfig.h"
-#include "core/fleet/PasswordFile.h"
 #include "core/fleet/ImagePayload.h"
+#include "core/fleet/PasswordFile.h"
 #include "core/sign/ExportFile.h"
 #include "tests/TestSupport.h"
 

@@ -195,6 +195,51 @@ TEST_F(WritesTest, ALinkAnotherUserPlantedInASharedFolderIsNotFollowed)
     EXPECT_NE(readAll(path("victim")), "precious");
 }
 
+TEST_F(WritesTest, ALinkPlantedInAnOpenFolderOfAnotherUserIsNotFollowed)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "a folder and a link of another user need root to make";
+    // Another user's folder, open to all but not sticky: the links in it are theirs to plant.
+    QDir(m_dir.path()).mkpath("his");
+    ASSERT_EQ(::chown(QFile::encodeName(path("his")).constData(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path("his")).constData(), 0777), 0);
+    writeAll(path("victim"), "precious");
+    ASSERT_EQ(::chmod(QFile::encodeName(path("victim")).constData(), 0600), 0);
+    const struct {
+        const char* name;
+        QStringList args;
+        QString link;
+    } cases[] = {
+        {"export", {"export", path("p.zt4"), "--out", path("his")}, path("his/code.bin")},
+        {"import", {"import", path("p.json"), "--out", path("his/p.zt4")}, path("his/p.zt4")},
+        {"render", {"render", path("p.zt4"), "--out", path("his/p.png")}, path("his/p.png")},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(QFile::link(path("victim"), c.link));
+        ASSERT_EQ(::lchown(QFile::encodeName(c.link).constData(), 65534, 65534), 0);
+        const CliResult r = runCli(QStringList{"--settings", settings} + c.args);
+        EXPECT_EQ(r.exitCode, 3) << c.name << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("a folder of another user's; it is not followed"))
+            << c.name << ": " << r.err.toStdString();
+        EXPECT_EQ(readAll(path("victim")), "precious") << c.name;
+        QFile::remove(c.link);
+    }
+    // The simulated sign's dump, written at its start, keeps to the same rule.
+    ASSERT_TRUE(QFile::link(path("victim"), path("his/dump.json")));
+    ASSERT_EQ(::lchown(QFile::encodeName(path("his/dump.json")).constData(), 65534, 65534), 0);
+    QProcess display;
+    display.start(QStringLiteral(LUCEBOX_DISPLAY), {"--headless", "--no-register", "--dump", path("his/dump.json")});
+    ASSERT_TRUE(display.waitForStarted(5000));
+    QByteArray errors;
+    for (int i = 0; i < 50 && !errors.contains("not followed"); ++i) {
+        display.waitForReadyRead(100);
+        errors += display.readAllStandardError();
+    }
+    display.terminate();
+    display.waitForFinished(5000);
+    EXPECT_TRUE(errors.contains("not followed")) << errors.toStdString();
+    EXPECT_EQ(readAll(path("victim")), "precious");
+}
+
 TEST_F(WritesTest, AFolderLinkAnotherUserPlantedIsNotWrittenInto)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "a link of another user needs root to make";

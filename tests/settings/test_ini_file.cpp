@@ -5,6 +5,7 @@
 #include <QStringEncoder>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -222,6 +223,48 @@ TEST_F(IniFileTest, TwoProcessesStoringDifferentKeysAtOnceKeepEachOthers)
             kept += ini.readInt("CONFIGURATION", QStringLiteral("KEY_%1_%2").arg(c).arg(k), -1) == k;
     EXPECT_EQ(kept, 2 * kKeys);
     EXPECT_EQ(ini.readInt("CONFIGURATION", "BAUDRATE", 0), 9600);
+}
+
+TEST_F(IniFileTest, ALockHeldByAnotherProgramIsWaitedForABoundedTimeAndSaid)
+{
+    const QString file = path("Settings.ini");
+    writeAll(file, "[CONFIGURATION]\nBAUDRATE=9600\n");
+    // The first write makes the lock file, for its owner alone.
+    ASSERT_TRUE(IniFile(file).writeString("CONFIGURATION", "TIMEOUT", "100"));
+    const QByteArray lockPath = QFile::encodeName(path(".Settings.ini.lock"));
+    struct stat st;
+    ASSERT_EQ(::stat(lockPath.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // Held elsewhere (a lock on another open of the file, as another program's would be).
+    const int holder = ::open(lockPath.constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    QString error;
+    EXPECT_FALSE(IniFile(file).writeString("CONFIGURATION", "BAUDRATE", "19200", &error));
+    EXPECT_TRUE(error.contains("held the lock")) << error.toStdString();
+    EXPECT_EQ(IniFile(file).readInt("CONFIGURATION", "BAUDRATE", 0), 9600);
+    ::close(holder);
+    EXPECT_TRUE(IniFile(file).writeString("CONFIGURATION", "BAUDRATE", "19200", &error));
+    EXPECT_EQ(IniFile(file).readInt("CONFIGURATION", "BAUDRATE", 0), 19200);
+}
+
+TEST_F(IniFileTest, ALockFileOpenToOthersIsClosedToThemAndOneOfAnotherUsersIsRefused)
+{
+    const QString file = path("Settings.ini");
+    writeAll(file, "[CONFIGURATION]\nBAUDRATE=9600\n");
+    const QByteArray lockPath = QFile::encodeName(path(".Settings.ini.lock"));
+    writeAll(path(".Settings.ini.lock"), QByteArray());
+    ASSERT_EQ(::chmod(lockPath.constData(), 0644), 0);  // as earlier versions made it
+    ASSERT_TRUE(IniFile(file).writeString("CONFIGURATION", "TIMEOUT", "100"));
+    struct stat st;
+    ASSERT_EQ(::stat(lockPath.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    if (::geteuid() != 0) return;  // a file of another user needs root to make
+    ASSERT_EQ(::chown(lockPath.constData(), 65534, 65534), 0);
+    QString error;
+    EXPECT_FALSE(IniFile(file).writeString("CONFIGURATION", "BAUDRATE", "19200", &error));
+    EXPECT_TRUE(error.contains("not a file of this user's")) << error.toStdString();
+    EXPECT_EQ(IniFile(file).readInt("CONFIGURATION", "BAUDRATE", 0), 9600);
 }
 
 // Oversized inputs are refused by their size, with the limit in the reason, before they are read.
