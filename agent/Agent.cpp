@@ -1,6 +1,7 @@
 #include "agent/Agent.h"
 
 #include "core/base/AtomicFile.h"
+#include "core/base/BoundedRead.h"
 #include "core/link/DisplayRegistry.h"
 #include "core/link/NetworkAddress.h"
 #include "core/link/PortWatcher.h"
@@ -32,7 +33,9 @@ Agent::Agent(AgentConfig config, QString password, QObject* parent)
     m_topics.prefix = m_config.prefix;
     MqttClient::Options o;
     o.broker = m_config.broker;
-    o.clientId = QStringLiteral("lucebox-agent-%1").arg(m_config.site);
+    // The broker may take the user name as the client id (use_username_as_clientid): the agent
+    // names itself so too, and only without a user by its site.
+    o.clientId = m_config.user.isEmpty() ? QStringLiteral("lucebox-agent-%1").arg(m_config.site) : m_config.user;
     o.user = m_config.user;
     o.password = std::move(password);
     o.caFile = m_config.caFile;
@@ -63,8 +66,11 @@ Agent::Agent(AgentConfig config, QString password, QObject* parent)
         connect(sign->worker, &TransferWorker::finished, this,
                 [this, raw](const TransferOutcome& outcome) { onFinished(*raw, outcome); });
         connect(sign->retry, &QTimer::timeout, this, [this, raw] { serve(*raw); });
-        QFile applied(appliedPath(*raw));
-        if (applied.open(QIODevice::ReadOnly)) sign->appliedSha = QString::fromLatin1(applied.read(64));
+        // The state folder is the agent's own: nothing in it is a link, a FIFO or larger than a hash.
+        QByteArray applied;
+        if (readBoundedFile(appliedPath(*raw), 64, QStringLiteral("an applied record"), applied, nullptr, nullptr,
+                            true))
+            sign->appliedSha = QString::fromLatin1(applied);
         m_signs.push_back(std::move(sign));
     }
     m_scheduleChange.setSingleShot(true);
@@ -117,8 +123,10 @@ bool Agent::start(QString* why)
     for (const QString& topic : scheduleTopics) {
         m_mqtt->subscribe(topic);
         // The schedules kept from before run at once, broker or not.
-        QFile kept(schedulePath(topic));
-        if (kept.open(QIODevice::ReadOnly)) takeSchedule(topic, kept.read(kLargestSchedulePayload + 1), true);
+        QByteArray kept;
+        if (readBoundedFile(schedulePath(topic), kLargestSchedulePayload, QStringLiteral("a schedule"), kept, nullptr,
+                            nullptr, true))
+            takeSchedule(topic, kept, true);
     }
     armScheduleTimer();
     if (!m_mqtt->start(why)) return false;
@@ -166,7 +174,7 @@ void Agent::takeSchedule(const QString& topic, const QByteArray& payload, bool f
         // Kept for a restart without the broker; a cleared schedule is forgotten.
         QString reason;
         if (payload.isEmpty()) QFile::remove(schedulePath(topic));
-        else if (!writeFileAtomically(schedulePath(topic), payload, &reason))
+        else if (!writeFileAtomically(schedulePath(topic), payload, &reason, LinkRule::Replace))
             emit logLine(QStringLiteral("%1: the state folder does not keep the schedule: %2").arg(topic, reason));
     }
     for (auto& sign : m_signs) {
@@ -305,7 +313,7 @@ void Agent::onFinished(Sign& sign, const TransferOutcome& outcome)
         if (!clockOnly) {
             sign.appliedSha = sign.pendingSha;
             QString reason;
-            if (!writeFileAtomically(appliedPath(sign), sign.appliedSha.toLatin1(), &reason))
+            if (!writeFileAtomically(appliedPath(sign), sign.appliedSha.toLatin1(), &reason, LinkRule::Replace))
                 emit logLine(
                     QStringLiteral("%1: the state folder does not keep the image: %2").arg(sign.config.name, reason));
         }

@@ -3,6 +3,11 @@
 #include "core/base/BoundedRead.h"
 #include "core/fleet/FleetTopics.h"
 
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+
 const AgentSign* AgentConfig::sign(const QString& name) const
 {
     for (const AgentSign& s : signs)
@@ -16,6 +21,7 @@ bool parseAgentConfig(const QString& text, AgentConfig& out, QList<ConfigFault>&
     const int faultsBefore = int(faults.size());
     bool haveBroker = false, haveSite = false;
     QList<QPair<int, QPair<QString, QStringList>>> groupLines;  // line, name, members
+    QHash<QString, qsizetype> signIndex;                        // a site may have many thousands
     auto fault = [&faults](int line, const QString& why) { faults.append({line, why}); };
     const QStringList lines = text.split(u'\n');
     for (int n = 1; n <= lines.size(); ++n) {
@@ -24,6 +30,12 @@ bool parseAgentConfig(const QString& text, AgentConfig& out, QList<ConfigFault>&
         if (hash >= 0) line.truncate(hash);
         line = line.trimmed();
         if (line.isEmpty()) continue;
+        // A NUL or another control would be cut or misread where the value is used (a port's path).
+        if (std::any_of(line.begin(), line.end(),
+                        [](QChar ch) { return (ch.unicode() < 0x20 && ch != u'\t') || ch.unicode() == 0x7f; })) {
+            fault(n, QStringLiteral("the line holds a control character"));
+            continue;
+        }
         const qsizetype eq = line.indexOf(u'=');
         if (eq < 0) {
             fault(n, QStringLiteral("\"%1\" is not \"key = value\"").arg(line));
@@ -39,8 +51,11 @@ bool parseAgentConfig(const QString& text, AgentConfig& out, QList<ConfigFault>&
                     QStringLiteral("%1 name \"%2\" may hold only letters, digits, '-', '_' and '.'").arg(name, key[1]));
             } else if (name == QLatin1String("sign")) {
                 if (value.isEmpty()) fault(n, QStringLiteral("sign %1 has no port").arg(key[1]));
-                else if (c.sign(key[1])) fault(n, QStringLiteral("sign %1 is named twice").arg(key[1]));
-                else c.signs.append({key[1], value, {}});
+                else if (signIndex.contains(key[1])) fault(n, QStringLiteral("sign %1 is named twice").arg(key[1]));
+                else {
+                    signIndex.insert(key[1], c.signs.size());
+                    c.signs.append({key[1], value, {}});
+                }
             } else {
                 groupLines.append({n, {key[1], value.split(u' ', Qt::SkipEmptyParts)}});
             }
@@ -92,22 +107,24 @@ bool parseAgentConfig(const QString& text, AgentConfig& out, QList<ConfigFault>&
             fault(n, QStringLiteral("unknown setting \"%1\"").arg(name));
         }
     }
+    QSet<QString> groupNames;
     for (const auto& [n, group] : groupLines) {
         const auto& [name, members] = group;
-        if (c.groups.contains(name)) {
+        if (groupNames.contains(name)) {
             fault(n, QStringLiteral("group %1 is named twice").arg(name));
             continue;
         }
         if (members.isEmpty()) fault(n, QStringLiteral("group %1 has no signs").arg(name));
         c.groups << name;
+        groupNames.insert(name);
         for (const QString& member : members) {
-            bool found = false;
-            for (AgentSign& s : c.signs)
-                if (s.name == member) {
-                    found = true;
-                    if (!s.groups.contains(name)) s.groups << name;
-                }
-            if (!found) fault(n, QStringLiteral("group %1 names sign %2, which no sign line names").arg(name, member));
+            const auto at = signIndex.constFind(member);
+            if (at == signIndex.constEnd()) {
+                fault(n, QStringLiteral("group %1 names sign %2, which no sign line names").arg(name, member));
+                continue;
+            }
+            QStringList& groups = c.signs[*at].groups;
+            if (groups.isEmpty() || groups.last() != name) groups << name;  // a member named twice is in once
         }
     }
     if (!haveBroker) fault(0, QStringLiteral("no broker is named (broker = mqtt://HOST:PORT)"));

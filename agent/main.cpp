@@ -1,8 +1,10 @@
 // lucebox-agent: serves the signs of one site from an MQTT broker (see Agent.h).
 #include "agent/Agent.h"
 #include "agent/AgentConfig.h"
+#include "agent/LogLimit.h"
 #include "core/base/OpenFileLimit.h"
 #include "core/base/QuietMessages.h"
+#include "core/base/RegularFile.h"
 #include "core/fleet/PasswordFile.h"
 #include "core/settings/SettingsPath.h"
 
@@ -14,23 +16,26 @@
 
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <memory>
 #include <unistd.h>
 
 namespace {
 
 int g_signalPipe[2] = {-1, -1};
 
-void onSignal(int)
+// What a signal asks for, written to the pipe the main loop watches: 'q' to end, 'h' to reload.
+void onSignal(int signal)
 {
-    const char c = 'q';
-    // In a signal handler nothing can be done about a full pipe: the quit is on its way already.
+    const char c = signal == SIGHUP ? 'h' : 'q';
+    // In a signal handler nothing can be done about a full pipe: the request is on its way already.
     if (::write(g_signalPipe[1], &c, 1) < 0) {}
 }
 
 void say(const QString& text) { std::fprintf(stderr, "lucebox-agent: %s\n", text.toLocal8Bit().constData()); }
 
 // The whole help: the man page lucebox-agent(8) is made from it.
-const char kUsage[] = "Usage: lucebox-agent [--config FILE] [--settings FILE] [--check-config]\n"
+const char kUsage[] = "Usage: lucebox-agent [--config FILE] [--settings FILE] [--check-config] [--now TIME]\n"
                       "Serves the signs of one site from an MQTT broker: each sign gets the image published for it or\n"
                       "its group, and its state is published back. The line settings (baud rate, time-out, retries)\n"
                       "are Settings.ini's.\n"
@@ -40,8 +45,48 @@ const char kUsage[] = "Usage: lucebox-agent [--config FILE] [--settings FILE] [-
                       "  --settings FILE  the settings file instead of the user's Settings.ini\n"
                       "  --check-config   say what is wrong with the configuration, line by line, and exit 1 when\n"
                       "                   anything is\n"
+                      "  --now TIME       run the schedules as if the clock said TIME now (such as\n"
+                      "                   2026-12-15T17:59:50+01:00), for trying them\n"
+                      "\n"
+                      "SIGTERM and Ctrl+C end the agent (its site's status says \"offline\"); SIGHUP reads the\n"
+                      "configuration again and serves from it, or says what is wrong with it and serves on.\n"
                       "  -h, --help       this help\n"
                       "  --version        the program's version\n";
+
+// The configuration and the broker's password, and what is wrong with them.
+QList<ConfigFault> loadConfiguration(const QString& configPath, AgentConfig& config, QString& password)
+{
+    QList<ConfigFault> faults;
+    readAgentConfig(configPath, config, faults);
+    if (faults.isEmpty() && !config.passwordFile.isEmpty()) {
+        // Under systemd the unit hands the password file over as a credential the service alone reads.
+        const QString credential = qEnvironmentVariable("CREDENTIALS_DIRECTORY") + QStringLiteral("/mqtt-password");
+        // An empty credential is the unit's stand-in for a password file that is not there.
+        const bool asCredential =
+            qEnvironmentVariableIsSet("CREDENTIALS_DIRECTORY") && QFileInfo(credential).size() > 0;
+        QString why, warning;
+        password = readPasswordFile(asCredential ? credential : config.passwordFile, &why, &warning);
+        if (!warning.isEmpty()) say(warning);
+        if (password.isEmpty()) faults.append({0, why});
+    }
+    // The TLS files are read by the library at each connection: a name that is wrong is said now.
+    const struct {
+        const QString& path;
+        const char* key;
+    } tlsFiles[] = {{config.caFile, "ca-file"}, {config.certFile, "cert-file"}, {config.keyFile, "key-file"}};
+    for (const auto& f : tlsFiles) {
+        QString why;
+        if (!f.path.isEmpty() && !checkRegularFile(f.path, &why))
+            faults.append({0, QStringLiteral("%1 %2 cannot be read: %3").arg(QLatin1String(f.key), f.path, why)});
+    }
+    return faults;
+}
+
+QString faultLine(const QString& configPath, const ConfigFault& f)
+{
+    return f.line > 0 ? QStringLiteral("%1:%2: %3").arg(configPath).arg(f.line).arg(f.text)
+                      : QStringLiteral("%1: %2").arg(configPath, f.text);
+}
 
 }  // namespace
 
@@ -86,23 +131,9 @@ int main(int argc, char** argv)
     }
 
     AgentConfig config;
-    QList<ConfigFault> faults;
-    readAgentConfig(configPath, config, faults);
     QString password;
-    if (faults.isEmpty() && !config.passwordFile.isEmpty()) {
-        // Under systemd the unit hands the password file over as a credential the service alone reads.
-        const QString credential = qEnvironmentVariable("CREDENTIALS_DIRECTORY") + QStringLiteral("/mqtt-password");
-        // An empty credential is the unit's stand-in for a password file that is not there.
-        const bool asCredential =
-            qEnvironmentVariableIsSet("CREDENTIALS_DIRECTORY") && QFileInfo(credential).size() > 0;
-        QString why, warning;
-        password = readPasswordFile(asCredential ? credential : config.passwordFile, &why, &warning);
-        if (!warning.isEmpty()) say(warning);
-        if (password.isEmpty()) faults.append({0, why});
-    }
-    for (const ConfigFault& f : faults)
-        say(f.line > 0 ? QStringLiteral("%1:%2: %3").arg(configPath).arg(f.line).arg(f.text)
-                       : QStringLiteral("%1: %2").arg(configPath, f.text));
+    const QList<ConfigFault> faults = loadConfiguration(configPath, config, password);
+    for (const ConfigFault& f : faults) say(faultLine(configPath, f));
     if (!faults.isEmpty()) return 1;
     if (checkOnly) {
         std::printf("%s: %d signs, %d groups, broker %s, site %s\n", qPrintable(configPath), int(config.signs.size()),
@@ -110,24 +141,52 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    // SIGTERM (systemd's stop) and Ctrl+C end the agent cleanly: the status says "offline".
-    if (::pipe(g_signalPipe) != 0) return 1;
+    // SIGTERM (systemd's stop) and Ctrl+C end the agent cleanly: the status says "offline". SIGHUP
+    // (systemctl reload) reads the configuration again.
+    if (::pipe2(g_signalPipe, O_CLOEXEC) != 0) return 1;
     std::signal(SIGTERM, onSignal);
     std::signal(SIGINT, onSignal);
+    std::signal(SIGHUP, onSignal);
     std::signal(SIGPIPE, SIG_IGN);
-    QSocketNotifier quit(g_signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&quit, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
 
-    Agent agent(config, password);
-    if (clockStart.isValid()) agent.setClockStart(clockStart);
-    password.fill(u'\0');
-    QObject::connect(&agent, &Agent::logLine, &app, [](const QString& line) { say(line); });
-    if (!agent.start(&error)) {
-        say(error);
-        return 1;
-    }
-    say(QStringLiteral("serving %1 signs of site %2 from %3")
-            .arg(config.signs.size())
-            .arg(config.site, config.broker.toString()));
-    return app.exec();
+    LogLimit log([](const QString& line) { say(line); });
+    std::unique_ptr<Agent> agent;
+    auto serve = [&](const AgentConfig& c, QString& secret) {
+        agent = std::make_unique<Agent>(c, secret);
+        if (clockStart.isValid()) agent->setClockStart(clockStart);
+        secret.fill(u'\0');
+        QObject::connect(agent.get(), &Agent::logLine, &log, &LogLimit::line);
+        QString why;
+        if (!agent->start(&why)) {
+            say(why);
+            return false;
+        }
+        say(QStringLiteral("serving %1 signs of site %2 from %3").arg(c.signs.size()).arg(c.site, c.broker.toString()));
+        return true;
+    };
+    if (!serve(config, password)) return 1;
+
+    QSocketNotifier requests(g_signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&requests, &QSocketNotifier::activated, &app, [&] {
+        char c = 0;
+        if (::read(g_signalPipe[0], &c, 1) != 1) return;
+        if (c != 'h') {
+            app.quit();
+            return;
+        }
+        AgentConfig next;
+        QString nextPassword;
+        const QList<ConfigFault> reloadFaults = loadConfiguration(configPath, next, nextPassword);
+        if (!reloadFaults.isEmpty()) {
+            for (const ConfigFault& f : reloadFaults) say(faultLine(configPath, f));
+            say(QStringLiteral("the configuration is not reloaded: the agent serves on as it was"));
+            return;
+        }
+        say(QStringLiteral("reloading %1").arg(configPath));
+        agent.reset();  // leaves the broker cleanly first
+        if (!serve(next, nextPassword)) app.exit(1);
+    });
+    const int status = app.exec();
+    agent.reset();
+    return status;
 }

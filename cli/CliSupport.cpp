@@ -14,6 +14,19 @@ void printError(const QString& text)
     std::fprintf(stderr, "%s\n", bytes.constData());
 }
 
+QString escapedForTerminal(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x7f || (u >= 0x80 && u < 0xa0))
+            out += QStringLiteral("\\x%1").arg(int(u), 2, 16, QLatin1Char('0'));
+        else out += c;
+    }
+    return out;
+}
+
 QString messageInForce(const UserMessage& message)
 {
     return messageText(currentLanguageSection(), message, Fallback::Always);

@@ -25,6 +25,9 @@ ExitStatus exitStatusFor(MessageKey key);
 
 // Prints a line on stderr.
 void printError(const QString& text);
+// Text of another party's (a state, a topic's name from the broker) as it may reach a terminal:
+// every control character (a line break and escape sequences among them) written as \xNN.
+QString escapedForTerminal(const QString& text);
 // Prints a message on stderr in the language in force.
 void printMessage(const UserMessage& message);
 // The text of a message in the language in force.

@@ -126,11 +126,12 @@ int runPublish(const QStringList& args)
             const QString attempts = heard && r.state.retries > 0
                                          ? QStringLiteral("%1 (%2 retries)").arg(r.state.frames).arg(r.state.retries)
                                          : QString::number(heard ? r.state.frames : 0);
-            std::printf("%-25s %-16s %-14s %.2f s\n", qPrintable(name), qPrintable(result), qPrintable(attempts),
-                        heard ? r.state.seconds : 0.0);
+            std::printf("%-25s %-16s %-14s %.2f s\n", qPrintable(escapedForTerminal(name)),
+                        qPrintable(escapedForTerminal(result)), qPrintable(attempts), heard ? r.state.seconds : 0.0);
         }
-        if (!heard) printError(QStringLiteral("%1: no state in %2 s").arg(name).arg(waitSeconds));
-        else if (!r.state.message.isEmpty()) printError(QStringLiteral("%1: %2").arg(name, r.state.message));
+        if (!heard) printError(QStringLiteral("%1: no state in %2 s").arg(escapedForTerminal(name)).arg(waitSeconds));
+        else if (!r.state.message.isEmpty())
+            printError(QStringLiteral("%1: %2").arg(escapedForTerminal(name), escapedForTerminal(r.state.message)));
     }
     if (cl.parser().isSet(json)) std::printf("%s\n", QJsonDocument(rows).toJson(QJsonDocument::Indented).constData());
     return worst;

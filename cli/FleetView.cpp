@@ -122,11 +122,14 @@ int runFleet(const QStringList& args)
             rows.append(row);
             continue;
         }
-        std::printf("%-25s %-8s %-13s %-13s %-5s %-16s %s\n", qPrintable(k.site + u'/' + k.sign), qPrintable(agent),
-                    qPrintable(shortSha(applied)), qPrintable(shortSha(desired)), same ? "yes" : "no",
-                    qPrintable(result), qPrintable(clock));
+        // Names, statuses and states come from other parties: nothing in them reaches the terminal
+        // as a control.
+        std::printf("%-25s %-8s %-13s %-13s %-5s %-16s %s\n", qPrintable(escapedForTerminal(k.site + u'/' + k.sign)),
+                    qPrintable(escapedForTerminal(agent)), qPrintable(escapedForTerminal(shortSha(applied))),
+                    qPrintable(escapedForTerminal(shortSha(desired))), same ? "yes" : "no",
+                    qPrintable(escapedForTerminal(result)), qPrintable(clock));
         if (k.state && !k.state->message.isEmpty())
-            std::printf("%-25s %s\n", "", qPrintable(k.state->message.section(u'\n', 0, 0)));
+            std::printf("%-25s %s\n", "", qPrintable(escapedForTerminal(k.state->message.section(u'\n', 0, 0))));
     }
     if (asJson) std::printf("%s\n", QJsonDocument(rows).toJson(QJsonDocument::Indented).constData());
     return kExitOk;

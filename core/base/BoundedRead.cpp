@@ -16,7 +16,7 @@ QString sizeLimitText(qint64 bytes)
 }
 
 bool readBoundedFile(const QString& path, qint64 limit, const QString& what, QByteArray& data, QString* why,
-                     bool* tooLarge)
+                     bool* tooLarge, bool noFollow)
 {
     if (tooLarge) *tooLarge = false;
     const auto refuse = [&] {
@@ -24,7 +24,7 @@ bool readBoundedFile(const QString& path, qint64 limit, const QString& what, QBy
         if (why) *why = QStringLiteral("it is larger than %1, the most %2 may be").arg(sizeLimitText(limit), what);
         return false;
     };
-    const int fd = openRegularFile(path, why);
+    const int fd = openRegularFile(path, why, noFollow);
     if (fd < 0) return false;
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {

@@ -9,8 +9,9 @@
 // True with the file's bytes in data; otherwise false with why ("it is larger than 4 MiB, the
 // most a project may be", or the system's reason), and tooLarge set when the size was the fault.
 // what names the kind of file in the reason ("a project").
+// noFollow refuses a symbolic link (a program's own state files are never links).
 bool readBoundedFile(const QString& path, qint64 limit, const QString& what, QByteArray& data, QString* why,
-                     bool* tooLarge = nullptr);
+                     bool* tooLarge = nullptr, bool noFollow = false);
 
 // The limit as people read it: "4 MiB", "512 KiB".
 QString sizeLimitText(qint64 bytes);

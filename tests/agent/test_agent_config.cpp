@@ -140,3 +140,49 @@ TEST(ImagePayload, WhatIsNotAnImageIsRefused)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AgentConfig, ALineWithAControlCharacterIsRefusedNotCut)
+{
+    // A NUL in a port would cut the path where the port is opened: the line is refused instead.
+    QString text = QStringLiteral("broker = mqtt://x\nsite = s\nsign a = /dev/ttyUSB0\nsign b = /dev/ttyUSB1");
+    text += QChar(0);
+    text += QStringLiteral("-other\nsign c = tcp://h:1\x1b[2J\n");
+    AgentConfig config;
+    QList<ConfigFault> faults;
+    EXPECT_FALSE(parseAgentConfig(text, config, faults));
+    ASSERT_EQ(faults.size(), 2);
+    EXPECT_EQ(faults[0].line, 4);
+    EXPECT_EQ(faults[1].line, 5);
+    EXPECT_TRUE(faults[0].text.contains("control character")) << faults[0].text.toStdString();
+    ASSERT_EQ(config.signs.size(), 1);
+    // A tab between the words is a blank as any other.
+    EXPECT_TRUE(
+        parseAgentConfig(QStringLiteral("broker\t= mqtt://x\nsite =\ts\nsign a = /dev/ttyUSB0\n"), config, faults));
+}
+
+TEST(AgentConfig, TenThousandSignsInGroupsAreRead)
+{
+    // Names are looked up by a table: a site of many thousands is read in a moment (the figure is
+    // in the benchmark), and every sign keeps its groups.
+    QString text = QStringLiteral("broker = mqtt://x\nsite = s\n");
+    QStringList all, even;
+    for (int i = 0; i < 10000; ++i) {
+        text += QStringLiteral("sign s%1 = tcp://h:%2\n").arg(i).arg(1000 + i % 60000);
+        all << QStringLiteral("s%1").arg(i);
+        if (i % 2 == 0) even << QStringLiteral("s%1").arg(i);
+    }
+    text += QStringLiteral("group all = %1\ngroup even = %2 s0\n").arg(all.join(u' '), even.join(u' '));
+    AgentConfig config;
+    QList<ConfigFault> faults;
+    ASSERT_TRUE(parseAgentConfig(text, config, faults)) << faults.value(0).text.toStdString();
+    ASSERT_EQ(config.signs.size(), 10000);
+    EXPECT_EQ(config.signs[0].groups, (QStringList{"all", "even"}));  // named twice in "even": in it once
+    EXPECT_EQ(config.signs[9999].groups, QStringList{"all"});
+    text += QStringLiteral("sign s5000 = tcp://h:1\n");
+    EXPECT_FALSE(parseAgentConfig(text, config, faults));
+    EXPECT_TRUE(faults.last().text.contains("s5000 is named twice")) << faults.last().text.toStdString();
+}
+
+}  // namespace
