@@ -10,7 +10,7 @@
 
 class LogLimit : public QObject {
 public:
-    static constexpr int kBurst = 200;         // lines at once
+    static constexpr int kBurst = 200;          // lines at once
     static constexpr int kLinesPerSecond = 20;  // and from then on
 
     explicit LogLimit(std::function<void(const QString&)> write, QObject* parent = nullptr);

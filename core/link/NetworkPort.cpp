@@ -170,6 +170,11 @@ PortError::Kind NetworkPort::negotiate()
         if (left == 0) break;
         if (const PortError::Kind e = receive(left); e != PortError::None) return e;
     }
+    if (m_comPortAnswer == 0)
+        return fail(PortError::TimedOut,
+                    QStringLiteral("%1 did not answer the offer of COM-port control (RFC 2217) in %2 s")
+                        .arg(m_address.toString())
+                        .arg(kNegotiationTimeoutMs / 1000));
     if (m_comPortAnswer != 1)
         return fail(PortError::NoComPortControl,
                     QStringLiteral("%1 does not offer COM-port control (RFC 2217)").arg(m_address.toString()));
@@ -183,6 +188,9 @@ PortError::Kind NetworkPort::close()
     ::close(m_fd);
     m_fd = -1;
     m_data.clear();
+    m_control.clear();
+    m_declined.clear();
+    m_comPortAnswer = 0;
     return PortError::None;
 }
 
@@ -236,10 +244,13 @@ PortError::Kind NetworkPort::purge()
 {
     succeed();
     if (m_fd < 0) return fail(PortError::NotOpen);
-    if (m_address.protocol == NetworkAddress::Rfc2217)
-        if (const PortError::Kind e = sendComPortCommand(kPurgeData, QByteArray(1, char(kPurgeBoth)));
-            e != PortError::None)
-            return e;
+    if (m_address.protocol == NetworkAddress::Rfc2217) {
+        // Before a retry this runs beside other signs' lines: the command goes out ahead of the
+        // frame as the server takes it, and a server that does not read holds only its own line.
+        m_control.append(char(kIac)).append(char(kSb)).append(char(kOptComPort)).append(char(kPurgeData));
+        m_control.append(char(kPurgeBoth)).append(char(kIac)).append(char(kSe));
+        if (const PortError::Kind e = flushControl(); e != PortError::None) return e;
+    }
     // What has arrived here already (a late reply) is thrown away too.
     return discardReceived();
 }
@@ -253,6 +264,24 @@ PortError::Kind NetworkPort::discardReceived()
     // a late reply, which the frame's own reply is judged apart from.
     if (const PortError::Kind e = receive(0); e != PortError::None) return e;
     m_data.clear();
+    return PortError::None;
+}
+
+PortError::Kind NetworkPort::flushControl()
+{
+    while (!m_control.isEmpty()) {
+        const ssize_t n = ::send(m_fd, m_control.constData(), size_t(m_control.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            m_control.remove(0, n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) return PortError::None;
+        if (errno == EPIPE || errno == ECONNRESET)
+            return fail(PortError::ConnectionClosed,
+                        QStringLiteral("%1 closed the connection").arg(m_address.toString()));
+        return failErrno();
+    }
     return PortError::None;
 }
 
@@ -328,6 +357,9 @@ PortError::Kind NetworkPort::writeAvailable(const char* bytes, std::uint32_t cou
     *taken = 0;
     succeed();
     if (m_fd < 0) return fail(PortError::NotOpen);
+    // Our control bytes go first: a purge must reach the server before the frame after it.
+    if (const PortError::Kind e = flushControl(); e != PortError::None) return e;
+    if (!m_control.isEmpty()) return PortError::None;
     while (*taken < count) {
         const ssize_t n = ::send(m_fd, bytes + *taken, count - *taken, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
@@ -409,12 +441,14 @@ void NetworkPort::answer(unsigned char verb, unsigned char option)
 {
     const bool ours = option == kOptBinary || option == kOptSuppressGoAhead || option == kOptComPort;
     if (option == kOptComPort && (verb == kDo || verb == kDont)) m_comPortAnswer = verb == kDo ? 1 : -1;
-    // We offered the options we use; anything else the server asks for is declined.
-    if (ours) return;
-    if (verb == kDo || verb == kWill) {
-        const char reply[3] = {char(kIac), char(verb == kDo ? kWont : kDont), char(option)};
-        ::send(m_fd, reply, 3, MSG_NOSIGNAL);
-    }
+    // We offered the options we use; anything else the server asks for is declined, once: a
+    // request repeated after its answer changes nothing, and answering each of a flood would
+    // fill a line whose server never reads.
+    if (ours || (verb != kDo && verb != kWill)) return;
+    if (m_declined.contains(qMakePair(verb, option)) || m_declined.size() >= 256) return;
+    m_declined.append(qMakePair(verb, option));
+    m_control.append(char(kIac)).append(char(verb == kDo ? kWont : kDont)).append(char(option));
+    flushControl();
 }
 
 void NetworkPort::takeIn(const char* bytes, qsizetype n)

@@ -6,20 +6,27 @@
 // rate, data bits, parity and stop bits on the server's serial line, and purge (at open and
 // before a retry) empties the server's buffers as well as what has arrived here.
 //
-// Nothing waits forever: the name lookup and the connection each have a bounded time
-// (kConnectTimeoutMs), and a server that closes the connection ends the read or write at once.
+// Nothing waits forever: the name lookup, the connection and the server's answer to COM-port
+// control each have a bounded time (kConnectTimeoutMs), and a server that closes the connection
+// ends the read or write at once. A server that refuses COM-port control is told from one that
+// does not answer. Nothing that runs beside other signs' lines waits on a server that does not
+// read: an option it asks for again and again is declined once, and the purge before a retry
+// goes out ahead of the frame as the server takes it.
 #include "core/link/LinkPort.h"
 #include "core/link/NetworkAddress.h"
 #include "core/link/TelnetReceiver.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 
 class NetworkPort : public LinkPort {
 public:
     // The longest a name lookup, and then the connection, may take.
     static constexpr int kConnectTimeoutMs = 5000;
-    // How long the Telnet server has to agree to COM-port control.
-    static constexpr int kNegotiationTimeoutMs = 2000;
+    // How long the Telnet server has to agree to COM-port control (a small server that serves one
+    // connection at a time may answer late, as it accepts late).
+    static constexpr int kNegotiationTimeoutMs = kConnectTimeoutMs;
 
     NetworkPort() = default;
     ~NetworkPort() override;
@@ -55,6 +62,8 @@ private:
     // Moves up to count received data bytes into buffer; how many.
     std::uint32_t takeReceived(void* buffer, std::uint32_t count);
     void answer(unsigned char verb, unsigned char option);
+    // Sends what control bytes wait (a purge, an answer) as far as the server takes them now.
+    PortError::Kind flushControl();
     PortError::Kind sendComPortCommand(unsigned char command, const QByteArray& value);
 
     NetworkAddress m_address;
@@ -63,4 +72,6 @@ private:
 
     TelnetReceiver m_telnet;
     int m_comPortAnswer = 0;  // 1 the server agreed to COM-port control, -1 it refused
+    QByteArray m_control;     // Telnet bytes of ours not yet taken by the server, sent before data
+    QList<QPair<unsigned char, unsigned char>> m_declined;  // the requests answered already
 };

@@ -14,6 +14,11 @@ HostileServer::HostileServer(Behaviour behaviour, QByteArray preamble)
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
+    // The smallest receive buffer: a peer that never reads is full after a few bytes.
+    if (m_behaviour == FloodOptions) {
+        const int small = 1;
+        ::setsockopt(m_listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    }
     if (::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(m_listener, 8) != 0 || ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
         return;
@@ -42,6 +47,19 @@ void HostileServer::serve()
                 pollfd writable = {peer, POLLOUT, 0};
                 if (::poll(&writable, 1, 50) <= 0) continue;
                 open = ::send(peer, zeros, sizeof zeros, MSG_NOSIGNAL | MSG_DONTWAIT) >= 0 || errno == EAGAIN;
+            }
+        } else if (m_behaviour == FloodOptions) {
+            // Agrees at once (the host asks for COM-port control first), then asks and asks.
+            QByteArray flood("\xFF\xFD\x2C");  // IAC DO COM-PORT-OPTION
+            for (int option = 0; option < 256; ++option)
+                if (option != 0 && option != 3 && option != 44) flood.append("\xFF\xFD").append(char(option));
+            bool open = ::send(peer, flood.constData(), 3, MSG_NOSIGNAL) >= 0;
+            while (open && !m_stop) {
+                pollfd writable = {peer, POLLOUT, 0};
+                if (::poll(&writable, 1, 50) <= 0) continue;
+                open =
+                    ::send(peer, flood.constData() + 3, size_t(flood.size() - 3), MSG_NOSIGNAL | MSG_DONTWAIT) >= 0 ||
+                    errno == EAGAIN;
             }
         }
         ::close(peer);

@@ -1,6 +1,7 @@
 #pragma once
 // A network peer that misbehaves, on a loopback port, in a thread of its own: it accepts each
-// connection and then babbles without end, or hangs up at once. It stops when destroyed.
+// connection and then babbles without end, hangs up at once, or floods Telnet option requests
+// while reading nothing. It stops when destroyed.
 #include <QByteArray>
 
 #include <atomic>
@@ -11,6 +12,9 @@ public:
     enum Behaviour {
         Babble,  // sends its preamble, then zeros for as long as the peer reads
         HangUp,  // closes each connection as soon as it is accepted
+        // an RFC 2217 server that agrees to COM-port control, then asks for one option after
+        // another without end and never reads what comes
+        FloodOptions,
     };
     explicit HostileServer(Behaviour behaviour, QByteArray preamble = QByteArray());
     ~HostileServer();

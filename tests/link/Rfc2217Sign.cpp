@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -17,7 +18,8 @@ constexpr unsigned char kPurgeData = 12;
 
 }  // namespace
 
-Rfc2217Sign::Rfc2217Sign(const Misbehaviour& misbehaviour) : m_misbehaviour(misbehaviour)
+Rfc2217Sign::Rfc2217Sign(const Misbehaviour& misbehaviour, ComPort comPort, int answerAfterMs)
+    : m_misbehaviour(misbehaviour), m_comPort(comPort), m_answerAfterMs(answerAfterMs)
 {
     m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -49,10 +51,13 @@ void Rfc2217Sign::serve()
         if (host < 0) continue;
         SignPeer sign(m_misbehaviour);
         TelnetReceiver telnet;
-        telnet.optionRequested = [host](unsigned char verb, unsigned char option) {
+        telnet.optionRequested = [this, host](unsigned char verb, unsigned char option) {
             if (verb == TelnetReceiver::kWill && option == kComPort) {
-                const char agree[3] = {char(TelnetReceiver::kIac), char(TelnetReceiver::kDo), char(kComPort)};
-                ::send(host, agree, 3, MSG_NOSIGNAL);
+                if (m_answerAfterMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(m_answerAfterMs));
+                const char answer[3] = {char(TelnetReceiver::kIac),
+                                        char(m_comPort == Agrees ? TelnetReceiver::kDo : TelnetReceiver::kDont),
+                                        char(kComPort)};
+                ::send(host, answer, 3, MSG_NOSIGNAL);
             }
         };
         telnet.subnegotiationReceived = [this](const QByteArray& sub) {

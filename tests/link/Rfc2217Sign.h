@@ -1,7 +1,9 @@
 #pragma once
 // A sign behind an RFC 2217 serial server, in one object on a loopback port (a thread of its
-// own): it agrees to COM-port control, takes the Telnet commands out of what arrives, counts
-// the COM-port purges, and answers the frames as the simulated sign does (misbehaving on request).
+// own), one connection at a time: it agrees to COM-port control (at once, after a while as a
+// small slow server does, or not: it refuses), takes the Telnet commands out of what arrives,
+// counts the COM-port purges, and answers the frames as the simulated sign does (misbehaving on
+// request).
 #include "simulator/SignPeer.h"
 
 #include <atomic>
@@ -9,7 +11,9 @@
 
 class Rfc2217Sign {
 public:
-    explicit Rfc2217Sign(const Misbehaviour& misbehaviour = Misbehaviour());
+    enum ComPort { Agrees, Refuses };
+    explicit Rfc2217Sign(const Misbehaviour& misbehaviour = Misbehaviour(), ComPort comPort = Agrees,
+                         int answerAfterMs = 0);
     ~Rfc2217Sign();
     Rfc2217Sign(const Rfc2217Sign&) = delete;
     Rfc2217Sign& operator=(const Rfc2217Sign&) = delete;
@@ -22,6 +26,8 @@ private:
     void serve();
 
     Misbehaviour m_misbehaviour;
+    ComPort m_comPort;
+    int m_answerAfterMs;
     int m_listener = -1;
     quint16 m_port = 0;
     std::atomic<int> m_purges{0};

@@ -151,8 +151,8 @@ TEST_F(NetworkTest, FaultsEndWithTheirResultInBoundedTime)
         {"never answers", QStringLiteral("tcp://127.0.0.1:%1").arg(silent.serverPort()), 1, "No answer from the sign."},
         {"closes mid-transfer", hangsUp.device(), 1, "No answer from the sign."},
         {"refuses", QStringLiteral("tcp://127.0.0.1:%1").arg(freeLoopbackPort()), 4, "Connection refused"},
-        {"Telnet without COM-port control", QStringLiteral("rfc2217://127.0.0.1:%1").arg(silent.serverPort()), 4,
-         "does not offer COM-port control"},
+        {"Telnet that never answers its offer", QStringLiteral("rfc2217://127.0.0.1:%1").arg(silent.serverPort()), 4,
+         "did not answer the offer of COM-port control"},
         {"no such address", "tcp://127.0.0.1", 4, "the port number is missing"},
     };
     for (const auto& c : cases) {
