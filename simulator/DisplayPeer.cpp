@@ -104,6 +104,7 @@ bool DisplayPeer::openLog(QString* error)
     else if (st.st_uid != ::geteuid()) why = QStringLiteral("it belongs to another user");
     if (why.isEmpty()) {
         ::fcntl(m_logFd, F_SETFL, ::fcntl(m_logFd, F_GETFL) & ~O_NONBLOCK);
+        m_logBytes = st.st_size;
         return true;
     }
     if (m_logFd >= 0) ::close(m_logFd);
@@ -356,9 +357,29 @@ void DisplayPeer::writeLine(const QByteArray& line)
 {
     if (m_logFd < 0) return;
     const QByteArray text = line + '\n';
+    if (m_logBytes + text.size() > m_options.logLimitBytes && m_logBytes > 0) {
+        // Turned: the log so far becomes LOG.1 (a rename replaces whatever is there, a link
+        // included, and follows none), and a new log begins under the same checks.
+        const QByteArray older = QFile::encodeName(m_options.logPath + QStringLiteral(".1"));
+        ::close(m_logFd);
+        m_logFd = -1;
+        QString why;
+        if (::rename(QFile::encodeName(m_options.logPath).constData(), older.constData()) != 0 || !openLog(&why)) {
+            say(why.isEmpty() ? QStringLiteral("the log %1 cannot be turned: %2").arg(m_options.logPath, systemError())
+                              : why);
+            return;
+        }
+        if (!m_logTurned)
+            say(QStringLiteral("the log %1 reached %2 MiB: it goes on anew, the part before is kept as %1.1 (said once)")
+                    .arg(m_options.logPath)
+                    .arg(m_options.logLimitBytes / (1024 * 1024)));
+        m_logTurned = true;
+    }
     // The log serves the tests and the curious; a line it cannot take is dropped (said once), and
     // the sign goes on answering.
-    if (::write(m_logFd, text.constData(), size_t(text.size())) < 0 && !m_logFailed) {
+    const ssize_t n = ::write(m_logFd, text.constData(), size_t(text.size()));
+    if (n > 0) m_logBytes += n;
+    if (n < 0 && !m_logFailed) {
         m_logFailed = true;
         say(QStringLiteral("the log %1 cannot be written: %2").arg(m_options.logPath, systemError()));
     }

@@ -32,6 +32,9 @@ public:
     struct Options {
         QString name = QStringLiteral("Lucebox Display");
         QString logPath;   // one JSON line per frame, when set
+        // The most the log grows to: then it is kept as LOG.1 (the one before is dropped) and a
+        // new one begins, so a flood of frames takes at most twice this on the disk.
+        qint64 logLimitBytes = 64 * 1024 * 1024;
         QString dumpPath;  // the memory as JSON, rewritten when the line goes quiet, when set
         bool registerPort = true;
         QString listen;         // HOST:PORT: a TCP line instead of a pseudo-terminal
@@ -102,6 +105,8 @@ private:
     QJsonObject m_lineOfLastFrame;  // the line's settings when the last frame arrived (the dump's "line")
     int m_logFd = -1;
     bool m_logFailed = false;
+    qint64 m_logBytes = 0;     // the log's size now
+    bool m_logTurned = false;  // the first turn to LOG.1 has been said
     QString m_dumpFailure;  // the reason last said
     DisplayRegistration m_registration;
     QTimer m_quiet;  // the dump waits until the line is quiet

@@ -114,12 +114,16 @@ int main(int argc, char** argv)
                                     "any free one; without HOST this machine alone, 0.0.0.0 or [::] every interface). "
                                     "One client at a time: the next waits until it leaves or is idle.",
                                     "HOST:PORT");
+    const QCommandLineOption logLimit(QStringLiteral("log-limit"),
+                                      "With --log: when the log reaches MIB mebibytes (default 64) it is kept as "
+                                      "FILE.1 and a new one begins.",
+                                      "MIB", "64");
     const QCommandLineOption idle(QStringLiteral("idle-timeout"),
                                   "With --listen: let a client go after SECONDS without a byte (default 30).",
                                   "SECONDS", "30");
     parser.addOptions({name,     headlessOpt, width,     png,      frames, log,          dump,
                        settings, noRegister,  dropEvery, dropRate, seed,   corruptEvery, delay,
-                       status,   statusOn,    silentOn,  hangUp,   pace,   listen,       idle});
+                       status,   statusOn,    silentOn,  hangUp,   pace,   listen,       idle, logLimit});
     parser.process(app);
     if (parser.isSet(settings)) setSettingsPathOverride(parser.value(settings));
     const Configuration configuration = Configuration::read();  // the colours, read once
@@ -127,6 +131,13 @@ int main(int argc, char** argv)
     DisplayPeer::Options options;
     options.name = parser.value(name);
     options.logPath = parser.value(log);
+    bool limitOk = false;
+    const qint64 limitMiB = parser.value(logLimit).toLongLong(&limitOk);
+    if (!limitOk || limitMiB < 1 || limitMiB > 1024 * 1024) {
+        std::fprintf(stderr, "lucebox-display: --log-limit is a number of MiB from 1\n");
+        return 2;
+    }
+    options.logLimitBytes = limitMiB * 1024 * 1024;
     options.dumpPath = parser.value(dump);
     options.registerPort = !parser.isSet(noRegister);
     Misbehaviour& bad = options.misbehaviour;

@@ -6,6 +6,7 @@
 #include "tests/simulator/SimulatorProcess.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QTcpSocket>
 #include <QThread>
@@ -122,6 +123,32 @@ TEST_F(ListenTest, ALogoAsWideAsTheSignIsShownAndTheSignGoesOn)
     EXPECT_FALSE(QDir(path("png")).entryList({"*.png"}, QDir::Files).isEmpty());
     EXPECT_EQ(download(display.device()).exitCode, 0);  // still serving
     EXPECT_EQ(display.stop(), 0);
+}
+
+TEST_F(ListenTest, AFloodOfFramesTurnsTheLogInsteadOfFillingTheDisk)
+{
+    SimulatorProcess display({"--listen", "127.0.0.1:0", "--log", path("frames.log"), "--log-limit", "1"});
+    ASSERT_TRUE(display.ok());
+    QTcpSocket host;
+    host.connectToHost(QHostAddress::LocalHost, portOf(display.device()));
+    ASSERT_TRUE(host.waitForConnected(5000));
+    // About 200 bytes of log a frame: 15,000 frames are three turns of a 1 MiB log.
+    QByteArray batch;
+    for (int i = 0; i < 500; ++i) batch += clockFrame();
+    for (int round = 0; round < 30; ++round) {
+        host.write(batch);
+        host.waitForBytesWritten(5000);
+        while (host.waitForReadyRead(20)) host.readAll();
+    }
+    const qint64 limit = 1024 * 1024;
+    for (int i = 0; i < 100 && QFileInfo(path("frames.log")).size() == 0; ++i) QThread::msleep(50);
+    EXPECT_TRUE(QFileInfo::exists(path("frames.log.1")));
+    EXPECT_LE(QFileInfo(path("frames.log")).size(), limit);
+    EXPECT_LE(QFileInfo(path("frames.log.1")).size(), limit);
+    EXPECT_GT(QFileInfo(path("frames.log.1")).size(), limit - 4096);
+    host.abort();
+    display.stop();
+    EXPECT_EQ(display.errors().count("reached 1 MiB"), 1) << display.errors().toStdString();
 }
 
 }  // namespace
