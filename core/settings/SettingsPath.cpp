@@ -1,5 +1,6 @@
 #include "core/settings/SettingsPath.h"
 
+#include "core/base/RegularFile.h"
 #include "core/base/UserFolders.h"
 
 #include <QCoreApplication>
@@ -80,6 +81,13 @@ bool takeSettingsOption(QStringList& arguments, QString* error)
     if (option.index < 0) return true;
     if (option.length == 1 && arguments[option.index] == QLatin1String("--settings")) {
         if (error) *error = QStringLiteral("--settings needs a file name");
+        return false;
+    }
+    // A file that is there must be one that can be read (a FIFO would hold every lookup); one that
+    // is not there yet is made by the first setting stored.
+    QString why;
+    if (QFileInfo::exists(option.file) && !checkRegularFile(option.file, &why)) {
+        if (error) *error = QStringLiteral("the settings file %1 cannot be read: %2").arg(option.file, why);
         return false;
     }
     setSettingsPathOverride(option.file);

@@ -14,6 +14,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
@@ -185,6 +186,40 @@ TEST_F(LimitsTest, ASignThatNeverAnswersHoldsUpNoOtherSign)
     for (int i = 1; i < 10; ++i) {
         EXPECT_EQ(signs[i][QStringLiteral("result")].toString(), QStringLiteral("ok")) << i;
         EXPECT_LT(signs[i][QStringLiteral("seconds")].toDouble(), 1.0) << i;
+    }
+}
+
+TEST_F(LimitsTest, AFifoAtAnyDoorIsRefusedAtOnce)
+{
+    // Opening a FIFO for reading waits for a writer: each door refuses it instead, at once.
+    const QString settings = useSettings("[CONFIGURATION]\nTIMEOUT=100\n");
+    const QString fifo = path("fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString project = LUCEBOX_SOURCE_DIR "/examples/welcome.zt4";
+    const QString broker = QStringLiteral("mqtt://127.0.0.1:%1").arg(freeLoopbackPort());
+    const struct {
+        const char* door;
+        QStringList args;
+        int exitCode;
+    } cases[] = {
+        {"info", {"info", fifo}, 3},
+        {"export", {"export", fifo, "--out", m_dir.path()}, 3},
+        {"render", {"render", fifo, "--out", path("p.png")}, 3},
+        {"import", {"import", fifo, "--out", path("p.zt4")}, 3},
+        {"--ports-file", {"download", project, "--ports-file", fifo}, 3},
+        {"schedule check", {"schedule", "check", fifo}, 3},
+        {"--password-file", {"fleet", "--broker", broker, "--user", "u", "--password-file", fifo}, 3},
+        {"--ca-file", {"fleet", "--broker", "mqtts://127.0.0.1:1", "--ca-file", fifo}, 4},
+        {"--settings", {"info", project}, 2},
+    };
+    for (const auto& c : cases) {
+        const QStringList settingsArgs = QLatin1String(c.door) == QLatin1String("--settings")
+                                             ? QStringList{"--settings", fifo}
+                                             : QStringList{"--settings", settings};
+        const CliResult r = runCli(settingsArgs + c.args, 20000);
+        EXPECT_NE(r.err, "lucebox-cli did not finish") << c.door;
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.door << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("not a regular file")) << c.door << ": " << r.err.toStdString();
     }
 }
 
