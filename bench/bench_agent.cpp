@@ -3,6 +3,7 @@
 // download (the bytes of its frames and replies at the line's speed) and the broker's round trip
 // measured in the same run. And an idle agent with 8 signs: its wake-ups a second and its memory
 // against a QCoreApplication that idles. Slow by nature: run alone with --benchmark_filter=Agent.
+#include "agent/AgentConfig.h"
 #include "core/fleet/ImagePayload.h"
 #include "core/fleet/MqttClient.h"
 #include "core/fleet/SignState.h"
@@ -288,3 +289,36 @@ void BM_AgentIdleWith8Signs(benchmark::State& state)
 BENCHMARK(BM_AgentIdleWith8Signs)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
+
+namespace {
+
+// Reading a site's configuration of many signs in groups (--check-config, and every start),
+// beside reading the same text split into lines alone: the lookups by name add little per sign.
+QString manySignsConfig(int signs)
+{
+    QString text = QStringLiteral("broker = mqtt://127.0.0.1\nsite = s\n");
+    QStringList names;
+    for (int i = 0; i < signs; ++i) {
+        text += QStringLiteral("sign s%1 = tcp://h:%2\n").arg(i).arg(1000 + i % 60000);
+        names << QStringLiteral("s%1").arg(i);
+    }
+    return text + QStringLiteral("group all = %1\n").arg(names.join(u' '));
+}
+
+void BM_AgentConfigOfManySigns(benchmark::State& state)
+{
+    const QString text = manySignsConfig(int(state.range(0)));
+    for (auto _ : state) {
+        AgentConfig config;
+        QList<ConfigFault> faults;
+        benchmark::DoNotOptimize(parseAgentConfig(text, config, faults));
+    }
+    QElapsedTimer split;
+    split.start();
+    benchmark::DoNotOptimize(text.split(u'\n').size());
+    state.counters["reference_split_ms"] = double(split.nsecsElapsed()) / 1e6;
+}
+
+}  // namespace
+
+BENCHMARK(BM_AgentConfigOfManySigns)->Arg(10000)->Arg(95000)->Unit(benchmark::kMillisecond);
