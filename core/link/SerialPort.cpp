@@ -172,9 +172,11 @@ PortError::Kind SerialPort::open(const QString& devicePath)
     }
     requestLowLatency(fd);
     m_fd = fd;
-    m_eventWord = 0;
     m_lineBaud = 0;
-    return setReadMode(0);
+    // Until a read time-out is set, a read takes what has arrived and returns.
+    m_readsReturnAtOnce = true;
+    m_readTotalMs = 0;
+    return PortError::None;
 }
 
 PortError::Kind SerialPort::close()
@@ -215,147 +217,12 @@ PortError::Kind SerialPort::configure(std::uint32_t baudRate, std::uint8_t byteS
     return PortError::None;
 }
 
-PortError::Kind SerialPort::setEventCharacter(char character, bool addToMask)
-{
-    if (!checkOpen()) return lastError().kind;
-    m_eventChar = character;
-    if (addToMask) return setEventMask(eventMask() | kEventRxFlag);
-    return PortError::None;
-}
-
-PortError::Kind SerialPort::setEventMask(std::uint32_t mask)
-{
-    if (!checkOpen()) return lastError().kind;
-    m_eventMask = mask;
-    return PortError::None;
-}
-
-PortError::Kind SerialPort::waitForCommEvent(std::uint32_t waitMs)
-{
-    if (!checkOpen()) return lastError().kind;
-    const std::uint32_t waitable = m_eventMask & (kEventRxChar | kEventTxEmpty);
-    if (!waitable) return fail(PortError::NotSupported);
-    QElapsedTimer clock;
-    clock.start();
-    for (;;) {
-        std::uint32_t events = 0;
-        int queued = 0;
-        if ((waitable & kEventTxEmpty) && ::ioctl(m_fd, TIOCOUTQ, &queued) == 0 && queued == 0) events |= kEventTxEmpty;
-        int available = 0;
-        if ((waitable & kEventRxChar) && ::ioctl(m_fd, FIONREAD, &available) == 0 && available > 0)
-            events |= kEventRxChar;
-        if (events) {
-            m_eventWord = events;
-            return PortError::None;
-        }
-        const int left = remaining(waitMs, clock);
-        if (left == 0) return fail(PortError::TimedOut);
-        // Received data wakes the wait at once; an emptying transmitter is looked at often.
-        short revents = 0;
-        const int slice = (waitable & kEventTxEmpty) ? smaller(left, 5) : left;
-        if (const int e = waitFor((waitable & kEventRxChar) ? POLLIN : 0, slice, &revents)) return failErrno(e);
-    }
-}
-
-PortError::Kind SerialPort::setFlowControl(int kind)
-{
-    if (!checkOpen()) return lastError().kind;
-    if (kind < kFlowNone || kind > kFlowXonXoff) return fail(PortError::InvalidArgument);
-    struct termios tio;
-    if (tcgetattr(m_fd, &tio) != 0) return failErrno();
-    tio.c_cflag &= ~CRTSCTS;
-    tio.c_iflag &= ~(IXON | IXOFF);
-    if (kind == kFlowHardware) tio.c_cflag |= CRTSCTS;
-    if (kind == kFlowXonXoff) tio.c_iflag |= IXON | IXOFF;
-    if (tcsetattr(m_fd, TCSANOW, &tio) != 0) return failErrno();
-    return PortError::None;
-}
-
 PortError::Kind SerialPort::setReadTimeout(std::uint32_t totalMs)
 {
     if (!checkOpen()) return lastError().kind;
     m_readsReturnAtOnce = false;
     m_readTotalMs = totalMs <= 1 ? 1 : totalMs;
     return PortError::None;
-}
-
-PortError::Kind SerialPort::setReadMode(std::uint32_t mode)
-{
-    if (!checkOpen()) return lastError().kind;
-    if (mode != 0 && mode != kInfinite) return fail(PortError::InvalidArgument);
-    m_readsReturnAtOnce = mode == 0;
-    m_readTotalMs = 0;
-    return PortError::None;
-}
-
-int SerialPort::baudRate()
-{
-    if (!checkOpen()) return -1;
-    std::uint32_t baud = 0;
-    if (const int e = getLineSpeed(m_fd, &baud)) {
-        failErrno(e);
-        return -1;
-    }
-    return int(baud);
-}
-
-int SerialPort::byteSize()
-{
-    struct termios tio;
-    if (!checkOpen()) return -1;
-    if (tcgetattr(m_fd, &tio) != 0) return failErrno(), -1;
-    switch (tio.c_cflag & CSIZE) {
-    case CS5: return 5;
-    case CS6: return 6;
-    case CS7: return 7;
-    default: return 8;
-    }
-}
-
-int SerialPort::parity()
-{
-    struct termios tio;
-    if (!checkOpen()) return -1;
-    if (tcgetattr(m_fd, &tio) != 0) return failErrno(), -1;
-    if (!(tio.c_cflag & PARENB)) return kNoParity;
-    if (tio.c_cflag & CMSPAR) return (tio.c_cflag & PARODD) ? kMarkParity : kSpaceParity;
-    return (tio.c_cflag & PARODD) ? kOddParity : kEvenParity;
-}
-
-int SerialPort::stopBits()
-{
-    struct termios tio;
-    if (!checkOpen()) return -1;
-    if (tcgetattr(m_fd, &tio) != 0) return failErrno(), -1;
-    if (!(tio.c_cflag & CSTOPB)) return kOneStopBit;
-    return (tio.c_cflag & CSIZE) == CS5 ? kOne5StopBits : kTwoStopBits;
-}
-
-int SerialPort::flowControl()
-{
-    struct termios tio;
-    if (!checkOpen()) return -1;
-    if (tcgetattr(m_fd, &tio) != 0) return failErrno(), -1;
-    if (tio.c_cflag & CRTSCTS) return kFlowHardware;
-    if ((tio.c_iflag & IXON) && (tio.c_iflag & IXOFF)) return kFlowXonXoff;
-    return kFlowNone;
-}
-
-std::uint32_t SerialPort::eventMask()
-{
-    if (!checkOpen()) return 0;
-    return m_eventMask;
-}
-
-char SerialPort::eventCharacter()
-{
-    if (!checkOpen()) return 0;
-    return m_eventChar;
-}
-
-PortError::Kind SerialPort::writeText(const char* text, std::uint32_t* written, std::uint32_t waitMs)
-{
-    return write(text, text ? std::uint32_t(std::strlen(text)) : 0, written, waitMs);
 }
 
 int SerialPort::waitFor(short events, int timeoutMs, short* revents)

@@ -1,7 +1,6 @@
 #pragma once
-// SerialPort: a serial device on POSIX termios and poll(), the line of the link (LinkPort) and
-// the rest of the classic serial class (flow control, events). Opening is exclusive (TIOCEXCL and
-// a lock), so a port another program holds fails to open. A read returns as soon as the count has
+// SerialPort: a serial device on POSIX termios and poll(), the line of the link (LinkPort).
+// Opening is exclusive (TIOCEXCL and a lock), so a port another program holds fails to open. A read returns as soon as the count has
 // arrived, or when the total read time-out has passed with what arrived. On a USB adapter the
 // port is put in low-latency mode, so replies are not held back by the adapter's timer.
 #include "core/link/LinkPort.h"
@@ -12,12 +11,6 @@ struct stat;
 
 class SerialPort : public LinkPort {
 public:
-    enum FlowControl { kFlowNone = 0, kFlowHardware = 1, kFlowXonXoff = 2 };
-    // Events of setEventMask that can be waited for here.
-    static constexpr std::uint32_t kEventRxChar = 0x0001;
-    static constexpr std::uint32_t kEventRxFlag = 0x0002;
-    static constexpr std::uint32_t kEventTxEmpty = 0x0004;
-
     SerialPort() = default;
     ~SerialPort() override;
 
@@ -28,26 +21,7 @@ public:
     PortError::Kind close() override;
     PortError::Kind configure(std::uint32_t baudRate, std::uint8_t byteSize, std::uint8_t parity,
                               std::uint8_t stopBits) override;
-    // The event character has no counterpart in the kernel: it is remembered, and waiting for
-    // it answers PortError::NotSupported.
-    virtual PortError::Kind setEventCharacter(char character, bool addToMask);
-    virtual PortError::Kind setEventMask(std::uint32_t mask);
-    // Waits until a masked event happens (received data, transmitter empty); the events seen are
-    // kept in eventWord(). A wait that runs out fails with PortError::TimedOut.
-    virtual PortError::Kind waitForCommEvent(std::uint32_t waitMs = kInfinite);
-    virtual PortError::Kind setFlowControl(int kind);
     PortError::Kind setReadTimeout(std::uint32_t totalMs) override;
-    // 0: a read returns at once with what has arrived; kInfinite: a read waits for its count.
-    virtual PortError::Kind setReadMode(std::uint32_t mode);
-    virtual int baudRate();
-    virtual int byteSize();
-    virtual int parity();
-    virtual int stopBits();
-    virtual int flowControl();
-    virtual std::uint32_t eventMask();
-    virtual char eventCharacter();
-    virtual PortError::Kind writeText(const char* text, std::uint32_t* written = nullptr,
-                                      std::uint32_t waitMs = kInfinite);
     PortError::Kind write(const void* data, std::uint32_t count, std::uint32_t* written = nullptr,
                           std::uint32_t waitMs = kInfinite) override;
     PortError::Kind read(void* buffer, std::uint32_t count, std::uint32_t* read = nullptr,
@@ -59,7 +33,6 @@ public:
     int descriptor() const override { return m_fd; }
     PortError::Kind writeAvailable(const char* bytes, std::uint32_t count, std::uint32_t* taken) override;
     PortError::Kind readAvailable(void* buffer, std::uint32_t count, std::uint32_t* got) override;
-    std::uint32_t eventWord() const { return m_eventWord; }
 
     // why a file cannot be a sign's line (0: it can): not a character device, not a terminal with
     // hardware behind it or a pseudo-terminal, or the program's own controlling terminal.
@@ -75,8 +48,5 @@ private:
     int waitFor(short events, int timeoutMs, short* revents);
 
     int m_fd = -1;
-    std::uint32_t m_eventWord = 0;
-    std::uint32_t m_eventMask = 0;
-    char m_eventChar = 0;
-    bool m_readsReturnAtOnce = true;  // setReadMode(0)
+    bool m_readsReturnAtOnce = true;  // no read time-out set yet
 };

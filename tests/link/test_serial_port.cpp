@@ -1,4 +1,5 @@
 #include "core/link/SerialPort.h"
+#include "core/link/LineSpeed.h"
 #include "tests/link/PtyPeer.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <linux/serial.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <vector>
 
 namespace {
@@ -41,7 +43,7 @@ TEST(SerialPort, OperationsOnAClosedPort)
     EXPECT_EQ(count, 0u);
     EXPECT_EQ(port.write("x", 1), PortError::NotOpen);
     EXPECT_EQ(port.purge(), PortError::NotOpen);
-    EXPECT_EQ(port.baudRate(), -1);
+    EXPECT_EQ(port.setReadTimeout(100), PortError::NotOpen);
     EXPECT_EQ(port.close(), 0);
     EXPECT_EQ(port.open("/nonexistent/tty"), PortError::System);
     EXPECT_EQ(port.lastError().systemErrno, ENOENT);
@@ -132,7 +134,7 @@ TEST(SerialPort, EveryOpenPortTakesFiniteWaits)
     SerialPort port;
     ASSERT_EQ(port.open(peer.path()), PortError::None);
     EXPECT_EQ(port.write("x", 1, nullptr, 100), PortError::None);
-    port.setReadMode(SerialPort::kInfinite);  // a read that waits for its count
+    port.setReadTimeout(60000);  // a read that would wait a minute for its count
     char c;
     std::uint32_t count = 99;
     QElapsedTimer clock;
@@ -155,35 +157,16 @@ TEST(SerialPort, LineSettingsRoundTrip)
     } cases[] = {{9600, 8, 0, 0}, {115200, 7, 2, 2}, {12345, 8, 1, 0}, {250000, 6, 3, 2}, {300, 8, 4, 0}};
     for (const auto& c : cases) {
         ASSERT_EQ(port.configure(c.baud, c.size, c.parity, c.stop), 0) << port.lastErrorText().toStdString();
-        EXPECT_EQ(port.baudRate(), int(c.baud));
-        EXPECT_EQ(port.stopBits(), c.stop);
-        EXPECT_EQ(port.byteSize(), 8);
+        // What the terminal holds now, as the system reports it.
+        std::uint32_t speed = 0;
+        ASSERT_EQ(getLineSpeed(port.descriptor(), &speed), 0);
+        EXPECT_EQ(speed, c.baud);
+        struct termios tio;
+        ASSERT_EQ(tcgetattr(port.descriptor(), &tio), 0);
+        EXPECT_EQ((tio.c_cflag & CSTOPB) != 0, c.stop != 0);
+        EXPECT_EQ(tio.c_cflag & CSIZE, unsigned(CS8));
     }
     EXPECT_EQ(port.configure(9600, 9, 0, 0), PortError::InvalidArgument);
-    for (int kind : {SerialPort::kFlowHardware, SerialPort::kFlowXonXoff, SerialPort::kFlowNone}) {
-        ASSERT_EQ(port.setFlowControl(kind), 0);
-        EXPECT_EQ(port.flowControl(), kind);
-    }
-    EXPECT_EQ(port.setFlowControl(7), PortError::InvalidArgument);
-    EXPECT_EQ(port.setReadMode(5), PortError::InvalidArgument);
-}
-
-TEST(SerialPort, EventsThatCanAndCannotBeWaitedFor)
-{
-    PtyPeer peer([](int, const PeerFrame&) { return QByteArray("z"); });
-    SerialPort port;
-    ASSERT_EQ(port.open(peer.path()), 0);
-    ASSERT_EQ(port.setEventCharacter('\n', true), 0);
-    EXPECT_EQ(port.eventCharacter(), '\n');
-    EXPECT_EQ(port.eventMask(), SerialPort::kEventRxFlag);
-    EXPECT_EQ(port.waitForCommEvent(50), PortError::NotSupported);
-
-    ASSERT_EQ(port.setEventMask(SerialPort::kEventRxChar), 0);
-    EXPECT_EQ(port.waitForCommEvent(50), PortError::TimedOut);
-    const char frame[] = {1, 0, 1};
-    ASSERT_EQ(port.write(frame, 3), 0);
-    EXPECT_EQ(port.waitForCommEvent(5000), 0);
-    EXPECT_EQ(port.eventWord(), SerialPort::kEventRxChar);
 }
 
 TEST(SerialPort, AHungUpLineIsAnErrorNotAWait)
@@ -191,7 +174,7 @@ TEST(SerialPort, AHungUpLineIsAnErrorNotAWait)
     PtyPeer peer;
     SerialPort port;
     ASSERT_EQ(port.open(peer.path()), 0);
-    port.setReadMode(SerialPort::kInfinite);  // a read that would wait for ever
+    port.setReadTimeout(60000);  // a read that would wait a minute
     peer.hangUp();
     char buffer[4];
     std::uint32_t count = 0;
