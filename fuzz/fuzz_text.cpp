@@ -24,12 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QString text;
     for (std::size_t i = 1; i + 1 < size && text.size() < 64; i += 2)
         text.append(QChar(char16_t(data[i] | data[i + 1] << 8)));
-    int extent = -1;
-    QImage probe(1, 1, QImage::Format_RGB32);
-    if (drawTextLine(&probe, &text, QString(), 400, height, rotation, 0, 0, &extent, true) != 1) std::abort();
+    const int extent = measureTextLine(text, {QString(), 400, height, rotation});
     if (extent < 0 || extent > 64 * 4 * height) std::abort();
     QImage canvas(std::max(extent, 1) + 16, height, QImage::Format_RGB32);
     canvas.fill(Qt::black);
-    if (drawTextLine(&canvas, &text, QString(), 700, height, rotation, 8, 0, nullptr, false) != 1) std::abort();
+    // Drawn in another weight the text may take other columns, never more than its characters' cells.
+    const int drawn = drawTextLine(canvas, text, {QString(), 700, height, rotation}, QPoint(8, 0));
+    if (drawn < 0 || drawn > 64 * 4 * height) std::abort();
     return 0;
 }

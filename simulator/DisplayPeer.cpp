@@ -370,7 +370,8 @@ void DisplayPeer::writeLine(const QByteArray& line)
             return;
         }
         if (!m_logTurned)
-            say(QStringLiteral("the log %1 reached %2 MiB: it goes on anew, the part before is kept as %1.1 (said once)")
+            say(QStringLiteral(
+                    "the log %1 reached %2 MiB: it goes on anew, the part before is kept as %1.1 (said once)")
                     .arg(m_options.logPath)
                     .arg(m_options.logLimitBytes / (1024 * 1024)));
         m_logTurned = true;

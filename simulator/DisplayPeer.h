@@ -31,7 +31,7 @@ class DisplayPeer : public QObject {
 public:
     struct Options {
         QString name = QStringLiteral("Lucebox Display");
-        QString logPath;   // one JSON line per frame, when set
+        QString logPath;  // one JSON line per frame, when set
         // The most the log grows to: then it is kept as LOG.1 (the one before is dropped) and a
         // new one begins, so a flood of frames takes at most twice this on the disk.
         qint64 logLimitBytes = 64 * 1024 * 1024;
@@ -107,7 +107,7 @@ private:
     bool m_logFailed = false;
     qint64 m_logBytes = 0;     // the log's size now
     bool m_logTurned = false;  // the first turn to LOG.1 has been said
-    QString m_dumpFailure;  // the reason last said
+    QString m_dumpFailure;     // the reason last said
     DisplayRegistration m_registration;
     QTimer m_quiet;  // the dump waits until the line is quiet
 };

@@ -24,12 +24,10 @@ qint64 pageEntrySteps(int effect, int pixelHeight, int area)
 
 DotGrid textDots(const QString& text, int height)
 {
-    int extent = 0;
-    QImage probe(1, 1, QImage::Format_RGB32);
-    drawTextLine(&probe, &text, QString(), 400, height, 0, 0, 0, &extent, true);
-    QImage canvas(std::max(extent, 1), height, QImage::Format_RGB32);
+    const TextStyle style{QString(), 400, height, 0};
+    QImage canvas(std::max(measureTextLine(text, style), 1), height, QImage::Format_RGB32);
     canvas.fill(Qt::black);
-    drawTextLine(&canvas, &text, QString(), 400, height, 0, 0, 0, nullptr, false);
+    drawTextLine(canvas, text, style);
     return dotsFromImage(canvas, 128);
 }
 

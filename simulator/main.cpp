@@ -121,9 +121,9 @@ int main(int argc, char** argv)
     const QCommandLineOption idle(QStringLiteral("idle-timeout"),
                                   "With --listen: let a client go after SECONDS without a byte (default 30).",
                                   "SECONDS", "30");
-    parser.addOptions({name,     headlessOpt, width,     png,      frames, log,          dump,
-                       settings, noRegister,  dropEvery, dropRate, seed,   corruptEvery, delay,
-                       status,   statusOn,    silentOn,  hangUp,   pace,   listen,       idle, logLimit});
+    parser.addOptions({name,       headlessOpt, width,    png,    frames,       log,     dump,   settings,
+                       noRegister, dropEvery,   dropRate, seed,   corruptEvery, delay,   status, statusOn,
+                       silentOn,   hangUp,      pace,     listen, idle,         logLimit});
     parser.process(app);
     if (parser.isSet(settings)) setSettingsPathOverride(parser.value(settings));
     const Configuration configuration = Configuration::read();  // the colours, read once

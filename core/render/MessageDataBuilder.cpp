@@ -11,11 +11,11 @@ namespace {
 
 bool isTextRow(const ProjectRecord& t, int row) { return t.rows[row].contentType == kContentText; }
 
-// A 1 x 1 surface for measuring: text measuring needs a surface but never touches it.
-QImage* measuringSurface()
+// How row's text is drawn: its face and weight at the project's height and rotation.
+TextStyle textStyleOf(const ProjectRecord& t, int row)
 {
-    static QImage surface(1, 1, QImage::Format_RGB32);
-    return &surface;
+    return {t.rows[row].fontFace, t.rows[row].fontWeight, effectivePixelHeight(t.pixelHeight),
+            unsigned(effectiveRotation(t.rotation))};
 }
 
 }  // namespace
@@ -29,10 +29,7 @@ std::uint32_t measureRow(const ProjectRecord& t, int row)
         const QImage image = loadPictureFile(text, t.pictureFolder);
         return image.isNull() ? 0 : std::uint32_t(image.width());
     }
-    int extent = 0;
-    drawTextLine(measuringSurface(), &text, t.rows[row].fontFace, t.rows[row].fontWeight,
-                 effectivePixelHeight(t.pixelHeight), unsigned(effectiveRotation(t.rotation)), 0, 0, &extent, true);
-    return std::uint32_t(std::max(extent, 0));
+    return std::uint32_t(measureTextLine(text, textStyleOf(t, row)));
 }
 
 int countUsedColumns(const ProjectRecord& t)
@@ -78,8 +75,7 @@ void drawRow(QImage& canvas, const ProjectRecord& t, int row, int x)
         if (!image.isNull()) copyPixels(canvas, image, x, 0);
         return;
     }
-    drawTextLine(&canvas, &text, t.rows[row].fontFace, t.rows[row].fontWeight, effectivePixelHeight(t.pixelHeight),
-                 unsigned(effectiveRotation(t.rotation)), x, 0, nullptr, false);
+    drawTextLine(canvas, text, textStyleOf(t, row), QPoint(x, 0));
 }
 
 namespace {

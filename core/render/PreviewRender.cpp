@@ -57,8 +57,8 @@ DotGrid renderPreviewRow(const PreviewContent& row, int cols, const LogoImages& 
         const QImage picture = loadPictureFile(row.content, row.pictureFolder);
         if (!picture.isNull()) copyPixels(rowSurface, picture.copy(0, 0, cols, h), offset, 0);
     } else if (row.contentType == kContentText) {
-        drawTextLine(&rowSurface, &row.content, row.faceName, row.weight, h, unsigned(effectiveRotation(row.rotation)),
-                     offset, 0, nullptr, false);
+        drawTextLine(rowSurface, row.content, {row.faceName, row.weight, h, unsigned(effectiveRotation(row.rotation))},
+                     QPoint(offset, 0));
     }
 
     if (ow > 0) {

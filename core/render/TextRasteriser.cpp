@@ -348,37 +348,51 @@ std::vector<std::pair<int, int>> wideColumns(const QFontMetrics& fm, const QStri
     return runs;
 }
 
-// drawTextLine's work, with rotation 0 cut to the cell unless uncut is set.
-int drawText(QImage* surface, const QString* text, const QString& faceName, std::uint16_t weight, int height,
-             unsigned rotation, int x, int y, int* extent, bool measureOnly, bool uncut)
+// The font and the length in columns of text in style, on a surface of the images' resolution.
+struct Layout {
+    QFont font;
+    QStringList lines;  // stacked rotations: a character a line
+    int size = 0;       // W for one line, H for the stacked lines
+};
+
+constexpr int kMnemonicFlags = Qt::TextShowMnemonic;
+
+bool isStacked(unsigned rotation) { return rotation == 90 || rotation == 270; }
+
+Layout layOut(const QString& text, const TextStyle& style)
 {
-    if (!surface || !text || height == -1) return 0;
-
-    const QFont font = makeCellFont(faceName, weight, height, false, surface);
-    const QFontMetrics fm(font, surface);
-    const int flags = Qt::TextShowMnemonic;
-    const bool stacked = rotation == 90 || rotation == 270;
-
-    QStringList lines;
-    int size;  // W for one line, H for the stacked lines
-    if (stacked) {
-        lines = splitIntoCharacterLines(*text);
-        size = int(lines.size()) * height;  // each character in a cell of the pixel height
+    Layout l;
+    l.font = makeCellFont(style.face, style.weight, style.height);
+    if (isStacked(style.rotation)) {
+        l.lines = splitIntoCharacterLines(text);
+        l.size = int(l.lines.size()) * style.height;  // each character in a cell of the pixel height
     } else {
-        size = fm.size(flags | Qt::TextSingleLine, *text).width();
+        l.size = QFontMetrics(l.font, referenceDevice()).size(kMnemonicFlags | Qt::TextSingleLine, text).width();
     }
-    if (extent) *extent = size;
-    if (measureOnly || size <= 0) return 1;
+    return l;
+}
 
-    QPainter p(surface);
-    p.setFont(font);
+// drawTextLine's work, with rotation 0 cut to the cell unless uncut is set.
+int drawText(QImage& surface, const QString& text, const TextStyle& style, QPoint at, bool uncut)
+{
+    const int height = style.height;
+    if (text.isEmpty() || height < 1) return 0;
+    const Layout l = layOut(text, style);
+    const int size = l.size;
+    if (size <= 0) return size;
+    const QFontMetrics fm(l.font, &surface);
+    const int flags = kMnemonicFlags;
+    const int x = at.x(), y = at.y();
+
+    QPainter p(&surface);
+    p.setFont(l.font);
     p.setPen(Qt::white);
     p.setBackground(Qt::black);
     p.setRenderHint(QPainter::TextAntialiasing, false);
 
     // The rotation first, then the translation that puts the block's top-left at (x, y).
     QTransform t;
-    switch (rotation) {
+    switch (style.rotation) {
     case 90: t = QTransform(0, 1, -1, 0, x + size, y); break;
     case 180: t = QTransform(-1, 0, 0, -1, x + size, y + height); break;
     case 270: t = QTransform(0, -1, 1, 0, x, y + height); break;
@@ -386,57 +400,62 @@ int drawText(QImage* surface, const QString* text, const QString& faceName, std:
     }
     p.setTransform(t);
 
-    const CellShifts shifts = cellShifts(font, height);
-    if (stacked) {
-        for (int i = 0; i < lines.size(); ++i) {
-            const int shift = lines[i].isEmpty() ? shifts.narrow : shifts.of(lines[i].toUcs4().value(0));
+    const CellShifts shifts = cellShifts(l.font, height);
+    if (isStacked(style.rotation)) {
+        for (int i = 0; i < l.lines.size(); ++i) {
+            const int shift = l.lines[i].isEmpty() ? shifts.narrow : shifts.of(l.lines[i].toUcs4().value(0));
             p.drawText(QRect(0, i * height + shift, height, height),
-                       flags | Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip, lines[i]);
+                       flags | Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip, l.lines[i]);
         }
-        return 1;
+        return size;
     }
     const QRect box(0, 0, size, height);
-    const bool clip = rotation != 180 && !uncut;
+    const bool clip = style.rotation != 180 && !uncut;
     const int lineFlags = flags | Qt::TextSingleLine | Qt::AlignLeft | Qt::AlignTop | (clip ? 0 : Qt::TextDontClip);
     if (clip) p.setClipRect(box);
-    p.drawText(box.translated(0, shifts.narrow), lineFlags, *text);
-    if (shifts.wide == shifts.narrow) return 1;
+    p.drawText(box.translated(0, shifts.narrow), lineFlags, text);
+    if (shifts.wide == shifts.narrow) return size;
     // The columns of the wide characters are drawn again with their own shift. An underline (a
     // single & before a wide character) stays where the line's underline is: the line drawn with
     // it, less the line drawn without it, is the underline alone.
-    const bool underlines = text->contains(u'&');
+    const bool underlines = text.contains(u'&');
     const int plainFlags = (lineFlags & ~Qt::TextShowMnemonic) | Qt::TextHideMnemonic;
-    for (const auto& [from, to] : wideColumns(fm, *text)) {
+    for (const auto& [from, to] : wideColumns(fm, text)) {
         const QRect columns(from, clip ? 0 : -3 * height, to - from, clip ? height : 7 * height);
         p.setClipRect(clip ? columns & box : columns);
         p.fillRect(columns, Qt::black);
         if (underlines) {
-            p.drawText(box.translated(0, shifts.narrow), lineFlags, *text);
+            p.drawText(box.translated(0, shifts.narrow), lineFlags, text);
             p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-            p.drawText(box.translated(0, shifts.narrow), plainFlags, *text);
+            p.drawText(box.translated(0, shifts.narrow), plainFlags, text);
             p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         }
-        p.drawText(box.translated(0, shifts.wide), plainFlags, *text);
+        p.drawText(box.translated(0, shifts.wide), plainFlags, text);
     }
-    return 1;
+    return size;
 }
 
 }  // namespace
 
-int drawTextLine(QImage* surface, const QString* text, const QString& faceName, std::uint16_t weight, int height,
-                 unsigned rotation, int x, int y, int* extent, bool measureOnly)
+int measureTextLine(const QString& text, const TextStyle& style)
 {
-    return drawText(surface, text, faceName, weight, height, rotation, x, y, extent, measureOnly, false);
+    if (text.isEmpty() || style.height < 1) return 0;
+    return std::max(layOut(text, style).size, 0);
 }
 
-QImage drawTextLineUncut(const QString& text, const QString& faceName, std::uint16_t weight, int height, int* extent)
+int drawTextLine(QImage& surface, const QString& text, const TextStyle& style, QPoint at)
 {
-    int width = 0;
-    QImage probe(1, 1, QImage::Format_RGB32);
-    drawText(&probe, &text, faceName, weight, height, 0, 0, 0, &width, true, true);
+    return drawText(surface, text, style, at, false);
+}
+
+QImage drawTextLineUncut(const QString& text, const TextStyle& style, int* extent)
+{
+    TextStyle upright = style;
+    upright.rotation = 0;
+    const int width = measureTextLine(text, upright);
     if (extent) *extent = width;
-    QImage canvas(width + 6 * height, 7 * height, QImage::Format_RGB32);
+    QImage canvas(width + 6 * style.height, 7 * std::max(style.height, 1), QImage::Format_RGB32);
     canvas.fill(Qt::black);
-    drawText(&canvas, &text, faceName, weight, height, 0, 3 * height, 3 * height, nullptr, false, true);
+    drawText(canvas, text, upright, QPoint(3 * style.height, 3 * style.height), true);
     return canvas;
 }

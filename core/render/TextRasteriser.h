@@ -1,8 +1,8 @@
 #pragma once
 // The one routine that turns a row's text into dots: white on black, in the row's font, at
-// the display's pixel height and in one of four rotations; or, in measuring mode, only the
-// text's length in display columns. The encoder and the preview both go through it, so they
-// agree column for column.
+// the display's pixel height and in one of four rotations; and its measure, the text's length in
+// display columns. The encoder and the preview both go through it, so they agree column for
+// column.
 #include <QFont>
 #include <QImage>
 #include <QString>
@@ -33,18 +33,30 @@ void prepareCellFont(const QString& faceName, int weight, int cellHeight, bool i
 // full-width forms): such characters may be placed in the cell apart from Latin ones.
 bool isWideCharacter(char32_t c);
 
-// Draws text with its top-left corner at (x, y) of surface, or with measureOnly just measures
-// it. Returns 1 when measured (and drawn), 0 when surface or text is absent or height is -1;
-// extent, when given, receives the length in display columns. Rotation 0 and 180 lay the text
-// out on one line; 90 and 270 put every character on a line of its own, each centred in a
-// square cell of height pixels, so n characters stack to n x height columns. A single & is hidden and underlines the next character; && draws one &.
-int drawTextLine(QImage* surface, const QString* text, const QString& faceName, std::uint16_t weight, int height,
-                 unsigned rotation, int x, int y, int* extent, bool measureOnly);
+// How a row's text is drawn: its face ("" for defaultSignFace(height) at weight 400), its weight
+// on the 100-900 scale, the cell's height (the display's pixel height) and the rotation (0, 90,
+// 180 or 270 degrees).
+struct TextStyle {
+    QString face;
+    std::uint16_t weight = 400;
+    int height = 16;
+    unsigned rotation = 0;
+};
+
+// The length of text in display columns as drawTextLine lays it out (0 for no text, or a height
+// below 1). Rotation 0 and 180 lay the text out on one line; 90 and 270 put every character on a
+// line of its own, each centred in a square cell of height pixels, so n characters stack to
+// n x height columns. A single & is hidden and underlines the next character; && draws one &.
+int measureTextLine(const QString& text, const TextStyle& style);
+
+// Draws text white on black with its top-left corner at `at` of surface; returns its length in
+// display columns, as measureTextLine gives it.
+int drawTextLine(QImage& surface, const QString& text, const TextStyle& style, QPoint at = QPoint());
 
 // text drawn at rotation 0 as drawTextLine draws it, but not cut to its cell: the cell's top-left
 // corner lies at (3 x height, 3 x height) of the image returned, which leaves three cells of room
 // on every side. Whatever is lit outside the cell (extent x height) is lost on the sign.
-QImage drawTextLineUncut(const QString& text, const QString& faceName, std::uint16_t weight, int height, int* extent);
+QImage drawTextLineUncut(const QString& text, const TextStyle& style, int* extent);
 
 // Lays text out as the multi-line layout of rotations 90 and 270 does: one character per line,
 // with no extra break after a CR or LF (a CR LF pair breaks once). Exposed for tests.

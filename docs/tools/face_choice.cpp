@@ -20,12 +20,10 @@ int main(int argc, char** argv)
     QList<QPair<QString, QImage>> panels;
     for (int h : {16, 12}) {
         for (const QString& face : faces) {
-            int width = 0;
-            QImage probe(1, 1, QImage::Format_RGB32);
-            drawTextLine(&probe, &text, face, 400, h, 0, 0, 0, &width, true);
-            QImage canvas(width, h, QImage::Format_RGB32);
+            const TextStyle textStyle{face, 400, h, 0};
+            QImage canvas(measureTextLine(text, textStyle), h, QImage::Format_RGB32);
             canvas.fill(Qt::black);
-            drawTextLine(&canvas, &text, face, 400, h, 0, 0, 0, nullptr, false);
+            drawTextLine(canvas, text, textStyle);
             const QString label = QStringLiteral("%1, %2 dots%3")
                                       .arg(face)
                                       .arg(h)

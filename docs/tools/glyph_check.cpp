@@ -61,7 +61,7 @@ Drawing draw(const QString& text, const QString& face, int height)
 {
     int width = 0;
     Drawing d;
-    d.dots = drawTextLineUncut(text, face, 400, height, &width);
+    d.dots = drawTextLineUncut(text, {face, 400, height, 0}, &width);
     d.cell = QRect(3 * height, 3 * height, width, height);
     return d;
 }

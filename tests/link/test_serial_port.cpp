@@ -1,5 +1,5 @@
-#include "core/link/SerialPort.h"
 #include "core/link/LineSpeed.h"
+#include "core/link/SerialPort.h"
 #include "tests/link/PtyPeer.h"
 
 #include <gtest/gtest.h>

@@ -13,10 +13,7 @@ const QString kFace = QStringLiteral("DejaVu Sans");
 
 int measure(const QString& text, const QString& face, int weight, int height, unsigned rotation)
 {
-    QImage surface(1, 1, QImage::Format_RGB32);
-    int extent = -12345;
-    EXPECT_EQ(drawTextLine(&surface, &text, face, std::uint16_t(weight), height, rotation, 0, 0, &extent, true), 1);
-    return extent;
+    return measureTextLine(text, {face, std::uint16_t(weight), height, rotation});
 }
 
 QImage draw(const QString& text, const QString& face, int weight, int height, unsigned rotation,
@@ -25,7 +22,7 @@ QImage draw(const QString& text, const QString& face, int weight, int height, un
     const int extent = measure(text, face, weight, height, rotation);
     QImage canvas(std::max(extent, 1), height, QImage::Format_RGB32);
     canvas.fill(Qt::black);
-    drawTextLine(&canvas, &text, face, std::uint16_t(weight), height, rotation, 0, 0, nullptr, false);
+    EXPECT_EQ(drawTextLine(canvas, text, {face, std::uint16_t(weight), height, rotation}), extent);
     if (extentOut) *extentOut = extent;
     return canvas;
 }
@@ -129,23 +126,18 @@ TEST(TextRasteriser, StackedCharactersRunFromTheRightAt90AndFromTheLeftAt270)
     EXPECT_EQ(litCount(at270, 16, 32), 0);
 }
 
-TEST(TextRasteriser, MeasuringChangesNoPixelAndRefusalsTouchNothing)
+TEST(TextRasteriser, NoTextOrNoCellDrawsNothingAndMeasuresNothing)
 {
     QImage surface(64, 16, QImage::Format_RGB32);
     surface.fill(qRgb(10, 20, 30));
     const QImage before = surface.copy();
-    const QString text = "Hello";
-    for (unsigned rotation : {0u, 90u, 180u, 270u}) {
-        int extent = 0;
-        EXPECT_EQ(drawTextLine(&surface, &text, kFace, 400, 16, rotation, 3, 0, &extent, true), 1);
-        EXPECT_EQ(surface, before);
+    for (const auto& [text, height] : {std::pair{QString("Hello"), -1}, {QString("Hello"), 0}, {QString(), 16}}) {
+        for (unsigned rotation : {0u, 90u, 180u, 270u}) {
+            EXPECT_EQ(measureTextLine(text, {kFace, 400, height, rotation}), 0);
+            EXPECT_EQ(drawTextLine(surface, text, {kFace, 400, height, rotation}, QPoint(3, 0)), 0);
+            EXPECT_EQ(surface, before);
+        }
     }
-    int extent = 77;
-    EXPECT_EQ(drawTextLine(&surface, &text, kFace, 400, -1, 0, 0, 0, &extent, false), 0);
-    EXPECT_EQ(drawTextLine(nullptr, &text, kFace, 400, 16, 0, 0, 0, &extent, false), 0);
-    EXPECT_EQ(drawTextLine(&surface, nullptr, kFace, 400, 16, 0, 0, 0, &extent, false), 0);
-    EXPECT_EQ(extent, 77);
-    EXPECT_EQ(surface, before);
 }
 
 TEST(TextRasteriser, RotationZeroIsClippedToItsBlock)
@@ -153,8 +145,7 @@ TEST(TextRasteriser, RotationZeroIsClippedToItsBlock)
     QImage canvas(100, 16, QImage::Format_RGB32);
     canvas.fill(Qt::black);
     const QString text = "fff";
-    int extent = 0;
-    drawTextLine(&canvas, &text, kFace, 400, 16, 0, 10, 0, &extent, false);
+    const int extent = drawTextLine(canvas, text, {kFace, 400, 16, 0}, QPoint(10, 0));
     EXPECT_EQ(litCount(canvas, 0, 10), 0);
     EXPECT_EQ(litCount(canvas, 10 + extent, 100), 0);
     EXPECT_GT(litCount(canvas, 10, 10 + extent), 0);
@@ -190,7 +181,7 @@ int litOutside(const QImage& dots, const QRect& inside)
 int dotsOutsideTheCell(const QString& text, const QString& face, int height)
 {
     int width = 0;
-    const QImage dots = drawTextLineUncut(text, face, 400, height, &width);
+    const QImage dots = drawTextLineUncut(text, {face, 400, height, 0}, &width);
     return litOutside(dots, QRect(3 * height, 3 * height, width, height));
 }
 
@@ -218,13 +209,11 @@ TEST(TextRasteriser, AFaceThatSitsTooHighIsMovedIntoTheCell)
 // surface with room of a block on every side.
 int dotsOutsideTheBlock(const QString& text, const QString& face, int height, unsigned rotation)
 {
-    int extent = 0;
-    QImage probe(1, 1, QImage::Format_RGB32);
-    drawTextLine(&probe, &text, face, 400, height, rotation, 0, 0, &extent, true);
-    const QRect block(height, height, extent, height);
+    const TextStyle style{face, 400, height, rotation};
+    const QRect block(height, height, measureTextLine(text, style), height);
     QImage surface(block.width() + 2 * height, block.height() + 2 * height, QImage::Format_RGB32);
     surface.fill(Qt::black);
-    drawTextLine(&surface, &text, face, 400, height, rotation, height, height, nullptr, false);
+    drawTextLine(surface, text, style, QPoint(height, height));
     return litOutside(surface, block);
 }
 
