@@ -7,6 +7,7 @@
 #include "core/link/PortWatcher.h"
 #include "core/link/TransferReport.h"
 #include "core/schedule/ScheduleTimeline.h"
+#include "core/settings/FileMessages.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,7 +29,7 @@ QString portPathOf(const QString& port)
 }  // namespace
 
 Agent::Agent(AgentConfig config, QString password, QObject* parent)
-    : QObject(parent), m_config(std::move(config)), m_line(Configuration::read())
+    : QObject(parent), m_config(std::move(config)), m_line(Configuration::read()), m_language(currentLanguageSection())
 {
     m_topics.prefix = m_config.prefix;
     MqttClient::Options o;
@@ -48,11 +49,11 @@ Agent::Agent(AgentConfig config, QString password, QObject* parent)
     o.maximumPacketSize = quint32(kLargestSchedulePayload + kPacketOverhead);
     m_mqtt = std::make_unique<MqttClient>(o, this);
     connect(m_mqtt.get(), &MqttClient::connected, this, &Agent::onConnected);
-    connect(m_mqtt.get(), &MqttClient::connectionFailed, this, [this](const QString& why) {
-        emit logLine(QStringLiteral("broker %1: %2").arg(m_config.broker.toString(), why));
+    connect(m_mqtt.get(), &MqttClient::connectionFailed, this, [this](const QString& reason) {
+        emit logMessage(UserMessage(MessageKey::AgentBrokerFailed, {m_config.broker.toString()}, reason));
     });
     connect(m_mqtt.get(), &MqttClient::disconnected, this,
-            [this](const QString& why) { emit logLine(QStringLiteral("broker lost: %1").arg(why)); });
+            [this](const QString& reason) { emit logMessage(UserMessage(MessageKey::AgentBrokerLost, {}, reason)); });
     connect(m_mqtt.get(), &MqttClient::messageReceived, this, &Agent::onMessage);
 
     for (const AgentSign& s : m_config.signs) {
@@ -68,8 +69,7 @@ Agent::Agent(AgentConfig config, QString password, QObject* parent)
         connect(sign->retry, &QTimer::timeout, this, [this, raw] { serve(*raw); });
         // The state folder is the agent's own: nothing in it is a link, a FIFO or larger than a hash.
         QByteArray applied;
-        if (readBoundedFile(appliedPath(*raw), 64, QStringLiteral("an applied record"), applied, nullptr, nullptr,
-                            true))
+        if (readBoundedFile(appliedPath(*raw), 64, applied, nullptr, true))
             sign->appliedSha = QString::fromLatin1(applied);
         m_signs.push_back(std::move(sign));
     }
@@ -104,10 +104,10 @@ QString Agent::appliedPath(const Sign& sign) const
     return QDir(m_config.stateDir).filePath(sign.config.name + QStringLiteral(".applied"));
 }
 
-bool Agent::start(QString* why)
+bool Agent::start(UserMessage* why)
 {
     if (!QDir().mkpath(m_config.stateDir)) {
-        if (why) *why = QStringLiteral("the state folder %1 cannot be made").arg(m_config.stateDir);
+        if (why) *why = UserMessage(MessageKey::AgentNoStateFolder, {m_config.stateDir});
         return false;
     }
     QStringList scheduleTopics;
@@ -124,8 +124,7 @@ bool Agent::start(QString* why)
         m_mqtt->subscribe(topic);
         // The schedules kept from before run at once, broker or not.
         QByteArray kept;
-        if (readBoundedFile(schedulePath(topic), kLargestSchedulePayload, QStringLiteral("a schedule"), kept, nullptr,
-                            nullptr, true))
+        if (readBoundedFile(schedulePath(topic), kLargestSchedulePayload, kept, nullptr, true))
             takeSchedule(topic, kept, true);
     }
     armScheduleTimer();
@@ -141,7 +140,7 @@ bool Agent::start(QString* why)
 
 void Agent::onConnected()
 {
-    emit logLine(QStringLiteral("connected to %1").arg(m_config.broker.toString()));
+    emit logMessage(UserMessage(MessageKey::AgentConnected, {m_config.broker.toString()}));
     m_mqtt->publish(m_topics.siteStatus(m_config.site), "online", 1, true);
 }
 
@@ -159,23 +158,23 @@ void Agent::takeSchedule(const QString& topic, const QByteArray& payload, bool f
     std::optional<SchedulePayload> schedule;
     if (!payload.isEmpty()) {
         SchedulePayload decoded;
-        QString why;
+        UserMessage why;
         if (!decodeSchedulePayload(payload, decoded, &why)) {
             for (auto& sign : m_signs)
                 if (topic == m_topics.signSchedule(m_config.site, sign->config.name) ||
                     std::any_of(sign->config.groups.begin(), sign->config.groups.end(),
                                 [&](const QString& g) { return topic == m_topics.groupSchedule(g); }))
-                    refuse(*sign, QStringLiteral("%1: %2").arg(topic, why));
+                    refuse(*sign, topic, why);
             return;
         }
         schedule = decoded;
     }
     if (!fromDisk) {
         // Kept for a restart without the broker; a cleared schedule is forgotten.
-        QString reason;
+        FileFault fault;
         if (payload.isEmpty()) QFile::remove(schedulePath(topic));
-        else if (!writeFileAtomically(schedulePath(topic), payload, &reason, LinkRule::Replace))
-            emit logLine(QStringLiteral("%1: the state folder does not keep the schedule: %2").arg(topic, reason));
+        else if (!writeFileAtomically(schedulePath(topic), payload, &fault, LinkRule::Replace))
+            emit logMessage(fileMessage(MessageKey::AgentScheduleNotKept, {topic}, fault));
     }
     for (auto& sign : m_signs) {
         bool mine = false;
@@ -235,9 +234,9 @@ void Agent::onMessage(const QString& topic, const QByteArray& payload, bool)
             continue;
         }
         ImagePayload image;
-        QString why;
+        UserMessage why;
         if (!decodeImagePayload(payload, QDateTime::currentDateTimeUtc(), image, &why)) {
-            refuse(*sign, QStringLiteral("%1: %2").arg(topic, why));
+            refuse(*sign, topic, why);
             continue;
         }
         if (own) sign->own = image;
@@ -246,10 +245,12 @@ void Agent::onMessage(const QString& topic, const QByteArray& payload, bool)
     }
 }
 
-void Agent::refuse(Sign& sign, const QString& why)
+void Agent::refuse(Sign& sign, const QString& topic, const UserMessage& why)
 {
-    emit logLine(QStringLiteral("%1: payload refused: %2").arg(sign.config.name, why));
-    publishState(sign, QString(), nullptr, QStringLiteral("refused"), why);
+    UserMessage refusal(MessageKey::AgentPayloadRefused, {sign.config.name, topic});
+    refusal.notes.push_back(why);
+    emit logMessage(refusal);
+    publishState(sign, QString(), nullptr, QStringLiteral("refused"), messageLine(m_language, refusal));
 }
 
 const ImagePayload* Agent::desired(const Sign& sign, QString* entry) const
@@ -279,7 +280,7 @@ void Agent::serve(Sign& sign)
     if (image && QString::fromLatin1(image->sha256) != sign.appliedSha) {
         sign.pendingSha = QString::fromLatin1(image->sha256);
         const SignImage bytes = image->image;
-        emit logLine(QStringLiteral("%1: downloading %2").arg(sign.config.name, sign.pendingSha.left(12)));
+        emit logMessage(UserMessage(MessageKey::AgentDownloading, {sign.config.name, sign.pendingSha.left(12)}));
         sign.worker->start(
             TransferKind::Download,
             [bytes](SignImage& out, UserMessage*) {
@@ -302,8 +303,8 @@ void Agent::onFinished(Sign& sign, const TransferOutcome& outcome)
     const bool ok = outcome.succeeded();
     const QString result = QString::fromLatin1(transferResultWord(outcome, false));
     QString message;
-    if (outcome.kind == TransferOutcome::Refused) message = messageText(QString(), outcome.refusal, Fallback::Always);
-    else if (!ok) message = builtinEnglishText(MessageKey::CommunicationFailed);
+    if (outcome.kind == TransferOutcome::Refused) message = messageLine(m_language, outcome.refusal);
+    else if (!ok) message = messageLine(m_language, UserMessage(MessageKey::CommunicationFailed));
     if (ok) {
         // A download sets the clock too (its last command).
         sign.clockDue = false;
@@ -312,17 +313,18 @@ void Agent::onFinished(Sign& sign, const TransferOutcome& outcome)
         sign.retryMs = 0;
         if (!clockOnly) {
             sign.appliedSha = sign.pendingSha;
-            QString reason;
-            if (!writeFileAtomically(appliedPath(sign), sign.appliedSha.toLatin1(), &reason, LinkRule::Replace))
-                emit logLine(
-                    QStringLiteral("%1: the state folder does not keep the image: %2").arg(sign.config.name, reason));
+            FileFault fault;
+            if (!writeFileAtomically(appliedPath(sign), sign.appliedSha.toLatin1(), &fault, LinkRule::Replace))
+                emit logMessage(fileMessage(MessageKey::AgentImageNotKept, {sign.config.name}, fault));
         }
     } else {
         sign.failing = true;
     }
-    emit logLine(QStringLiteral("%1: %2 %3%4")
-                     .arg(sign.config.name, clockOnly ? QStringLiteral("clock") : QStringLiteral("download"), result,
-                          message.isEmpty() ? QString() : QStringLiteral(": ") + message.section(u'\n', 0, 0)));
+    UserMessage said(clockOnly ? MessageKey::AgentClockResult : MessageKey::AgentDownloadResult,
+                     {sign.config.name, result});
+    if (outcome.kind == TransferOutcome::Refused) said.notes.push_back(outcome.refusal);
+    else if (!ok) said.notes.push_back(UserMessage(MessageKey::CommunicationFailed));
+    emit logMessage(said);
     const QString sha = clockOnly ? sign.appliedSha : sign.pendingSha;
     publishState(sign, sha, &outcome, result, message);
     if (!ok) {

@@ -36,7 +36,7 @@ public:
     ~Agent() override;
 
     // Connects to the broker and starts serving; false with why when it cannot even start.
-    bool start(QString* why);
+    bool start(UserMessage* why);
 
     // For trying schedules: the agent's clock starts at this moment and runs on from there.
     void setClockStart(const QDateTime& start);
@@ -45,8 +45,9 @@ public:
     static constexpr int kLongestRetryMs = 5 * 60 * 1000;
 
 signals:
-    // Lines for the log (stderr, the journal): connections, downloads, failures.
-    void logLine(const QString& text);
+    // What the log says (stderr, the journal): connections, downloads, failures, as messages the
+    // program words in its language.
+    void logMessage(const UserMessage& message);
 
 private:
     struct Sign {
@@ -68,7 +69,7 @@ private:
 
     void onConnected();
     void onMessage(const QString& topic, const QByteArray& payload, bool retained);
-    void refuse(Sign& sign, const QString& why);
+    void refuse(Sign& sign, const QString& topic, const UserMessage& why);
     // The image the sign must show, and the schedule entry that says so ("" for none).
     const ImagePayload* desired(const Sign& sign, QString* entry = nullptr) const;
     void takeSchedule(const QString& topic, const QByteArray& payload, bool fromDisk);
@@ -92,4 +93,5 @@ private:
     QTimer m_scheduleChange;  // the next change of a schedule in force
     qint64 m_clockOffsetMs = 0;
     Configuration m_line;  // the line settings (baud rate, time-out, retries) of Settings.ini
+    QString m_language;    // the language of the states' messages (Settings.ini's)
 };

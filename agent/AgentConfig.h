@@ -3,6 +3,7 @@
 // "sign NAME = PORT" and "group NAME = SIGN SIGN ..." name the signs and groups; '#' starts a
 // comment. Every fault is kept with its line number, so --check-config can name them all.
 #include "core/fleet/BrokerAddress.h"
+#include "core/settings/Catalogue.h"
 
 #include <QList>
 #include <QString>
@@ -32,8 +33,11 @@ struct AgentConfig {
 
 struct ConfigFault {
     int line = 0;  // 0: the file as a whole
-    QString text;
+    UserMessage message;
 };
+
+// A fault as a line of --check-config and of the log: "FILE:LINE: ..." in the language of section.
+QString configFaultLine(const QString& section, const QString& path, const ConfigFault& fault);
 
 // The default place of the configuration file.
 inline constexpr const char* kDefaultAgentConfig = "/etc/lucebox/agent.conf";

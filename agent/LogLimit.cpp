@@ -1,5 +1,7 @@
 #include "agent/LogLimit.h"
 
+#include "core/settings/Catalogue.h"
+
 #include <QDateTime>
 
 #include <algorithm>
@@ -25,7 +27,9 @@ void LogLimit::refill()
 
 void LogLimit::sayLeftOut()
 {
-    m_write(QStringLiteral("(%1 lines left out: more than %2 a second)").arg(m_leftOut).arg(kLinesPerSecond));
+    m_write(messageLine(
+        currentLanguageSection(),
+        UserMessage(MessageKey::AgentLinesLeftOut, {QString::number(m_leftOut), QString::number(kLinesPerSecond)})));
     m_leftOut = 0;
     m_tokens -= 1;
 }

@@ -6,6 +6,7 @@
 #include "core/base/QuietMessages.h"
 #include "core/base/RegularFile.h"
 #include "core/fleet/PasswordFile.h"
+#include "core/settings/FileMessages.h"
 #include "core/settings/SettingsPath.h"
 
 #include <QCoreApplication>
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -33,6 +35,9 @@ void onSignal(int signal)
 }
 
 void say(const QString& text) { std::fprintf(stderr, "lucebox-agent: %s\n", text.toLocal8Bit().constData()); }
+
+// A message of the core's in the language of the settings (English where it has no words).
+QString messageInForce(const UserMessage& message) { return messageLine(currentLanguageSection(), message); }
 
 // The whole help: the man page lucebox-agent(8) is made from it.
 const char kUsage[] = "Usage: lucebox-agent [--config FILE] [--settings FILE] [--check-config] [--now TIME]\n"
@@ -64,9 +69,10 @@ QList<ConfigFault> loadConfiguration(const QString& configPath, AgentConfig& con
         // An empty credential is the unit's stand-in for a password file that is not there.
         const bool asCredential =
             qEnvironmentVariableIsSet("CREDENTIALS_DIRECTORY") && QFileInfo(credential).size() > 0;
-        QString why, warning;
+        UserMessage why;
+        std::optional<UserMessage> warning;
         password = readPasswordFile(asCredential ? credential : config.passwordFile, &why, &warning);
-        if (!warning.isEmpty()) say(warning);
+        if (warning) say(messageInForce(*warning));
         if (password.isEmpty()) faults.append({0, why});
     }
     // The TLS files are read by the library at each connection: a name that is wrong is said now.
@@ -75,17 +81,16 @@ QList<ConfigFault> loadConfiguration(const QString& configPath, AgentConfig& con
         const char* key;
     } tlsFiles[] = {{config.caFile, "ca-file"}, {config.certFile, "cert-file"}, {config.keyFile, "key-file"}};
     for (const auto& f : tlsFiles) {
-        QString why;
-        if (!f.path.isEmpty() && !checkRegularFile(f.path, &why))
-            faults.append({0, QStringLiteral("%1 %2 cannot be read: %3").arg(QLatin1String(f.key), f.path, why)});
+        FileFault fault;
+        if (!f.path.isEmpty() && !checkRegularFile(f.path, &fault))
+            faults.append({0, fileMessage(MessageKey::ConfigTlsFile, {QLatin1String(f.key), f.path}, fault)});
     }
     return faults;
 }
 
 QString faultLine(const QString& configPath, const ConfigFault& f)
 {
-    return f.line > 0 ? QStringLiteral("%1:%2: %3").arg(configPath).arg(f.line).arg(f.text)
-                      : QStringLiteral("%1: %2").arg(configPath, f.text);
+    return configFaultLine(currentLanguageSection(), configPath, f);
 }
 
 }  // namespace
@@ -97,9 +102,9 @@ int main(int argc, char** argv)
     raiseOpenFileLimit();
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    QString error;
-    if (!takeSettingsOption(args, &error)) {
-        say(error);
+    UserMessage settingsFault;
+    if (!takeSettingsOption(args, &settingsFault)) {
+        say(messageInForce(settingsFault));
         return 2;
     }
     QString configPath = QString::fromLatin1(kDefaultAgentConfig);
@@ -136,8 +141,10 @@ int main(int argc, char** argv)
     for (const ConfigFault& f : faults) say(faultLine(configPath, f));
     if (!faults.isEmpty()) return 1;
     if (checkOnly) {
-        std::printf("%s: %d signs, %d groups, broker %s, site %s\n", qPrintable(configPath), int(config.signs.size()),
-                    int(config.groups.size()), qPrintable(config.broker.toString()), qPrintable(config.site));
+        std::printf("%s\n", qPrintable(messageInForce(
+                                UserMessage(MessageKey::ConfigOk, {configPath, QString::number(config.signs.size()),
+                                                                   QString::number(config.groups.size()),
+                                                                   config.broker.toString(), config.site}))));
         return 0;
     }
 
@@ -155,13 +162,15 @@ int main(int argc, char** argv)
         agent = std::make_unique<Agent>(c, secret);
         if (clockStart.isValid()) agent->setClockStart(clockStart);
         secret.fill(u'\0');
-        QObject::connect(agent.get(), &Agent::logLine, &log, &LogLimit::line);
-        QString why;
+        QObject::connect(agent.get(), &Agent::logMessage, &log,
+                         [&log](const UserMessage& message) { log.line(messageInForce(message)); });
+        UserMessage why;
         if (!agent->start(&why)) {
-            say(why);
+            say(messageInForce(why));
             return false;
         }
-        say(QStringLiteral("serving %1 signs of site %2 from %3").arg(c.signs.size()).arg(c.site, c.broker.toString()));
+        say(messageInForce(
+            UserMessage(MessageKey::AgentServing, {QString::number(c.signs.size()), c.site, c.broker.toString()})));
         return true;
     };
     if (!serve(config, password)) return 1;
@@ -179,10 +188,10 @@ int main(int argc, char** argv)
         const QList<ConfigFault> reloadFaults = loadConfiguration(configPath, next, nextPassword);
         if (!reloadFaults.isEmpty()) {
             for (const ConfigFault& f : reloadFaults) say(faultLine(configPath, f));
-            say(QStringLiteral("the configuration is not reloaded: the agent serves on as it was"));
+            say(messageInForce(UserMessage(MessageKey::AgentNotReloaded)));
             return;
         }
-        say(QStringLiteral("reloading %1").arg(configPath));
+        say(messageInForce(UserMessage(MessageKey::AgentReloading, {configPath})));
         agent.reset();  // leaves the broker cleanly first
         if (!serve(next, nextPassword)) app.exit(1);
     });

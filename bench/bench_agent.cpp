@@ -180,7 +180,7 @@ void BM_AgentPublishToApplied(benchmark::State& state)
     int delivered = -1;
     QObject::connect(&client, &MqttClient::delivered, [&](int id) { delivered = id; });
     client.subscribe("lucebox/+/+/state");
-    QString why;
+    UserMessage why;
     client.start(&why);
     // Every agent has set its signs' clocks: the line is quiet.
     if (!waitFor([&] { return states.size() == signs; }, 60000))

@@ -46,9 +46,9 @@ bool publishRetained(MqttClient& client, const QString& topic, const QByteArray&
 
 int BrokerOptions::read(CommandLine& cl, MqttClient::Options& o, FleetTopics& topics) const
 {
-    QString why;
+    UserMessage why;
     const auto address = parseBrokerAddress(cl.parser().value(broker), &why);
-    if (!address) return cl.usageError(QStringLiteral("--broker: %1").arg(why));
+    if (!address) return cl.usageError(QStringLiteral("--broker: %1").arg(messageLine(currentLanguageSection(), why)));
     o.broker = *address;
     o.user = cl.parser().value(user);
     o.caFile = cl.parser().value(caFile);
@@ -64,7 +64,7 @@ int BrokerOptions::read(CommandLine& cl, MqttClient::Options& o, FleetTopics& to
     }
     o.password = readPasswordFile(file, &why, nullptr);
     if (o.password.isEmpty()) {
-        printError(why);
+        printMessage(why);
         return kExitInputRefused;
     }
     return kExitOk;
@@ -79,7 +79,7 @@ bool waitUntil(const std::function<bool()>& done, QDeadlineTimer deadline)
     return true;
 }
 
-bool connectToBroker(MqttClient& client, const BrokerAddress& broker, QString* why)
+bool connectToBroker(MqttClient& client, const BrokerAddress& broker, UserMessage* why)
 {
     bool connected = false;
     QStringList failures;
@@ -91,18 +91,20 @@ bool connectToBroker(MqttClient& client, const BrokerAddress& broker, QString* w
     const auto a = QObject::connect(&client, &MqttClient::connected, [&] { connected = true; });
     const auto b = QObject::connect(&client, &MqttClient::connectionFailed, fail);
     const auto c = QObject::connect(&client, &MqttClient::disconnected, fail);
-    QString reason;
-    bool ok = client.start(&reason);
+    UserMessage refusal;
+    bool ok = client.start(&refusal);
     if (ok) {
         waitUntil([&] { return connected || !failures.isEmpty(); }, QDeadlineTimer(kConnectWaitMs));
         if (!connected && !failures.isEmpty()) waitUntil([] { return false; }, QDeadlineTimer(200));
         ok = connected;
-        reason = failures.isEmpty() ? QStringLiteral("no connection in %1 s").arg(kConnectWaitMs / 1000)
-                                    : failures.join(QStringLiteral("; "));
+        refusal =
+            failures.isEmpty()
+                ? UserMessage(MessageKey::BrokerNoAnswer, {broker.toString(), QString::number(kConnectWaitMs / 1000)})
+                : UserMessage(MessageKey::BrokerUnreachable, {broker.toString()}, failures.join(QStringLiteral("; ")));
     }
     QObject::disconnect(a);
     QObject::disconnect(b);
     QObject::disconnect(c);
-    if (!ok) *why = QStringLiteral("broker %1: %2").arg(broker.toString(), reason);
+    if (!ok && why) *why = refusal;
     return ok;
 }

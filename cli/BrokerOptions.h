@@ -45,4 +45,4 @@ bool waitUntil(const std::function<bool()>& done, QDeadlineTimer deadline);
 
 // Starts the client and waits for the broker to take it; false with the broker's or the
 // system's reason (a refused password, a certificate not trusted, nobody listening).
-bool connectToBroker(MqttClient& client, const BrokerAddress& broker, QString* why);
+bool connectToBroker(MqttClient& client, const BrokerAddress& broker, UserMessage* why);

@@ -68,9 +68,9 @@ int CommandLine::usageError(const QString& why) const
 
 int runNamedCommand(QStringList args, std::initializer_list<ModuleCommand> commands)
 {
-    QString error;
+    UserMessage error;
     if (!takeSettingsOption(args, &error)) {
-        printError(error);
+        printMessage(error);
         return kExitUsage;
     }
     const QString name = args.value(0);

@@ -6,6 +6,7 @@
 #include "core/render/DotPicture.h"
 #include "core/render/PreviewRender.h"
 #include "core/render/SignImageBuilder.h"
+#include "core/settings/FileMessages.h"
 #include "core/sign/ExportFile.h"
 
 #include <QBuffer>
@@ -115,9 +116,9 @@ int runRender(const QStringList& args)
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    QString reason;
-    if (!picture.save(&buffer, "PNG") || !writeFileAtomically(target, png, &reason)) {
-        printMessage(UserMessage(MessageKey::FileNotWritten, {target}, reason));
+    FileFault fault;
+    if (!picture.save(&buffer, "PNG") || !writeFileAtomically(target, png, &fault)) {
+        printMessage(fileMessage(MessageKey::FileNotWritten, {target}, fault));
         return kExitInputRefused;
     }
     return kExitOk;

@@ -43,7 +43,7 @@ int runPublish(const QStringList& args)
     brokerOptions.addTo(cl, true);
     if (!cl.parse(args, 1)) return cl.helped() ? kExitOk : kExitUsage;
 
-    QString why;
+    UserMessage why;
     MqttClient::Options o;
     FleetTopics topics;
     if (const int status = brokerOptions.read(cl, o, topics); status != kExitOk) return status;
@@ -79,7 +79,7 @@ int runPublish(const QStringList& args)
         mqtt.subscribe(group ? topics.prefix + QStringLiteral("/+/+/state")
                              : topics.signState(target.site, target.name));
     if (!connectToBroker(mqtt, o.broker, &why)) {
-        printError(why);
+        printMessage(why);
         return kExitNoPort;
     }
     const QString topic = group ? topics.groupImage(target.name) : topics.signImage(target.site, target.name);

@@ -40,7 +40,7 @@ int runFleet(const QStringList& args)
     cl.parser().addOption(json);
     brokerOptions.addTo(cl);
     if (!cl.parse(args, 0)) return cl.helped() ? kExitOk : kExitUsage;
-    QString why;
+    UserMessage why;
     MqttClient::Options o;
     FleetTopics topics;
     if (const int status = brokerOptions.read(cl, o, topics); status != kExitOk) return status;
@@ -79,7 +79,7 @@ int runFleet(const QStringList& args)
          {QStringLiteral("/+/status"), QStringLiteral("/+/+/state"), QStringLiteral("/+/+/image/set")})
         mqtt.subscribe(topics.prefix + pattern);
     if (!connectToBroker(mqtt, o.broker, &why)) {
-        printError(why);
+        printMessage(why);
         return kExitNoPort;
     }
     lastMessage.restart();

@@ -1,6 +1,7 @@
 #include "cli/LinkOptions.h"
 
 #include "core/base/BoundedRead.h"
+#include "core/settings/FileMessages.h"
 
 namespace {
 
@@ -15,9 +16,9 @@ bool portsOf(CommandLine& cl, const LinkOptions& o, const Configuration& configu
     if (cl.parser().isSet(o.portsFile)) {
         const QString path = cl.parser().value(o.portsFile);
         QByteArray text;
-        QString why;
-        if (!readBoundedFile(path, kLargestPortsFile, QStringLiteral("a ports file"), text, &why)) {
-            printMessage(UserMessage(MessageKey::FileNotRead, {path}, why));
+        FileFault fault;
+        if (!readBoundedFile(path, kLargestPortsFile, text, &fault)) {
+            printMessage(fileMessage(MessageKey::FileNotRead, {path}, fault));
             return false;
         }
         for (const QByteArray& raw : text.split('\n')) {

@@ -5,6 +5,7 @@
 #include "core/base/BoundedRead.h"
 #include "core/project/ProjectFile.h"
 #include "core/project/ProjectJson.h"
+#include "core/settings/FileMessages.h"
 
 #include <QFile>
 
@@ -46,24 +47,26 @@ int runImport(const QStringList& args)
     const QString target = cl.parser().value(out);
 
     QByteArray json;
-    QString reason;
-    if (!readBoundedFile(source, kLargestJson, QStringLiteral("a project's JSON"), json, &reason)) {
-        printMessage(UserMessage(MessageKey::FileNotRead, {source}, reason));
+    FileFault fault;
+    if (!readBoundedFile(source, kLargestJson, json, &fault)) {
+        printMessage(fileMessage(MessageKey::FileNotRead, {source}, fault));
         return kExitInputRefused;
     }
     Project state;
     LogoSettings logo;
-    QString why;
+    UserMessage why;
     if (!projectFromJson(json, state, logo, &why)) {
-        printError(QStringLiteral("%1: %2").arg(source, why));
+        UserMessage refusal(MessageKey::JsonNotAProject, {source});
+        refusal.notes.push_back(why);
+        printMessage(refusal);
         return kExitInputRefused;
     }
     // What the reader would refuse is not written.
     const QByteArray bytes = saveProject(state, logo);
     if (bytes.size() > kLargestProjectBytes) {
-        printMessage(UserMessage(MessageKey::FileNotWritten, {target},
-                                 QStringLiteral("the project would be larger than the program reads (%1 MiB)")
-                                     .arg(kLargestProjectBytes >> 20)));
+        UserMessage refusal(MessageKey::FileNotWritten, {target});
+        refusal.notes.push_back(UserMessage(MessageKey::ProjectTooLargeToRead, {sizeLimitText(kLargestProjectBytes)}));
+        printMessage(refusal);
         return kExitInputRefused;
     }
     UserMessage error;

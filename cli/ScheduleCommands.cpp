@@ -13,53 +13,74 @@
 #include "core/link/LinkTarget.h"
 #include "core/link/PortDiscovery.h"
 #include "core/link/TransferReport.h"
+#include "core/link/TransferWorker.h"
 #include "core/render/DotPicture.h"
 #include "core/render/PreviewRender.h"
 #include "core/render/SignImageBuilder.h"
+#include "core/schedule/ScheduleRunner.h"
 #include "core/schedule/ScheduleTimeline.h"
+#include "core/settings/FileMessages.h"
 #include "core/sign/ExportFile.h"
 
 #include <QBuffer>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QThread>
+#include <QTimer>
 
 #include <cstdio>
 #include <map>
+#include <memory>
+#include <vector>
 
 namespace {
 
 // The sign image an entry shows: its project built as a download builds it, or its code.bin.
-bool entryImage(const ScheduleEntry& e, const Configuration& configuration, SignImage& image, QString* why)
+bool entryImage(const ScheduleEntry& e, const Configuration& configuration, SignImage& image, UserMessage* why)
 {
     if (e.isImage) {
         // A code.bin as export writes it, or an image as publish sends it (its JSON envelope).
         QByteArray bytes;
+        FileFault fault;
+        if (!readBoundedFile(e.content, kLargestImagePayload, bytes, &fault)) {
+            *why = fileMessage(MessageKey::FileNotRead, {e.content}, fault);
+            return false;
+        }
         ImagePayload payload;
-        if (!readBoundedFile(e.content, kLargestImagePayload, QStringLiteral("an image"), bytes, why) ||
-            !decodeImagePayload(bytes, QDateTime::currentDateTimeUtc(), payload, why)) {
-            *why = QStringLiteral("%1: %2").arg(e.content, *why);
+        UserMessage reason;
+        if (!decodeImagePayload(bytes, QDateTime::currentDateTimeUtc(), payload, &reason)) {
+            *why = UserMessage(MessageKey::FileFormatOf, {e.content});
+            why->notes.push_back(reason);
             return false;
         }
         image = payload.image;
         return true;
     }
     ProjectInput input;
-    UserMessage message;
-    if (!loadProjectInput(e.content, configuration, input, &message) ||
-        !buildSignImage(input.table, input.logoImages, image, &message)) {
-        *why = messageInForce(message).trimmed();
+    if (!loadProjectInput(e.content, configuration, input, why) ||
+        !buildSignImage(input.table, input.logoImages, image, why))
         return false;
-    }
     if (image.isEmpty()) {
-        *why = QStringLiteral("%1 shows nothing").arg(e.content);
+        *why = UserMessage(MessageKey::ScheduleShowsNothing, {e.content});
         return false;
     }
     return true;
+}
+
+// A fault as the command line says it: the file, the entry's name, the fault.
+QString faultLine(const QString& path, const Schedule& s, const ScheduleFault& f)
+{
+    const QString section = currentLanguageSection();
+    const QString fault = messageLine(section, f.message);
+    if (f.entry < 0 || f.entry >= s.entries.size()) return QStringLiteral("%1: %2").arg(path, fault);
+    return QStringLiteral("%1: %2").arg(
+        path, messageLine(section, UserMessage(MessageKey::ScheduleEntryFault, {s.entries[f.entry].name, fault})));
 }
 
 QString entryName(const Schedule& s, int entry)
@@ -72,9 +93,7 @@ bool readSchedule(const QString& path, Schedule& schedule, QByteArray* json = nu
 {
     QList<ScheduleFault> faults;
     schedule = readScheduleFile(path, faults, json);
-    for (const ScheduleFault& f : faults)
-        printError(f.entry >= 0 ? QStringLiteral("%1: %2: %3").arg(path, schedule.entries[f.entry].name, f.text)
-                                : QStringLiteral("%1: %2").arg(path, f.text));
+    for (const ScheduleFault& f : faults) printError(faultLine(path, schedule, f));
     return faults.isEmpty();
 }
 
@@ -104,21 +123,18 @@ int runCheck(const QStringList& args)
     if (!momentOf(cl, at, s, moment))
         return cl.usageError(QStringLiteral("--at takes a time such as 2026-12-15T08:00"));
     const Configuration configuration = Configuration::read();
-    QList<ScheduleFault> faults = checkSchedule(s, moment);
+    QList<ScheduleFault> faults =
+        checkSchedule(s, moment, QLocale(lookupText(currentLanguageSection(), QStringLiteral("LOCALE"))));
     // Each project as the sign would get it: readable, and within the sign's capacity.
     for (int i = 0; i < s.entries.size(); ++i) {
         bool missing = false;
         for (const ScheduleFault& f : faults) missing = missing || f.entry == i;
         if (missing) continue;
         SignImage image;
-        QString why;
+        UserMessage why;
         if (!entryImage(s.entries[i], configuration, image, &why)) faults.append({i, why});
     }
-    for (const ScheduleFault& f : faults)
-        std::printf("%s\n", (f.entry >= 0 ? QStringLiteral("%1: %2: %3").arg(path, s.entries[f.entry].name, f.text)
-                                          : QStringLiteral("%1: %2").arg(path, f.text))
-                                .toLocal8Bit()
-                                .constData());
+    for (const ScheduleFault& f : faults) std::printf("%s\n", faultLine(path, s, f).toLocal8Bit().constData());
     if (faults.isEmpty()) std::printf("%s: no fault\n", path.toLocal8Bit().constData());
     return faults.isEmpty() ? kExitOk : kExitInputRefused;
 }
@@ -185,9 +201,9 @@ int runRenderAt(const QStringList& args)
     }
     const Configuration configuration = Configuration::read();
     SignImage image;
-    QString why;
+    UserMessage why;
     if (!entryImage(s.entries[entry], configuration, image, &why)) {
-        printError(QStringLiteral("%1: %2").arg(s.entries[entry].name, why));
+        printError(faultLine(cl.positionals()[0], s, {entry, why}));
         return kExitInputRefused;
     }
     // The message data as the sign holds it, as render draws it: sign.png, and a picture a row.
@@ -196,10 +212,10 @@ int runRenderAt(const QStringList& args)
         QByteArray png;
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
-        QString reason;
+        FileFault fault;
         const QString target = QDir(folder).filePath(name);
-        if (picture.save(&buffer, "PNG") && writeFileAtomically(target, png, &reason)) return true;
-        printMessage(UserMessage(MessageKey::FileNotWritten, {target}, reason));
+        if (picture.save(&buffer, "PNG") && writeFileAtomically(target, png, &fault)) return true;
+        printMessage(fileMessage(MessageKey::FileNotWritten, {target}, fault));
         return false;
     };
     if (!QDir().mkpath(folder)) {
@@ -222,20 +238,17 @@ int runRenderAt(const QStringList& args)
 }
 
 // A sign the run keeps on the schedule: what it was last given, and when it is tried again.
-struct ScheduledSign {
-    QString port;
-    int shows = -2;     // the entry it was given (-2: none yet)
-    QDateTime retryAt;  // after a failure
-    QDateTime clockSetAt;
-};
-
-// Says an event on stderr, and as a JSON line on stdout with --json.
+// Says an event on stderr, and as a JSON line on stdout with --json, in the language in force.
 class RunReport {
 public:
-    RunReport(const Schedule& schedule, bool json) : m_schedule(schedule), m_json(json) {}
-    void say(const QDateTime& moment, const QString& event, const QString& text, const QJsonObject& extra = {}) const
+    RunReport(const Schedule& schedule, bool json)
+        : m_schedule(schedule), m_json(json), m_locale(lookupText(currentLanguageSection(), QStringLiteral("LOCALE")))
+    {}
+    void say(const QDateTime& moment, const QString& event, const UserMessage& message,
+             const QJsonObject& extra = {}) const
     {
-        printError(QStringLiteral("%1: %2").arg(wallClockText(m_schedule, moment), text));
+        const QString text = messageInForce(message).trimmed();
+        printError(QStringLiteral("%1: %2").arg(wallClockText(m_schedule, moment, m_locale), text));
         if (!m_json) return;
         QJsonObject o = extra;
         o[QStringLiteral("time")] = moment.toTimeZone(m_schedule.zone).toString(Qt::ISODate);
@@ -248,6 +261,17 @@ public:
 private:
     const Schedule& m_schedule;
     bool m_json;
+    QLocale m_locale;
+};
+
+// One sign of a run: when it is owed something (its runner), the transfer that serves it, and
+// the entry it confirmed last.
+struct RunSign {
+    QString port;
+    ScheduleRunner* runner = nullptr;
+    TransferWorker* worker = nullptr;
+    int shows = -2;    // the entry it confirmed (-2: none yet)
+    int sending = -2;  // the entry being sent
 };
 
 int runRun(const QStringList& args)
@@ -268,119 +292,121 @@ int runRun(const QStringList& args)
         if (!start) return cl.usageError(QStringLiteral("--now takes a time such as 2026-12-15T17:59:50"));
         offsetMs = QDateTime::currentDateTimeUtc().msecsTo(*start);
     }
-    const auto clock = [offsetMs] { return QDateTime::currentDateTimeUtc().addMSecs(offsetMs); };
+    const ScheduleRunner::Clock runClock = [offsetMs] { return QDateTime::currentDateTimeUtc().addMSecs(offsetMs); };
+    const QTimeZone zone = s.zone;
+    const Clock signClock = [runClock, zone] { return runClock().toTimeZone(zone); };
     const Configuration configuration = Configuration::read();
     QStringList ports;
     if (!portsOf(cl, o, configuration, ports)) return kExitInputRefused;
-    SignRunOptions options = o.runOptions(cl);
-    options.report = false;
-    options.showProgress = false;
-    const RunReport report(s, options.json);
+    const RunReport report(s, o.runOptions(cl).json);
     catchInterrupt();
 
-    std::vector<ScheduledSign> signs;
-    for (const QString& port : ports) signs.push_back({port, -2, QDateTime(), QDateTime()});
     std::map<int, SignImage> images;  // built once an entry
-    int holding = -2;
+    std::map<int, bool> refused;      // entries that cannot be shown, said once
+    std::vector<std::unique_ptr<RunSign>> signs;
+    QEventLoop loop;
     bool stoppedMidway = false;
-    const int kRetrySeconds = 10;  // a sign that is away is cheap to ask again
 
-    while (!interruptRequested()) {
-        const QDateTime moment = clock();
-        const int entry = entryAt(s, moment);
-        if (entry != holding) {
-            holding = entry;
-            QJsonObject extra;
-            extra[QStringLiteral("entry")] = entry < 0 ? QJsonValue() : QJsonValue(s.entries[entry].name);
-            report.say(moment, QStringLiteral("change"),
-                       entry < 0 ? QStringLiteral("nothing holds; the signs keep what they show")
-                                 : QStringLiteral("%1 holds").arg(s.entries[entry].name),
-                       extra);
-        }
-        // The signs that do not show what holds (and are not waiting to be tried again).
-        QStringList due;
-        for (const ScheduledSign& sign : signs)
-            if (entry >= 0 && sign.shows != entry && (!sign.retryAt.isValid() || sign.retryAt <= moment))
-                due << sign.port;
-        if (!due.isEmpty() && !images.count(entry)) {
+    // The run's own clock: what holds, said at each change.
+    ScheduleRunner schedule(runClock);
+    int holding = -2;
+    auto sayChange = [&] {
+        const int entry = schedule.entryNow();
+        if (entry == holding) return;
+        holding = entry;
+        QJsonObject extra;
+        extra[QStringLiteral("entry")] = entry < 0 ? QJsonValue() : QJsonValue(s.entries[entry].name);
+        report.say(runClock(), QStringLiteral("change"),
+                   entry < 0 ? UserMessage(MessageKey::ScheduleEventNothing)
+                             : UserMessage(MessageKey::ScheduleEventHolds, {s.entries[entry].name}),
+                   extra);
+    };
+    QObject::connect(&schedule, &ScheduleRunner::due, &loop, sayChange);
+    schedule.setSchedule(s);
+    sayChange();
+
+    auto serve = [&](RunSign& sign) {
+        if (sign.worker->running() || interruptRequested()) return;
+        const int entry = sign.runner->entryNow();
+        const bool send = entry >= 0 && entry != sign.shows && !sign.runner->waiting();
+        if (send && !images.count(entry)) {
             SignImage image;
-            QString why;
+            UserMessage why;
             if (!entryImage(s.entries[entry], configuration, image, &why)) {
-                report.say(moment, QStringLiteral("refused"),
-                           QStringLiteral("%1 cannot be shown: %2").arg(s.entries[entry].name, why));
-                for (ScheduledSign& sign : signs) sign.retryAt = moment.addSecs(kRetrySeconds);
-                due.clear();
-            } else {
-                images[entry] = image;
+                if (!refused[entry]) {
+                    UserMessage event(MessageKey::ScheduleEventRefused, {s.entries[entry].name});
+                    event.notes.push_back(why);
+                    report.say(runClock(), QStringLiteral("refused"), event);
+                }
+                refused[entry] = true;
+                return;
             }
+            images[entry] = image;
         }
-        if (!due.isEmpty()) {
-            const SignImage& image = images[entry];
-            const QTimeZone zone = s.zone;
-            SignWork work;
-            work.image = builtImage(image);
-            work.clock = [&clock, zone] { return clock().toTimeZone(zone); };
-            std::vector<TransferOutcome> results;
-            runOnSigns(due, options, work, configuration, &results);
-            std::map<QString, TransferOutcome> outcomes;
-            for (qsizetype i = 0; i < due.size(); ++i) outcomes[due[i]] = results[std::size_t(i)];
-            for (ScheduledSign& sign : signs) {
-                const auto found = outcomes.find(sign.port);
-                if (found == outcomes.end()) continue;
-                QJsonObject extra;
-                extra[QStringLiteral("sign")] = sign.port;
-                extra[QStringLiteral("entry")] = s.entries[entry].name;
-                if (found->second.succeeded()) {
-                    sign.shows = entry;
-                    sign.retryAt = QDateTime();
-                    sign.clockSetAt = clock();
-                    report.say(clock(), QStringLiteral("sent"),
-                               QStringLiteral("%1 shows %2").arg(portNameWithoutScan(sign.port), s.entries[entry].name),
+        const LinkTarget target = linkTargetFor(configuration, sign.port, QString());
+        if (send) {
+            sign.sending = entry;
+            sign.worker->start(TransferKind::Download, builtImage(images[entry]), target, signClock);
+        } else if (entry == sign.shows && sign.runner->clockDue() && !sign.runner->waiting()) {
+            sign.sending = -2;
+            sign.worker->start(TransferKind::ClockSync, SignImageSource(), target, signClock);
+        }
+    };
+    for (const QString& port : ports) {
+        auto sign = std::make_unique<RunSign>();
+        sign->port = port;
+        sign->runner = new ScheduleRunner(runClock, &loop);
+        sign->worker = new TransferWorker(&loop);
+        RunSign* raw = sign.get();
+        QObject::connect(sign->runner, &ScheduleRunner::due, &loop, [&serve, raw] { serve(*raw); });
+        QObject::connect(sign->worker, &TransferWorker::finished, &loop, [&, raw](const TransferOutcome& outcome) {
+            RunSign& sign = *raw;
+            if (outcome.result == LINK_STOPPED || interruptRequested()) {
+                stoppedMidway = stoppedMidway || sign.sending >= 0;
+                return;
+            }
+            const bool clockOnly = sign.sending < 0;
+            sign.runner->served(outcome.succeeded(), true);
+            QJsonObject extra;
+            extra[QStringLiteral("sign")] = sign.port;
+            if (!clockOnly) {
+                const QString entry = s.entries[sign.sending].name;
+                extra[QStringLiteral("entry")] = entry;
+                if (outcome.succeeded()) {
+                    sign.shows = sign.sending;
+                    report.say(runClock(), QStringLiteral("sent"),
+                               UserMessage(MessageKey::ScheduleEventShows, {portNameWithoutScan(sign.port), entry}),
                                extra);
-                } else if (interruptRequested()) {
-                    stoppedMidway = true;
                 } else {
-                    sign.retryAt = clock().addSecs(kRetrySeconds);
-                    report.say(clock(), QStringLiteral("failed"),
-                               QStringLiteral("%1 did not take %2 (%3); tried again in %4 s")
-                                   .arg(portNameWithoutScan(sign.port), s.entries[entry].name,
-                                        QLatin1String(transferResultWord(found->second, false)))
-                                   .arg(kRetrySeconds),
+                    const qint64 waitS = (runClock().msecsTo(sign.runner->nextDue()) + 999) / 1000;
+                    report.say(runClock(), QStringLiteral("failed"),
+                               UserMessage(MessageKey::ScheduleEventFailed,
+                                           {portNameWithoutScan(sign.port), entry,
+                                            QLatin1String(transferResultWord(outcome, false)), QString::number(waitS)}),
                                extra);
                 }
             }
-        }
-        // The clocks once a day (a download sets them too).
-        QStringList clocks;
-        for (const ScheduledSign& sign : signs)
-            if (sign.clockSetAt.isValid() && sign.clockSetAt.addDays(1) <= clock()) clocks << sign.port;
-        if (!clocks.isEmpty()) {
-            const QTimeZone zone = s.zone;
-            SignWork work;
-            work.kind = TransferKind::ClockSync;
-            work.clock = [&clock, zone] { return clock().toTimeZone(zone); };
-            runOnSigns(clocks, options, work, configuration);
-            for (ScheduledSign& sign : signs)
-                if (clocks.contains(sign.port)) sign.clockSetAt = clock();
-        }
-
-        // Sleep until the next change, the next retry or the next clock, a minute at most.
-        QDateTime wake = clock().addSecs(60);
-        const QList<ScheduleChange> next = changesAfter(s, clock(), 1, 2);
-        if (!next.isEmpty()) wake = std::min(wake, next.first().moment);
-        for (const ScheduledSign& sign : signs) {
-            if (sign.retryAt.isValid()) wake = std::min(wake, sign.retryAt);
-            if (sign.clockSetAt.isValid()) wake = std::min(wake, sign.clockSetAt.addDays(1));
-        }
-        while (!interruptRequested() && clock() < wake) QThread::msleep(50);
+            serve(sign);  // what holds may have changed meanwhile
+        });
+        sign->runner->setSchedule(s);
+        signs.push_back(std::move(sign));
     }
-    report.say(clock(), QStringLiteral("end"), QStringLiteral("the schedule run ends (Ctrl+C)"));
+    for (auto& sign : signs) serve(*sign);
+
+    // Ctrl+C ends the run: the transfers stop before their next frame.
+    QTimer interrupted;
+    QObject::connect(&interrupted, &QTimer::timeout, &loop, [&] {
+        if (!interruptRequested()) return;
+        interrupted.stop();
+        for (auto& sign : signs) sign->worker->stop();
+        loop.quit();
+    });
+    interrupted.start(50);
+    loop.exec();
+    for (auto& sign : signs) delete sign->worker;  // waits for each transfer to end
+    report.say(runClock(), QStringLiteral("end"), UserMessage(MessageKey::ScheduleEventEnd));
     return stoppedMidway ? kExitStopped : kExitOk;
 }
-
-}  // namespace
-
-namespace {
 
 int runPublishSchedule(const QStringList& args)
 {
@@ -403,7 +429,7 @@ int runPublishSchedule(const QStringList& args)
     Schedule s;
     QByteArray json;
     if (!readSchedule(path, s, &json)) return kExitInputRefused;
-    QString why;
+    UserMessage why;
     QJsonObject file = QJsonDocument::fromJson(json).object();
     QJsonArray entries = file.value(QStringLiteral("entries")).toArray();
     const Configuration configuration = Configuration::read();
@@ -411,7 +437,7 @@ int runPublishSchedule(const QStringList& args)
     for (int i = 0; i < s.entries.size(); ++i) {
         SignImage image;
         if (!entryImage(s.entries[i], configuration, image, &why)) {
-            printError(QStringLiteral("%1: %2: %3").arg(path, s.entries[i].name, why));
+            printError(faultLine(path, s, {i, why}));
             return kExitInputRefused;
         }
         const QByteArray code = buildExportFile(image, QDateTime::currentDateTime());
@@ -426,7 +452,7 @@ int runPublishSchedule(const QStringList& args)
 
     MqttClient mqtt(o);
     if (!connectToBroker(mqtt, o.broker, &why)) {
-        printError(why);
+        printMessage(why);
         return kExitNoPort;
     }
     const QString topic =

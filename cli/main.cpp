@@ -99,9 +99,9 @@ int main(int argc, char** argv)
 
     QStringList args;
     for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
-    QString error;
+    UserMessage error;
     if (!takeSettingsOption(args, &error)) {
-        printError(error);
+        printMessage(error);
         return kExitUsage;
     }
     if (args.isEmpty() || args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h") ||

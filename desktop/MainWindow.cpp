@@ -357,7 +357,7 @@ void MainWindow::onLanguage(int command, bool remember)
     m_language = m_languageNames.value(m_languageIndex);
     applyQtTranslations();
     relabelMenus();
-    QString reason;
+    UserMessage reason;
     if (remember && !m_settings.storeLanguageIndex(m_languageIndex, &reason)) onSettingNotStored(reason);
     updateCommandStates();
     statusBar()->showMessage(m_language);
@@ -496,12 +496,11 @@ bool MainWindow::refuseWhileBusy()
     return true;
 }
 
-void MainWindow::onSettingNotStored(const QString& detail)
+void MainWindow::onSettingNotStored(const UserMessage& why)
 {
     // The choice holds for this run; the file keeps what it had. Said once in a box, then in the
     // status bar.
-    const QString text =
-        messageText(m_language, UserMessage(MessageKey::SettingNotStored, {m_settings.path()}, detail));
+    const QString text = messageText(m_language, why);
     if (!m_settingWarned && showWarning) showWarning(text);
     m_settingWarned = true;
     statusBar()->showMessage(text.section(u'\n', 0, 0));

@@ -91,7 +91,7 @@ private:
     bool saveModified();
     void warnInForm(const UserMessage& message);
     void applyQtTranslations();
-    void onSettingNotStored(const QString& detail);
+    void onSettingNotStored(const UserMessage& why);
     void onCommand(int command);
     void onFileOpen();
     bool onFileSave();

@@ -339,9 +339,9 @@ void MessageForm::exchange(bool save)
         list->setCurrentIndex(value >= 0 && value < list->count() ? value : -1);
     };
     for (int i = 0; i < kRowCount; ++i) {
-        exchangeCheck(m_flag2[i], record().rows[i].attrFlag2);
+        exchangeCheck(m_flag2[i], record().rows[i].border);
         exchangeCheck(m_enable[i], record().rows[i].enabled);
-        exchangeCheck(m_flag1[i], record().rows[i].attrFlag1);
+        exchangeCheck(m_flag1[i], record().rows[i].blink);
     }
     for (int i = 0; i < kRowCount; ++i) {
         exchangeList(m_effectList[i], record().rows[i].effect);

@@ -91,7 +91,7 @@ signals:
     // A line for the status bar: how a transfer, a clock sync or an export ended.
     void statusMessage(const QString& text);
     // A setting could not be written to the settings file.
-    void settingNotStored(const QString& detail);
+    void settingNotStored(const UserMessage& why);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

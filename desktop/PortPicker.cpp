@@ -92,7 +92,7 @@ void PortPicker::choose(int index)
     }
     // The user's choice: remembered at once.
     m_chosen = m_list->itemData(index).toString();
-    QString reason;
+    UserMessage reason;
     if (!m_settings.storePortChoice(m_chosen, &reason)) emit settingNotStored(reason);
 }
 
@@ -121,7 +121,7 @@ void PortPicker::addNetworkSign()
     // Adding a sign is choosing it.
     const QString canonical = parsed->toString();
     m_chosen = canonical;
-    QString reason;
+    UserMessage reason;
     if (!m_settings.storePortChoice(canonical, &reason)) emit settingNotStored(reason);
     QStringList signs = m_settings.configuration().networkSigns;
     if (signs.contains(canonical)) {
@@ -136,7 +136,7 @@ void PortPicker::removeNetworkSign(const QString& address)
 {
     QStringList signs = m_settings.configuration().networkSigns;
     if (!signs.removeAll(address)) return;
-    QString reason;
+    UserMessage reason;
     if (m_chosen == address) {
         m_chosen.clear();
         if (!m_settings.storePortChoice(QString(), &reason)) emit settingNotStored(reason);

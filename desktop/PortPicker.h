@@ -40,7 +40,7 @@ public:
 signals:
     void warning(const UserMessage& message);
     // A choice could not be written to the settings file (the system's reason).
-    void settingNotStored(const QString& reason);
+    void settingNotStored(const UserMessage& why);
 
 private:
     void addNetworkSign();

@@ -8,6 +8,7 @@
 #include "core/render/SignImageBuilder.h"
 #include "core/schedule/ScheduleTimeline.h"
 #include "core/settings/Catalogue.h"
+#include "core/settings/FileMessages.h"
 #include "core/sign/ExportFile.h"
 #include "desktop/FileChooser.h"
 
@@ -25,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -36,26 +38,26 @@ enum Column { kName, kProject, kDays, kFrom, kTo, kDates, kPriority, kUrgent, kM
 QTableWidgetItem* cell(const QString& text) { return new QTableWidgetItem(text); }
 
 // The sign image an entry shows, or why not.
-bool imageOf(const ScheduleEntry& e, const Configuration& configuration, SignImage& image, QString* why)
+bool imageOf(const ScheduleEntry& e, const Configuration& configuration, SignImage& image, UserMessage* why)
 {
     if (e.isImage) {
         QByteArray bytes;
-        return readBoundedFile(e.content, kLargestExportFile, QStringLiteral("an image"), bytes, why) &&
-               parseExportFile(bytes, image, why);
+        FileFault fault;
+        if (!readBoundedFile(e.content, kLargestExportFile, bytes, &fault)) {
+            *why = fileMessage(MessageKey::FileNotRead, {e.content}, fault);
+            return false;
+        }
+        UserMessage reason;
+        if (parseExportFile(bytes, image, &reason)) return true;
+        *why = UserMessage(MessageKey::NotASignImage);
+        why->notes.push_back(reason);
+        return false;
     }
     Project project;
     LogoSettings logo;
-    UserMessage message;
-    if (!readProjectFile(e.content, project, logo, &message)) {
-        *why = messageText(QString(), message, Fallback::Always);
-        return false;
-    }
+    if (!readProjectFile(e.content, project, logo, why)) return false;
     const ProjectRecord record = recordFromProject(project, e.content, configuration);
-    if (!buildSignImage(record, LogoImages(), image, &message)) {
-        *why = messageText(QString(), message, Fallback::Always);
-        return false;
-    }
-    return true;
+    return buildSignImage(record, LogoImages(), image, why);
 }
 
 }  // namespace
@@ -208,15 +210,13 @@ QByteArray ScheduleDialog::toJson() const
 bool ScheduleDialog::load(const QString& path)
 {
     QByteArray json;
-    QString why;
+    QList<ScheduleFault> faults;
     m_faults->clear();
-    if (!readBoundedFile(path, 1024 * 1024, QStringLiteral("a schedule"), json, &why)) {
-        m_faults->addItem(QStringLiteral("%1: %2").arg(path, why));
-        return false;
-    }
+    readScheduleFile(path, faults, &json);
     const QJsonDocument document = QJsonDocument::fromJson(json);
     if (!document.isObject()) {
-        m_faults->addItem(QStringLiteral("%1: not a schedule (JSON)").arg(path));
+        // Not a schedule at all (its entries' faults are shown once it is in the table).
+        for (const ScheduleFault& f : faults) m_faults->addItem(messageLine(m_language, f.message));
         return false;
     }
     m_folder = QFileInfo(path).absolutePath();
@@ -229,14 +229,21 @@ bool ScheduleDialog::load(const QString& path)
 
 bool ScheduleDialog::save(const QString& path)
 {
-    QString reason;
-    if (writeFileAtomically(path, toJson(), &reason)) {
+    FileFault fault;
+    if (writeFileAtomically(path, toJson(), &fault)) {
         m_folder = QFileInfo(path).absolutePath();
         return true;
     }
     m_faults->clear();
-    m_faults->addItem(messageText(m_language, UserMessage(MessageKey::FileNotWritten, {path}, reason)));
+    m_faults->addItem(messageLine(m_language, fileMessage(MessageKey::FileNotWritten, {path}, fault)));
     return false;
+}
+
+QString ScheduleDialog::faultLine(const Schedule& s, const ScheduleFault& f) const
+{
+    const QString fault = messageLine(m_language, f.message);
+    if (f.entry < 0 || f.entry >= s.entries.size()) return fault;
+    return messageLine(m_language, UserMessage(MessageKey::ScheduleEntryFault, {s.entries[f.entry].name, fault}));
 }
 
 Schedule ScheduleDialog::parsed(QList<ScheduleFault>& faults) const
@@ -249,12 +256,8 @@ void ScheduleDialog::check()
     m_faults->clear();
     QList<ScheduleFault> faults;
     const Schedule s = parsed(faults);
-    if (faults.isEmpty()) faults = checkSchedule(s, QDateTime::currentDateTimeUtc());
-    for (const ScheduleFault& f : faults) {
-        const QString who =
-            f.entry >= 0 && f.entry < s.entries.size() ? s.entries[f.entry].name + QStringLiteral(": ") : QString();
-        m_faults->addItem(who + f.text);
-    }
+    if (faults.isEmpty()) faults = checkSchedule(s, QDateTime::currentDateTimeUtc(), QLocale(text("LOCALE")));
+    for (const ScheduleFault& f : faults) m_faults->addItem(faultLine(s, f));
     if (faults.isEmpty()) m_faults->addItem(text("SCHEDULE_NO_FAULT"));
     showAt();
 }
@@ -265,7 +268,7 @@ void ScheduleDialog::showAt()
     const Schedule s = parsed(faults);
     m_preview->clear();
     if (!faults.isEmpty()) {
-        m_caption->setText(faults.first().text);
+        m_caption->setText(faultLine(s, faults.first()));
         return;
     }
     // The picker's time is read on the schedule's wall clock.
@@ -277,9 +280,10 @@ void ScheduleDialog::showAt()
         return;
     }
     SignImage image;
-    QString why;
+    UserMessage why;
     if (!imageOf(s.entries[entry], m_configuration, image, &why)) {
-        m_caption->setText(QStringLiteral("%1: %2").arg(s.entries[entry].name, why));
+        m_caption->setText(messageLine(m_language, UserMessage(MessageKey::ScheduleEntryFault,
+                                                               {s.entries[entry].name, messageLine(m_language, why)})));
         return;
     }
     m_caption->setText(s.entries[entry].name);

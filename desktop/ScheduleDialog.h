@@ -39,6 +39,8 @@ public:
 
 private:
     QString text(const char* key) const;
+    // A fault as the list shows it: the entry's name, then the fault, in the language.
+    QString faultLine(const Schedule& s, const ScheduleFault& f) const;
     Schedule parsed(QList<ScheduleFault>& faults) const;
     void addRow(const QJsonObject& entry);
 

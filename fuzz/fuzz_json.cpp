@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     Project state;
     LogoSettings logo;
-    QString error;
+    UserMessage error;
     const QByteArray json(reinterpret_cast<const char*>(data), qsizetype(size));
     if (!projectFromJson(json, state, logo, &error)) {
         if (error.isEmpty()) std::abort();  // a refusal names its reason

@@ -2,8 +2,8 @@
 """Checks that every source file includes only what its layer may use.
 
 The core is a stack of layers (core/base, core/settings, core/sign, then core/project, core/link
-and core/fleet side by side, then core/render on core/project; core/schedule on core/base alone,
-core/fleet on it too);
+and core/fleet side by side, then core/render on core/project; core/schedule on core/base and
+core/settings (its faults are catalogue messages), core/fleet on it too);
 the front ends (desktop/, cli/, simulator/, agent/) stand on the whole core and never include each
 other. A core file includes no Qt Widgets header.
 Tests, benchmarks, fuzz targets and the documentation tools may include anything.
@@ -27,7 +27,7 @@ MAY_USE = {
     "core/link": ["core/base", "core/settings", "core/sign"],
     "core/render": ["core/base", "core/settings", "core/sign", "core/project"],
     "core/fleet": ["core/base", "core/settings", "core/sign", "core/schedule"],
-    "core/schedule": ["core/base"],
+    "core/schedule": ["core/base", "core/settings"],
     "desktop": CORE,
     "cli": CORE,
     "simulator": CORE,

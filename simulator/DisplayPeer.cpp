@@ -2,6 +2,7 @@
 
 #include "core/base/AtomicFile.h"
 #include "core/link/LineSpeed.h"
+#include "core/settings/FileMessages.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -412,12 +413,14 @@ void DisplayPeer::writeDump()
     }
     o[QStringLiteral("device")] = m_devicePath;
     o[QStringLiteral("line")] = line.isEmpty() ? lineSettings() : line;
-    QString why;
-    if (writeFileAtomically(m_options.dumpPath, QJsonDocument(o).toJson(QJsonDocument::Indented), &why)) {
+    FileFault fault;
+    if (writeFileAtomically(m_options.dumpPath, QJsonDocument(o).toJson(QJsonDocument::Indented), &fault)) {
         m_dumpFailure.clear();
-    } else if (why != m_dumpFailure) {
+    } else if (const QString why =
+                   messageLine(QString(), fileMessage(MessageKey::FileNotWritten, {m_options.dumpPath}, fault));
+               why != m_dumpFailure) {
         // Each new reason once: the dump is rewritten whenever the line goes quiet.
         m_dumpFailure = why;
-        say(QStringLiteral("the dump %1 cannot be written: %2").arg(m_options.dumpPath, why));
+        say(QStringLiteral("the dump: %1").arg(why));
     }
 }

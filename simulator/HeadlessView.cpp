@@ -1,6 +1,7 @@
 #include "simulator/HeadlessView.h"
 
 #include "core/base/AtomicFile.h"
+#include "core/settings/FileMessages.h"
 #include "core/sign/SignVocabulary.h"
 
 #include <QBuffer>
@@ -18,9 +19,13 @@ bool savePicture(const QImage& picture, const QString& file)
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    QString why = QStringLiteral("the picture cannot be encoded");
-    if (picture.save(&buffer, "PNG") && writeFileAtomically(file, png, &why)) return true;
-    say(QStringLiteral("%1 cannot be written: %2").arg(file, why));
+    FileFault fault;
+    if (!picture.save(&buffer, "PNG")) {
+        say(QStringLiteral("%1 cannot be written: the picture cannot be encoded").arg(file));
+        return false;
+    }
+    if (writeFileAtomically(file, png, &fault)) return true;
+    say(messageLine(QString(), fileMessage(MessageKey::FileNotWritten, {file}, fault)));
     return false;
 }
 
@@ -70,8 +75,8 @@ QStringList HeadlessView::writePictures(const SignMemory& m, const SignAnimator&
 {
     QStringList written;
     // A folder that is a link another user planted in a shared folder is not written into.
-    if (const QString why = refuseUnsafeLink(folder); !why.isEmpty()) {
-        say(why);
+    if (const FileFault fault = unsafeLink(folder)) {
+        say(messageLine(QString(), fileMessage(MessageKey::FileNotWritten, {folder}, fault)));
         return written;
     }
     if (!QDir().mkpath(folder)) {

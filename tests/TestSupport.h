@@ -13,6 +13,8 @@
 
 // Test failures name a message by its catalogue key.
 inline void PrintTo(MessageKey key, std::ostream* os) { *os << keyName(key).toStdString(); }
+// A message in the program's built-in English words, on one line.
+inline QString english(const UserMessage& message) { return messageLine(QString(), message); }
 
 QByteArray readAll(const QString& path);
 void writeAll(const QString& path, const QByteArray& data);

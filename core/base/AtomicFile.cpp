@@ -1,7 +1,5 @@
 #include "core/base/AtomicFile.h"
 
-#include "core/base/SystemReason.h"
-
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -19,45 +17,43 @@ namespace {
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
 
 // Follows the links of path (each checked by the rule) to the file that is really written.
-bool resolveTarget(const QString& path, QString& target, QString* reason)
+bool resolveTarget(const QString& path, QString& target, FileFault* fault)
 {
     target = QFileInfo(path).absoluteFilePath();
     for (int depth = 0; depth < 40; ++depth) {
         struct stat st;
         if (::lstat(native(target).constData(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
-        const QString refusal = refuseUnsafeLink(target);
-        if (!refusal.isEmpty()) {
-            if (reason) *reason = refusal;
+        if (const FileFault refusal = unsafeLink(target)) {
+            if (fault) *fault = refusal;
             return false;
         }
         const QString next = QFileInfo(target).symLinkTarget();
         if (next.isEmpty()) break;
         target = next;
     }
-    if (reason) *reason = systemReason(ELOOP);
+    if (fault) *fault = FileFault::system(ELOOP);
     return false;
 }
 
 }  // namespace
 
-QString refuseUnsafeLink(const QString& path)
+FileFault unsafeLink(const QString& path)
 {
     struct stat link;
-    if (::lstat(native(path).constData(), &link) != 0 || !S_ISLNK(link.st_mode)) return QString();
+    if (::lstat(native(path).constData(), &link) != 0 || !S_ISLNK(link.st_mode)) return {};
     struct stat folder;
     const QString dir = QFileInfo(path).absolutePath();
-    if (::stat(native(dir).constData(), &folder) != 0) return QString();
-    if (link.st_uid == ::geteuid()) return QString();
+    if (::stat(native(dir).constData(), &folder) != 0) return {};
+    if (link.st_uid == ::geteuid()) return {};
     const bool sharedFolder = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+    const QString shownPath = QDir::toNativeSeparators(path), shownDir = QDir::toNativeSeparators(dir);
     if (sharedFolder) {
-        if (link.st_uid == folder.st_uid) return QString();
-        return QStringLiteral("%1 is a link that another user placed in the shared folder %2; it is not followed")
-            .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(dir));
+        if (link.st_uid == folder.st_uid) return {};
+        return {FileFault::LinkInSharedFolder, 0, 0, shownPath, shownDir};
     }
     // Another user's folder: whoever may write in it may have planted the link.
-    if (folder.st_uid == ::geteuid() || folder.st_uid == 0) return QString();
-    return QStringLiteral("%1 is a link in %2, a folder of another user's; it is not followed")
-        .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(dir));
+    if (folder.st_uid == ::geteuid() || folder.st_uid == 0) return {};
+    return {FileFault::LinkInOthersFolder, 0, 0, shownPath, shownDir};
 }
 
 namespace {
@@ -81,15 +77,15 @@ void removeStaleTemporaries(const QFileInfo& target)
 
 }  // namespace
 
-bool writeFileAtomically(const QString& path, const QByteArray& data, QString* reason, LinkRule links)
+bool writeFileAtomically(const QString& path, const QByteArray& data, FileFault* fault, LinkRule links)
 {
     // A folder that is a link another user planted in a shared folder is not written into.
-    if (const QString refusal = refuseUnsafeLink(QFileInfo(path).absolutePath()); !refusal.isEmpty()) {
-        if (reason) *reason = refusal;
+    if (const FileFault refusal = unsafeLink(QFileInfo(path).absolutePath())) {
+        if (fault) *fault = refusal;
         return false;
     }
     QString target = QFileInfo(path).absoluteFilePath();
-    if (links == LinkRule::Follow && !resolveTarget(path, target, reason)) return false;
+    if (links == LinkRule::Follow && !resolveTarget(path, target, fault)) return false;
     const QFileInfo info(target);
     removeStaleTemporaries(info);
     const QByteArray finalPath = native(target);
@@ -97,13 +93,13 @@ bool writeFileAtomically(const QString& path, const QByteArray& data, QString* r
 
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
-        if (reason) *reason = systemReason(errno);
+        if (fault) *fault = FileFault::system(errno);
         return false;
     }
     auto fail = [&](int error) {
         ::close(fd);
         ::unlink(temp.constData());
-        if (reason) *reason = systemReason(error);
+        if (fault) *fault = FileFault::system(error);
         return false;
     };
 
@@ -131,13 +127,13 @@ bool writeFileAtomically(const QString& path, const QByteArray& data, QString* r
     if (::close(fd) != 0) {
         const int error = errno;
         ::unlink(temp.constData());
-        if (reason) *reason = systemReason(error);
+        if (fault) *fault = FileFault::system(error);
         return false;
     }
     if (::rename(temp.constData(), finalPath.constData()) != 0) {
         const int error = errno;
         ::unlink(temp.constData());
-        if (reason) *reason = systemReason(error);
+        if (fault) *fault = FileFault::system(error);
         return false;
     }
     return true;

@@ -2,7 +2,7 @@
 // Writing a whole file so that a failure never destroys what was there: the bytes go to a
 // temporary file beside the target, every write and the flush are checked, the data is synced to
 // the disk, and only then is the temporary file renamed over the target. Any failure leaves the
-// old file byte for byte as it was and says why, in the system's words.
+// old file byte for byte as it was and says why (the system's errno, or the rule below).
 //
 // A target that is a symbolic link is written through (the link stays, its file is replaced),
 // except where following it would hand the write to another user: a link that is not this
@@ -13,15 +13,16 @@
 // files (the agent's state folder) may ask that links are never followed: the link itself is
 // then replaced by the file. Temporary files that killed writes left beside the target (ours,
 // older than a minute) are removed by the next write to it.
+#include "core/base/FileFault.h"
+
 #include <QByteArray>
-#include <QString>
 
 enum class LinkRule { Follow, Replace };
 
-// Returns true when the file now holds exactly data; otherwise false with the system's reason.
-bool writeFileAtomically(const QString& path, const QByteArray& data, QString* reason = nullptr,
+// Returns true when the file now holds exactly data; otherwise false with fault.
+bool writeFileAtomically(const QString& path, const QByteArray& data, FileFault* fault = nullptr,
                          LinkRule links = LinkRule::Follow);
 
-// why following the link at path would be unsafe (the rule above), or "" when it is not a link or
-// may be followed.
-QString refuseUnsafeLink(const QString& path);
+// Why following the link at path would be unsafe (the rule above: LinkInSharedFolder or
+// LinkInOthersFolder), or no fault when it is not a link or may be followed.
+FileFault unsafeLink(const QString& path);

@@ -4,9 +4,9 @@
 
 #include <QFile>
 
-#include <unistd.h>
-
 #include <algorithm>
+#include <cerrno>
+#include <unistd.h>
 
 QString sizeLimitText(qint64 bytes)
 {
@@ -15,24 +15,22 @@ QString sizeLimitText(qint64 bytes)
     return QStringLiteral("%1 bytes").arg(bytes);
 }
 
-bool readBoundedFile(const QString& path, qint64 limit, const QString& what, QByteArray& data, QString* why,
-                     bool* tooLarge, bool noFollow)
+bool readBoundedFile(const QString& path, qint64 limit, QByteArray& data, FileFault* fault, bool noFollow)
 {
-    if (tooLarge) *tooLarge = false;
-    const auto refuse = [&] {
-        if (tooLarge) *tooLarge = true;
-        if (why) *why = QStringLiteral("it is larger than %1, the most %2 may be").arg(sizeLimitText(limit), what);
+    const auto fail = [fault](FileFault f) {
+        if (fault) *fault = f;
         return false;
     };
-    const int fd = openRegularFile(path, why, noFollow);
-    if (fd < 0) return false;
+    const FileFault tooLarge{FileFault::TooLarge, 0, limit, path, QString()};
+    FileFault opening;
+    const int fd = openRegularFile(path, &opening, noFollow);
+    if (fd < 0) return fail(opening);
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        if (why) *why = file.errorString();
-        return false;
+        return fail(FileFault::system(EIO));
     }
-    if (file.size() > limit) return refuse();
+    if (file.size() > limit) return fail(tooLarge);
     // Room for the size the file says it has, and more as more comes (a file that grows meanwhile,
     // one of /proc that says no size), up to one byte past the limit: a small file does not cost
     // the limit in memory.
@@ -44,15 +42,13 @@ bool readBoundedFile(const QString& path, qint64 limit, const QString& what, QBy
             if (filled >= most) break;
             bytes.resize(qsizetype(std::min<qint64>(filled * 2, most)));
         }
-        const qint64 got = file.read(bytes.data() + filled, bytes.size() - filled);
-        if (got < 0) {
-            if (why) *why = file.errorString();
-            return false;
-        }
+        const ssize_t got = ::read(file.handle(), bytes.data() + filled, size_t(bytes.size() - filled));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return fail(FileFault::system(errno));
         if (got == 0) break;
         filled += got;
     }
-    if (filled > limit) return refuse();
+    if (filled > limit) return fail(tooLarge);
     bytes.truncate(qsizetype(filled));
     data = std::move(bytes);
     return true;

@@ -18,13 +18,13 @@ FileLock::FileLock(const QString& path, int waitMs)
     const int fd =
         ::open(QFile::encodeName(lockPath).constData(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0) {
-        if (errno == ELOOP) m_failure = QStringLiteral("the lock file %1 is a symbolic link").arg(lockPath);
+        if (errno == ELOOP) m_failure = {FileFault::LockNotOurs, 0, 0, lockPath, QString()};
         return;
     }
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
         ::close(fd);
-        m_failure = QStringLiteral("the lock file %1 is not a file of this user's").arg(lockPath);
+        m_failure = {FileFault::LockNotOurs, 0, 0, lockPath, QString()};
         return;
     }
     // Lock files made by earlier versions were open to all users.
@@ -39,9 +39,7 @@ FileLock::FileLock(const QString& path, int waitMs)
         if (errno != EWOULDBLOCK && errno != EINTR) break;
         if (waited.elapsed() >= waitMs) {
             ::close(fd);
-            m_failure = QStringLiteral("another program has held the lock %1 for more than %2 s")
-                            .arg(lockPath)
-                            .arg(waitMs / 1000.0);
+            m_failure = {FileFault::LockHeld, 0, waitMs, lockPath, QString()};
             return;
         }
         QThread::msleep(10);

@@ -5,7 +5,7 @@
 // another process holds longer, or a lock file of another user's, is a failure with a reason, and
 // the write does not happen. Where no lock file can be made (a folder this user may not write)
 // there is no lock, and the write that follows reports its own failure.
-#include <QString>
+#include "core/base/FileFault.h"
 
 class FileLock {
 public:
@@ -18,11 +18,11 @@ public:
     FileLock& operator=(const FileLock&) = delete;
 
     bool held() const { return m_fd >= 0; }
-    // Why the lock was not taken although a lock file is there: "" when it is held, or when no
-    // lock file could be made.
-    const QString& failure() const { return m_failure; }
+    // Why the lock was not taken although a lock file is there (LockHeld, LockNotOurs); no fault
+    // when it is held, or when no lock file could be made.
+    const FileFault& failure() const { return m_failure; }
 
 private:
     int m_fd = -1;
-    QString m_failure;
+    FileFault m_failure;
 };

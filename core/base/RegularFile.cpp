@@ -1,7 +1,5 @@
 #include "core/base/RegularFile.h"
 
-#include "core/base/SystemReason.h"
-
 #include <QFile>
 
 #include <cerrno>
@@ -9,26 +7,27 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-int openRegularFile(const QString& path, QString* why, bool noFollow)
+int openRegularFile(const QString& path, FileFault* fault, bool noFollow)
 {
+    auto fail = [fault](FileFault f) {
+        if (fault) *fault = f;
+        return -1;
+    };
     // O_NONBLOCK makes the open of a FIFO return at once; a regular file ignores it.
     const int fd = ::open(QFile::encodeName(path).constData(),
                           O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (noFollow ? O_NOFOLLOW : 0));
-    if (fd < 0) {
-        if (why) *why = errno == ELOOP && noFollow ? QStringLiteral("it is a symbolic link") : systemReason(errno);
-        return -1;
-    }
+    if (fd < 0)
+        return fail(errno == ELOOP && noFollow ? FileFault{FileFault::IsLink, 0, 0, path, QString()}
+                                               : FileFault::system(errno));
     struct stat st;
     if (::fstat(fd, &st) != 0) {
         const int error = errno;
         ::close(fd);
-        if (why) *why = systemReason(error);
-        return -1;
+        return fail(FileFault::system(error));
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
-        if (why) *why = S_ISDIR(st.st_mode) ? systemReason(EISDIR) : QStringLiteral("it is not a regular file");
-        return -1;
+        return fail(S_ISDIR(st.st_mode) ? FileFault::system(EISDIR) : FileFault{FileFault::NotRegular});
     }
     // Reads of the file wait for the disk as usual.
     const int flags = ::fcntl(fd, F_GETFL);
@@ -36,9 +35,9 @@ int openRegularFile(const QString& path, QString* why, bool noFollow)
     return fd;
 }
 
-bool checkRegularFile(const QString& path, QString* why)
+bool checkRegularFile(const QString& path, FileFault* fault)
 {
-    const int fd = openRegularFile(path, why);
+    const int fd = openRegularFile(path, fault);
     if (fd < 0) return false;
     ::close(fd);
     return true;

@@ -1,6 +1,8 @@
 #pragma once
 // The address of an MQTT broker: mqtt://HOST[:PORT] (plain, 1883 by default) or
 // mqtts://HOST[:PORT] (TLS, 8883 by default).
+#include "core/settings/Catalogue.h"
+
 #include <QString>
 
 #include <optional>
@@ -14,4 +16,4 @@ struct BrokerAddress {
 };
 
 // The broker named by url, or nothing with why set.
-std::optional<BrokerAddress> parseBrokerAddress(const QString& url, QString* why);
+std::optional<BrokerAddress> parseBrokerAddress(const QString& url, UserMessage* why);

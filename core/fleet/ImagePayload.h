@@ -4,6 +4,7 @@
 // group's topic both hold an image takes the one published last. A bare code.bin is taken too
 // (published the moment it arrives). Every sign of a group gets the same bytes; the receiver
 // needs no fonts, pictures or project files.
+#include "core/settings/Catalogue.h"
 #include "core/sign/SignImage.h"
 
 #include <QByteArray>
@@ -26,6 +27,6 @@ QByteArray encodeImagePayload(const QByteArray& code, const QDateTime& published
 
 // Reads an envelope or a bare code.bin (then published is arrivedAt). Fails with why when the
 // payload is neither, or its code.bin is not an image.
-bool decodeImagePayload(const QByteArray& payload, const QDateTime& arrivedAt, ImagePayload& out, QString* why);
+bool decodeImagePayload(const QByteArray& payload, const QDateTime& arrivedAt, ImagePayload& out, UserMessage* why);
 
 QByteArray sha256Hex(const QByteArray& bytes);

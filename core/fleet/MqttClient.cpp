@@ -1,6 +1,7 @@
 #include "core/fleet/MqttClient.h"
 
 #include "core/base/RegularFile.h"
+#include "core/settings/FileMessages.h"
 
 #include <QFile>
 
@@ -33,28 +34,29 @@ MqttClient::MqttClient(Options options, QObject* parent) : QObject(parent), m_op
 
 MqttClient::~MqttClient() { stop(); }
 
-bool MqttClient::start(QString* why)
+bool MqttClient::start(UserMessage* why)
 {
-    auto refuse = [why](const QString& reason) {
-        if (why) *why = reason;
+    auto refuse = [why](UserMessage reason) {
+        if (why) *why = std::move(reason);
         return false;
     };
     // The library opens these files by name and says only "Invalid function arguments provided."
     // of one it cannot read; they are checked here, by name and without waiting on a FIFO.
     const struct {
         const QString& path;
-        const char* what;
-    } files[] = {{m_options.caFile, "CA file"}, {m_options.certFile, "certificate"}, {m_options.keyFile, "key"}};
+        MessageKey key;
+    } files[] = {{m_options.caFile, MessageKey::TlsCaNotRead},
+                 {m_options.certFile, MessageKey::TlsCertNotRead},
+                 {m_options.keyFile, MessageKey::TlsKeyNotRead}};
     if (m_options.broker.tls)
         for (const auto& f : files) {
-            QString reason;
-            if (!f.path.isEmpty() && !checkRegularFile(f.path, &reason))
-                return refuse(
-                    QStringLiteral("TLS: the %1 %2 cannot be read: %3").arg(QLatin1String(f.what), f.path, reason));
+            FileFault fault;
+            if (!f.path.isEmpty() && !checkRegularFile(f.path, &fault))
+                return refuse(fileMessage(f.key, {f.path}, fault));
         }
     const QByteArray id = m_options.clientId.toUtf8();
     m_mosq = mosquitto_new(id.isEmpty() ? nullptr : id.constData(), id.isEmpty(), this);
-    if (!m_mosq) return refuse(QStringLiteral("the MQTT library could not make a client"));
+    if (!m_mosq) return refuse(UserMessage(MessageKey::MqttNoClient));
     mosquitto_int_option(m_mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
     // Messages are small and each is waited for: send them at once (no Nagle delay).
     mosquitto_int_option(m_mosq, MOSQ_OPT_TCP_NODELAY, 1);
@@ -73,7 +75,7 @@ bool MqttClient::start(QString* why)
         const int rc = mosquitto_username_pw_set(m_mosq, user.constData(),
                                                  m_options.password.isEmpty() ? nullptr : password.constData());
         password.fill('\0');
-        if (rc != MOSQ_ERR_SUCCESS) return refuse(errorText(rc));
+        if (rc != MOSQ_ERR_SUCCESS) return refuse(UserMessage(MessageKey::MqttNoClient, {}, errorText(rc)));
     }
     if (m_options.broker.tls) {
         const QByteArray ca = QFile::encodeName(m_options.caFile);
@@ -83,7 +85,7 @@ bool MqttClient::start(QString* why)
         const int rc = mosquitto_tls_set(
             m_mosq, ca.isEmpty() ? nullptr : ca.constData(), ca.isEmpty() ? "/etc/ssl/certs" : nullptr,
             cert.isEmpty() ? nullptr : cert.constData(), key.isEmpty() ? nullptr : key.constData(), nullptr);
-        if (rc != MOSQ_ERR_SUCCESS) return refuse(QStringLiteral("TLS: %1").arg(errorText(rc)));
+        if (rc != MOSQ_ERR_SUCCESS) return refuse(UserMessage(MessageKey::TlsNotSetUp, {}, errorText(rc)));
     }
     if (!m_options.willTopic.isEmpty()) {
         const QByteArray topic = m_options.willTopic.toUtf8();
@@ -125,7 +127,7 @@ void MqttClient::connectFirst()
     mosquitto_threaded_set(m_mosq, false);
     if (mosquitto_loop_start(m_mosq) != MOSQ_ERR_SUCCESS) {
         QMetaObject::invokeMethod(
-            this, [this] { emit connectionFailed(QStringLiteral("the MQTT loop did not start")); },
+            this, [this] { emit connectionFailed(messageLine(QString(), UserMessage(MessageKey::MqttNoLoop))); },
             Qt::QueuedConnection);
         return;
     }

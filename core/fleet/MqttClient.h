@@ -7,6 +7,7 @@
 // what arrives reaches this object's thread as signals. Each pattern is subscribed once, and again
 // at every connection. The password is handed to the library only.
 #include "core/fleet/BrokerAddress.h"
+#include "core/settings/Catalogue.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -45,7 +46,7 @@ public:
 
     // Starts connecting (the result comes as connected() or connectionFailed()); false with why
     // when the connection cannot even be tried (a TLS file that is not a readable file, named).
-    bool start(QString* why);
+    bool start(UserMessage* why);
     // Subscribes now if connected, and at every connection from now on; a pattern already
     // subscribed is not subscribed again.
     void subscribe(const QString& pattern, int qos = 1);
@@ -56,9 +57,10 @@ public:
 
 signals:
     void connected();
-    // The broker refused the connection, or it could not be made; the library tries again later.
-    void connectionFailed(const QString& why);
-    void disconnected(const QString& why);
+    // The broker refused the connection, or it could not be made (the library's reason, which
+    // a front end shows as the detail of its message); the library tries again later.
+    void connectionFailed(const QString& reason);
+    void disconnected(const QString& reason);
     void messageReceived(const QString& topic, const QByteArray& payload, bool retained);
     // The broker took a QoS 1 message.
     void delivered(int messageId);

@@ -1,6 +1,7 @@
 #include "core/fleet/PasswordFile.h"
 
 #include "core/base/RegularFile.h"
+#include "core/settings/FileMessages.h"
 
 #include <QByteArray>
 #include <QList>
@@ -8,23 +9,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-QString readPasswordFile(const QString& path, QString* why, QString* warning)
+QString readPasswordFile(const QString& path, UserMessage* why, std::optional<UserMessage>* warning)
 {
-    QString reason;
-    const int fd = openRegularFile(path, &reason);
+    FileFault fault;
+    const int fd = openRegularFile(path, &fault);
     if (fd < 0) {
-        if (why) *why = QStringLiteral("the password file %1 cannot be read: %2").arg(path, reason);
+        if (why) *why = fileMessage(MessageKey::PasswordFileNotRead, {path}, fault);
         return QString();
     }
     struct stat st;
     if (::fstat(fd, &st) == 0 && (st.st_mode & S_IROTH) && warning)
-        *warning = QStringLiteral("the password file %1 may be read by every user (chmod o-r it)").arg(path);
+        *warning = UserMessage(MessageKey::PasswordFileOpen, {path});
     QByteArray first(4096, '\0');
     const ssize_t n = ::read(fd, first.data(), size_t(first.size()));
     ::close(fd);
     first.resize(n > 0 ? qsizetype(n) : 0);
     QString password = QString::fromUtf8(first.split('\n').value(0)).trimmed();
     first.fill('\0');
-    if (password.isEmpty() && why) *why = QStringLiteral("the password file %1 holds no password").arg(path);
+    if (password.isEmpty() && why) *why = UserMessage(MessageKey::PasswordFileEmpty, {path});
     return password;
 }

@@ -16,41 +16,45 @@ QByteArray encodeSchedulePayload(const QJsonObject& schedule, const QList<QByteA
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
-bool decodeSchedulePayload(const QByteArray& payload, SchedulePayload& out, QString* why)
+bool decodeSchedulePayload(const QByteArray& payload, SchedulePayload& out, UserMessage* why)
 {
-    auto refuse = [why](const QString& reason) {
-        if (why) *why = reason;
+    auto refuse = [why](UserMessage reason) {
+        if (why) *why = std::move(reason);
         return false;
     };
+    auto withNote = [](UserMessage message, const UserMessage& note) {
+        message.notes.push_back(note);
+        return message;
+    };
     if (payload.size() > kLargestSchedulePayload)
-        return refuse(QStringLiteral("a payload of %1 bytes is more than a schedule can be").arg(payload.size()));
+        return refuse(UserMessage(MessageKey::PayloadTooLarge,
+                                  {QString::number(payload.size()), QString::number(kLargestSchedulePayload)}));
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(payload, &error);
-    if (!doc.isObject()) return refuse(QStringLiteral("the envelope is not JSON: %1").arg(error.errorString()));
+    if (!doc.isObject()) return refuse(UserMessage(MessageKey::EnvelopeNotJson, {error.errorString()}));
     const QJsonObject o = doc.object();
     if (o.value(QStringLiteral("format")).toString() != QLatin1String(kScheduleFormat))
-        return refuse(QStringLiteral("the envelope's format is not %1").arg(QLatin1String(kScheduleFormat)));
+        return refuse(UserMessage(MessageKey::EnvelopeFormat, {QLatin1String(kScheduleFormat)}));
     SchedulePayload p;
     p.published = QDateTime::fromString(o.value(QStringLiteral("published")).toString(), Qt::ISODateWithMs).toUTC();
-    if (!p.published.isValid()) return refuse(QStringLiteral("the envelope says no valid publishing time"));
+    if (!p.published.isValid()) return refuse(UserMessage(MessageKey::EnvelopeNoTime));
     QList<ScheduleFault> faults;
     p.schedule =
         parseSchedule(QJsonDocument(o.value(QStringLiteral("schedule")).toObject()).toJson(), QString(), faults);
-    if (!faults.isEmpty()) return refuse(QStringLiteral("the schedule: %1").arg(faults.first().text));
+    if (!faults.isEmpty()) return refuse(withNote(UserMessage(MessageKey::PayloadSchedule), faults.first().message));
     const QJsonObject images = o.value(QStringLiteral("images")).toObject();
     for (const ScheduleEntry& e : p.schedule.entries) {
         if (p.images.contains(e.content)) continue;
-        if (!e.isImage || !images.contains(e.content))
-            return refuse(QStringLiteral("the entry %1 names no image that travels with it").arg(e.name));
+        if (!e.isImage || !images.contains(e.content)) return refuse(UserMessage(MessageKey::PayloadNoImage, {e.name}));
         const auto code = QByteArray::fromBase64Encoding(images.value(e.content).toString().toLatin1(),
                                                          QByteArray::AbortOnBase64DecodingErrors);
         ImagePayload image;
-        QString reason;
+        UserMessage reason(MessageKey::EnvelopeNotBase64);
         if (!code || !decodeImagePayload(*code, p.published, image, &reason))
-            return refuse(
-                QStringLiteral("the image of %1: %2").arg(e.name, code ? reason : QStringLiteral("not Base64")));
+            return refuse(withNote(UserMessage(MessageKey::PayloadEntryImage, {e.name}), reason));
         if (QString::fromLatin1(image.sha256) != e.content)
-            return refuse(QStringLiteral("the image of %1 is not the one its SHA-256 names").arg(e.name));
+            return refuse(withNote(UserMessage(MessageKey::PayloadEntryImage, {e.name}),
+                                   UserMessage(MessageKey::EnvelopeShaMismatch)));
         p.images.insert(e.content, image);
     }
     out = p;

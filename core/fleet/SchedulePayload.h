@@ -29,4 +29,4 @@ QByteArray encodeSchedulePayload(const QJsonObject& schedule, const QList<QByteA
 
 // Reads an envelope; fails with why when it is not one, its schedule has a fault, or an entry's
 // image is missing or not a sign image.
-bool decodeSchedulePayload(const QByteArray& payload, SchedulePayload& out, QString* why);
+bool decodeSchedulePayload(const QByteArray& payload, SchedulePayload& out, UserMessage* why);

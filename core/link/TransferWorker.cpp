@@ -16,7 +16,7 @@ void TransferWorker::waitForJob()
     m_end->ended.wait(lock, [this] { return m_end->done; });
 }
 
-bool TransferWorker::start(TransferKind kind, const SignImageSource& image, const LinkTarget& target)
+bool TransferWorker::start(TransferKind kind, const SignImageSource& image, const LinkTarget& target, Clock clock)
 {
     if (m_running) return false;
     waitForJob();  // the job before has made its last call
@@ -30,7 +30,7 @@ bool TransferWorker::start(TransferKind kind, const SignImageSource& image, cons
     job.image = image;
     job.target = target;
     job.stop = &m_stop;
-    job.clock = [] { return QDateTime::currentDateTime(); };
+    job.clock = clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); });
     job.hooks.progress = [this](int position) {
         QMetaObject::invokeMethod(
             this, [this, position] { emit progress(position); }, Qt::QueuedConnection);

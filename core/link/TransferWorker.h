@@ -21,7 +21,8 @@ public:
     // Starts a job; false when one is running. The image source holds copies taken now (it is
     // called on the service's thread, once the port is open): later changes in the form do not
     // reach the sign. A clock sync needs no image.
-    bool start(TransferKind kind, const SignImageSource& image, const LinkTarget& target);
+    // clock is what command 9 sets the sign's clock to (the local time unless given).
+    bool start(TransferKind kind, const SignImageSource& image, const LinkTarget& target, Clock clock = {});
     // Asks the running job to stop before its next frame.
     void stop() { m_stop.requestStop(); }
     // A job has been started and has not reported finished() yet.

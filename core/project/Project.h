@@ -21,8 +21,8 @@ struct MessageRow {
     int speed = 0;                 // speed index 0..7 (speeds 1..8)
     int effect = 0;                // SignEffect
     int overlay = 0;               // overlay index 0..15
-    int attrFlag1 = 0;             // blink
-    int attrFlag2 = 0;             // border
+    int blink = 0;                 // blink
+    int border = 0;                // border
 
     bool operator==(const MessageRow&) const = default;
 };

@@ -4,6 +4,7 @@
 
 #include "core/base/AtomicFile.h"
 #include "core/project/Archive.h"
+#include "core/settings/FileMessages.h"
 
 #include <QFile>
 
@@ -30,8 +31,8 @@ QByteArray saveProject(const Project& s, const LogoSettings& logo)
     writeGroup(&MessageRow::speed);
     writeGroup(&MessageRow::effect);
     writeGroup(&MessageRow::overlay);
-    writeGroup(&MessageRow::attrFlag1);
-    writeGroup(&MessageRow::attrFlag2);
+    writeGroup(&MessageRow::blink);
+    writeGroup(&MessageRow::border);
     return ar.bytes();
 }
 
@@ -61,8 +62,8 @@ bool loadProject(QByteArrayView bytes, Project& state, LogoSettings& logo)
     readGroup(&MessageRow::speed);
     readGroup(&MessageRow::effect);
     readGroup(&MessageRow::overlay);
-    readGroup(&MessageRow::attrFlag1);
-    readGroup(&MessageRow::attrFlag2);
+    readGroup(&MessageRow::blink);
+    readGroup(&MessageRow::border);
     if (!ar.ok()) return false;
 
     state = std::move(s);
@@ -73,9 +74,9 @@ bool loadProject(QByteArrayView bytes, Project& state, LogoSettings& logo)
 bool readProjectFile(const QString& path, Project& state, LogoSettings& logo, UserMessage* error)
 {
     QByteArray bytes;
-    QString why;
-    if (!readBoundedFile(path, kLargestProjectBytes, QStringLiteral("a project"), bytes, &why)) {
-        if (error) *error = UserMessage(MessageKey::FileNotRead, {path}, why);
+    FileFault fault;
+    if (!readBoundedFile(path, kLargestProjectBytes, bytes, &fault)) {
+        if (error) *error = fileMessage(MessageKey::FileNotRead, {path}, fault);
         return false;
     }
     if (!loadProject(bytes, state, logo)) {
@@ -87,8 +88,11 @@ bool readProjectFile(const QString& path, Project& state, LogoSettings& logo, Us
 
 bool writeProjectFile(const QString& path, const Project& state, const LogoSettings& logo, UserMessage* error)
 {
-    QString reason;
-    if (writeFileAtomically(path, saveProject(state, logo), &reason)) return true;
-    if (error) *error = UserMessage(MessageKey::ProjectNotSaved, {}, QStringLiteral("%1: %2").arg(path, reason));
+    FileFault fault;
+    if (writeFileAtomically(path, saveProject(state, logo), &fault)) return true;
+    if (error) {
+        *error = UserMessage(MessageKey::ProjectNotSaved);
+        error->notes.push_back(fileMessage(MessageKey::FileNotWritten, {path}, fault));
+    }
     return false;
 }

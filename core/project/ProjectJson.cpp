@@ -14,15 +14,23 @@ struct RowField {
 };
 
 const RowField kIntRowFields[] = {
-    {"enabled", &MessageRow::enabled},     {"contentType", &MessageRow::contentType},
-    {"speed", &MessageRow::speed},         {"effect", &MessageRow::effect},
-    {"overlay", &MessageRow::overlay},     {"attrFlag1", &MessageRow::attrFlag1},
-    {"attrFlag2", &MessageRow::attrFlag2},
+    {"enabled", &MessageRow::enabled}, {"contentType", &MessageRow::contentType}, {"speed", &MessageRow::speed},
+    {"effect", &MessageRow::effect},   {"overlay", &MessageRow::overlay},
 };
+
+// The two flags have two names each: the ones files have carried since the start, and the plain
+// ones. Both are written; either is read (both, when they agree).
+struct FlagField {
+    const char* name;
+    const char* oldName;
+    int MessageRow::*member;
+};
+const FlagField kFlagFields[] = {{"blink", "attrFlag1", &MessageRow::blink},
+                                 {"border", "attrFlag2", &MessageRow::border}};
 
 class Reader {
 public:
-    explicit Reader(QString* error) : m_error(error) {}
+    explicit Reader(UserMessage* error) : m_error(error) {}
 
     bool number(const QJsonObject& o, const char* name, const QString& where, qint64 lo, qint64 hi, qint64& out)
     {
@@ -30,10 +38,8 @@ public:
         if (v.isUndefined()) return true;
         const double d = v.toDouble(std::nan(""));
         if (!v.isDouble() || std::floor(d) != d || d < double(lo) || d > double(hi))
-            return fail(QStringLiteral("%1%2 must be a whole number from %3 to %4")
-                            .arg(where, QLatin1String(name))
-                            .arg(lo)
-                            .arg(hi));
+            return fail(MessageKey::JsonNumberRange,
+                        {where + QLatin1String(name), QString::number(lo), QString::number(hi)});
         out = qint64(d);
         return true;
     }
@@ -46,23 +52,35 @@ public:
         return true;
     }
 
+    bool flag(const QJsonObject& o, const FlagField& f, const QString& where, int& out)
+    {
+        int plain = out, old = out;
+        if (!dword(o, f.name, where, plain) || !dword(o, f.oldName, where, old)) return false;
+        const bool hasPlain = o.contains(QLatin1String(f.name)), hasOld = o.contains(QLatin1String(f.oldName));
+        if (hasPlain && hasOld && plain != old)
+            return fail(MessageKey::JsonFieldsDiffer,
+                        {where + QLatin1String(f.name), where + QLatin1String(f.oldName)});
+        out = hasPlain ? plain : old;
+        return true;
+    }
+
     bool text(const QJsonObject& o, const char* name, const QString& where, QString& out)
     {
         const QJsonValue v = o.value(QLatin1String(name));
         if (v.isUndefined()) return true;
-        if (!v.isString()) return fail(QStringLiteral("%1%2 must be a string").arg(where, QLatin1String(name)));
+        if (!v.isString()) return fail(MessageKey::JsonNotString, {where + QLatin1String(name)});
         out = v.toString();
         return true;
     }
 
-    bool fail(const QString& message)
+    bool fail(MessageKey key, QStringList values = {})
     {
-        if (m_error) *m_error = message;
+        if (m_error) *m_error = UserMessage(key, std::move(values));
         return false;
     }
 
 private:
-    QString* m_error;
+    UserMessage* m_error;
 };
 
 }  // namespace
@@ -84,6 +102,10 @@ QByteArray projectToJson(const Project& s, const LogoSettings& logo)
     for (int i = 0; i < kRowCount; ++i) {
         QJsonObject r;
         for (const RowField& f : kIntRowFields) r[QLatin1String(f.name)] = s.rows[i].*f.member;
+        for (const FlagField& f : kFlagFields) {
+            r[QLatin1String(f.name)] = s.rows[i].*f.member;
+            r[QLatin1String(f.oldName)] = s.rows[i].*f.member;
+        }
         r[QStringLiteral("content")] = s.rows[i].content;
         r[QStringLiteral("fontFace")] = s.rows[i].fontFace;
         r[QStringLiteral("fontWeight")] = int(s.rows[i].fontWeight);
@@ -93,15 +115,14 @@ QByteArray projectToJson(const Project& s, const LogoSettings& logo)
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-bool projectFromJson(const QByteArray& json, Project& state, LogoSettings& logo, QString* error)
+bool projectFromJson(const QByteArray& json, Project& state, LogoSettings& logo, UserMessage* error)
 {
     Reader rd(error);
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
     if (doc.isNull())
-        return rd.fail(
-            QStringLiteral("not valid JSON at offset %1: %2").arg(parseError.offset).arg(parseError.errorString()));
-    if (!doc.isObject()) return rd.fail(QStringLiteral("the project must be a JSON object"));
+        return rd.fail(MessageKey::JsonNotValid, {QString::number(parseError.offset), parseError.errorString()});
+    if (!doc.isObject()) return rd.fail(MessageKey::JsonNotObject);
     const QJsonObject root = doc.object();
 
     Project s;
@@ -112,7 +133,7 @@ bool projectFromJson(const QByteArray& json, Project& state, LogoSettings& logo,
 
     const QJsonValue logoValue = root.value(QStringLiteral("logo"));
     if (!logoValue.isUndefined()) {
-        if (!logoValue.isObject()) return rd.fail(QStringLiteral("logo must be an object"));
+        if (!logoValue.isObject()) return rd.fail(MessageKey::JsonFieldNotObject, {QStringLiteral("logo")});
         const QJsonObject lo = logoValue.toObject();
         const QString where = QStringLiteral("logo.");
         if (!rd.dword(lo, "isImage", where, l.isImage) || !rd.dword(lo, "bold", where, l.bold) ||
@@ -123,15 +144,18 @@ bool projectFromJson(const QByteArray& json, Project& state, LogoSettings& logo,
 
     const QJsonValue rowsValue = root.value(QStringLiteral("rows"));
     if (!rowsValue.isUndefined()) {
-        if (!rowsValue.isArray()) return rd.fail(QStringLiteral("rows must be an array"));
+        if (!rowsValue.isArray()) return rd.fail(MessageKey::JsonNotArray, {QStringLiteral("rows")});
         const QJsonArray rows = rowsValue.toArray();
-        if (rows.size() > kRowCount) return rd.fail(QStringLiteral("a project has at most 8 rows"));
+        if (rows.size() > kRowCount) return rd.fail(MessageKey::JsonTooManyRows);
         for (int i = 0; i < rows.size(); ++i) {
             const QString where = QStringLiteral("rows[%1].").arg(i);
-            if (!rows[i].isObject()) return rd.fail(QStringLiteral("rows[%1] must be an object").arg(i));
+            if (!rows[i].isObject())
+                return rd.fail(MessageKey::JsonFieldNotObject, {QStringLiteral("rows[%1]").arg(i)});
             const QJsonObject r = rows[i].toObject();
             for (const RowField& f : kIntRowFields)
                 if (!rd.dword(r, f.name, where, s.rows[i].*f.member)) return false;
+            for (const FlagField& f : kFlagFields)
+                if (!rd.flag(r, f, where, s.rows[i].*f.member)) return false;
             qint64 weight = s.rows[i].fontWeight;
             if (!rd.text(r, "content", where, s.rows[i].content) ||
                 !rd.text(r, "fontFace", where, s.rows[i].fontFace) ||

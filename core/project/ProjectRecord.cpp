@@ -36,9 +36,9 @@ std::uint32_t ProjectRecord::capacityColumns() const
 void applyExchangeRules(Project& project)
 {
     for (MessageRow& row : project.rows) {
-        exchangeCheck(row.attrFlag2);
+        exchangeCheck(row.border);
         exchangeCheck(row.enabled);
-        exchangeCheck(row.attrFlag1);
+        exchangeCheck(row.blink);
         exchangeList(row.effect, kEffectCount);
         exchangeList(row.speed, kSpeedCount);
         exchangeList(row.contentType, kContentTypeCount);

@@ -126,7 +126,7 @@ void FittingStore::loadLocked()
     m_loaded = true;
     m_fingerprint = m_fingerprintOf();
     QByteArray data;
-    if (!readBoundedFile(m_path, kLargestFile, QStringLiteral("a fitting store"), data, nullptr)) return;
+    if (!readBoundedFile(m_path, kLargestFile, data)) return;
     const QList<QByteArray> lines = data.split('\n');
     if (lines.size() < 2 || lines[0] != kHeader || lines[1] != m_fingerprint) return;
     for (qsizetype i = 2; i < lines.size(); ++i) {
@@ -155,7 +155,7 @@ void FittingStore::add(const QString& key, const QString& value)
     m_changed = true;
 }
 
-bool FittingStore::save(QString* why)
+bool FittingStore::save()
 {
     QMutexLocker lock(&m_mutex);
     if (!m_changed) return true;
@@ -163,11 +163,7 @@ bool FittingStore::save(QString* why)
     keys.sort();
     QByteArray data = QByteArray(kHeader) + '\n' + m_fingerprint + '\n';
     for (const QString& key : keys) data += encoded(key) + '\t' + encoded(m_values.value(key)) + '\n';
-    if (!QDir().mkpath(QFileInfo(m_path).absolutePath())) {
-        if (why) *why = QStringLiteral("%1: the folder cannot be made").arg(QFileInfo(m_path).absolutePath());
-        return false;
-    }
-    if (!writeFileAtomically(m_path, data, why)) return false;
+    if (!QDir().mkpath(QFileInfo(m_path).absolutePath()) || !writeFileAtomically(m_path, data)) return false;
     m_changed = false;
     return true;
 }

@@ -27,9 +27,9 @@ public:
     std::optional<QString> find(const QString& key);
     // Keeps a value, written by the next save.
     void add(const QString& key, const QString& value);
-    // Writes the file when something was added since it was read. False, with why, when that
-    // write failed (the file is then as it was).
-    bool save(QString* why = nullptr);
+    // Writes the file when something was added since it was read. False when that write failed
+    // (the file is then as it was; the store is only a shortcut, and nobody is told).
+    bool save();
 
     // The largest file read: a store holds a few lines a face.
     static constexpr qint64 kLargestFile = 256 * 1024;

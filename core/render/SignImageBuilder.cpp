@@ -4,8 +4,7 @@ std::array<std::uint8_t, kRowCount> encodeRowAttributes(const Project& s)
 {
     std::array<std::uint8_t, kRowCount> out{};
     for (int i = 0; i < kRowCount; ++i)
-        out[i] =
-            packRowAttributes(s.rows[i].effect, s.rows[i].speed, s.rows[i].attrFlag1 != 0, s.rows[i].attrFlag2 != 0);
+        out[i] = packRowAttributes(s.rows[i].effect, s.rows[i].speed, s.rows[i].blink != 0, s.rows[i].border != 0);
     return out;
 }
 

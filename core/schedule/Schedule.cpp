@@ -1,6 +1,7 @@
 #include "core/schedule/Schedule.h"
 
 #include "core/base/BoundedRead.h"
+#include "core/settings/FileMessages.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,11 +25,11 @@ std::optional<QTime> parseClock(const QString& text, bool* endOfDay)
     return t;
 }
 
-int parseDays(const QJsonValue& value, QString* why)
+int parseDays(const QJsonValue& value, std::optional<UserMessage>& why)
 {
     if (value.isUndefined() || value == QLatin1String("all")) return 0x7F;
     if (!value.isArray()) {
-        *why = QStringLiteral("\"days\" is \"all\" or a list of mon, tue, wed, thu, fri, sat, sun");
+        why = UserMessage(MessageKey::ScheduleBadDays);
         return 0;
     }
     int days = 0;
@@ -37,12 +38,12 @@ int parseDays(const QJsonValue& value, QString* why)
         for (int i = 0; i < 7; ++i)
             if (day.toString().compare(QLatin1String(kDayNames[i]), Qt::CaseInsensitive) == 0) bit = i;
         if (bit < 0) {
-            *why = QStringLiteral("\"%1\" is not a day (mon, tue, wed, thu, fri, sat, sun)").arg(day.toString());
+            why = UserMessage(MessageKey::ScheduleNotADay, {day.toString()});
             return 0;
         }
         days |= 1 << bit;
     }
-    if (days == 0) *why = QStringLiteral("\"days\" names no day");
+    if (days == 0) why = UserMessage(MessageKey::ScheduleNoDay);
     return days;
 }
 
@@ -63,30 +64,31 @@ Schedule parseSchedule(const QByteArray& json, const QString& folder, QList<Sche
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (!document.isObject()) {
-        faults.append({-1, error.error != QJsonParseError::NoError
-                               ? QStringLiteral("not JSON: %1 at byte %2").arg(error.errorString()).arg(error.offset)
-                               : QStringLiteral("a schedule is a JSON object with \"entries\"")});
+        faults.append(
+            {-1, error.error != QJsonParseError::NoError
+                     ? UserMessage(MessageKey::ScheduleNotJson, {error.errorString(), QString::number(error.offset)})
+                     : UserMessage(MessageKey::ScheduleNotObject)});
         return schedule;
     }
     const QJsonObject root = document.object();
     if (root.contains(QLatin1String("zone"))) {
         const QTimeZone zone(root.value(QLatin1String("zone")).toString().toUtf8());
         if (!zone.isValid())
-            faults.append({-1, QStringLiteral("\"%1\" is not a time zone (such as Europe/Berlin)")
-                                   .arg(root.value(QLatin1String("zone")).toString())});
+            faults.append(
+                {-1, UserMessage(MessageKey::ScheduleBadZone, {root.value(QLatin1String("zone")).toString()})});
         else schedule.zone = zone;
     }
     const QJsonArray entries = root.value(QLatin1String("entries")).toArray();
-    if (entries.isEmpty()) faults.append({-1, QStringLiteral("the schedule has no \"entries\"")});
+    if (entries.isEmpty()) faults.append({-1, UserMessage(MessageKey::ScheduleNoEntries)});
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const int index = int(i);
         const QJsonObject o = entries[i].toObject();
         ScheduleEntry e;
         e.name = o.value(QLatin1String("name")).toString(QStringLiteral("entry %1").arg(index + 1));
-        const auto fault = [&](const QString& text) { faults.append({index, text}); };
+        const auto fault = [&](MessageKey key) { faults.append({index, UserMessage(key)}); };
         const QString project = o.value(QLatin1String("project")).toString();
         const QString image = o.value(QLatin1String("image")).toString();
-        if (project.isEmpty() == image.isEmpty()) fault(QStringLiteral("names either a \"project\" or an \"image\""));
+        if (project.isEmpty() == image.isEmpty()) fault(MessageKey::ScheduleProjectOrImage);
         e.isImage = !image.isEmpty();
         const QString file = e.isImage ? image : project;
         if (!file.isEmpty()) e.content = folder.isEmpty() ? file : QDir(folder).absoluteFilePath(file);
@@ -97,21 +99,21 @@ Schedule parseSchedule(const QByteArray& json, const QString& folder, QList<Sche
             const std::optional<QDateTime> start =
                 parseScheduleMoment(o.value(QLatin1String("urgent")).toString(), schedule.zone);
             e.urgentMinutes = o.value(QLatin1String("minutes")).toInt(0);
-            if (!start) fault(QStringLiteral("\"urgent\" is the moment it begins (2026-12-15T14:00)"));
+            if (!start) fault(MessageKey::ScheduleBadUrgent);
             else e.urgentStart = *start;
-            if (e.urgentMinutes <= 0) fault(QStringLiteral("an urgent entry needs \"minutes\", how long it holds"));
+            if (e.urgentMinutes <= 0) fault(MessageKey::ScheduleUrgentMinutes);
         }
-        QString why;
-        e.days = parseDays(o.value(QLatin1String("days")), &why);
-        if (!why.isEmpty()) fault(why);
+        std::optional<UserMessage> why;
+        e.days = parseDays(o.value(QLatin1String("days")), why);
+        if (why) faults.append({index, *why});
         const bool hasFrom = o.contains(QLatin1String("from")), hasTo = o.contains(QLatin1String("to"));
-        if (hasFrom != hasTo) fault(QStringLiteral("a time window has both \"from\" and \"to\""));
+        if (hasFrom != hasTo) fault(MessageKey::ScheduleWindowHalf);
         if (hasFrom && hasTo) {
             bool fromEnd = false, toEnd = false;
             const std::optional<QTime> from = parseClock(o.value(QLatin1String("from")).toString(), &fromEnd);
             const std::optional<QTime> to = parseClock(o.value(QLatin1String("to")).toString(), &toEnd);
             if (!from || !to || fromEnd) {
-                fault(QStringLiteral("\"from\" and \"to\" are times of day, HH:MM (\"to\" may be 24:00)"));
+                fault(MessageKey::ScheduleBadTimes);
             } else {
                 e.from = *from;
                 e.to = *to;
@@ -123,28 +125,28 @@ Schedule parseSchedule(const QByteArray& json, const QString& folder, QList<Sche
             const QDate first = QDate::fromString(dates.at(0).toString(), Qt::ISODate);
             const QDate last = QDate::fromString(dates.at(dates.size() > 1 ? 1 : 0).toString(), Qt::ISODate);
             if (dates.isEmpty() || dates.size() > 2 || !first.isValid() || !last.isValid() || last < first)
-                fault(QStringLiteral("\"dates\" is [FIRST, LAST] (2026-12-24) or [DAY]"));
+                fault(MessageKey::ScheduleBadDates);
             else {
                 e.firstDate = first;
                 e.lastDate = last;
             }
         }
         if (e.isDefault && (e.isUrgent() || hasFrom || o.contains(QLatin1String("dates"))))
-            fault(QStringLiteral("the default entry holds whenever nothing else does: no window, dates or urgency"));
+            fault(MessageKey::ScheduleDefaultPlain);
         schedule.entries.append(e);
     }
     int defaults = 0;
     for (const ScheduleEntry& e : schedule.entries) defaults += e.isDefault;
-    if (defaults > 1) faults.append({-1, QStringLiteral("more than one default entry")});
+    if (defaults > 1) faults.append({-1, UserMessage(MessageKey::ScheduleTwoDefaults)});
     return schedule;
 }
 
 Schedule readScheduleFile(const QString& path, QList<ScheduleFault>& faults, QByteArray* json)
 {
     QByteArray bytes;
-    QString why;
-    if (!readBoundedFile(path, kLargestScheduleFile, QStringLiteral("a schedule"), bytes, &why)) {
-        faults.append({-1, QStringLiteral("%1: %2").arg(path, why)});
+    FileFault fault;
+    if (!readBoundedFile(path, kLargestScheduleFile, bytes, &fault)) {
+        faults.append({-1, fileMessage(MessageKey::FileNotRead, {path}, fault)});
         return Schedule();
     }
     if (json) *json = bytes;

@@ -13,6 +13,8 @@
 //       { "name": "holidays", "project": "holiday.zt4", "dates": ["2026-12-24", "2026-12-26"] },
 //       { "name": "alarm", "image": "alarm.bin", "urgent": "2026-12-15T14:00", "minutes": 10 },
 //       { "name": "rest", "project": "welcome.zt4", "default": true } ] }
+#include "core/settings/Catalogue.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
@@ -45,10 +47,11 @@ struct Schedule {
     QList<ScheduleEntry> entries;
 };
 
-// A fault of a schedule, with the entry it concerns (-1: the whole schedule).
+// A fault of a schedule, with the entry it concerns (-1: the whole schedule), in a front end's
+// words (a catalogue key and its values).
 struct ScheduleFault {
     int entry = -1;
-    QString text;
+    UserMessage message;
 };
 
 // Reads the JSON of a schedule file; project and image paths are taken relative to folder (kept

@@ -102,14 +102,13 @@ QList<ScheduleChange> changesAfter(const Schedule& schedule, const QDateTime& mo
     return changes;
 }
 
-QString wallClockText(const Schedule& schedule, const QDateTime& moment)
+QString wallClockText(const Schedule& schedule, const QDateTime& moment, const QLocale& locale)
 {
     const QDateTime wall = moment.toTimeZone(schedule.zone);
-    return QLocale::c().toString(wall, QStringLiteral("ddd yyyy-MM-dd HH:mm")) + u' ' +
-           schedule.zone.abbreviation(moment);
+    return locale.toString(wall, QStringLiteral("ddd yyyy-MM-dd HH:mm")) + u' ' + schedule.zone.abbreviation(moment);
 }
 
-QList<ScheduleFault> checkSchedule(const Schedule& schedule, const QDateTime& moment)
+QList<ScheduleFault> checkSchedule(const Schedule& schedule, const QDateTime& moment, const QLocale& locale)
 {
     QList<ScheduleFault> faults;
     bool hasDefault = false;
@@ -117,9 +116,9 @@ QList<ScheduleFault> checkSchedule(const Schedule& schedule, const QDateTime& mo
         const ScheduleEntry& e = schedule.entries[i];
         hasDefault = hasDefault || e.isDefault;
         const QFileInfo file(e.content);
-        if (!file.exists()) faults.append({i, QStringLiteral("%1 does not exist").arg(e.content)});
+        if (!file.exists()) faults.append({i, UserMessage(MessageKey::ScheduleFileMissing, {e.content})});
         else if (!file.isFile() || !file.isReadable())
-            faults.append({i, QStringLiteral("%1 cannot be read").arg(e.content)});
+            faults.append({i, UserMessage(MessageKey::ScheduleFileNotRead, {e.content})});
     }
 
     // The spans to look at: the week ahead, and each range of dates with a day around it.
@@ -145,9 +144,8 @@ QList<ScheduleFault> checkSchedule(const Schedule& schedule, const QDateTime& mo
                 const QString key = QStringLiteral("gap ") + m.toTimeZone(schedule.zone).time().toString();
                 if (!said.contains(key)) {
                     said.insert(key);
-                    faults.append({-1, QStringLiteral("nothing holds from %1 to %2: add a default entry, or an entry "
-                                                      "for that time")
-                                           .arg(wallClockText(schedule, m), wallClockText(schedule, end))});
+                    faults.append({-1, UserMessage(MessageKey::ScheduleGap, {wallClockText(schedule, m, locale),
+                                                                             wallClockText(schedule, end, locale)})});
                 }
                 continue;
             }
@@ -160,11 +158,9 @@ QList<ScheduleFault> checkSchedule(const Schedule& schedule, const QDateTime& mo
                 const QString key = QStringLiteral("overlap %1 %2").arg(tied[0]).arg(tied[a]);
                 if (said.contains(key)) continue;
                 said.insert(key);
-                faults.append({tied[a], QStringLiteral("overlaps \"%1\" with the same priority (%2) at %3: give one "
-                                                       "a higher priority")
-                                            .arg(schedule.entries[tied[0]].name)
-                                            .arg(top)
-                                            .arg(wallClockText(schedule, m))});
+                faults.append({tied[a], UserMessage(MessageKey::ScheduleOverlap,
+                                                    {schedule.entries[tied[0]].name, QString::number(top),
+                                                     wallClockText(schedule, m, locale)})});
             }
         }
     }

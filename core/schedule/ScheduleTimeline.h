@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QLocale>
 
 // The entry that holds at moment: an urgent one (the latest begun), else the highest priority
 // among those whose window holds (the first listed of equals), else the default; -1 for none.
@@ -21,7 +22,10 @@ QList<ScheduleChange> changesAfter(const Schedule& schedule, const QDateTime& mo
 
 // The faults of a schedule that parsed: files that are missing, and, over the week from moment
 // and every range of dates, times when nothing holds and entries of equal priority that overlap.
-QList<ScheduleFault> checkSchedule(const Schedule& schedule, const QDateTime& moment);
+// The times in them name the day as locale does (the language's LOCALE).
+QList<ScheduleFault> checkSchedule(const Schedule& schedule, const QDateTime& moment,
+                                   const QLocale& locale = QLocale::c());
 
-// A moment on the schedule's wall clock as people read it ("Sun 2026-03-29 03:00 CEST").
-QString wallClockText(const Schedule& schedule, const QDateTime& moment);
+// A moment on the schedule's wall clock as people read it ("Sun 2026-03-29 03:00 CEST"; the day
+// named as locale does).
+QString wallClockText(const Schedule& schedule, const QDateTime& moment, const QLocale& locale = QLocale::c());

@@ -30,7 +30,7 @@ struct ParsedFile {
     QByteArray eol = "\n";
     std::vector<Line> lines;
     bool existed = false;
-    QString unreadable;  // why the file that exists was not read (too large): it is never rewritten
+    FileFault unreadable;  // why the file that exists was not read (too large): it is never rewritten
     // For lookups: the value of each key of each section (the first section of a name, and the
     // first key of a name in it), by case-folded names.
     QHash<QString, QHash<QString, QString>> values;
@@ -105,13 +105,13 @@ ParsedFile readAndParse(const QString& path)
     ParsedFile f;
     if (!QFileInfo::exists(path)) return f;
     QByteArray data;
-    QString why;
-    bool tooLarge = false;
-    if (!readBoundedFile(path, IniFile::kLargestFile, QStringLiteral("a settings file"), data, &why, &tooLarge)) {
-        // Unreadable reads as missing; a file that is there but too large is also never replaced.
-        if (tooLarge) {
+    FileFault fault;
+    if (!readBoundedFile(path, IniFile::kLargestFile, data, &fault)) {
+        // Unreadable reads as missing; a file that is there but too large (or not a file) is also
+        // never replaced.
+        if (fault.kind == FileFault::TooLarge || fault.kind == FileFault::NotRegular) {
             f.existed = true;
-            f.unreadable = QStringLiteral("%1: %2").arg(path, why);
+            f.unreadable = fault;
         }
         return f;
     }
@@ -352,17 +352,17 @@ int IniFile::parseProfileInt(const QString& text)
     return int(value);
 }
 
-bool IniFile::writeString(const QString& section, const QString& key, const QString& value, QString* error) const
+bool IniFile::writeString(const QString& section, const QString& key, const QString& value, FileFault* error) const
 {
     // Read, change and replace under a lock: two programs storing different keys at once each
     // keep the other's.
     const FileLock lock(m_path);
-    if (!lock.failure().isEmpty()) {
+    if (lock.failure()) {
         if (error) *error = lock.failure();
         return false;
     }
     ParsedFile f = *parse(m_path);
-    if (!f.unreadable.isEmpty()) {
+    if (f.unreadable) {
         if (error) *error = f.unreadable;
         return false;
     }

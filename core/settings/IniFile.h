@@ -5,6 +5,8 @@
 // one line it must (or adds a key or section), keeping every other byte of the file.
 // Each call sees the file as it is at that moment: a parsed file is kept only as long as its
 // size, modification time and inode stay as they were.
+#include "core/base/FileFault.h"
+
 #include <QString>
 
 class IniFile {
@@ -34,7 +36,8 @@ public:
     // Sets [section] key=value, creating the file, the section or the key when missing. The file
     // is replaced whole, never changed in place. Returns false with the system's reason when it
     // could not be written; the file is then unchanged.
-    bool writeString(const QString& section, const QString& key, const QString& value, QString* error = nullptr) const;
+    bool writeString(const QString& section, const QString& key, const QString& value,
+                     FileFault* error = nullptr) const;
 
     // Parses a profile integer text by the rules of readInt (exposed for tests and fuzzing).
     static int parseProfileInt(const QString& text);

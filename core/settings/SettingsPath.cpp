@@ -2,6 +2,7 @@
 
 #include "core/base/RegularFile.h"
 #include "core/base/UserFolders.h"
+#include "core/settings/FileMessages.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -75,19 +76,19 @@ SettingsOption findSettingsOption(const QStringList& arguments)
     return {};
 }
 
-bool takeSettingsOption(QStringList& arguments, QString* error)
+bool takeSettingsOption(QStringList& arguments, UserMessage* why)
 {
     const SettingsOption option = findSettingsOption(arguments);
     if (option.index < 0) return true;
     if (option.length == 1 && arguments[option.index] == QLatin1String("--settings")) {
-        if (error) *error = QStringLiteral("--settings needs a file name");
+        if (why) *why = UserMessage(MessageKey::SettingsOptionNoFile);
         return false;
     }
     // A file that is there must be one that can be read (a FIFO would hold every lookup); one that
     // is not there yet is made by the first setting stored.
-    QString why;
-    if (QFileInfo::exists(option.file) && !checkRegularFile(option.file, &why)) {
-        if (error) *error = QStringLiteral("the settings file %1 cannot be read: %2").arg(option.file, why);
+    FileFault fault;
+    if (QFileInfo::exists(option.file) && !checkRegularFile(option.file, &fault)) {
+        if (why) *why = fileMessage(MessageKey::SettingsFileNotRead, {option.file}, fault);
         return false;
     }
     setSettingsPathOverride(option.file);

@@ -3,6 +3,8 @@
 // can be written; otherwise a per-user copy under $XDG_CONFIG_HOME/lucebox/ is made from the
 // shipped file at first use and used from then on. A front end's --settings FILE names the
 // file outright. The path is worked out once and kept for the rest of the run.
+#include "core/settings/Catalogue.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -23,5 +25,6 @@ struct SettingsOption {
 SettingsOption findSettingsOption(const QStringList& arguments);
 
 // Takes "--settings FILE" (or "--settings=FILE") out of the arguments and applies it.
-// Returns false with a message when the option lacks its file name.
-bool takeSettingsOption(QStringList& arguments, QString* error);
+// Returns false with why when the option lacks its file name, or names something that is there
+// but is not a file that can be read (a FIFO would hold every lookup).
+bool takeSettingsOption(QStringList& arguments, UserMessage* why);

@@ -1,6 +1,7 @@
 #include "core/sign/ExportFile.h"
 
 #include "core/base/AtomicFile.h"
+#include "core/settings/FileMessages.h"
 #include "core/sign/PayloadEncoders.h"
 
 #include <QDir>
@@ -28,50 +29,42 @@ QByteArray buildExportFile(const SignImage& image, const QDateTime& localTime)
     return out;
 }
 
-bool parseExportFile(QByteArrayView bytes, SignImage& out, QString* why)
+bool parseExportFile(QByteArrayView bytes, SignImage& out, UserMessage* why)
 {
-    auto refuse = [why](const QString& reason) {
-        if (why) *why = reason;
+    auto refuse = [why](MessageKey key, std::initializer_list<qint64> values) {
+        if (why) {
+            QStringList words;
+            for (qint64 v : values) words << QString::number(v);
+            *why = UserMessage(key, words);
+        }
         return false;
     };
-    if (bytes.size() > kLargestExportFile)
-        return refuse(
-            QStringLiteral("%1 bytes is more than an image can be (%2)").arg(bytes.size()).arg(kLargestExportFile));
-    if (bytes.size() < kExportHeaderSize)
-        return refuse(
-            QStringLiteral("%1 bytes is shorter than an image's header (%2)").arg(bytes.size()).arg(kExportHeaderSize));
+    if (bytes.size() > kLargestExportFile) return refuse(MessageKey::ImageTooLarge, {bytes.size(), kLargestExportFile});
+    if (bytes.size() < kExportHeaderSize) return refuse(MessageKey::ImageTooShort, {bytes.size(), kExportHeaderSize});
     auto byte = [&bytes](qsizetype i) { return std::uint8_t(bytes[i]); };
     SignImage image;
     for (int i = 0; i < kRowCount; ++i) {
         image.rowAttributes[i] = byte(i);
         image.overlays[i] = byte(8 + i);
         if (image.overlays[i] >= kOverlayCount)
-            return refuse(QStringLiteral("row %1 has overlay %2, past the last (%3)")
-                              .arg(i + 1)
-                              .arg(image.overlays[i])
-                              .arg(kOverlayCount - 1));
+            return refuse(MessageKey::ImageBadOverlay, {i + 1, image.overlays[i], kOverlayCount - 1});
         image.anyOverlayChosen = image.anyOverlayChosen || image.overlays[i] != 0;
     }
     image.logo.bytesPerLine = std::uint32_t(byte(16)) << 8 | byte(17);
     image.pixelHeight = byte(18);
     image.brightness = byte(19);
     if (image.pixelHeight != 12 && image.pixelHeight != 16)
-        return refuse(QStringLiteral("pixel height %1 is neither 12 nor 16").arg(image.pixelHeight));
-    if (image.brightness < 1 || image.brightness > 5)
-        return refuse(QStringLiteral("brightness %1 is outside 1 to 5").arg(image.brightness));
+        return refuse(MessageKey::ImageBadHeight, {image.pixelHeight});
+    if (image.brightness < 1 || image.brightness > 5) return refuse(MessageKey::ImageBadBrightness, {image.brightness});
     const qsizetype logoBytes = qsizetype(image.logo.bytesPerLine) * image.pixelHeight;
-    if (logoBytes > kExportLogoArea)
-        return refuse(
-            QStringLiteral("a logo of %1 bytes does not fit its area (%2)").arg(logoBytes).arg(kExportLogoArea));
+    if (logoBytes > kExportLogoArea) return refuse(MessageKey::ImageLogoTooLarge, {logoBytes, kExportLogoArea});
     qsizetype stride = 0;
     for (int i = 0; i < kRowCount; ++i) {
         image.message.rowLengths[i] = std::uint32_t(byte(24 + 2 * i)) << 8 | byte(25 + 2 * i);
         stride += image.message.rowLengths[i];
     }
     const qsizetype expected = kExportHeaderSize + stride * image.pixelHeight;
-    if (bytes.size() != expected)
-        return refuse(
-            QStringLiteral("%1 bytes, but its row lengths make an image of %2").arg(bytes.size()).arg(expected));
+    if (bytes.size() != expected) return refuse(MessageKey::ImageWrongSize, {bytes.size(), expected});
     image.logo.bytes = bytes.sliced(40, logoBytes).toByteArray();
     image.message.bytes = bytes.sliced(kExportHeaderSize).toByteArray();
     out = image;
@@ -87,8 +80,8 @@ QString exportFilePath(const QString& folder)
 
 bool writeExportFile(const QString& folder, const QByteArray& bytes, UserMessage* error)
 {
-    QString reason;
-    if (writeFileAtomically(exportFilePath(folder), bytes, &reason)) return true;
-    if (error) *error = UserMessage(MessageKey::ExportFailed, {QDir::toNativeSeparators(folder)}, reason);
+    FileFault fault;
+    if (writeFileAtomically(exportFilePath(folder), bytes, &fault)) return true;
+    if (error) *error = fileMessage(MessageKey::ExportFailed, {QDir::toNativeSeparators(folder)}, fault);
     return false;
 }

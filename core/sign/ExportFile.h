@@ -24,7 +24,7 @@ inline constexpr qsizetype kLargestExportFile = 1024 * 1024;
 // not such a file: shorter than its header, a pixel height other than 12 or 16, a brightness
 // outside 1 to 5, a logo larger than its area, a size that is not the header and the message
 // data its row lengths announce, or over kLargestExportFile.
-bool parseExportFile(QByteArrayView bytes, SignImage& out, QString* why);
+bool parseExportFile(QByteArrayView bytes, SignImage& out, UserMessage* why);
 
 // The path of code.bin in folder (no doubled separator for a root folder).
 QString exportFilePath(const QString& folder);

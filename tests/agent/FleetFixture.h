@@ -122,7 +122,7 @@ public:
         QObject::connect(m_client.get(), &MqttClient::messageReceived,
                          [this](const QString& topic, const QByteArray& payload, bool) { last[topic] = payload; });
         m_client->subscribe("lucebox/#");
-        QString why;
+        UserMessage why;
         m_client->start(&why);
     }
     SignState state(const QString& site, const QString& sign)

@@ -23,7 +23,8 @@ TEST(AgentConfig, TheExampleIsRead)
 {
     AgentConfig c;
     QList<ConfigFault> faults;
-    ASSERT_TRUE(parseAgentConfig(QString::fromLatin1(kGood), c, faults)) << faults.value(0).text.toStdString();
+    ASSERT_TRUE(parseAgentConfig(QString::fromLatin1(kGood), c, faults))
+        << english(faults.value(0).message).toStdString();
     EXPECT_TRUE(c.broker.tls);
     EXPECT_EQ(c.broker.host, "broker.example.net");
     EXPECT_EQ(c.broker.port, 8883);
@@ -62,9 +63,10 @@ TEST(AgentConfig, EveryFaultIsNamedWithItsLine)
         EXPECT_FALSE(parseAgentConfig(QString::fromLatin1(c.text), config, faults)) << c.text;
         bool found = false;
         for (const ConfigFault& f : faults)
-            found = found || (f.line == c.line && f.text.contains(QLatin1String(c.fault)));
+            found =
+                found || (f.line == c.line && english(f.message).contains(QLatin1String(c.fault), Qt::CaseInsensitive));
         EXPECT_TRUE(found) << c.text << " -> "
-                           << (faults.isEmpty() ? std::string("no fault") : faults[0].text.toStdString());
+                           << (faults.isEmpty() ? std::string("no fault") : english(faults[0].message).toStdString());
     }
 }
 
@@ -74,14 +76,20 @@ TEST_F(AgentFilesTest, ThePasswordComesFromItsFileAndAWorldReadableFileIsSaidSo)
 {
     writeAll(path("pw"), "s3cret\nignored\n");
     QFile::setPermissions(path("pw"), QFile::ReadOwner | QFile::WriteOwner);
-    QString why, warning;
+    UserMessage why;
+    std::optional<UserMessage> warning;
     EXPECT_EQ(readPasswordFile(path("pw"), &why, &warning), "s3cret");
-    EXPECT_TRUE(warning.isEmpty());
+    EXPECT_FALSE(warning);
     QFile::setPermissions(path("pw"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
     EXPECT_EQ(readPasswordFile(path("pw"), &why, &warning), "s3cret");
-    EXPECT_TRUE(warning.contains("every user")) << warning.toStdString();
+    ASSERT_TRUE(warning);
+    EXPECT_EQ(warning->key, MessageKey::PasswordFileOpen);
     EXPECT_EQ(readPasswordFile(path("absent"), &why, &warning), QString());
-    EXPECT_TRUE(why.contains("cannot be read"));
+    EXPECT_EQ(why.key, MessageKey::PasswordFileNotRead);
+    EXPECT_EQ(why.detailKey, "SYSTEM_ENOENT");
+    writeAll(path("empty"), "\n");
+    EXPECT_EQ(readPasswordFile(path("empty"), &why, &warning), QString());
+    EXPECT_EQ(why.key, MessageKey::PasswordFileEmpty);
 }
 
 // A code.bin worked out by hand (12 lines, row 1 one byte a line, no logo).
@@ -101,8 +109,8 @@ TEST(ImagePayload, TheEnvelopeCarriesTheCodeAndItsMoment)
     const QByteArray payload = encodeImagePayload(smallCode(), when);
     EXPECT_TRUE(payload.contains("\"format\":\"lucebox-image/1\"")) << payload.toStdString();
     ImagePayload p;
-    QString why;
-    ASSERT_TRUE(decodeImagePayload(payload, QDateTime(), p, &why)) << why.toStdString();
+    UserMessage why;
+    ASSERT_TRUE(decodeImagePayload(payload, QDateTime(), p, &why)) << english(why).toStdString();
     EXPECT_EQ(p.code, smallCode());
     EXPECT_EQ(p.published, when);
     EXPECT_EQ(p.sha256, sha256Hex(smallCode()));
@@ -121,22 +129,28 @@ TEST(ImagePayload, WhatIsNotAnImageIsRefused)
     const struct {
         const char* name;
         QByteArray payload;
-        const char* reason;
+        MessageKey reason;
     } cases[] = {
-        {"text", "hello", "not a sign image"},
-        {"a code.bin cut short", smallCode().left(180), "not a sign image"},
-        {"broken JSON", "{\"format\":", "not JSON"},
-        {"another format", "{\"format\":\"x\"}", "format"},
-        {"no time", "{\"format\":\"lucebox-image/1\",\"image\":\"\"}", "publishing time"},
-        {"a hash that is not the image's", wrongSha, "SHA-256"},
-        {"too large", QByteArray(kLargestImagePayload + 1, 'x'), "more than an image"},
+        {"text", "hello", MessageKey::NotASignImage},
+        {"a code.bin cut short", smallCode().left(180), MessageKey::NotASignImage},
+        {"broken JSON", "{\"format\":", MessageKey::EnvelopeNotJson},
+        {"another format", "{\"format\":\"x\"}", MessageKey::EnvelopeFormat},
+        {"no time", "{\"format\":\"lucebox-image/1\",\"image\":\"\"}", MessageKey::EnvelopeNoTime},
+        {"a hash that is not the image's", wrongSha, MessageKey::EnvelopeShaMismatch},
+        {"too large", QByteArray(kLargestImagePayload + 1, 'x'), MessageKey::PayloadTooLarge},
     };
     for (const auto& c : cases) {
         ImagePayload p;
-        QString why;
+        UserMessage why;
         EXPECT_FALSE(decodeImagePayload(c.payload, now, p, &why)) << c.name;
-        EXPECT_TRUE(why.contains(QLatin1String(c.reason))) << c.name << ": " << why.toStdString();
+        EXPECT_EQ(why.key, c.reason) << c.name << ": " << english(why).toStdString();
     }
+    // Why a code.bin is not an image is said under it.
+    ImagePayload p;
+    UserMessage why;
+    EXPECT_FALSE(decodeImagePayload(smallCode().left(180), now, p, &why));
+    ASSERT_EQ(why.notes.size(), 1u);
+    EXPECT_EQ(why.notes[0].key, MessageKey::ImageWrongSize);
 }
 
 }  // namespace
@@ -155,7 +169,7 @@ TEST(AgentConfig, ALineWithAControlCharacterIsRefusedNotCut)
     ASSERT_EQ(faults.size(), 2);
     EXPECT_EQ(faults[0].line, 4);
     EXPECT_EQ(faults[1].line, 5);
-    EXPECT_TRUE(faults[0].text.contains("control character")) << faults[0].text.toStdString();
+    EXPECT_TRUE(english(faults[0].message).contains("control character")) << english(faults[0].message).toStdString();
     ASSERT_EQ(config.signs.size(), 1);
     // A tab between the words is a blank as any other.
     EXPECT_TRUE(
@@ -176,13 +190,14 @@ TEST(AgentConfig, TenThousandSignsInGroupsAreRead)
     text += QStringLiteral("group all = %1\ngroup even = %2 s0\n").arg(all.join(u' '), even.join(u' '));
     AgentConfig config;
     QList<ConfigFault> faults;
-    ASSERT_TRUE(parseAgentConfig(text, config, faults)) << faults.value(0).text.toStdString();
+    ASSERT_TRUE(parseAgentConfig(text, config, faults)) << english(faults.value(0).message).toStdString();
     ASSERT_EQ(config.signs.size(), 10000);
     EXPECT_EQ(config.signs[0].groups, (QStringList{"all", "even"}));  // named twice in "even": in it once
     EXPECT_EQ(config.signs[9999].groups, QStringList{"all"});
     text += QStringLiteral("sign s5000 = tcp://h:1\n");
     EXPECT_FALSE(parseAgentConfig(text, config, faults));
-    EXPECT_TRUE(faults.last().text.contains("s5000 is named twice")) << faults.last().text.toStdString();
+    EXPECT_TRUE(english(faults.last().message).contains("s5000 is named twice"))
+        << english(faults.last().message).toStdString();
 }
 
 }  // namespace

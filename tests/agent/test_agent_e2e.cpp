@@ -46,7 +46,7 @@ TEST_F(AgentTest, AnImageReachesItsSignsAndTheStatesCarryItsHash)
     const QByteArray message = exportedMessageData();
     EXPECT_EQ(dump("window").value("messageData").toString().toLatin1(), message.toHex());
     ImagePayload published;
-    QString why;
+    UserMessage why;
     ASSERT_TRUE(waitFor([&] { return watcher.last.contains("lucebox/shop/window/image/set"); }, 5000));
     ASSERT_TRUE(decodeImagePayload(watcher.last.value("lucebox/shop/window/image/set"), QDateTime(), published, &why));
     ASSERT_TRUE(waitFor([&] { return watcher.state("shop", "window").sha256 == published.sha256; }, 5000));
@@ -222,8 +222,9 @@ TEST_F(AgentTest, CheckConfigNamesEachFaultByLine)
     ASSERT_TRUE(p.waitForFinished(10000));
     EXPECT_EQ(p.exitCode(), 1);
     const QByteArray err = p.readAllStandardError();
-    EXPECT_TRUE(err.contains("bad.conf:1: broker")) << err.toStdString();
-    EXPECT_TRUE(err.contains("bad.conf:4: unknown setting")) << err.toStdString();
+    EXPECT_TRUE(err.contains("bad.conf:1: The broker's address is not usable. A broker's address starts with mqtt://"))
+        << err.toStdString();
+    EXPECT_TRUE(err.contains("bad.conf:4: Unknown setting")) << err.toStdString();
 }
 
 // The service hands the password over as a credential; an empty one (the unit's stand-in when
@@ -445,7 +446,7 @@ TEST_F(AgentTest, ManySignsShareTheAgentsFewThreads)
     const CliResult r = publish(broker, "group/all", 0);
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
     ImagePayload published;
-    QString why;
+    UserMessage why;
     ASSERT_TRUE(waitFor([&] { return watcher.last.contains("lucebox/group/all/image/set"); }, 5000));
     ASSERT_TRUE(decodeImagePayload(watcher.last.value("lucebox/group/all/image/set"), QDateTime(), published, &why));
     int most = 0;

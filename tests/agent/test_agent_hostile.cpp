@@ -23,7 +23,7 @@ bool publishRetained(const Broker& broker, const QString& topic, const QByteArra
     bool connected = false, delivered = false;
     QObject::connect(&client, &MqttClient::connected, [&] { connected = true; });
     QObject::connect(&client, &MqttClient::delivered, [&](int) { delivered = true; });
-    QString why;
+    UserMessage why;
     if (!client.start(&why) || !waitFor([&] { return connected; }, 10000)) return false;
     client.publish(topic, payload, 1, true);
     return waitFor([&] { return delivered; }, 30000);
@@ -98,7 +98,7 @@ TEST_F(AgentHostileTest, AHangUpReadsTheConfigurationAgainOrSaysWhyNot)
     writeAll(config, readAll(config) + "colour = red\n");
     ::kill(pid_t(agent.pid()), SIGHUP);
     ASSERT_TRUE(waitFor([&] { return agent.output().contains("not reloaded"); }, 5000)) << agent.output().toStdString();
-    EXPECT_TRUE(agent.output().contains("unknown setting \"colour\""));
+    EXPECT_TRUE(agent.output().contains("Unknown setting \"colour\""));
     EXPECT_TRUE(agent.running());
     // A good one is served: the new sign gets its clock, the site is online again.
     writeConfig(broker.url(), {"sign window = " + window->device(), "sign door = " + door->device()});
@@ -107,7 +107,7 @@ TEST_F(AgentHostileTest, AHangUpReadsTheConfigurationAgainOrSaysWhyNot)
         << agent.output().toStdString();
     EXPECT_TRUE(waitFor([&] { return watcher.last.value("lucebox/shop/status") == "online"; }, 5000));
     EXPECT_TRUE(agent.running());
-    EXPECT_TRUE(agent.output().contains("reloading"));
+    EXPECT_TRUE(agent.output().contains("Reading " + QFile::encodeName(config) + " again"));
 }
 
 TEST_F(AgentHostileTest, TheFleetViewShowsOtherPartiesControlsEscaped)

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <cerrno>
+
 #include <sys/stat.h>
 
 namespace {
@@ -26,14 +28,15 @@ TEST_F(BoundedReadTest, AFileIsReadWholeUpToItsLimitAndRefusedPastIt)
         for (qsizetype i = 0; i < contents.size(); ++i) contents[i] = char('a' + i % 26);
         writeAll(path("f"), contents);
         QByteArray data("left over");
-        QString why;
-        bool tooLarge = true;
-        EXPECT_EQ(readBoundedFile(path("f"), limit, QStringLiteral("a test file"), data, &why, &tooLarge), c.read);
-        EXPECT_EQ(tooLarge, !c.read);
+        FileFault why;
+        EXPECT_EQ(readBoundedFile(path("f"), limit, data, &why), c.read);
         if (c.read) {
             EXPECT_EQ(data, contents);
+            EXPECT_EQ(why.kind, FileFault::None);
         } else {
-            EXPECT_EQ(why, QStringLiteral("it is larger than 100 KiB, the most a test file may be"));
+            EXPECT_EQ(why.kind, FileFault::TooLarge);
+            EXPECT_EQ(why.limit, limit);
+            EXPECT_EQ(data, "left over");
         }
     }
 }
@@ -45,20 +48,20 @@ TEST_F(BoundedReadTest, WhatIsNotARegularFileIsRefusedAtOnce)
     QDir().mkpath(path("folder"));
     const struct {
         QString path;
-        const char* why;
+        FileFault::Kind kind;
+        int error;
     } cases[] = {
-        {path("fifo"), "it is not a regular file"},
-        {QStringLiteral("/dev/zero"), "it is not a regular file"},
-        {path("folder"), "Is a directory"},
+        {path("fifo"), FileFault::NotRegular, 0},
+        {QStringLiteral("/dev/zero"), FileFault::NotRegular, 0},
+        {path("folder"), FileFault::System, EISDIR},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
         QByteArray data("left over");
-        QString why;
-        bool tooLarge = true;
-        EXPECT_FALSE(readBoundedFile(c.path, 1024, QStringLiteral("a test file"), data, &why, &tooLarge));
-        EXPECT_EQ(why, QLatin1String(c.why));
-        EXPECT_FALSE(tooLarge);
+        FileFault why;
+        EXPECT_FALSE(readBoundedFile(c.path, 1024, data, &why));
+        EXPECT_EQ(why.kind, c.kind);
+        EXPECT_EQ(why.error, c.error);
         EXPECT_EQ(data, "left over");
     }
 }
@@ -66,11 +69,10 @@ TEST_F(BoundedReadTest, WhatIsNotARegularFileIsRefusedAtOnce)
 TEST_F(BoundedReadTest, AMissingFileGivesTheSystemsReason)
 {
     QByteArray data;
-    QString why;
-    bool tooLarge = true;
-    EXPECT_FALSE(readBoundedFile(path("none"), 1024, QStringLiteral("a test file"), data, &why, &tooLarge));
-    EXPECT_FALSE(tooLarge);
-    EXPECT_FALSE(why.isEmpty());
+    FileFault why;
+    EXPECT_FALSE(readBoundedFile(path("none"), 1024, data, &why));
+    EXPECT_EQ(why.kind, FileFault::System);
+    EXPECT_EQ(why.error, ENOENT);
 }
 
 }  // namespace

@@ -120,13 +120,17 @@ TEST_F(WritesTest, SavingAProjectOrASettingOnAFullDiskKeepsTheOldFile)
     {
         FileLimit limit(500);
         EXPECT_FALSE(writeProjectFile(path("p.zt4"), bigger, LogoSettings(), &error));
-        QString reason;
+        FileFault reason;
         EXPECT_FALSE(
             IniFile(path("Settings.ini")).writeString("CONFIGURATION", "SERIAL_PORT", "/dev/ttyUSB1", &reason));
-        EXPECT_EQ(reason, "File too large");
+        EXPECT_EQ(reason.kind, FileFault::System);
+        EXPECT_EQ(reason.error, EFBIG);
     }
     EXPECT_EQ(error.key, MessageKey::ProjectNotSaved);
-    EXPECT_TRUE(error.detail.contains("File too large")) << error.detail.toStdString();
+    ASSERT_EQ(error.notes.size(), 1u);
+    EXPECT_EQ(error.notes[0].key, MessageKey::FileNotWritten);
+    EXPECT_EQ(error.notes[0].arguments, QStringList{path("p.zt4")});
+    EXPECT_EQ(error.notes[0].detail, "File too large");
     EXPECT_EQ(readAll(path("p.zt4")), oldProject);
     EXPECT_EQ(readAll(path("Settings.ini")), settingsBefore);
     EXPECT_EQ(IniFile(path("Settings.ini")).readString("CONFIGURATION", "SERIAL_PORT"), "/dev/ttyUSB0");
@@ -142,8 +146,8 @@ TEST_F(WritesTest, ASettingThatCannotBeWrittenBesideTheFileLeavesItAsItWas)
     ::chmod(QFile::encodeName(m_dir.path()).constData(), 0755);
     ::chmod(QFile::encodeName(path("ro")).constData(), 0555);
     auto refused = [&] {
-        QString reason;
-        return !IniFile(file).writeString("CONFIGURATION", "SERIAL_PORT", "/dev/ttyUSB1", &reason) && !reason.isEmpty();
+        FileFault reason;
+        return !IniFile(file).writeString("CONFIGURATION", "SERIAL_PORT", "/dev/ttyUSB1", &reason) && reason;
     };
     if (::geteuid() != 0) {
         EXPECT_TRUE(refused());

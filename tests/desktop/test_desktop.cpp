@@ -362,7 +362,7 @@ TEST_F(DesktopTest, ARowFollowsItsCheckBoxWhateverChangesIt)
     LogoSettings logo;
     ASSERT_TRUE(loadProject(readAll(path("p.zt4")), saved, logo));
     EXPECT_EQ(saved.rows[2].enabled, 1);
-    EXPECT_EQ(saved.rows[3].attrFlag1, 1);
+    EXPECT_EQ(saved.rows[3].blink, 1);
     control<QComboBox>(1061)->setCurrentIndex(6);  // a list changed without the mouse
     EXPECT_TRUE(doc()->isModified());
 }
@@ -677,12 +677,12 @@ TEST_F(DesktopTest, TheWindowAndTheCommandLineExportTheSameBytesForAnyProject)
         {"checked as 2",
          [](Project& p) {
              p.rows[1].enabled = 2;
-             p.rows[1].attrFlag1 = 2;
+             p.rows[1].blink = 2;
          }},
         {"flags of 5",
          [](Project& p) {
-             p.rows[2].attrFlag1 = 5;
-             p.rows[2].attrFlag2 = -3;
+             p.rows[2].blink = 5;
+             p.rows[2].border = -3;
          }},
         {"a speed without an entry", [](Project& p) { p.rows[2].speed = 9; }},
         {"an effect without an entry", [](Project& p) { p.rows[2].effect = 40; }},

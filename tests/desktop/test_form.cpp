@@ -187,8 +187,8 @@ TEST_F(FormTest, ALoadedProjectShowsInTheFormAndThePreview)
     s.rows[1].speed = 7;
     s.rows[1].effect = 6;
     s.rows[1].overlay = 14;
-    s.rows[1].attrFlag1 = 1;
-    s.rows[1].attrFlag2 = 1;
+    s.rows[1].blink = 1;
+    s.rows[1].border = 1;
     s.rows[2].overlay = 20;  // no such entry: the list shows no selection
     writeAll(path("p.zt4"), saveProject(s, LogoSettings()));
     ASSERT_TRUE(start(QByteArray(), {path("p.zt4")}));

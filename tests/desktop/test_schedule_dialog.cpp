@@ -61,7 +61,7 @@ TEST_F(ScheduleDialogTest, TheTableIsCheckedAndTheSignShownAtAMoment)
     // Without the default the night has nothing to show, and the check says so.
     dialog.table()->removeRow(1);
     dialog.check();
-    EXPECT_TRUE(listed(dialog.faults()).contains("nothing holds from")) << listed(dialog.faults()).toStdString();
+    EXPECT_TRUE(listed(dialog.faults()).contains("Nothing holds from")) << listed(dialog.faults()).toStdString();
 
     // What is saved is the table, as a schedule file.
     ASSERT_TRUE(dialog.save(path("saved.json")));

@@ -18,8 +18,8 @@ TEST(Payloads, RowAttributes)
     for (int i = 0; i < kRowCount; ++i) {
         s.rows[i].speed = speed[i];
         s.rows[i].effect = effect[i];
-        s.rows[i].attrFlag1 = flag1[i];
-        s.rows[i].attrFlag2 = flag2[i];
+        s.rows[i].blink = flag1[i];
+        s.rows[i].border = flag2[i];
     }
     const std::array<std::uint8_t, 8> want = {0x00, 0xFF, 0xB4, 0x0E, 0x11, 0x22, 0x53, 0x6D};
     EXPECT_EQ(encodeRowAttributes(s), want);
@@ -66,7 +66,7 @@ protected:
         t.rows[3].content = saveFile(path("b.bmp"), makeFilledBmp(3, 16, false));  // L 1
         t.rows[0].effect = 2;
         t.rows[0].speed = 1;
-        t.rows[3].attrFlag2 = 1;
+        t.rows[3].border = 1;
         return t;
     }
 };
@@ -161,8 +161,8 @@ QByteArray smallImage()
 TEST(ExportFileRead, GivesBackTheImageADownloadSends)
 {
     SignImage image;
-    QString why;
-    ASSERT_TRUE(parseExportFile(smallImage(), image, &why)) << why.toStdString();
+    UserMessage why;
+    ASSERT_TRUE(parseExportFile(smallImage(), image, &why)) << messageLine("English", why).toStdString();
     EXPECT_EQ(image.rowAttributes[0], 0x02);
     EXPECT_EQ(image.overlays[1], 0x02);
     EXPECT_TRUE(image.anyOverlayChosen);
@@ -188,23 +188,28 @@ TEST(ExportFileRead, WhatIsNotAnImageIsRefusedWithItsReason)
     const struct {
         const char* name;
         QByteArray bytes;
-        const char* reason;
+        MessageKey reason;
+        QStringList values;
     } cases[] = {
-        {"short", smallImage().left(174), "shorter than an image's header"},
-        {"pixel height 14", with(18, "0E"), "pixel height 14"},
-        {"brightness 0", with(19, "00"), "brightness 0"},
-        {"logo past its area", with(16, "00 0B"), "does not fit"},
-        {"overlay 16", with(8, "10"), "overlay 16"},
-        {"a byte too many", smallImage() + 'x', "row lengths make an image of 187"},
-        {"a line missing", smallImage().left(186), "row lengths make an image of 187"},
-        {"over a mebibyte", QByteArray(kLargestExportFile + 1, '\0'), "more than an image can be"},
+        {"short", smallImage().left(174), MessageKey::ImageTooShort, {"174", "175"}},
+        {"pixel height 14", with(18, "0E"), MessageKey::ImageBadHeight, {"14"}},
+        {"brightness 0", with(19, "00"), MessageKey::ImageBadBrightness, {"0"}},
+        {"logo past its area", with(16, "00 0B"), MessageKey::ImageLogoTooLarge, {"132", "128"}},
+        {"overlay 16", with(8, "10"), MessageKey::ImageBadOverlay, {"1", "16", "15"}},
+        {"a byte too many", smallImage() + 'x', MessageKey::ImageWrongSize, {"188", "187"}},
+        {"a line missing", smallImage().left(186), MessageKey::ImageWrongSize, {"186", "187"}},
+        {"over a mebibyte",
+         QByteArray(kLargestExportFile + 1, '\0'),
+         MessageKey::ImageTooLarge,
+         {QString::number(kLargestExportFile + 1), QString::number(kLargestExportFile)}},
     };
     for (const auto& c : cases) {
         SignImage image;
         image.brightness = 4;
-        QString why;
+        UserMessage why;
         EXPECT_FALSE(parseExportFile(c.bytes, image, &why)) << c.name;
-        EXPECT_TRUE(why.contains(QLatin1String(c.reason))) << c.name << ": " << why.toStdString();
+        EXPECT_EQ(why.key, c.reason) << c.name;
+        EXPECT_EQ(why.arguments, c.values) << c.name << ": " << messageLine("English", why).toStdString();
         EXPECT_EQ(image.brightness, 4) << c.name << ": a refused image changes nothing";
     }
 }

@@ -14,8 +14,8 @@ TEST_F(ProjectTest, ANewRecordHasTheDefaults)
         EXPECT_EQ(t.rows[i].speed, 0);
         EXPECT_EQ(t.rows[i].effect, 0);
         EXPECT_EQ(t.rows[i].overlay, 0);
-        EXPECT_EQ(t.rows[i].attrFlag1, 0);
-        EXPECT_EQ(t.rows[i].attrFlag2, 0);
+        EXPECT_EQ(t.rows[i].blink, 0);
+        EXPECT_EQ(t.rows[i].border, 0);
         EXPECT_TRUE(t.rows[i].content.isEmpty());
         EXPECT_TRUE(t.rows[i].fontFace.isEmpty());
         EXPECT_EQ(t.rows[i].fontWeight, 0);

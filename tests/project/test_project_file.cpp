@@ -55,8 +55,8 @@ TEST(ProjectFile, RowValuesLandInTheirItemGroups)
     s.rows[1].speed = 7;
     s.rows[1].effect = 6;
     s.rows[1].overlay = 14;
-    s.rows[1].attrFlag1 = 1;
-    s.rows[1].attrFlag2 = 1;
+    s.rows[1].blink = 1;
+    s.rows[1].border = 1;
     s.rows[7].fontWeight = 700;
     s.rows[7].contentType = -1;
 

@@ -25,8 +25,7 @@ TEST_F(FittingStoreTest, KeepsWhatWasFittedForTheSameFingerprintOnly)
         EXPECT_FALSE(store.find("size/DejaVu Sans/400/0/16/96"));
         store.add("size/DejaVu Sans/400/0/16/96", "10.5");
         store.add(oddKey, "1 15");
-        QString why;
-        ASSERT_TRUE(store.save(&why)) << why.toStdString();
+        ASSERT_TRUE(store.save());
     }
     FittingStore again(storeFile(), fingerprint("f1"));
     EXPECT_EQ(again.find("size/DejaVu Sans/400/0/16/96"), QStringLiteral("10.5"));
@@ -87,9 +86,7 @@ TEST_F(FittingStoreTest, AFolderThatCannotBeMadeIsAFailedSaveNotACrash)
     writeAll(path("file"), "not a folder");
     FittingStore store(path("file/lucebox/fitting-test"), fingerprint("f1"));
     store.add("size/X", "9");
-    QString why;
-    EXPECT_FALSE(store.save(&why));
-    EXPECT_FALSE(why.isEmpty());
+    EXPECT_FALSE(store.save());
 }
 
 // The command line keeps the faces it fitted, draws the same dots from the kept results, and

@@ -18,7 +18,7 @@ protected:
             writeAll(path(file), "x");
         QList<ScheduleFault> faults;
         const Schedule s = parseSchedule(json, m_dir.path(), faults);
-        for (const ScheduleFault& f : faults) ADD_FAILURE() << f.entry << ": " << f.text.toStdString();
+        for (const ScheduleFault& f : faults) ADD_FAILURE() << f.entry << ": " << english(f.message).toStdString();
         return s;
     }
     static QString nameAt(const Schedule& s, const char* moment)
@@ -133,10 +133,11 @@ TEST_F(ScheduleTest, TheCheckNamesEveryFaultWithItsEntry)
     faults = checkSchedule(s, *parseScheduleMoment("2026-12-14T00:00", s.zone));
     QStringList texts;
     for (const ScheduleFault& f : faults)
-        texts << (f.entry >= 0 ? s.entries[f.entry].name : QStringLiteral("schedule")) + QStringLiteral(": ") + f.text;
+        texts << (f.entry >= 0 ? s.entries[f.entry].name : QStringLiteral("schedule")) + QStringLiteral(": ") +
+                     english(f.message);
     const QString all = texts.join(u'\n');
     EXPECT_TRUE(all.contains("gone: " + path("nothere.zt4") + " does not exist")) << all.toStdString();
-    EXPECT_TRUE(all.contains("shop: overlaps \"day\" with the same priority (1) at Sat 2026-12-19 10:00 CET"))
+    EXPECT_TRUE(all.contains("shop: It overlaps \"day\" with the same priority (1) at Sat 2026-12-19 10:00 CET"))
         << all.toStdString();
 
     // Without the night entry and without a default, the night is a gap.
@@ -146,8 +147,9 @@ TEST_F(ScheduleTest, TheCheckNamesEveryFaultWithItsEntry)
                                         m_dir.path(), faults);
     faults = checkSchedule(days, *parseScheduleMoment("2026-12-14T00:00", days.zone));
     ASSERT_FALSE(faults.isEmpty());
-    EXPECT_TRUE(faults[0].text.contains("nothing holds from Mon 2026-12-14 00:00 CET to Mon 2026-12-14 08:00 CET"))
-        << faults[0].text.toStdString();
+    EXPECT_TRUE(
+        english(faults[0].message).contains("Nothing holds from Mon 2026-12-14 00:00 CET to Mon 2026-12-14 08:00 CET"))
+        << english(faults[0].message).toStdString();
 }
 
 TEST_F(ScheduleTest, AMalformedScheduleIsRefusedEntryByEntry)
@@ -174,9 +176,10 @@ TEST_F(ScheduleTest, AMalformedScheduleIsRefusedEntryByEntry)
         QList<ScheduleFault> faults;
         parseSchedule(c.json, m_dir.path(), faults);
         bool found = false;
-        for (const ScheduleFault& f : faults) found = found || (f.entry == c.entry && f.text.contains(c.fault));
+        for (const ScheduleFault& f : faults)
+            found = found || (f.entry == c.entry && english(f.message).contains(c.fault, Qt::CaseInsensitive));
         EXPECT_TRUE(found) << c.json << " -> "
-                           << (faults.isEmpty() ? std::string("no fault") : faults[0].text.toStdString());
+                           << (faults.isEmpty() ? std::string("no fault") : english(faults[0].message).toStdString());
     }
 }
 

@@ -1,3 +1,4 @@
+#include "core/settings/FileMessages.h"
 #include "core/settings/IniFile.h"
 #include "tests/TestSupport.h"
 
@@ -239,9 +240,10 @@ TEST_F(IniFileTest, ALockHeldByAnotherProgramIsWaitedForABoundedTimeAndSaid)
     const int holder = ::open(lockPath.constData(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(holder, 0);
     ASSERT_EQ(::flock(holder, LOCK_EX), 0);
-    QString error;
+    FileFault error;
     EXPECT_FALSE(IniFile(file).writeString("CONFIGURATION", "BAUDRATE", "19200", &error));
-    EXPECT_TRUE(error.contains("held the lock")) << error.toStdString();
+    EXPECT_EQ(error.kind, FileFault::LockHeld);
+    EXPECT_EQ(error.path, path(".Settings.ini.lock"));
     EXPECT_EQ(IniFile(file).readInt("CONFIGURATION", "BAUDRATE", 0), 9600);
     ::close(holder);
     EXPECT_TRUE(IniFile(file).writeString("CONFIGURATION", "BAUDRATE", "19200", &error));
@@ -261,9 +263,9 @@ TEST_F(IniFileTest, ALockFileOpenToOthersIsClosedToThemAndOneOfAnotherUsersIsRef
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     if (::geteuid() != 0) return;  // a file of another user needs root to make
     ASSERT_EQ(::chown(lockPath.constData(), 65534, 65534), 0);
-    QString error;
+    FileFault error;
     EXPECT_FALSE(IniFile(file).writeString("CONFIGURATION", "BAUDRATE", "19200", &error));
-    EXPECT_TRUE(error.contains("not a file of this user's")) << error.toStdString();
+    EXPECT_EQ(error.kind, FileFault::LockNotOurs);
     EXPECT_EQ(IniFile(file).readInt("CONFIGURATION", "BAUDRATE", 0), 9600);
 }
 
@@ -276,9 +278,12 @@ TEST_F(IniFileTest, ASettingsFileOverItsLimitIsNotReadAndNeverRewritten)
     writeAll(file, big);
     const IniFile ini(file);
     EXPECT_EQ(ini.readInt("CONFIGURATION", "BAUDRATE", 0), 0);
-    QString error;
+    FileFault error;
     EXPECT_FALSE(ini.writeString("CONFIGURATION", "BAUDRATE", "19200", &error));
-    EXPECT_TRUE(error.contains("1 MiB")) << error.toStdString();
+    EXPECT_EQ(error.kind, FileFault::TooLarge);
+    EXPECT_EQ(error.limit, IniFile::kLargestFile);
+    // Worded, the reason names the limit.
+    EXPECT_TRUE(messageText("English", fileMessage(MessageKey::SettingNotStored, {file}, error)).contains("1 MiB"));
     EXPECT_EQ(readAll(file), big);
 }
 
@@ -306,10 +311,10 @@ TEST_F(IniFileTest, TheSettingsOptionIsTakenInEitherFormAndAMissingFileNameIsAnE
         const SettingsOption found = findSettingsOption(c.arguments);
         EXPECT_EQ(found.file, c.file);
         QStringList arguments = c.arguments;
-        QString error;
+        UserMessage error(MessageKey::Untitled);
         EXPECT_EQ(takeSettingsOption(arguments, &error), c.taken);
         EXPECT_EQ(arguments, c.left);
-        EXPECT_EQ(error.isEmpty(), c.taken);
+        EXPECT_EQ(error.key, c.taken ? MessageKey::Untitled : MessageKey::SettingsOptionNoFile);
         if (!c.file.isEmpty()) {
             EXPECT_EQ(settingsPath(), c.file);
         }

@@ -43,7 +43,7 @@ protected:
         project.rows[0].content = "row.bmp";
         project.rows[0].effect = 2;
         project.rows[0].speed = 4;
-        project.rows[0].attrFlag1 = 1;
+        project.rows[0].blink = 1;
         project.rows[2].content = "not sent";
         project.rows[3].enabled = 1;
         project.rows[3].overlay = 14;

@@ -51,8 +51,8 @@ TEST_F(SimulatorOutputsTest, ADumpThatCannotBeWrittenIsSaid)
     SimulatorProcess display({"--no-register", "--dump", path("nowhere/dump.json")});
     ASSERT_TRUE(display.ok());
     QByteArray errors;
-    for (int i = 0; i < 50 && !errors.contains("dump"); ++i) errors = display.errors();
-    EXPECT_TRUE(errors.contains(QFile::encodeName(path("nowhere/dump.json")) + " cannot be written"))
+    for (int i = 0; i < 50 && !errors.contains("could not be written"); ++i) errors = display.errors();
+    EXPECT_TRUE(errors.contains(QFile::encodeName(path("nowhere/dump.json")) + " could not be written"))
         << errors.toStdString();
 }
 

@@ -188,7 +188,7 @@ class Accessibility(unittest.TestCase):
     def test_a_row_toggled_through_the_bus_follows_its_check_box_and_is_saved(self):
         project = example_project()
         project["rows"][2]["enabled"] = 0
-        project["rows"][3].update(enabled=1, attrFlag1=0)
+        project["rows"][3].update(enabled=1, blink=0, attrFlag1=0)
         program = self.start(project_json=project)
 
         row_on = program.node("check box", "On, row 3")
