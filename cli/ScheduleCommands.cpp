@@ -360,33 +360,33 @@ int runRun(const QStringList& args)
         RunSign* raw = sign.get();
         QObject::connect(sign->runner, &ScheduleRunner::due, &loop, [&serve, raw] { serve(*raw); });
         QObject::connect(sign->worker, &TransferWorker::finished, &loop, [&, raw](const TransferOutcome& outcome) {
-            RunSign& sign = *raw;
+            RunSign& ended = *raw;
             if (outcome.result == LINK_STOPPED || interruptRequested()) {
-                stoppedMidway = stoppedMidway || sign.sending >= 0;
+                stoppedMidway = stoppedMidway || ended.sending >= 0;
                 return;
             }
-            const bool clockOnly = sign.sending < 0;
-            sign.runner->served(outcome.succeeded(), true);
+            const bool clockOnly = ended.sending < 0;
+            ended.runner->served(outcome.succeeded(), true);
             QJsonObject extra;
-            extra[QStringLiteral("sign")] = sign.port;
+            extra[QStringLiteral("sign")] = ended.port;
             if (!clockOnly) {
-                const QString entry = s.entries[sign.sending].name;
+                const QString entry = s.entries[ended.sending].name;
                 extra[QStringLiteral("entry")] = entry;
                 if (outcome.succeeded()) {
-                    sign.shows = sign.sending;
+                    ended.shows = ended.sending;
                     report.say(runClock(), QStringLiteral("sent"),
-                               UserMessage(MessageKey::ScheduleEventShows, {portNameWithoutScan(sign.port), entry}),
+                               UserMessage(MessageKey::ScheduleEventShows, {portNameWithoutScan(ended.port), entry}),
                                extra);
                 } else {
-                    const qint64 waitS = (runClock().msecsTo(sign.runner->nextDue()) + 999) / 1000;
+                    const qint64 waitS = (runClock().msecsTo(ended.runner->nextDue()) + 999) / 1000;
                     report.say(runClock(), QStringLiteral("failed"),
                                UserMessage(MessageKey::ScheduleEventFailed,
-                                           {portNameWithoutScan(sign.port), entry,
+                                           {portNameWithoutScan(ended.port), entry,
                                             QLatin1String(transferResultWord(outcome, false)), QString::number(waitS)}),
                                extra);
                 }
             }
-            serve(sign);  // what holds may have changed meanwhile
+            serve(ended);  // what holds may have changed meanwhile
         });
         sign->runner->setSchedule(s);
         signs.push_back(std::move(sign));
