@@ -45,8 +45,12 @@ int runPorts(const QStringList& args)
                     portNameWithoutScan(remembered).toLocal8Bit().constData());
     }
     if (remembered.isEmpty()) printError(QStringLiteral("no port is chosen (SERIAL_PORT is 0): name one with --port"));
-    if (const QString why = checkRegistrationFolder(); !why.isEmpty() && !why.endsWith(QLatin1String("does not exist")))
-        printError(QStringLiteral("simulated displays are not listed: %1").arg(why));
-    if (const QString note = registrationFolderNote(); !note.isEmpty()) printError(note);
+    if (const std::optional<UserMessage> why = checkRegistrationFolder();
+        why && why->key != MessageKey::RegistryMissing) {
+        UserMessage notListed(MessageKey::RegistryNotListed);
+        notListed.notes.push_back(*why);
+        printMessage(notListed);
+    }
+    if (const std::optional<UserMessage> note = registrationFolderNote()) printMessage(*note);
     return kExitOk;
 }

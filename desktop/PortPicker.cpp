@@ -110,12 +110,10 @@ void PortPicker::addNetworkSign()
             refresh();  // cancelled: back to the port chosen before
             return;
         }
-        AddressFault fault;
-        parsed = parseNetworkAddress(typed, nullptr, &fault);
+        UserMessage refusal;
+        parsed = parseNetworkAddress(typed, &refusal);
         if (parsed) break;
         // The address as typed, and why, in the language's words where it has them.
-        UserMessage refusal(MessageKey::NetworkAddressInvalid, {typed}, fault.reason);
-        refusal.detailKey = fault.key;
         emit warning(refusal);
     }
     // Adding a sign is choosing it.

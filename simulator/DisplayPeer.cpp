@@ -71,9 +71,12 @@ bool DisplayPeer::start(QString* error)
     if (!m_options.logPath.isEmpty() && !openLog(error)) return false;
     const bool opened = m_options.listen.isEmpty() ? openPseudoTerminal(error) : openListener(error);
     if (!opened) return false;
+    UserMessage notRegistered;
     if (m_options.listen.isEmpty() && m_options.registerPort &&
-        !m_registration.registerDisplay(m_options.name, m_devicePath, error))
+        !m_registration.registerDisplay(m_options.name, m_devicePath, &notRegistered)) {
+        if (error) *error = messageLine(QString(), notRegistered);
         return false;
+    }
     if (::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0) {
         if (error) *error = systemError();
         return false;

@@ -168,8 +168,8 @@ int main(int argc, char** argv)
     std::printf("%s listening on %s\n", qPrintable(peer.displayName().isEmpty() ? options.name : peer.displayName()),
                 qPrintable(peer.devicePath()));
     if (!peer.linkPath().isEmpty()) {
-        if (const QString note = registrationFolderNote(); !note.isEmpty())
-            std::fprintf(stderr, "lucebox-display: %s\n", note.toLocal8Bit().constData());
+        if (const std::optional<UserMessage> note = registrationFolderNote())
+            std::fprintf(stderr, "lucebox-display: %s\n", messageLine(QString(), *note).toLocal8Bit().constData());
         std::printf("registered as %s\n", qPrintable(peer.linkPath()));
     }
     std::fflush(stdout);

@@ -1,5 +1,7 @@
 #include "core/link/DisplayRegistry.h"
 
+#include "core/base/SystemReason.h"
+
 #include "core/base/UserFolders.h"
 
 #include <QDir>
@@ -25,27 +27,30 @@ QString lockPathFor(const QString& folder, const QString& name)
 
 // One level of the folder: a real directory of this user's, closed to others. A folder of ours
 // that others may read is closed; anything else is refused.
-QString checkLevel(const QString& path, bool create)
+std::optional<UserMessage> checkLevel(const QString& path, bool create)
 {
     const QByteArray native = encodedPath(path);
+    auto withReason = [](MessageKey key, const QString& p) {
+        UserMessage m(key, {p}, systemReason(errno));
+        m.detailKey = systemReasonKey(errno);
+        return m;
+    };
     if (create && ::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-        return QStringLiteral("%1 cannot be made: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return withReason(MessageKey::RegistryNotMade, path);
     struct stat st;
     if (::lstat(native.constData(), &st) != 0) {
-        if (errno == ENOENT && !create) return QStringLiteral("%1 does not exist").arg(path);
-        return QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        if (errno == ENOENT && !create) return UserMessage(MessageKey::RegistryMissing, {path});
+        return withReason(MessageKey::RegistryUnreadable, path);
     }
-    if (S_ISLNK(st.st_mode)) return QStringLiteral("%1 is a symbolic link, not a folder; it is not used").arg(path);
-    if (!S_ISDIR(st.st_mode)) return QStringLiteral("%1 is not a folder").arg(path);
-    if (st.st_uid != ::geteuid())
-        return QStringLiteral("%1 belongs to another user; it is not used (remove it)").arg(path);
+    if (S_ISLNK(st.st_mode)) return UserMessage(MessageKey::RegistryIsLink, {path});
+    if (!S_ISDIR(st.st_mode)) return UserMessage(MessageKey::RegistryNotFolder, {path});
+    if (st.st_uid != ::geteuid()) return UserMessage(MessageKey::RegistryOthers, {path});
     if ((st.st_mode & 07777) != 0700) {
         if (!create || ::chmod(native.constData(), 0700) != 0)
-            return QStringLiteral("%1 is open to other users (mode %2); it is not used")
-                .arg(path)
-                .arg(st.st_mode & 07777, 4, 8, QLatin1Char('0'));
+            return UserMessage(MessageKey::RegistryOpen,
+                               {path, QStringLiteral("%1").arg(st.st_mode & 07777, 4, 8, QLatin1Char('0'))});
     }
-    return QString();
+    return std::nullopt;
 }
 
 // The levels that must pass the check: the program's folder and the ports folder in it.
@@ -134,50 +139,49 @@ QString simulatedDisplaysFolder()
     return cacheFolder();
 }
 
-QString registrationFolderNote()
+std::optional<UserMessage> registrationFolderNote()
 {
-    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") || temporaryBaseIsUsable()) return QString();
-    return QStringLiteral("%1 is not a folder of this user's (someone else may have made it); simulated displays "
-                          "register in %2 instead")
-        .arg(temporaryBase(), cacheFolder());
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") || temporaryBaseIsUsable()) return std::nullopt;
+    return UserMessage(MessageKey::RegistryElsewhere, {temporaryBase(), cacheFolder()});
 }
 
-QString refuseUnsafeRegisteredPort(const QString& path)
+std::optional<UserMessage> refuseUnsafeRegisteredPort(const QString& path)
 {
     const QFileInfo info(path);
     const QString folder = QDir::cleanPath(info.absolutePath());
-    if (!registrationFolders().contains(folder)) return QString();
+    if (!registrationFolders().contains(folder)) return std::nullopt;
     const QString name = info.fileName();
     for (const QString& level : {QFileInfo(folder).path(), folder})
-        if (const QString why = checkLevel(level, false); !why.isEmpty())
-            return QStringLiteral("%1 is not a simulated display of this user's: %2").arg(path, why);
-    if (!info.isSymLink() || !holdsLock(folder, name))
-        return QStringLiteral("%1 is not a running simulated display").arg(path);
-    if (!pointsToOwnTerminal(path))
-        return QStringLiteral("%1 does not lead to a pseudo-terminal of this user's").arg(path);
-    return QString();
+        if (const std::optional<UserMessage> why = checkLevel(level, false)) {
+            UserMessage refusal(MessageKey::RegistryNotOwn, {path});
+            refusal.notes.push_back(*why);
+            return refusal;
+        }
+    if (!info.isSymLink() || !holdsLock(folder, name)) return UserMessage(MessageKey::RegistryNotRunning, {path});
+    if (!pointsToOwnTerminal(path)) return UserMessage(MessageKey::RegistryNotPty, {path});
+    return std::nullopt;
 }
 
-QString prepareRegistrationFolder()
+std::optional<UserMessage> prepareRegistrationFolder()
 {
     // The private fallback lies in the user's cache, which may not exist yet.
     if (simulatedDisplaysFolder() == cacheFolder()) QDir().mkpath(QFileInfo(QFileInfo(cacheFolder()).path()).path());
     for (const QString& level : levels())
-        if (const QString why = checkLevel(level, true); !why.isEmpty()) return why;
-    return QString();
+        if (std::optional<UserMessage> why = checkLevel(level, true)) return why;
+    return std::nullopt;
 }
 
-QString checkRegistrationFolder()
+std::optional<UserMessage> checkRegistrationFolder()
 {
     for (const QString& level : levels())
-        if (const QString why = checkLevel(level, false); !why.isEmpty()) return why;
-    return QString();
+        if (std::optional<UserMessage> why = checkLevel(level, false)) return why;
+    return std::nullopt;
 }
 
 QList<RegisteredDisplay> registeredDisplays()
 {
     QList<RegisteredDisplay> displays;
-    if (!checkRegistrationFolder().isEmpty()) return displays;
+    if (checkRegistrationFolder()) return displays;
     const QString folder = simulatedDisplaysFolder();
     const QDir dir(folder);
     for (const QFileInfo& link : dir.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
@@ -192,11 +196,11 @@ QList<RegisteredDisplay> registeredDisplays()
 
 DisplayRegistration::~DisplayRegistration() { unregisterDisplay(); }
 
-bool DisplayRegistration::registerDisplay(const QString& name, const QString& devicePath, QString* error)
+bool DisplayRegistration::registerDisplay(const QString& name, const QString& devicePath, UserMessage* why)
 {
     unregisterDisplay();
-    if (const QString why = prepareRegistrationFolder(); !why.isEmpty()) {
-        if (error) *error = why;
+    if (std::optional<UserMessage> refusal = prepareRegistrationFolder()) {
+        if (why) *why = *refusal;
         return false;
     }
     const QString folder = simulatedDisplaysFolder();
@@ -225,7 +229,7 @@ bool DisplayRegistration::registerDisplay(const QString& name, const QString& de
         m_lockFd = fd;
         return true;
     }
-    if (error) *error = QStringLiteral("cannot register %1 in %2").arg(base, folder);
+    if (why) *why = UserMessage(MessageKey::RegistryNotRegistered, {base, folder});
     return false;
 }
 

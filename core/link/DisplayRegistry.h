@@ -11,22 +11,27 @@
 // listed from there. A link is listed only while its display holds its lock (a killed display's
 // link is stale even when its terminal's number has been taken by another) and only when it
 // points to a pseudo-terminal of this user.
+#include "core/settings/Catalogue.h"
+
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 QString simulatedDisplaysFolder();
-// Why displays register somewhere other than the usual temporary folder ("" when they do not).
-QString registrationFolderNote();
+// Why displays register somewhere other than the usual temporary folder (none when they do not).
+std::optional<UserMessage> registrationFolderNote();
 
 // Opening a port applies the listing's rules to a path in any folder a display of this user may
 // register in: the folder trusted, the display running (its lock held) and the link leading to
-// a pseudo-terminal of this user's. "" when the path may be opened (or lies elsewhere), else why not.
-QString refuseUnsafeRegisteredPort(const QString& path);
+// a pseudo-terminal of this user's. None when the path may be opened (or lies elsewhere), else
+// why not.
+std::optional<UserMessage> refuseUnsafeRegisteredPort(const QString& path);
 
-// Makes the folder (0700) when it is missing. Returns "" when it may be used, else why not.
-QString prepareRegistrationFolder();
+// Makes the folder (0700) when it is missing. None when it may be used, else why not.
+std::optional<UserMessage> prepareRegistrationFolder();
 // The same check without creating anything.
-QString checkRegistrationFolder();
+std::optional<UserMessage> checkRegistrationFolder();
 
 struct RegisteredDisplay {
     QString name;      // the display name
@@ -46,7 +51,7 @@ public:
 
     // Registers devicePath under name, or "name 2", "name 3" ... when the name is taken by a live
     // display. Returns false with the reason.
-    bool registerDisplay(const QString& name, const QString& devicePath, QString* error);
+    bool registerDisplay(const QString& name, const QString& devicePath, UserMessage* why);
     void unregisterDisplay();
 
     const QString& linkPath() const { return m_linkPath; }

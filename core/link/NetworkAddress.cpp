@@ -20,11 +20,13 @@ bool isNetworkAddress(const QString& text)
     return text.startsWith(kTcp, Qt::CaseInsensitive) || text.startsWith(kRfc2217, Qt::CaseInsensitive);
 }
 
-std::optional<NetworkAddress> parseNetworkAddress(const QString& text, QString* error, AddressFault* fault)
+std::optional<NetworkAddress> parseNetworkAddress(const QString& text, UserMessage* why)
 {
-    auto fail = [&](const QString& why, const char* key) {
-        if (error) *error = QStringLiteral("%1: %2").arg(text, why);
-        if (fault) *fault = {why, QLatin1String(key)};
+    auto fail = [&](const QString& reason, const char* key) {
+        if (why) {
+            *why = UserMessage(MessageKey::NetworkAddressInvalid, {text}, reason);
+            why->detailKey = QLatin1String(key);
+        }
         return std::nullopt;
     };
     NetworkAddress a;

@@ -79,9 +79,9 @@ PortError::Kind NetworkPort::open(const QString& address)
 {
     succeed();
     if (m_fd >= 0) return fail(PortError::AlreadyOpen);
-    QString why;
+    UserMessage why;
     const std::optional<NetworkAddress> parsed = parseNetworkAddress(address, &why);
-    if (!parsed) return fail(PortError::BadAddress, why);
+    if (!parsed) return fail(PortError::BadAddress, QStringLiteral("%1: %2").arg(address, why.detail));
     m_address = *parsed;
     m_lineBaud = 0;
     m_readTotalMs = 0;

@@ -30,7 +30,7 @@ PortWatcher::PortWatcher(QObject* parent) : QObject(parent)
     }
 
     // The displays' folder is watched only when it can be trusted (prepareRegistrationFolder).
-    if (prepareRegistrationFolder().isEmpty()) m_folderWatch.addPath(simulatedDisplaysFolder());
+    if (!prepareRegistrationFolder()) m_folderWatch.addPath(simulatedDisplaysFolder());
     connect(&m_folderWatch, &QFileSystemWatcher::directoryChanged, &m_settle, qOverload<>(&QTimer::start));
 }
 

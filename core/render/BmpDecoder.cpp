@@ -48,17 +48,17 @@ struct Header {
     std::vector<QRgb> palette;
 };
 
-DecodedBitmap unreadable(const QString& why)
+DecodedBitmap unreadable(const UserMessage& why)
 {
     DecodedBitmap d;
     d.error = why;
     return d;
 }
 
-bool readHeader(const QByteArray& f, Header& h, QString& why)
+bool readHeader(const QByteArray& f, Header& h, UserMessage& why)
 {
     if (f.size() < 14 + 12 || f[0] != 'B' || f[1] != 'M') {
-        why = QStringLiteral("not a BMP file");
+        why = UserMessage(MessageKey::BmpNotBmp);
         return false;
     }
     h.dataOffset = U32(f, 10);
@@ -66,11 +66,11 @@ bool readHeader(const QByteArray& f, Header& h, QString& why)
     const qsizetype headerEnd = 14 + qsizetype(h.headerSize);
     const bool core = h.headerSize == 12;
     if (!core && h.headerSize < 40) {
-        why = QStringLiteral("an unknown header");
+        why = UserMessage(MessageKey::BmpUnknownHeader);
         return false;
     }
     if (f.size() < headerEnd) {
-        why = QStringLiteral("the header is cut short");
+        why = UserMessage(MessageKey::BmpHeaderShort);
         return false;
     }
     qsizetype paletteAt = headerEnd;
@@ -90,7 +90,7 @@ bool readHeader(const QByteArray& f, Header& h, QString& why)
             // The masks follow a 40-byte header; longer headers hold them themselves.
             const qsizetype masksAt = 14 + 40;
             if (f.size() < masksAt + 12) {
-                why = QStringLiteral("the colour masks are cut short");
+                why = UserMessage(MessageKey::BmpMasksShort);
                 return false;
             }
             h.red = Channel(U32(f, masksAt));
@@ -104,7 +104,7 @@ bool readHeader(const QByteArray& f, Header& h, QString& why)
         h.height = -h.height;
     }
     if (h.width <= 0 || h.height <= 0 || h.width > kMaxBitmapSide || h.height > kMaxBitmapSide) {
-        why = QStringLiteral("a picture size of %1 x %2").arg(h.width).arg(h.height);
+        why = UserMessage(MessageKey::BmpBadSize, {QString::number(h.width), QString::number(h.height)});
         return false;
     }
     const bool paletted = h.bitsPerPixel == 1 || h.bitsPerPixel == 4 || h.bitsPerPixel == 8;
@@ -115,9 +115,7 @@ bool readHeader(const QByteArray& f, Header& h, QString& why)
         (h.compression == kRle8 && h.bitsPerPixel == 8) || (h.compression == kRle4 && h.bitsPerPixel == 4) ||
         (masked && (h.bitsPerPixel == 16 || h.bitsPerPixel == 32));
     if (!known || (rle && h.topDown)) {
-        why = QStringLiteral("a kind of BMP that is not read (%1 bits, compression %2)")
-                  .arg(h.bitsPerPixel)
-                  .arg(h.compression);
+        why = UserMessage(MessageKey::BmpKind, {QString::number(h.bitsPerPixel), QString::number(h.compression)});
         return false;
     }
     if (h.compression == kRgb && h.bitsPerPixel == 16) {  // 5-5-5
@@ -136,7 +134,7 @@ bool readHeader(const QByteArray& f, Header& h, QString& why)
         if (h.dataOffset > paletteAt) count = std::min<qsizetype>(count, (h.dataOffset - paletteAt) / entryBytes);
         else count = 0;
         if (f.size() < paletteAt + count * entryBytes) {
-            why = QStringLiteral("the palette is cut short");
+            why = UserMessage(MessageKey::BmpPaletteShort);
             return false;
         }
         h.palette.reserve(size_t(count));
@@ -146,7 +144,7 @@ bool readHeader(const QByteArray& f, Header& h, QString& why)
         }
     }
     if (h.dataOffset < paletteAt || h.dataOffset > std::uint32_t(f.size())) {
-        why = QStringLiteral("the pixel data lies outside the file");
+        why = UserMessage(MessageKey::BmpDataOutside);
         return false;
     }
     return true;
@@ -181,11 +179,11 @@ private:
     QImage m_image;
 };
 
-bool decodePlain(const QByteArray& f, const Header& h, Sink& sink, QString& why)
+bool decodePlain(const QByteArray& f, const Header& h, Sink& sink, UserMessage& why)
 {
     const qint64 stride = ((h.width * h.bitsPerPixel + 31) / 32) * 4;
     if (qint64(f.size()) - h.dataOffset < stride * h.height) {
-        why = QStringLiteral("the pixel data is cut short");
+        why = UserMessage(MessageKey::BmpDataShort);
         return false;
     }
     const char* data = f.constData() + h.dataOffset;
@@ -215,15 +213,15 @@ bool decodePlain(const QByteArray& f, const Header& h, Sink& sink, QString& why)
     return true;
 }
 
-bool decodeRle(const QByteArray& f, const Header& h, Sink& sink, QString& why)
+bool decodeRle(const QByteArray& f, const Header& h, Sink& sink, UserMessage& why)
 {
     const bool four = h.compression == kRle4;
     const auto* p = reinterpret_cast<const std::uint8_t*>(f.constData());
     qsizetype at = h.dataOffset;
     const qsizetype end = f.size();
     qint64 x = 0, stored = 0;  // stored: the line of the file, from the bottom
-    auto broken = [&why](const char* what) {
-        why = QString::fromLatin1(what);
+    auto broken = [&why](MessageKey what) {
+        why = UserMessage(what);
         return false;
     };
     // A run that goes on past the picture's width (ImageMagick writes odd widths' runs into the
@@ -233,11 +231,11 @@ bool decodeRle(const QByteArray& f, const Header& h, Sink& sink, QString& why)
         ++x;
     };
     for (;;) {
-        if (at + 2 > end) return broken("the RLE data ends without its end mark");
+        if (at + 2 > end) return broken(MessageKey::BmpRleUnended);
         const int count = p[at], value = p[at + 1];
         at += 2;
         if (count > 0) {  // a run of count pixels
-            if (stored >= h.height) return broken("an RLE run lies past the last line");
+            if (stored >= h.height) return broken(MessageKey::BmpRlePastEnd);
             for (int i = 0; i < count; ++i) put(four ? std::size_t((i & 1) ? value & 15 : value >> 4) : value);
             continue;
         }
@@ -247,15 +245,15 @@ bool decodeRle(const QByteArray& f, const Header& h, Sink& sink, QString& why)
         } else if (value == 1) {  // end of the picture
             return true;
         } else if (value == 2) {  // a delta: skipped pixels keep colour 0
-            if (at + 2 > end) return broken("the RLE data ends inside a delta");
+            if (at + 2 > end) return broken(MessageKey::BmpRleDelta);
             x += p[at];
             stored += p[at + 1];
             at += 2;
-            if (x > h.width || stored > h.height) return broken("an RLE delta leaves the picture");
+            if (x > h.width || stored > h.height) return broken(MessageKey::BmpRleDelta);
         } else {  // value pixels given one by one, padded to a whole word
             const qsizetype bytes = four ? (value + 1) / 2 : value;
-            if (at + bytes > end) return broken("the RLE data ends inside a run");
-            if (stored >= h.height) return broken("an RLE run lies past the last line");
+            if (at + bytes > end) return broken(MessageKey::BmpRleUnended);
+            if (stored >= h.height) return broken(MessageKey::BmpRlePastEnd);
             for (int i = 0; i < value; ++i)
                 put(four ? std::size_t((i & 1) ? p[at + i / 2] & 15 : p[at + i / 2] >> 4) : p[at + i]);
             at += bytes + (bytes & 1);
@@ -268,10 +266,10 @@ bool decodeRle(const QByteArray& f, const Header& h, Sink& sink, QString& why)
 DecodedBitmap decodeBmp(const QByteArray& file, int keepLines)
 {
     Header h;
-    QString why;
+    UserMessage why;
     if (!readHeader(file, h, why)) return unreadable(why);
     Sink sink(h, std::max(keepLines, 1));
-    if (!sink.ok()) return unreadable(QStringLiteral("not enough memory"));
+    if (!sink.ok()) return unreadable(UserMessage(MessageKey::BmpNoMemory));
     const bool rle = h.compression == kRle8 || h.compression == kRle4;
     if (!(rle ? decodeRle(file, h, sink, why) : decodePlain(file, h, sink, why))) return unreadable(why);
     DecodedBitmap d;

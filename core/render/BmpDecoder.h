@@ -13,6 +13,8 @@
 // unreadable: no BM signature, a header or palette cut short, a size of 0 or beyond the limits
 // below, pixel data shorter than the size needs, an RLE run that leaves its line or the picture,
 // an RLE stream that ends without its end mark, a compression or depth of another kind.
+#include "core/settings/Catalogue.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QString>
@@ -21,7 +23,7 @@ struct DecodedBitmap {
     QImage top;     // the top lines (at most keepLines), RGB32; null when unreadable
     int width = 0;  // the picture's width and height as declared; 0 when unreadable
     int height = 0;
-    QString error;  // why it is unreadable
+    UserMessage error;  // why it is unreadable
 
     bool ok() const { return width > 0; }
 };

@@ -20,7 +20,7 @@ namespace {
 
 // The top lines of a picture Qt reads (PNG, JPEG, GIF), in the same form as a decoded BMP; null
 // when Qt knows no reader for it. reason says why a known kind could not be read.
-QImage readWithQt(const QByteArray& bytes, bool* known, QString* reason)
+QImage readWithQt(const QByteArray& bytes, bool* known, UserMessage* reason)
 {
     QBuffer buffer;
     buffer.setData(bytes);
@@ -32,15 +32,13 @@ QImage readWithQt(const QByteArray& bytes, bool* known, QString* reason)
     if (!*known) return QImage();
     const QSize size = reader.size();
     if (size.width() > kMaxBitmapSide || size.height() > kMaxBitmapSide) {
-        *reason = QStringLiteral("%1 x %2 pixels is larger than %3 x %3")
-                      .arg(size.width())
-                      .arg(size.height())
-                      .arg(kMaxBitmapSide);
+        *reason = UserMessage(MessageKey::PictureTooBig, {QString::number(size.width()), QString::number(size.height()),
+                                                          QString::number(kMaxBitmapSide)});
         return QImage();
     }
     QImage image;
     if (!reader.read(&image)) {
-        *reason = reader.errorString();
+        *reason = UserMessage(MessageKey::PictureDamaged, {}, reader.errorString());
         return QImage();
     }
     // Only the colour channels count, as in a BMP: alpha is dropped, not blended (from straight,
@@ -56,6 +54,13 @@ QImage loadPictureFile(const QString& relativePath, const QString& folder, UserM
 {
     auto fail = [problem, &relativePath](MessageKey key, const QString& detail = QString()) {
         if (problem) *problem = UserMessage(key, {relativePath}, detail);
+        return QImage();
+    };
+    auto damaged = [problem, &relativePath](const UserMessage& why) {
+        if (problem) {
+            *problem = UserMessage(MessageKey::PictureDamaged, {relativePath});
+            problem->notes.push_back(why);
+        }
         return QImage();
     };
     auto failErrno = [problem, &fail](int error) {
@@ -101,14 +106,18 @@ QImage loadPictureFile(const QString& relativePath, const QString& folder, UserM
     if (readError) return failErrno(readError);
     if (bytes.startsWith("BM")) {
         DecodedBitmap decoded = decodeBmp(bytes);
-        if (!decoded.ok()) return fail(MessageKey::PictureDamaged, decoded.error);
+        if (!decoded.ok()) return damaged(decoded.error);
         return decoded.top;
     }
     bool known = false;
-    QString reason;
+    UserMessage reason;
     QImage image = readWithQt(bytes, &known, &reason);
     if (!known) return fail(MessageKey::PictureUnknown);
-    if (image.isNull()) return fail(MessageKey::PictureDamaged, reason);
+    if (image.isNull()) {
+        // Qt's reader says why in its own words: the system's reason, the detail.
+        if (reason.key == MessageKey::PictureTooBig) return damaged(reason);
+        return fail(MessageKey::PictureDamaged, reason.detail);
+    }
     return image;
 }
 

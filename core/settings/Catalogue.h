@@ -184,6 +184,33 @@ enum class MessageKey {
     JsonFieldsDiffer,        // JSON_FIELDS_DIFFER, %1 and %2 the fields
     JsonNotAProject,         // JSON_NOT_A_PROJECT, %1 the file; what is wrong the note
     ProjectTooLargeToRead,   // PROJECT_TOO_LARGE_TO_READ, %1 the most the program reads
+    RegistryNotMade,         // REGISTRY_NOT_MADE, %1 the folder; the system's reason the detail
+    RegistryMissing,         // REGISTRY_MISSING, %1 the folder
+    RegistryUnreadable,      // REGISTRY_UNREADABLE, %1 the folder; the system's reason the detail
+    RegistryIsLink,          // REGISTRY_IS_LINK, %1 the folder
+    RegistryNotFolder,       // REGISTRY_NOT_FOLDER, %1 the path
+    RegistryOthers,          // REGISTRY_OTHERS, %1 the folder
+    RegistryOpen,            // REGISTRY_OPEN, %1 the folder, %2 its mode
+    RegistryElsewhere,       // REGISTRY_ELSEWHERE, %1 the usual folder, %2 the one used
+    RegistryNotOwn,          // REGISTRY_NOT_OWN, %1 the path; why the note
+    RegistryNotRunning,      // REGISTRY_NOT_RUNNING, %1 the path
+    RegistryNotPty,          // REGISTRY_NOT_PTY, %1 the path
+    RegistryNotRegistered,   // REGISTRY_NOT_REGISTERED, %1 the name, %2 the folder
+    RegistryNotListed,       // REGISTRY_NOT_LISTED, why the note
+    BmpNotBmp,               // BMP_NOT_BMP
+    BmpUnknownHeader,        // BMP_UNKNOWN_HEADER
+    BmpHeaderShort,          // BMP_HEADER_SHORT
+    BmpMasksShort,           // BMP_MASKS_SHORT
+    BmpBadSize,              // BMP_BAD_SIZE, %1 x %2 the size
+    BmpKind,                 // BMP_KIND, %1 the bits, %2 the compression
+    BmpPaletteShort,         // BMP_PALETTE_SHORT
+    BmpDataOutside,          // BMP_DATA_OUTSIDE
+    BmpDataShort,            // BMP_DATA_SHORT
+    BmpRleUnended,           // BMP_RLE_UNENDED
+    BmpRlePastEnd,           // BMP_RLE_PAST_END
+    BmpRleDelta,             // BMP_RLE_DELTA
+    BmpNoMemory,             // BMP_NO_MEMORY
+    PictureTooBig,           // PICTURE_TOO_BIG, %1 x %2 the size, %3 the most
 };
 
 // A failure or a notice as it leaves core: the key, the values for its placeholders, an optional

@@ -3,7 +3,6 @@
 #include "core/base/BoundedRead.h"
 #include "core/base/SystemReason.h"
 
-
 void addFileFault(UserMessage& message, const FileFault& f)
 {
     switch (f.kind) {

@@ -156,15 +156,17 @@ TEST_F(ScheduleCliTest, UnderTheChineseSettingsTheCheckSpeaksChinese)
         {"name": "late", "project": "day.zt4", "days": ["mon", "someday"]}]})");
     const CliResult parsed = runCli({"--settings", path("zh.ini"), "schedule", "check", path("gap.json")});
     EXPECT_EQ(parsed.exitCode, 3);
-    EXPECT_TRUE(parsed.err.contains(QString::fromUtf8("late：“someday”不是星期几").toUtf8())) << parsed.err.toStdString();
+    EXPECT_TRUE(parsed.err.contains(QString::fromUtf8("late：“someday”不是星期几").toUtf8()))
+        << parsed.err.toStdString();
     writeAll(path("gap.json"), R"({"zone": "Europe/Berlin", "entries": [
         {"name": "day", "project": "day.zt4", "from": "08:00", "to": "18:00"}]})");
-    const CliResult checked = runCli({"--settings", path("zh.ini"), "schedule", "check", path("gap.json"), "--at",
-                                      "2026-12-14T09:00"});
+    const CliResult checked =
+        runCli({"--settings", path("zh.ini"), "schedule", "check", path("gap.json"), "--at", "2026-12-14T09:00"});
     EXPECT_EQ(checked.exitCode, 3);
     // The gap, its times with the days named as the language names them.
     EXPECT_TRUE(checked.out.contains(QString::fromUtf8("没有条目生效").toUtf8())) << checked.out.toStdString();
-    EXPECT_TRUE(checked.out.contains(QString::fromUtf8("从 周一 2026-12-14 18:00").toUtf8())) << checked.out.toStdString();
+    EXPECT_TRUE(checked.out.contains(QString::fromUtf8("从 周一 2026-12-14 18:00").toUtf8()))
+        << checked.out.toStdString();
     EXPECT_FALSE(checked.out.contains("Nothing holds")) << checked.out.toStdString();
 }
 

@@ -51,9 +51,11 @@ TEST(NetworkAddress, MalformedAddressesAreRefusedWithTheirReason)
         {"tcp://[127.0.0.1]:4001", "not a name or an address"},
     };
     for (const auto& c : cases) {
-        QString why;
+        UserMessage why;
         EXPECT_FALSE(parseNetworkAddress(c.text, &why)) << c.text;
-        EXPECT_TRUE(why.contains(c.reason)) << c.text << ": " << why.toStdString();
+        EXPECT_EQ(why.key, MessageKey::NetworkAddressInvalid);
+        EXPECT_EQ(why.arguments, QStringList{c.text});
+        EXPECT_TRUE(why.detail.contains(c.reason)) << c.text << ": " << why.detail.toStdString();
     }
 }
 

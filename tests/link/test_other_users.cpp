@@ -210,7 +210,7 @@ TEST_F(OtherUsersTest, APlantedRegistrationFolderIsNeitherOpenedNorInTheWay)
 TEST_F(TempDirTest, ALinkInTheRegistrationFolderIsOpenedOnlyWhileItsDisplayRuns)
 {
     useOwnRuntimeFolder();
-    ASSERT_EQ(prepareRegistrationFolder(), QString());
+    ASSERT_FALSE(prepareRegistrationFolder());
     PtyPeer peer;
     const QString ghost = simulatedDisplaysFolder() + "/Ghost";
     ASSERT_TRUE(QFile::link(peer.path(), ghost));
@@ -221,8 +221,8 @@ TEST_F(TempDirTest, ALinkInTheRegistrationFolderIsOpenedOnlyWhileItsDisplayRuns)
     QFile::remove(ghost);
 
     DisplayRegistration registration;
-    QString error;
-    ASSERT_TRUE(registration.registerDisplay("Live", peer.path(), &error)) << error.toStdString();
+    UserMessage error;
+    ASSERT_TRUE(registration.registerDisplay("Live", peer.path(), &error)) << english(error).toStdString();
     SerialPort live;
     EXPECT_EQ(live.open(registration.linkPath()), PortError::None) << live.lastErrorText().toStdString();
 }

@@ -76,8 +76,8 @@ TEST_F(PortDiscoveryTest, LiveDisplaysAreListedAndWatchedStaleOnesGo)
 
     PtyPeer live, killed;
     DisplayRegistration registration;
-    QString error;
-    ASSERT_TRUE(registration.registerDisplay("Window sign", live.path(), &error)) << error.toStdString();
+    UserMessage error;
+    ASSERT_TRUE(registration.registerDisplay("Window sign", live.path(), &error)) << english(error).toStdString();
     const QString folder = simulatedDisplaysFolder();
     ASSERT_EQ(registration.linkPath(), folder + "/Window sign");
     // A display that was killed left its link; its terminal may be anyone's by now.
@@ -106,7 +106,7 @@ TEST_F(PortDiscoveryTest, ALinkToAnythingButOwnPseudoTerminalIsNotListed)
 {
     PtyPeer peer;
     DisplayRegistration registration;
-    QString error;
+    UserMessage error;
     ASSERT_TRUE(registration.registerDisplay("Planted", "/dev/null", &error));
     EXPECT_FALSE(listedNames().contains("Planted"));
     ASSERT_TRUE(registration.registerDisplay("Planted", "/dev/tty", &error));
@@ -118,14 +118,14 @@ TEST_F(PortDiscoveryTest, ALinkToAnythingButOwnPseudoTerminalIsNotListed)
 TEST_F(PortDiscoveryTest, AnUntrustworthyRegistrationFolderIsRefused)
 {
     PtyPeer peer;
-    QString error;
+    UserMessage error;
     // A symbolic link in the folder's place: refused, and the folder it points to is not touched.
     ASSERT_TRUE(QDir().mkpath(path("elsewhere")));
     ::chmod(QFile::encodeName(path("elsewhere")).constData(), 0755);
     ASSERT_TRUE(QFile::link(path("elsewhere"), path("lucebox")));
     DisplayRegistration registration;
     EXPECT_FALSE(registration.registerDisplay("Sign", peer.path(), &error));
-    EXPECT_TRUE(error.contains("symbolic link")) << error.toStdString();
+    EXPECT_EQ(error.key, MessageKey::RegistryIsLink) << english(error).toStdString();
     EXPECT_EQ(QFileInfo(path("elsewhere")).permissions() & QFile::ExeOther, QFile::ExeOther);
     EXPECT_TRUE(listedNames().isEmpty() || !listedNames().contains("Sign"));
     QFile::remove(path("lucebox"));
@@ -133,7 +133,7 @@ TEST_F(PortDiscoveryTest, AnUntrustworthyRegistrationFolderIsRefused)
     // A folder of our own that others may enter is closed before use.
     ASSERT_TRUE(QDir().mkpath(path("lucebox/ports")));
     ::chmod(QFile::encodeName(path("lucebox")).constData(), 0777);
-    ASSERT_TRUE(registration.registerDisplay("Sign", peer.path(), &error)) << error.toStdString();
+    ASSERT_TRUE(registration.registerDisplay("Sign", peer.path(), &error)) << english(error).toStdString();
     struct stat st;
     ASSERT_EQ(::stat(QFile::encodeName(path("lucebox")).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -143,7 +143,7 @@ TEST_F(PortDiscoveryTest, AnUntrustworthyRegistrationFolderIsRefused)
     if (::geteuid() != 0) GTEST_SKIP() << "making a folder of another user needs root";
     ASSERT_EQ(::chown(QFile::encodeName(path("lucebox")).constData(), 65534, 65534), 0);
     EXPECT_FALSE(registration.registerDisplay("Sign", peer.path(), &error));
-    EXPECT_TRUE(error.contains("another user")) << error.toStdString();
+    EXPECT_EQ(error.key, MessageKey::RegistryOthers) << english(error).toStdString();
     EXPECT_FALSE(listedNames().contains("Sign"));
 }
 

@@ -85,7 +85,7 @@ TEST_F(BitmapFileTest, AFileCutShortInsideItsPixelsIsUnreadable)
         ASSERT_FALSE(load(whole).isNull()) << bpp;
         const QByteArray cut = whole.left(whole.size() - 1);
         EXPECT_TRUE(load(cut).isNull()) << bpp << " bits, one byte short";
-        EXPECT_FALSE(decodeBmp(cut).error.isEmpty());
+        EXPECT_EQ(decodeBmp(cut).error.key, MessageKey::BmpDataShort);
         // As a row it counts as empty.
         ProjectRecord t;
         t.rows[0].enabled = 1;
@@ -195,13 +195,13 @@ TEST_F(BitmapFileTest, DeclaredSizesAreCheckedBeforeAnythingIsDone)
     EXPECT_TRUE(load(huge).isNull());
     QByteArray tall = infoBmp(8, 3801104, 8, 1, {qRgb(0, 0, 0)}, {}, hex("00 01"));
     EXPECT_TRUE(load(tall).isNull());
-    EXPECT_TRUE(decodeBmp(tall).error.contains("3801104"));
+    EXPECT_EQ(decodeBmp(tall).error.arguments.value(1), "3801104");
     // A tall RLE picture within the limits keeps only its top lines.
     QByteArray lines;
     for (int i = 0; i < 60000 - 1; ++i) lines += hex("00 00");
     lines += hex("02 01 00 01");
     const DecodedBitmap tallOk = decodeBmp(infoBmp(2, 60000, 8, 1, {qRgb(0, 0, 0), qRgb(255, 255, 255)}, {}, lines));
-    ASSERT_TRUE(tallOk.ok()) << tallOk.error.toStdString();
+    ASSERT_TRUE(tallOk.ok()) << english(tallOk.error).toStdString();
     EXPECT_EQ(tallOk.height, 60000);
     EXPECT_EQ(tallOk.top.height(), 16);
     EXPECT_EQ(pixelsOf(tallOk.top.copy(0, 0, 2, 1)), "##\n");

@@ -122,13 +122,22 @@ TEST_F(PictureProblemsTest, EachUnusablePictureSaysWhy)
         {"cut.png", png.left(png.size() / 2), MessageKey::PictureDamaged, true},
         {"cut.bmp", makeFilledBmp(16, 16, true).left(70), MessageKey::PictureDamaged, true},
     };
+    // The decoder's reason is a message of its own, worded in every language.
+    UserMessage cut;
+    saveFile(path("cut.bmp"), makeFilledBmp(16, 16, true).left(70));
+    loadPictureFile("cut.bmp", m_dir.path(), &cut);
+    ASSERT_EQ(cut.notes.size(), 1u);
+    EXPECT_EQ(cut.notes[0].key, MessageKey::BmpDataShort);
     for (const Case& c : cases) {
         if (!c.bytes.isNull()) saveFile(path(c.name), c.bytes);
         UserMessage problem;
         EXPECT_TRUE(loadPictureFile(c.name, m_dir.path(), &problem).isNull()) << c.name;
         EXPECT_EQ(problem.key, c.key) << c.name;
         EXPECT_EQ(problem.arguments, QStringList{c.name}) << "named as the row names it";
-        EXPECT_EQ(!problem.detail.isEmpty(), c.detail) << c.name << ": " << problem.detail.toStdString();
+        // Why, where the program or the system can say more: the system's or Qt's words as the
+        // detail, the BMP decoder's as a note in the language.
+        EXPECT_EQ(!problem.detail.isEmpty() || !problem.notes.empty(), c.detail)
+            << c.name << ": " << english(problem).toStdString();
     }
 }
 

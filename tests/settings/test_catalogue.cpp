@@ -178,10 +178,10 @@ TEST_F(CatalogueTest, TheChineseSectionWordsTheSystemsAndThePortsReasons)
     // Every reason a typed network address is refused for.
     for (const char* bad : {"http://sign:80", "tcp://[::1", "tcp://[::1]", "tcp://sign", "tcp://:80", "tcp://a b:1",
                             "tcp://f::1:80", "tcp://sign:0"}) {
-        AddressFault fault;
-        EXPECT_FALSE(parseNetworkAddress(QString::fromUtf8(bad), nullptr, &fault)) << bad;
-        EXPECT_FALSE(fault.reason.isEmpty()) << bad;
-        keys << fault.key;
+        UserMessage fault;
+        EXPECT_FALSE(parseNetworkAddress(QString::fromUtf8(bad), &fault)) << bad;
+        EXPECT_FALSE(fault.detail.isEmpty()) << bad;
+        keys << fault.detailKey;
     }
     for (const QString& key : keys) {
         ASSERT_FALSE(key.isEmpty());
