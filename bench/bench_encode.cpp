@@ -10,14 +10,14 @@ const QString kFace = QStringLiteral("DejaVu Sans");
 
 ProjectRecord textRows(const QStringList& texts)
 {
-    ProjectRecord t;
+    ProjectRecord record;
     for (int i = 0; i < texts.size(); ++i) {
-        t.rows[i].enabled = 1;
-        t.rows[i].content = texts[i];
-        t.rows[i].fontFace = kFace;
-        t.rows[i].fontWeight = 400;
+        record.rows[i].enabled = 1;
+        record.rows[i].content = texts[i];
+        record.rows[i].fontFace = kFace;
+        record.rows[i].fontWeight = 400;
     }
-    return t;
+    return record;
 }
 
 // Eight rows of 16-line text, each as long as fits in 512 columns: 64 bytes a line, 8192 bytes
@@ -37,10 +37,10 @@ ProjectRecord largestSet()
 
 void BM_BuildMessageData_Largest(benchmark::State& state)
 {
-    const ProjectRecord t = largestSet();
+    const ProjectRecord record = largestSet();
     MessageData data;
     for (auto _ : state) {
-        buildMessageData(t, data, nullptr);
+        buildMessageData(record, data, nullptr);
         benchmark::DoNotOptimize(data.bytes.data());
     }
     state.counters["bytes"] = double(data.bytes.size());
@@ -49,10 +49,10 @@ BENCHMARK(BM_BuildMessageData_Largest)->Unit(benchmark::kMillisecond);
 
 void BM_BuildMessageData_Typical(benchmark::State& state)
 {
-    const ProjectRecord t = textRows({QStringLiteral("Welcome"), QStringLiteral("Open 9-17")});
+    const ProjectRecord record = textRows({QStringLiteral("Welcome"), QStringLiteral("Open 9-17")});
     MessageData data;
     for (auto _ : state) {
-        buildMessageData(t, data, nullptr);
+        buildMessageData(record, data, nullptr);
         benchmark::DoNotOptimize(data.bytes.data());
     }
     state.counters["bytes"] = double(data.bytes.size());
@@ -63,10 +63,10 @@ void BM_RecountUsedColumns_8x1024(benchmark::State& state)
 {
     QString text;
     while (text.size() < 1024) text += QStringLiteral("The quick brown fox jumps over the lazy dog. ");
-    const ProjectRecord t = textRows(QStringList(8, text.left(1024)));
+    const ProjectRecord record = textRows(QStringList(8, text.left(1024)));
     int used = 0;
     for (auto _ : state) {
-        used = countUsedColumns(t);
+        used = countUsedColumns(record);
         benchmark::DoNotOptimize(used);
     }
     state.counters["columns"] = used;

@@ -17,19 +17,19 @@ namespace {
 // Row `row` through the preview's rendering, as wide as its content and overlay need.
 DotGrid renderRowAsPreview(const ProjectInput& input, int row)
 {
-    const ProjectRecord& t = input.table;
+    const ProjectRecord& record = input.record;
     PreviewContent content;
-    content.pixelHeight = effectivePixelHeight(t.pixelHeight);
-    content.contentType = t.rows[row].contentType == kContentText ? kContentText : kContentImage;
-    content.rotation = t.rotation;
-    content.overlay = t.rows[row].overlay;
-    content.content = t.rows[row].content;
-    content.faceName = t.rows[row].fontFace;
-    content.weight = t.rows[row].fontWeight;
-    content.pictureFolder = t.pictureFolder;
-    content.asSent = drawRowAsSent(t, row);
+    content.pixelHeight = effectivePixelHeight(record.pixelHeight);
+    content.contentType = record.rows[row].contentType == kContentText ? kContentText : kContentImage;
+    content.rotation = record.rotation;
+    content.overlay = record.rows[row].overlay;
+    content.content = record.rows[row].content;
+    content.faceName = record.rows[row].fontFace;
+    content.weight = record.rows[row].fontWeight;
+    content.pictureFolder = record.pictureFolder;
+    content.asSent = drawRowAsSent(record, row);
 
-    ProjectRecord enabled = t;
+    ProjectRecord enabled = record;
     enabled.rows[row].enabled = 1;
     const int width = int(measureRow(enabled, row));
     bool phase = false;
@@ -41,7 +41,7 @@ DotGrid renderRowAsPreview(const ProjectInput& input, int row)
     const int shown = std::max(width, content.asSent.width());
     const int cols = decodeOverlay(content.overlay).place == OverlayPlace::Left ? ow + shown : std::max(shown, ow);
     phase = false;
-    return renderPreviewRow(content, cols, input.logoImages, QDateTime::currentDateTime(), t.brightnessThreshold,
+    return renderPreviewRow(content, cols, input.logoImages, QDateTime::currentDateTime(), record.brightnessThreshold,
                             phase);
 }
 
@@ -101,7 +101,7 @@ int runRender(const QStringList& args)
     } else {
         MessageData data;
         UserMessage message;
-        if (!buildMessageData(input.table, data, &message)) {
+        if (!buildMessageData(input.record, data, &message)) {
             printMessage(message);
             return exitStatusFor(message.key);
         }
@@ -109,7 +109,7 @@ int runRender(const QStringList& args)
             printMessage(UserMessage(MessageKey::InputInvalid));
             return kExitInputRefused;
         }
-        const int h = effectivePixelHeight(input.table.pixelHeight);
+        const int h = effectivePixelHeight(input.record.pixelHeight);
         picture = paintDotGrid(unpackMessageData(data.bytes, data.rowLengths, h), dotStyleFor(configuration));
     }
     // The picture is made in memory and written whole, so a failure keeps the old one.

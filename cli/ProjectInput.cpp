@@ -29,20 +29,20 @@ bool loadProjectInput(const QString& path, const Configuration& configuration, P
     input = ProjectInput();
     Project project;
     if (!readProjectFile(path, project, input.logo, error)) return false;
-    input.table = recordFromProject(project, path, configuration);
+    input.record = recordFromProject(project, path, configuration);
     fillDefaultLogoFace(input.logo);
     // The logo's picture is read only when a row has a logo overlay.
     bool logoUsed = false;
-    for (const MessageRow& row : input.table.rows) logoUsed = logoUsed || isLogoOverlay(row.overlay);
-    if (logoUsed) input.logoImages = rebuildLogoImages(input.logo, input.table.pictureFolder);
-    input.pictureProblems = findPictureProblems(input.table, input.logo);
+    for (const MessageRow& row : input.record.rows) logoUsed = logoUsed || isLogoOverlay(row.overlay);
+    if (logoUsed) input.logoImages = rebuildLogoImages(input.logo, input.record.pictureFolder);
+    input.pictureProblems = findPictureProblems(input.record, input.logo);
     return true;
 }
 
 int buildInputImage(const ProjectInput& input, SignImage& image, bool refuseEmpty)
 {
     UserMessage message;
-    if (!buildSignImage(input.table, input.logoImages, image, &message)) {
+    if (!buildSignImage(input.record, input.logoImages, image, &message)) {
         printMessage(message);
         return exitStatusFor(message.key);
     }

@@ -12,7 +12,7 @@
 #include <vector>
 
 struct ProjectInput {
-    ProjectRecord table;
+    ProjectRecord record;
     LogoSettings logo;
     LogoImages logoImages;
     // The pictures that cannot be used: their rows are sent empty, the logo is missing.

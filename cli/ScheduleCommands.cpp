@@ -64,7 +64,7 @@ bool entryImage(const ScheduleEntry& e, const Configuration& configuration, Sign
     }
     ProjectInput input;
     if (!loadProjectInput(e.content, configuration, input, why) ||
-        !buildSignImage(input.table, input.logoImages, image, why))
+        !buildSignImage(input.record, input.logoImages, image, why))
         return false;
     if (image.isEmpty()) {
         *why = UserMessage(MessageKey::ScheduleShowsNothing, {e.content});

@@ -32,7 +32,7 @@ int runTransferCommand(const QStringList& args, TransferKind kind, const char* n
     work.kind = kind;
     if (ports.size() == 1) {
         // One sign: the port is opened before anything is built, as the window does it.
-        work.image = signImageOf(input.table, input.logoImages);
+        work.image = signImageOf(input.record, input.logoImages);
         return runOnSigns(ports, options, work, configuration);
     }
     // Many signs: the image is built and checked once, then every sign gets its own transfer.

@@ -362,15 +362,15 @@ void MessageForm::exchange(bool save)
 ProjectRecord MessageForm::controlSnapshot() const
 {
     // What an exchange from the controls would give, without changing the record.
-    ProjectRecord t = m_doc->record();
+    ProjectRecord record = m_doc->record();
     for (int i = 0; i < kRowCount; ++i) {
         const Qt::CheckState state = m_enable[i]->checkState();
-        t.rows[i].enabled = state == Qt::Checked ? 1 : state == Qt::PartiallyChecked ? 2 : 0;
-        t.rows[i].contentType = m_contentTypeList[i]->currentIndex();
-        t.rows[i].content = m_content[i]->text();
-        t.rows[i].overlay = m_overlayList[i]->currentIndex();
+        record.rows[i].enabled = state == Qt::Checked ? 1 : state == Qt::PartiallyChecked ? 2 : 0;
+        record.rows[i].contentType = m_contentTypeList[i]->currentIndex();
+        record.rows[i].content = m_content[i]->text();
+        record.rows[i].overlay = m_overlayList[i]->currentIndex();
     }
-    return t;
+    return record;
 }
 
 void MessageForm::showProject()

@@ -19,21 +19,21 @@ struct Bytes {
 
 Bytes build(const QString& file)
 {
-    ProjectRecord t;
-    t.rows[0].enabled = 1;
-    t.rows[0].contentType = kContentImage;
-    t.rows[0].content = file;
-    t.rows[1].enabled = 1;
-    t.rows[1].overlay = 13;
-    t.pixelHeight = 16;
+    ProjectRecord record;
+    record.rows[0].enabled = 1;
+    record.rows[0].contentType = kContentImage;
+    record.rows[0].content = file;
+    record.rows[1].enabled = 1;
+    record.rows[1].overlay = 13;
+    record.pixelHeight = 16;
     LogoSettings logo;
     logo.isImage = 1;
     logo.content = file;
     Bytes out;
     MessageData data;
-    if (buildMessageData(t, data, nullptr)) out.message = data.bytes;
+    if (buildMessageData(record, data, nullptr)) out.message = data.bytes;
     LogoData logoData;
-    if (buildLogoData(t, rebuildLogoImages(logo), 128, logoData, nullptr)) out.logo = logoData.bytes;
+    if (buildLogoData(record, rebuildLogoImages(logo), 128, logoData, nullptr)) out.logo = logoData.bytes;
     return out;
 }
 

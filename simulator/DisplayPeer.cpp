@@ -119,16 +119,16 @@ bool DisplayPeer::openLog(QString* error)
 
 bool DisplayPeer::openPseudoTerminal(QString* error)
 {
-    m_master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0) {
+    m_lineFd = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (m_lineFd < 0 || grantpt(m_lineFd) != 0 || unlockpt(m_lineFd) != 0) {
         if (error) *error = QStringLiteral("cannot make a pseudo-terminal: %1").arg(systemError());
         return false;
     }
-    ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
-    m_devicePath = QString::fromLocal8Bit(ptsname(m_master));
+    ::fcntl(m_lineFd, F_SETFL, ::fcntl(m_lineFd, F_GETFL) | O_NONBLOCK);
+    m_devicePath = QString::fromLocal8Bit(ptsname(m_lineFd));
     // The peer keeps the terminal's other end open too, so a host that closes its end between
     // transfers does not hang the line up.
-    m_slaveKeep = ::open(ptsname(m_master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    m_slaveKeep = ::open(ptsname(m_lineFd), O_RDWR | O_NOCTTY | O_CLOEXEC);
     struct termios tio;
     if (m_slaveKeep >= 0 && tcgetattr(m_slaveKeep, &tio) == 0) {
         cfmakeraw(&tio);
@@ -180,7 +180,7 @@ bool DisplayPeer::openListener(QString* error)
 
 void DisplayPeer::closeLine()
 {
-    for (int* fd : {&m_slaveKeep, &m_master, &m_listenFd}) {
+    for (int* fd : {&m_slaveKeep, &m_lineFd, &m_listenFd}) {
         if (*fd >= 0) ::close(*fd);
         *fd = -1;
     }
@@ -198,8 +198,8 @@ void DisplayPeer::run()
         struct pollfd fds[3];
         nfds_t n = 0;
         fds[n++] = {m_wake[0], POLLIN, 0};
-        const bool listening = m_listenFd >= 0 && m_master < 0;
-        if (m_master >= 0) fds[n++] = {m_master, POLLIN, 0};
+        const bool listening = m_listenFd >= 0 && m_lineFd < 0;
+        if (m_lineFd >= 0) fds[n++] = {m_lineFd, POLLIN, 0};
         if (listening) fds[n++] = {m_listenFd, POLLIN, 0};
         int timeout = -1;
         if (!m_replies.empty()) {
@@ -207,7 +207,7 @@ void DisplayPeer::run()
             // The last stretch is slept exactly; poll's milliseconds are too coarse for it.
             timeout = left > 2000 ? int((left - 1000) / 1000) : 0;
         }
-        if (m_listenFd >= 0 && m_master >= 0) {
+        if (m_listenFd >= 0 && m_lineFd >= 0) {
             // A client that holds the line without a word is let go, so the next one is served.
             const qint64 idleLeftMs = (m_lastClientUs + qint64(m_options.idleTimeoutS) * 1000000 - nowUs()) / 1000;
             if (idleLeftMs <= 0) {
@@ -226,7 +226,7 @@ void DisplayPeer::run()
                 if (client >= 0) {
                     const int on = 1;
                     ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-                    m_master = client;
+                    m_lineFd = client;
                     m_lastClientUs = nowUs();
                     std::lock_guard<std::mutex> lock(m_mutex);
                     m_peer.dropPending();
@@ -234,7 +234,7 @@ void DisplayPeer::run()
                 continue;
             }
             char buffer[4096];
-            const ssize_t got = ::read(m_master, buffer, sizeof buffer);
+            const ssize_t got = ::read(m_lineFd, buffer, sizeof buffer);
             if (got > 0) {
                 m_lastClientUs = nowUs();
                 takeIn(buffer, got, nowUs());
@@ -251,8 +251,8 @@ void DisplayPeer::run()
 void DisplayPeer::dropClient(const QString& why)
 {
     if (!why.isEmpty()) say(QStringLiteral("the client is let go: %1").arg(why));
-    ::close(m_master);
-    m_master = -1;
+    ::close(m_lineFd);
+    m_lineFd = -1;
     m_replies.clear();
     m_rxFreeUs = 0;
 }
@@ -323,11 +323,11 @@ void DisplayPeer::sendDue()
         m_replies.pop_front();
         // A reply the line does not take is a reply the host never gets, as from a real sign: the
         // host's time-out and retries deal with it, and a line that has gone reads as hung up next.
-        if (m_master >= 0) {
+        if (m_lineFd >= 0) {
             // On a socket a host that has gone is a failed send (never SIGPIPE).
             const ssize_t sent = m_listenFd >= 0
-                                     ? ::send(m_master, r.bytes.constData(), size_t(r.bytes.size()), MSG_NOSIGNAL)
-                                     : ::write(m_master, r.bytes.constData(), size_t(r.bytes.size()));
+                                     ? ::send(m_lineFd, r.bytes.constData(), size_t(r.bytes.size()), MSG_NOSIGNAL)
+                                     : ::write(m_lineFd, r.bytes.constData(), size_t(r.bytes.size()));
             if (sent < 0 && m_listenFd >= 0 && errno != EAGAIN && errno != EINTR) {
                 dropClient(QString());
                 continue;

@@ -91,7 +91,7 @@ private:
     mutable std::mutex m_mutex;  // guards m_peer (and its memory) between the line thread and the rest
     QElapsedTimer m_clock;
     std::atomic<qint64> m_lastChangeMs{0};
-    int m_master = -1;     // the pseudo-terminal's master, or the connected client's socket
+    int m_lineFd = -1;     // the line: the pseudo-terminal's master end, or the connected host's socket
     int m_slaveKeep = -1;  // keeps the terminal alive between the host's opens; its settings tell the line's
     int m_listenFd = -1;
     int m_wake[2] = {-1, -1};

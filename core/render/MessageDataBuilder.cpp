@@ -9,44 +9,44 @@
 
 namespace {
 
-bool isTextRow(const ProjectRecord& t, int row) { return t.rows[row].contentType == kContentText; }
+bool isTextRow(const ProjectRecord& record, int row) { return record.rows[row].contentType == kContentText; }
 
 // How row's text is drawn: its face and weight at the project's height and rotation.
-TextStyle textStyleOf(const ProjectRecord& t, int row)
+TextStyle textStyleOf(const ProjectRecord& record, int row)
 {
-    return {t.rows[row].fontFace, t.rows[row].fontWeight, effectivePixelHeight(t.pixelHeight),
-            unsigned(effectiveRotation(t.rotation))};
+    return {record.rows[row].fontFace, record.rows[row].fontWeight, effectivePixelHeight(record.pixelHeight),
+            unsigned(effectiveRotation(record.rotation))};
 }
 
 }  // namespace
 
-std::uint32_t measureRow(const ProjectRecord& t, int row)
+std::uint32_t measureRow(const ProjectRecord& record, int row)
 {
-    if (!t.rows[row].enabled) return 0;
-    const QString& text = t.rows[row].content;
+    if (!record.rows[row].enabled) return 0;
+    const QString& text = record.rows[row].content;
     if (text.isEmpty()) return 0;
-    if (!isTextRow(t, row)) {
-        const QImage image = loadPictureFile(text, t.pictureFolder);
+    if (!isTextRow(record, row)) {
+        const QImage image = loadPictureFile(text, record.pictureFolder);
         return image.isNull() ? 0 : std::uint32_t(image.width());
     }
-    return std::uint32_t(measureTextLine(text, textStyleOf(t, row)));
+    return std::uint32_t(measureTextLine(text, textStyleOf(record, row)));
 }
 
-int countUsedColumns(const ProjectRecord& t)
+int countUsedColumns(const ProjectRecord& record)
 {
     std::uint32_t used = 0;
-    for (int i = 0; i < kRowCount; ++i) used += measureRow(t, i);
+    for (int i = 0; i < kRowCount; ++i) used += measureRow(record, i);
     return int(used);
 }
 
-bool checkLimits(const ProjectRecord& t, RowLayout& layout, UserMessage* error)
+bool checkLimits(const ProjectRecord& record, RowLayout& layout, UserMessage* error)
 {
     layout = RowLayout();
     for (int i = 0; i < kRowCount; ++i) {
-        const std::uint64_t w = measureRow(t, i);
+        const std::uint64_t w = measureRow(record, i);
         const std::uint32_t L = std::uint32_t((w + 7) >> 3);
         const std::uint64_t P = std::uint64_t(L) << 3;
-        if (P > t.itemLimit) {
+        if (P > record.itemLimit) {
             if (error) *error = UserMessage(MessageKey::ExceedItemLimit, {QString::number(i + 1)});
             layout = RowLayout();
             return false;
@@ -56,8 +56,8 @@ bool checkLimits(const ProjectRecord& t, RowLayout& layout, UserMessage* error)
         layout.stride += L;
         layout.canvasWidth += std::uint32_t(P);
     }
-    const std::uint64_t total = std::uint64_t(effectivePixelHeight(t.pixelHeight)) * layout.stride;
-    if (total > t.bufferLimit) {
+    const std::uint64_t total = std::uint64_t(effectivePixelHeight(record.pixelHeight)) * layout.stride;
+    if (total > record.bufferLimit) {
         if (error) *error = UserMessage(MessageKey::ExceedTotalLimit);
         layout = RowLayout();
         return false;
@@ -66,55 +66,55 @@ bool checkLimits(const ProjectRecord& t, RowLayout& layout, UserMessage* error)
     return true;
 }
 
-void drawRow(QImage& canvas, const ProjectRecord& t, int row, int x)
+void drawRow(QImage& canvas, const ProjectRecord& record, int row, int x)
 {
-    const QString& text = t.rows[row].content;
+    const QString& text = record.rows[row].content;
     if (text.isEmpty()) return;
-    if (!isTextRow(t, row)) {
-        const QImage image = loadPictureFile(text, t.pictureFolder);
+    if (!isTextRow(record, row)) {
+        const QImage image = loadPictureFile(text, record.pictureFolder);
         if (!image.isNull()) copyPixels(canvas, image, x, 0);
         return;
     }
-    drawTextLine(canvas, text, textStyleOf(t, row), QPoint(x, 0));
+    drawTextLine(canvas, text, textStyleOf(record, row), QPoint(x, 0));
 }
 
 namespace {
 
 // Draws every row that has columns at its place in the message data's canvas, side by side.
-void drawRowsSideBySide(QImage& canvas, const ProjectRecord& t, const RowLayout& layout)
+void drawRowsSideBySide(QImage& canvas, const ProjectRecord& record, const RowLayout& layout)
 {
     int x = 0;
     for (int i = 0; i < kRowCount; ++i) {
-        if (layout.paddedWidths[i] > 0) drawRow(canvas, t, i, x);
+        if (layout.paddedWidths[i] > 0) drawRow(canvas, record, i, x);
         x += int(layout.paddedWidths[i]);
     }
 }
 
 }  // namespace
 
-QImage drawRowAsSent(const ProjectRecord& t, int row)
+QImage drawRowAsSent(const ProjectRecord& record, int row)
 {
     RowLayout layout;
-    if (!checkLimits(t, layout, nullptr) || layout.paddedWidths[row] == 0) return QImage();
+    if (!checkLimits(record, layout, nullptr) || layout.paddedWidths[row] == 0) return QImage();
     // Every row is drawn, as the build draws them: a glyph may reach past an empty row too.
-    QImage canvas(int(layout.canvasWidth), effectivePixelHeight(t.pixelHeight), QImage::Format_RGB32);
+    QImage canvas(int(layout.canvasWidth), effectivePixelHeight(record.pixelHeight), QImage::Format_RGB32);
     if (canvas.isNull()) return QImage();
     canvas.fill(Qt::black);
-    drawRowsSideBySide(canvas, t, layout);
+    drawRowsSideBySide(canvas, record, layout);
     int start = 0;
     for (int i = 0; i < row; ++i) start += int(layout.paddedWidths[i]);
     return canvas.copy(start, 0, int(layout.paddedWidths[row]), canvas.height());
 }
 
-bool buildMessageData(const ProjectRecord& t, MessageData& out, UserMessage* error)
+bool buildMessageData(const ProjectRecord& record, MessageData& out, UserMessage* error)
 {
     out = MessageData();
     RowLayout layout;
-    if (!checkLimits(t, layout, error)) return false;
+    if (!checkLimits(record, layout, error)) return false;
     out.rowLengths = layout.rowLengths;
     if (layout.total == 0) return true;
 
-    const int h = effectivePixelHeight(t.pixelHeight);
+    const int h = effectivePixelHeight(record.pixelHeight);
     QImage canvas;
     try {
         if (layout.total > std::uint32_t(std::numeric_limits<int>::max()) ||
@@ -129,8 +129,8 @@ bool buildMessageData(const ProjectRecord& t, MessageData& out, UserMessage* err
         return false;
     }
     canvas.fill(Qt::black);
-    drawRowsSideBySide(canvas, t, layout);
-    packDotMatrix(canvas, int(layout.canvasWidth), h, t.brightnessThreshold,
+    drawRowsSideBySide(canvas, record, layout);
+    packDotMatrix(canvas, int(layout.canvasWidth), h, record.brightnessThreshold,
                   reinterpret_cast<std::uint8_t*>(out.bytes.data()), int(layout.stride));
     return true;
 }

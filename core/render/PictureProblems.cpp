@@ -3,18 +3,18 @@
 #include "core/render/LogoDataBuilder.h"
 #include "core/render/PictureFile.h"
 
-std::vector<PictureProblem> findPictureProblems(const ProjectRecord& table, const LogoSettings& logo)
+std::vector<PictureProblem> findPictureProblems(const ProjectRecord& record, const LogoSettings& logo)
 {
     std::vector<PictureProblem> problems;
-    auto check = [&problems, &table](int row, const QString& content) {
+    auto check = [&problems, &record](int row, const QString& content) {
         UserMessage reason;
-        if (loadPictureFile(content, table.pictureFolder, &reason).isNull()) problems.push_back({row, reason});
+        if (loadPictureFile(content, record.pictureFolder, &reason).isNull()) problems.push_back({row, reason});
     };
     for (int i = 0; i < kRowCount; ++i) {
-        const MessageRow& row = table.rows[i];
+        const MessageRow& row = record.rows[i];
         if (row.enabled && row.contentType != kContentText && !row.content.isEmpty()) check(i, row.content);
     }
-    if (logo.isImage && !logo.content.isEmpty() && anyRowShowsLogo(table)) check(-1, logo.content);
+    if (logo.isImage && !logo.content.isEmpty() && anyRowShowsLogo(record)) check(-1, logo.content);
     return problems;
 }
 

@@ -17,7 +17,7 @@ struct PictureProblem {
 };
 
 // The problems of the enabled picture rows with a file named, in row order, then the logo's.
-std::vector<PictureProblem> findPictureProblems(const ProjectRecord& table, const LogoSettings& logo);
+std::vector<PictureProblem> findPictureProblems(const ProjectRecord& record, const LogoSettings& logo);
 
 // A problem in the words of a language section: "Row 2: sale.bmp does not exist."
 QString pictureProblemText(const QString& section, const PictureProblem& problem,

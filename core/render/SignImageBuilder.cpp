@@ -15,19 +15,19 @@ std::array<std::uint8_t, kRowCount> encodeOverlays(const Project& s)
     return out;
 }
 
-bool buildSignImage(const ProjectRecord& table, const LogoImages& logoImages, SignImage& out, UserMessage* error)
+bool buildSignImage(const ProjectRecord& record, const LogoImages& logoImages, SignImage& out, UserMessage* error)
 {
     out = SignImage();
-    if (!buildLogoData(table, logoImages, table.brightnessThreshold, out.logo, error)) return false;
-    if (!buildMessageData(table, out.message, error)) {
+    if (!buildLogoData(record, logoImages, record.brightnessThreshold, out.logo, error)) return false;
+    if (!buildMessageData(record, out.message, error)) {
         out = SignImage();
         return false;
     }
-    out.rowAttributes = encodeRowAttributes(table);
-    out.overlays = encodeOverlays(table);
-    out.pixelHeight = std::uint8_t(effectivePixelHeight(table.pixelHeight));
-    out.brightness = std::uint8_t(effectiveBrightness(table.brightness));
-    for (const MessageRow& row : table.rows)
+    out.rowAttributes = encodeRowAttributes(record);
+    out.overlays = encodeOverlays(record);
+    out.pixelHeight = std::uint8_t(effectivePixelHeight(record.pixelHeight));
+    out.brightness = std::uint8_t(effectiveBrightness(record.brightness));
+    for (const MessageRow& row : record.rows)
         if (row.overlay != 0) out.anyOverlayChosen = true;
     return true;
 }

@@ -17,7 +17,7 @@ std::array<std::uint8_t, kRowCount> encodeOverlays(const Project& state);
 
 // Builds the logo data, then the message data, from the record (a snapshot freshly taken from
 // the form) and the logo pictures. Fails with the builders' messages.
-bool buildSignImage(const ProjectRecord& table, const LogoImages& logoImages, SignImage& out, UserMessage* error);
+bool buildSignImage(const ProjectRecord& record, const LogoImages& logoImages, SignImage& out, UserMessage* error);
 
 // A source that builds the image from copies of the snapshot and the logo pictures when the
 // transfer asks for it (on the transfer's own thread).

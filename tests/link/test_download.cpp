@@ -23,14 +23,14 @@ protected:
         s.height = 2;
         s.bitsPerPixel = 24;
         s.pixels = {{0xFFFFFFFF, 0xFF000000, 0xFFFFFFFF}, {0xFF000000, 0xFFFFFFFF, 0xFF000000}};
-        table.pixelHeight = 12;
-        table.rows[0].enabled = 1;
-        table.rows[0].contentType = kContentImage;
-        table.rows[0].content = saveFile(path("row.bmp"), makeBmp(s));
-        table.rows[0].effect = 2;
-        table.rows[0].speed = 3;
-        table.rows[1].enabled = 1;
-        table.rows[1].overlay = 13;
+        record.pixelHeight = 12;
+        record.rows[0].enabled = 1;
+        record.rows[0].contentType = kContentImage;
+        record.rows[0].content = saveFile(path("row.bmp"), makeBmp(s));
+        record.rows[0].effect = 2;
+        record.rows[0].speed = 3;
+        record.rows[1].enabled = 1;
+        record.rows[1].overlay = 13;
         LogoSettings logo;
         logo.isImage = 1;
         logo.content = saveFile(path("logo.bmp"), makeFilledBmp(8, 12, true));
@@ -52,11 +52,11 @@ protected:
         hooks.pump = [&] {
             if (pumpAction) pumpAction(stop);
         };
-        return runTransfer(signImageOf(table, logoImages), kind, target, hooks, stop, [] { return kJan14; });
+        return runTransfer(signImageOf(record, logoImages), kind, target, hooks, stop, [] { return kJan14; });
     }
 
 public:
-    ProjectRecord table;
+    ProjectRecord record;
     LogoImages logoImages;
     LinkTarget target;
     StopToken stop;
@@ -110,9 +110,9 @@ TEST_F(DownloadTest, SendDiffersOnlyInTheFirstByteOfCommand1)
 TEST_F(DownloadTest, StopBetweenChunksEndsQuietlyAndRestores)
 {
     // 100 bytes of message data: four chunks of command 4.
-    table.pixelHeight = 16;
-    table.rows[0].content = saveFile(path("wide.bmp"), makeFilledBmp(48, 16, true));
-    table.rows[1].overlay = 0;
+    record.pixelHeight = 16;
+    record.rows[0].content = saveFile(path("wide.bmp"), makeFilledBmp(48, 16, true));
+    record.rows[1].overlay = 0;
     int frames = 0;
     PtyPeer peer;
     const TransferOutcome outcome = transfer(peer, TransferKind::Download, [&](StopToken& stopToken) {
@@ -131,10 +131,10 @@ TEST_F(DownloadTest, StopBetweenChunksEndsQuietlyAndRestores)
 TEST_F(DownloadTest, ChunkProgressAndTheSkippedCommands)
 {
     // 96 bytes of message data at 16 lines (six bytes a line): three full chunks.
-    table.pixelHeight = 16;
-    table.rows[0].content = saveFile(path("wide.bmp"), makeFilledBmp(48, 16, true));
-    table.rows[1].overlay = 0;
-    table.rows[2].overlay = 1;  // a clock on a disabled row: sent as 0
+    record.pixelHeight = 16;
+    record.rows[0].content = saveFile(path("wide.bmp"), makeFilledBmp(48, 16, true));
+    record.rows[1].overlay = 0;
+    record.rows[2].overlay = 1;  // a clock on a disabled row: sent as 0
     PtyPeer peer;
     ASSERT_EQ(transfer(peer, TransferKind::Download).result, LINK_OK);
     // 25 + 1280k / 96 after chunks 1 and 2, 65 after the last; no command 8.
@@ -146,8 +146,8 @@ TEST_F(DownloadTest, ChunkProgressAndTheSkippedCommands)
 
 TEST_F(DownloadTest, NoMessageDataButAClock)
 {
-    table.rows[0].enabled = 0;
-    table.rows[1].overlay = 3;
+    record.rows[0].enabled = 0;
+    record.rows[1].overlay = 3;
     PtyPeer peer;
     ASSERT_EQ(transfer(peer, TransferKind::Download).result, LINK_OK);
     QList<int> commands;
@@ -169,7 +169,7 @@ TEST_F(DownloadTest, RefusalsBeforeAnythingIsSent)
         {"no port", [](DownloadTest& t) { t.target.portPath.clear(); }, "NO_PORT_FOUND"},
         {"absent port", [](DownloadTest& t) { t.target.portPath = "/dev/absent-tty"; }, "PORT_NOT_CONNECTED"},
         {"not a serial line", [](DownloadTest& t) { t.target.portPath = "/dev/null"; }, "OPEN_PORT_FAILED"},
-        {"nothing to send", [](DownloadTest& t) { t.table = ProjectRecord(); }, "INPUT_INVALID"},
+        {"nothing to send", [](DownloadTest& t) { t.record = ProjectRecord(); }, "INPUT_INVALID"},
         {"logo missing", [](DownloadTest& t) { t.logoImages = LogoImages(); }, "LOGO_INVALID"},
     };
     for (const auto& c : cases) {
@@ -177,7 +177,7 @@ TEST_F(DownloadTest, RefusalsBeforeAnythingIsSent)
         target.portPath = peer.path();
         c.setup(*this);
         LinkHooks hooks;
-        const TransferOutcome outcome = runTransfer(signImageOf(table, logoImages), TransferKind::Download, target,
+        const TransferOutcome outcome = runTransfer(signImageOf(record, logoImages), TransferKind::Download, target,
                                                     hooks, stop, [] { return kJan14; });
         EXPECT_EQ(outcome.kind, TransferOutcome::Refused) << c.name;
         EXPECT_EQ(keyName(outcome.refusal.key).toStdString(), c.key) << c.name;
@@ -269,10 +269,10 @@ TEST_F(DownloadTest, ChangesDuringATransferDoNotReachTheSign)
     int pumps = 0;
     const TransferOutcome outcome = transfer(peer, TransferKind::Download, [&](StopToken&) {
         if (++pumps == 2) {
-            table.pixelHeight = 16;
-            table.brightness = 1;
-            table.rows[1].overlay = 0;
-            table.rows[0].effect = 7;
+            record.pixelHeight = 16;
+            record.brightness = 1;
+            record.rows[1].overlay = 0;
+            record.rows[0].effect = 7;
         }
     });
     ASSERT_EQ(outcome.result, LINK_OK);

@@ -57,17 +57,17 @@ class ExportTest : public TempDirTest {
 protected:
     ProjectRecord imageRows()
     {
-        ProjectRecord t;
-        t.pixelHeight = 16;
-        t.brightness = 5;
-        t.rows[0].enabled = t.rows[3].enabled = 1;
-        t.rows[0].contentType = t.rows[3].contentType = kContentImage;
-        t.rows[0].content = saveFile(path("a.bmp"), makeFilledBmp(10, 16, true));  // L 2
-        t.rows[3].content = saveFile(path("b.bmp"), makeFilledBmp(3, 16, false));  // L 1
-        t.rows[0].effect = 2;
-        t.rows[0].speed = 1;
-        t.rows[3].border = 1;
-        return t;
+        ProjectRecord record;
+        record.pixelHeight = 16;
+        record.brightness = 5;
+        record.rows[0].enabled = record.rows[3].enabled = 1;
+        record.rows[0].contentType = record.rows[3].contentType = kContentImage;
+        record.rows[0].content = saveFile(path("a.bmp"), makeFilledBmp(10, 16, true));  // L 2
+        record.rows[3].content = saveFile(path("b.bmp"), makeFilledBmp(3, 16, false));  // L 1
+        record.rows[0].effect = 2;
+        record.rows[0].speed = 1;
+        record.rows[3].border = 1;
+        return record;
     }
 };
 
@@ -96,14 +96,14 @@ TEST_F(ExportTest, LogoAreaWithAndWithoutFill)
         int logoBytes;
     } cases[] = {{64, 16, "0008", 128}, {40, 12, "0005", 60}};
     for (const auto& c : cases) {
-        ProjectRecord t = imageRows();
-        t.pixelHeight = c.height;
-        t.rows[0].overlay = 14;
+        ProjectRecord record = imageRows();
+        record.pixelHeight = c.height;
+        record.rows[0].overlay = 14;
         LogoSettings logo;
         logo.isImage = 1;
         logo.content = saveFile(path("logo.bmp"), makeFilledBmp(c.logoWidth, c.height, true));
         SignImage image;
-        ASSERT_TRUE(buildSignImage(t, rebuildLogoImages(logo), image, nullptr));
+        ASSERT_TRUE(buildSignImage(record, rebuildLogoImages(logo), image, nullptr));
         const QByteArray bytes = buildExportFile(image, kJan14);
         EXPECT_EQ(bytes.mid(16, 2).toHex(), c.w);
         EXPECT_EQ(bytes.mid(8, 1).toHex(), "0e");

@@ -7,42 +7,42 @@ class ProjectTest : public TempDirTest {};
 
 TEST_F(ProjectTest, ANewRecordHasTheDefaults)
 {
-    ProjectRecord t;
+    ProjectRecord record;
     for (int i = 0; i < kRowCount; ++i) {
-        EXPECT_EQ(t.rows[i].enabled, 0);
-        EXPECT_EQ(t.rows[i].contentType, 0);
-        EXPECT_EQ(t.rows[i].speed, 0);
-        EXPECT_EQ(t.rows[i].effect, 0);
-        EXPECT_EQ(t.rows[i].overlay, 0);
-        EXPECT_EQ(t.rows[i].blink, 0);
-        EXPECT_EQ(t.rows[i].border, 0);
-        EXPECT_TRUE(t.rows[i].content.isEmpty());
-        EXPECT_TRUE(t.rows[i].fontFace.isEmpty());
-        EXPECT_EQ(t.rows[i].fontWeight, 0);
+        EXPECT_EQ(record.rows[i].enabled, 0);
+        EXPECT_EQ(record.rows[i].contentType, 0);
+        EXPECT_EQ(record.rows[i].speed, 0);
+        EXPECT_EQ(record.rows[i].effect, 0);
+        EXPECT_EQ(record.rows[i].overlay, 0);
+        EXPECT_EQ(record.rows[i].blink, 0);
+        EXPECT_EQ(record.rows[i].border, 0);
+        EXPECT_TRUE(record.rows[i].content.isEmpty());
+        EXPECT_TRUE(record.rows[i].fontFace.isEmpty());
+        EXPECT_EQ(record.rows[i].fontWeight, 0);
     }
-    EXPECT_EQ(t.pixelHeight, 16);
-    EXPECT_EQ(t.rotation, 0);
-    EXPECT_EQ(t.brightness, 3);
+    EXPECT_EQ(record.pixelHeight, 16);
+    EXPECT_EQ(record.rotation, 0);
+    EXPECT_EQ(record.brightness, 3);
 }
 
 TEST_F(ProjectTest, NoConfigurationSectionGivesAllDefaults)
 {
     useSettings("[LANGUAGE]\nLANGUAGE_COUNT=1\n");
     const Configuration c = Configuration::read();
-    ProjectRecord t;
-    t.applyLimits(c);
+    ProjectRecord record;
+    record.applyLimits(c);
     EXPECT_TRUE(c.serialPort.isEmpty());
     EXPECT_EQ(c.baudRate, 9600u);
     EXPECT_EQ(c.timeoutMs, 100u);
-    EXPECT_EQ(t.bufferLimit, 8192u);
-    EXPECT_EQ(t.bufferBits(), 65536u);
-    EXPECT_EQ(t.itemLimit, 2048u);
+    EXPECT_EQ(record.bufferLimit, 8192u);
+    EXPECT_EQ(record.bufferBits(), 65536u);
+    EXPECT_EQ(record.itemLimit, 2048u);
     EXPECT_EQ(c.retryTimes, 3u);
-    EXPECT_EQ(t.brightnessThreshold, 128);
+    EXPECT_EQ(record.brightnessThreshold, 128);
     EXPECT_EQ(c.compatibleMode, 1u);
-    EXPECT_EQ(t.capacityColumns(), 4096u);
-    t.pixelHeight = 12;
-    EXPECT_EQ(t.capacityColumns(), 5461u);
+    EXPECT_EQ(record.capacityColumns(), 4096u);
+    record.pixelHeight = 12;
+    EXPECT_EQ(record.capacityColumns(), 5461u);
 }
 
 TEST_F(ProjectTest, ConfiguredValuesAndTheirRules)
@@ -51,15 +51,15 @@ TEST_F(ProjectTest, ConfiguredValuesAndTheirRules)
         "[CONFIGURATION]\nSERIAL_PORT=/dev/ttyUSB1\nRETRY_TIMES=0\nBRIGHTNESS_THRESHOLD=300\nBUFFER_LIMIT=1000\n"
         "BAUDRATE=115200\nCOMPATIBLE_MODE=0\n");
     Configuration c = Configuration::read();
-    ProjectRecord t;
-    t.applyLimits(c);
+    ProjectRecord record;
+    record.applyLimits(c);
     EXPECT_EQ(c.serialPort, "/dev/ttyUSB1");
     EXPECT_EQ(c.retryTimes, 0xFFFFFFFFu);
-    EXPECT_EQ(t.brightnessThreshold, 44);
-    EXPECT_EQ(t.bufferBits(), 8000u);
-    EXPECT_EQ(t.capacityColumns(), 500u);
-    t.pixelHeight = 12;
-    EXPECT_EQ(t.capacityColumns(), 666u);
+    EXPECT_EQ(record.brightnessThreshold, 44);
+    EXPECT_EQ(record.bufferBits(), 8000u);
+    EXPECT_EQ(record.capacityColumns(), 500u);
+    record.pixelHeight = 12;
+    EXPECT_EQ(record.capacityColumns(), 666u);
     EXPECT_EQ(c.baudRate, 115200u);
     EXPECT_EQ(c.compatibleMode, 0u);
 

@@ -87,11 +87,11 @@ TEST_F(BitmapFileTest, AFileCutShortInsideItsPixelsIsUnreadable)
         EXPECT_TRUE(load(cut).isNull()) << bpp << " bits, one byte short";
         EXPECT_EQ(decodeBmp(cut).error.key, MessageKey::BmpDataShort);
         // As a row it counts as empty.
-        ProjectRecord t;
-        t.rows[0].enabled = 1;
-        t.rows[0].contentType = kContentImage;
-        t.rows[0].content = saveFile(path("cut.bmp"), cut);
-        EXPECT_EQ(measureRow(t, 0), 0u);
+        ProjectRecord record;
+        record.rows[0].enabled = 1;
+        record.rows[0].contentType = kContentImage;
+        record.rows[0].content = saveFile(path("cut.bmp"), cut);
+        EXPECT_EQ(measureRow(record, 0), 0u);
     }
 }
 

@@ -37,17 +37,17 @@ protected:
     void SetUp() override
     {
         TempDirTest::SetUp();
-        table.pixelHeight = 12;
+        record.pixelHeight = 12;
     }
     void imageRow(int row, const QString& file)
     {
-        table.rows[row].enabled = 1;
-        table.rows[row].contentType = kContentImage;
-        table.rows[row].content = file;
+        record.rows[row].enabled = 1;
+        record.rows[row].contentType = kContentImage;
+        record.rows[row].content = file;
     }
     QString bmp(const QString& name, const QByteArray& bytes) { return saveFile(path(name), bytes); }
 
-    ProjectRecord table;
+    ProjectRecord record;
 };
 
 TEST_F(MessageDataTest, TheWorkedExample)
@@ -61,11 +61,11 @@ TEST_F(MessageDataTest, TheWorkedExample)
     row0.pixels[0][0] = row0.pixels[0][9] = 0xFFFFFFFF;
     imageRow(0, bmp("row0.bmp", makeBmp(row0)));
     imageRow(2, bmp("row2.bmp", makeFilledBmp(3, 12, false)));
-    table.rows[1].content = "disabled rows count nothing";
+    record.rows[1].content = "disabled rows count nothing";
 
     MessageData data;
     UserMessage error;
-    ASSERT_TRUE(buildMessageData(table, data, &error)) << keyName(error.key).toStdString();
+    ASSERT_TRUE(buildMessageData(record, data, &error)) << keyName(error.key).toStdString();
     EXPECT_EQ(data.rowLengths, (RowLengths{2, 0, 1, 0, 0, 0, 0, 0}));
     QByteArray want = hex("7F BF FF");
     for (int line = 1; line < 12; ++line) want += hex("FF FF FF");
@@ -80,7 +80,7 @@ TEST_F(MessageDataTest, PicturesOfEveryDepthAndLineOrder)
             const QString name = QStringLiteral("c%1%2.bmp").arg(bpp).arg(topDown ? "td" : "bu");
             imageRow(0, bmp(name, makeBmp(checker3x2(bpp, topDown))));
             MessageData data;
-            ASSERT_TRUE(buildMessageData(table, data, nullptr)) << name.toStdString();
+            ASSERT_TRUE(buildMessageData(record, data, nullptr)) << name.toStdString();
             EXPECT_EQ(data.bytes.toHex(' '), want.toHex(' ')) << name.toStdString();
             EXPECT_EQ(data.rowLengths[0], 1u);
         }
@@ -90,12 +90,12 @@ TEST_F(MessageDataTest, PicturesOfEveryDepthAndLineOrder)
 TEST_F(MessageDataTest, TallAndShortPicturesAndPadding)
 {
     // 16 x 20, all white, at 16 lines: only the top 16 lines count; two bytes, no padding.
-    table.pixelHeight = 16;
+    record.pixelHeight = 16;
     imageRow(0, bmp("tall.bmp", makeFilledBmp(16, 20, true)));
     // 1 x 4, white: one byte per line, seven dark padding bits, lines below it dark.
     imageRow(1, bmp("short.bmp", makeFilledBmp(1, 4, true)));
     MessageData data;
-    ASSERT_TRUE(buildMessageData(table, data, nullptr));
+    ASSERT_TRUE(buildMessageData(record, data, nullptr));
     EXPECT_EQ(data.rowLengths, (RowLengths{2, 1, 0, 0, 0, 0, 0, 0}));
     ASSERT_EQ(data.bytes.size(), 48);
     for (int line = 0; line < 16; ++line)
@@ -109,18 +109,18 @@ TEST_F(MessageDataTest, MissingOrBrokenPicturesCountAsEmpty)
     imageRow(2, bmp("broken.bmp", makeFilledBmp(8, 12, true).left(40)));
     imageRow(3, bmp("ok2.bmp", makeFilledBmp(8, 12, true)));
     MessageData data;
-    ASSERT_TRUE(buildMessageData(table, data, nullptr));
+    ASSERT_TRUE(buildMessageData(record, data, nullptr));
     EXPECT_EQ(data.rowLengths, (RowLengths{1, 0, 0, 1, 0, 0, 0, 0}));
     EXPECT_EQ(data.bytes, QByteArray(24, '\0'));
-    EXPECT_EQ(countUsedColumns(table), 16);
+    EXPECT_EQ(countUsedColumns(record), 16);
 }
 
 TEST_F(MessageDataTest, NothingEnabledIsSuccessWithoutData)
 {
-    table.rows[0].content = "text but not enabled";
-    table.rows[1].enabled = 1;  // enabled but empty
+    record.rows[0].content = "text but not enabled";
+    record.rows[1].enabled = 1;  // enabled but empty
     MessageData data;
-    ASSERT_TRUE(buildMessageData(table, data, nullptr));
+    ASSERT_TRUE(buildMessageData(record, data, nullptr));
     EXPECT_TRUE(data.bytes.isEmpty());
     EXPECT_EQ(data.rowLengths, RowLengths{});
 }
@@ -139,15 +139,15 @@ TEST_F(MessageDataTest, ColumnLimitBoundaries)
         {{2, 5}, "EXCEED_ITEM_LIMIT", "3"},
     };
     for (const auto& c : cases) {
-        table = ProjectRecord();
-        table.pixelHeight = 12;
-        table.bufferLimit = 1u << 20;
+        record = ProjectRecord();
+        record.pixelHeight = 12;
+        record.bufferLimit = 1u << 20;
         imageRow(0, ok);
         for (int r : c.tooWideRows)
             if (r >= 0) imageRow(r, tooWide);
         RowLayout layout;
         UserMessage error;
-        const bool passed = checkLimits(table, layout, &error);
+        const bool passed = checkLimits(record, layout, &error);
         EXPECT_EQ(passed, c.message[0] == 0);
         EXPECT_EQ(passed ? std::string() : keyName(error.key).toStdString(), c.message);
         EXPECT_EQ(passed ? std::string() : error.arguments.value(0).toStdString(), c.row);
@@ -171,8 +171,8 @@ TEST_F(MessageDataTest, ByteLimitBoundaries)
         {12, 1368, false},  // stride 683: 8196 bytes
     };
     for (const auto& c : cases) {
-        table = ProjectRecord();
-        table.pixelHeight = c.height;
+        record = ProjectRecord();
+        record.pixelHeight = c.height;
         imageRow(0, wide);
         imageRow(1, wide);
         if (c.extraColumns > 0) {
@@ -181,7 +181,7 @@ TEST_F(MessageDataTest, ByteLimitBoundaries)
         }
         RowLayout layout;
         UserMessage error;
-        EXPECT_EQ(checkLimits(table, layout, &error), c.passes) << c.height << " " << c.extraColumns;
+        EXPECT_EQ(checkLimits(record, layout, &error), c.passes) << c.height << " " << c.extraColumns;
         if (!c.passes) {
             EXPECT_EQ(error.key, MessageKey::ExceedTotalLimit);
         }
@@ -235,33 +235,33 @@ TEST_F(MessageDataTest, ARowAsSentHoldsWhatItsNeighboursGlyphsReachIntoIt)
 {
     // Turned characters overhang their cells; the rows are drawn side by side unclipped, so the
     // sign's columns of a row may hold a neighbour's dots.
-    table.pixelHeight = 16;
+    record.pixelHeight = 16;
     const char* texts[] = {"AV Wa.", "ij"};
     for (int row = 0; row < 2; ++row) {
-        table.rows[row].enabled = 1;
-        table.rows[row].content = QString::fromUtf8(texts[row]);
-        table.rows[row].fontFace = "DejaVu Serif";
-        table.rows[row].fontWeight = 700;
+        record.rows[row].enabled = 1;
+        record.rows[row].content = QString::fromUtf8(texts[row]);
+        record.rows[row].fontFace = "DejaVu Serif";
+        record.rows[row].fontWeight = 700;
     }
     int differsWhenDrawnAlone = 0;
     for (int rotation : {0, 90, 180, 270}) {
-        table.rotation = rotation;
+        record.rotation = rotation;
         MessageData data;
-        ASSERT_TRUE(buildMessageData(table, data, nullptr));
+        ASSERT_TRUE(buildMessageData(record, data, nullptr));
         for (int row = 0; row < 2; ++row) {
             const DotGrid sent = unpackMessageData(data.bytes, data.rowLengths, 16, row);
-            const QImage asSent = drawRowAsSent(table, row);
-            EXPECT_EQ(dotsFromImage(asSent, table.brightnessThreshold), sent) << rotation << " row " << row;
+            const QImage asSent = drawRowAsSent(record, row);
+            EXPECT_EQ(dotsFromImage(asSent, record.brightnessThreshold), sent) << rotation << " row " << row;
 
             QImage alone(asSent.width(), 16, QImage::Format_RGB32);
             alone.fill(Qt::black);
-            drawRow(alone, table, row, 0);
-            if (dotsFromImage(alone, table.brightnessThreshold) != sent) ++differsWhenDrawnAlone;
+            drawRow(alone, record, row, 0);
+            if (dotsFromImage(alone, record.brightnessThreshold) != sent) ++differsWhenDrawnAlone;
         }
     }
     EXPECT_GT(differsWhenDrawnAlone, 0) << "the case shows a row drawn alone is not what the sign gets";
-    table.rows[1].enabled = 0;
-    EXPECT_TRUE(drawRowAsSent(table, 1).isNull()) << "a row that is off is not sent";
+    record.rows[1].enabled = 0;
+    EXPECT_TRUE(drawRowAsSent(record, 1).isNull()) << "a row that is off is not sent";
 }
 
 }  // namespace

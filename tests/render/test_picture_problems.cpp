@@ -144,33 +144,33 @@ TEST_F(PictureProblemsTest, EachUnusablePictureSaysWhy)
 TEST_F(PictureProblemsTest, TheProblemsOfAProjectNameTheirRowsAndTheLogo)
 {
     saveFile(path("good.bmp"), makeFilledBmp(8, 16, true));
-    ProjectRecord t;
-    t.pictureFolder = m_dir.path();
-    auto picture = [&t](int row, const char* file, int enabled = 1) {
-        t.rows[row].enabled = enabled;
-        t.rows[row].contentType = kContentImage;
-        t.rows[row].content = QString::fromUtf8(file);
+    ProjectRecord record;
+    record.pictureFolder = m_dir.path();
+    auto picture = [&record](int row, const char* file, int enabled = 1) {
+        record.rows[row].enabled = enabled;
+        record.rows[row].contentType = kContentImage;
+        record.rows[row].content = QString::fromUtf8(file);
     };
     picture(0, "good.bmp");
     picture(1, "nothere.bmp");
     picture(2, "gone.bmp", 0);  // off: not sent, not said
     picture(3, "");             // nothing named
-    t.rows[4].enabled = 1;
-    t.rows[4].content = "nothere.bmp";  // a text row
-    t.rows[4].overlay = 13;             // shows the logo
+    record.rows[4].enabled = 1;
+    record.rows[4].content = "nothere.bmp";  // a text row
+    record.rows[4].overlay = 13;             // shows the logo
     LogoSettings logo;
     logo.isImage = 1;
     logo.content = "logo.bmp";
 
-    const std::vector<PictureProblem> problems = findPictureProblems(t, logo);
+    const std::vector<PictureProblem> problems = findPictureProblems(record, logo);
     ASSERT_EQ(problems.size(), 2u);
     EXPECT_EQ(pictureProblemTexts("English", problems, Fallback::Always),
               QStringList({"Row 2: nothere.bmp does not exist.", "Logo: logo.bmp does not exist."}));
 
     // The row is still measured and sent empty.
-    EXPECT_EQ(measureRow(t, 1), 0u);
-    t.rows[4].overlay = 0;
-    EXPECT_EQ(findPictureProblems(t, logo).size(), 1u) << "a logo no row shows is not read";
+    EXPECT_EQ(measureRow(record, 1), 0u);
+    record.rows[4].overlay = 0;
+    EXPECT_EQ(findPictureProblems(record, logo).size(), 1u) << "a logo no row shows is not read";
 }
 
 }  // namespace

@@ -88,11 +88,11 @@ protected:
     }
     QString expectedMessageData()
     {
-        ProjectRecord t;
-        static_cast<Project&>(t) = project;
-        t.rows[0].content = path("row.bmp");
+        ProjectRecord record;
+        static_cast<Project&>(record) = project;
+        record.rows[0].content = path("row.bmp");
         SignImage image;
-        EXPECT_TRUE(buildSignImage(t, LogoImages(), image, nullptr));
+        EXPECT_TRUE(buildSignImage(record, LogoImages(), image, nullptr));
         return QString::fromLatin1(image.message.bytes.toHex());
     }
 

@@ -81,13 +81,13 @@ protected:
     // What the host builds from the project, to hold the sign's memory against.
     SignImage expectedImage()
     {
-        ProjectRecord t;
-        static_cast<Project&>(t) = project;
-        t.rows[0].content = path("row.bmp");
+        ProjectRecord record;
+        static_cast<Project&>(record) = project;
+        record.rows[0].content = path("row.bmp");
         LogoSettings l = logo;
         l.content = path("logo.bmp");
         SignImage image;
-        EXPECT_TRUE(buildSignImage(t, rebuildLogoImages(l), image, nullptr));
+        EXPECT_TRUE(buildSignImage(record, rebuildLogoImages(l), image, nullptr));
         return image;
     }
 
