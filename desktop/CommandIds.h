@@ -35,7 +35,7 @@ enum CommandId {
     kPreviewBox = 1002,
     kHeadingFirst = 1500,  // 1500 to 1507
     kPreview = 1508,
-    // The bottom bar. A transfer's busy mark is the pressed button's number (kSendButton + mode).
+    // The bottom bar: the transfer's buttons, and the controls beside them.
     kSendButton = 1509,
     kDownloadButton = 1510,
     kStopButton = 1511,
@@ -62,5 +62,3 @@ enum RowControlBase {
 // The most languages the menu holds: commands 32771 to 32899.
 constexpr int kMaxLanguages = kLanguageLast - kLanguageFirst + 1;
 
-// The busy mark of the clock sync: any non-zero value lets it proceed.
-constexpr int kClockSyncBusyMark = 1;

@@ -1,8 +1,8 @@
 #pragma once
 // MainWindow: the program's one window. Menu bar (seven menus by position), toolbar, a status
 // bar with one message pane, the form view as its client. Its own work is the interface
-// language: the Language menu built from Settings.ini, the stored language applied once the
-// event loop runs, and every later choice applied to menus, prompts, the form and Qt's own
+// language: the Language menu built from Settings.ini, the stored language the window and its
+// form are made in, and every later choice applied to menus, prompts, the form and Qt's own
 // dialogs. The window can be resized and maximised; the form stretches with it.
 // The menu bar shows its seven titles from the start; the menus behind them are made once the
 // window is on the screen (or at once when one is needed before: a title pressed, a command or

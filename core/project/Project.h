@@ -13,7 +13,7 @@ enum ContentType { kContentText = 0, kContentImage = 1 };
 
 // One row of the message table.
 struct MessageRow {
-    int enabled = 0;               // 0 or 1
+    int enabled = 0;               // 0 off, 1 on; 2 (a form's third state) is kept as read
     int contentType = 0;           // ContentType; -1: none chosen
     QString content;               // the text, or the BMP path of a picture row
     QString fontFace;              // "": the default face
