@@ -1,23 +1,30 @@
 #include "agent/Agent.h"
 
+#include "agent/NetworkProbe.h"
 #include "core/base/AtomicFile.h"
 #include "core/base/BoundedRead.h"
 #include "core/link/DisplayRegistry.h"
 #include "core/link/NetworkAddress.h"
 #include "core/link/PortWatcher.h"
 #include "core/link/TransferReport.h"
+#include "core/schedule/ScheduleRunner.h"
 #include "core/schedule/ScheduleTimeline.h"
 #include "core/settings/FileMessages.h"
 
 #include <QDir>
 #include <QFile>
-
-#include <algorithm>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 namespace {
 
-constexpr int kFirstRetryMs = 2000;
-constexpr int kDayMs = 24 * 60 * 60 * 1000;
+// The retained contents have all come when none came for this long after a connection (at most
+// kLongestSettleMs).
+constexpr int kSettleQuietMs = 300;
+constexpr int kLongestSettleMs = 3000;
+
+// No list of first arrivals comes near this (a line for each content too far ahead).
+constexpr qint64 kLargestArrivals = 1024 * 1024;
 
 // A port named by a registered simulated sign's name is that sign's link.
 QString portPathOf(const QString& port)
@@ -25,6 +32,8 @@ QString portPathOf(const QString& port)
     if (port.startsWith(u'/') || isNetworkAddress(port)) return port;
     return QDir(simulatedDisplaysFolder()).filePath(port);
 }
+
+QString agentName() { return QStringLiteral("lucebox-agent %1").arg(QLatin1String(LUCEBOX_VERSION)); }
 
 }  // namespace
 
@@ -54,40 +63,40 @@ Agent::Agent(AgentConfig config, QString password, QObject* parent)
     });
     connect(m_mqtt.get(), &MqttClient::disconnected, this,
             [this](const QString& reason) { emit logMessage(UserMessage(MessageKey::AgentBrokerLost, {}, reason)); });
-    connect(m_mqtt.get(), &MqttClient::messageReceived, this, &Agent::onMessage);
+    connect(m_mqtt.get(), &MqttClient::messageReceived, this,
+            [this](const QString& topic, const QByteArray& payload, bool) { onMessage(topic, payload); });
+    m_settle.setSingleShot(true);
+    connect(&m_settle, &QTimer::timeout, this, [this] {
+        m_settling.invalidate();
+        for (auto& sign : m_signs) serve(*sign);
+    });
 
     for (const AgentSign& s : m_config.signs) {
         auto sign = std::make_unique<Sign>();
         sign->config = s;
         sign->portPath = portPathOf(s.port);
         sign->worker = new TransferWorker(this);
-        sign->retry = new QTimer(this);
-        sign->retry->setSingleShot(true);
+        sign->runner = new ScheduleRunner([this] { return now(); }, this);
         Sign* raw = sign.get();
         connect(sign->worker, &TransferWorker::finished, this,
                 [this, raw](const TransferOutcome& outcome) { onFinished(*raw, outcome); });
-        connect(sign->retry, &QTimer::timeout, this, [this, raw] { serve(*raw); });
+        connect(sign->runner, &ScheduleRunner::due, this, [this, raw] { serve(*raw); });
+        if (const std::optional<NetworkAddress> address = parseNetworkAddress(sign->portPath)) {
+            sign->probe = new NetworkProbe(address->host, address->port, this);
+            connect(sign->probe, &NetworkProbe::reachable, this, [raw] { raw->runner->portBack(); });
+        }
         // The state folder is the agent's own: nothing in it is a link, a FIFO or larger than a hash.
         QByteArray applied;
         if (readBoundedFile(appliedPath(*raw), 64, applied, nullptr, true))
             sign->appliedSha = QString::fromLatin1(applied);
+        const QStringList topics = {m_topics.signImage(m_config.site, s.name),
+                                    m_topics.signSchedule(m_config.site, s.name)};
+        for (const QString& topic : topics) m_byTopic[topic].append(raw);
+        for (const QString& group : s.groups)
+            for (const QString& topic : {m_topics.groupImage(group), m_topics.groupSchedule(group)})
+                m_byTopic[topic].append(raw);
         m_signs.push_back(std::move(sign));
     }
-    m_scheduleChange.setSingleShot(true);
-    // At the minute: a coarse timer may fire a little early.
-    m_scheduleChange.setTimerType(Qt::PreciseTimer);
-    connect(&m_scheduleChange, &QTimer::timeout, this, [this] {
-        for (auto& sign : m_signs) serve(*sign);
-        armScheduleTimer();
-    });
-    // Each sign's clock once a day.
-    m_daily.setInterval(kDayMs);
-    connect(&m_daily, &QTimer::timeout, this, [this] {
-        for (auto& sign : m_signs) {
-            sign->clockDue = true;
-            serve(*sign);
-        }
-    });
 }
 
 Agent::~Agent()
@@ -104,48 +113,6 @@ QString Agent::appliedPath(const Sign& sign) const
     return QDir(m_config.stateDir).filePath(sign.config.name + QStringLiteral(".applied"));
 }
 
-bool Agent::start(UserMessage* why)
-{
-    if (!QDir().mkpath(m_config.stateDir)) {
-        if (why) *why = UserMessage(MessageKey::AgentNoStateFolder, {m_config.stateDir});
-        return false;
-    }
-    QStringList scheduleTopics;
-    for (auto& sign : m_signs) {
-        m_mqtt->subscribe(m_topics.signImage(m_config.site, sign->config.name));
-        scheduleTopics << m_topics.signSchedule(m_config.site, sign->config.name);
-        for (const QString& group : sign->config.groups) {
-            m_mqtt->subscribe(m_topics.groupImage(group));
-            scheduleTopics << m_topics.groupSchedule(group);
-        }
-    }
-    scheduleTopics.removeDuplicates();
-    for (const QString& topic : scheduleTopics) {
-        m_mqtt->subscribe(topic);
-        // The schedules kept from before run at once, broker or not.
-        QByteArray kept;
-        if (readBoundedFile(schedulePath(topic), kLargestSchedulePayload, kept, nullptr, true))
-            takeSchedule(topic, kept, true);
-    }
-    armScheduleTimer();
-    if (!m_mqtt->start(why)) return false;
-    // Ports that come back (a USB adapter plugged again, a simulator restarted) are served at once.
-    m_watcher = new PortWatcher(this);
-    connect(m_watcher, &PortWatcher::portsChanged, this, &Agent::portsChanged);
-    m_daily.start();
-    // The clocks are set at start, also while the broker is away.
-    for (auto& sign : m_signs) serve(*sign);
-    return true;
-}
-
-void Agent::onConnected()
-{
-    emit logMessage(UserMessage(MessageKey::AgentConnected, {m_config.broker.toString()}));
-    m_mqtt->publish(m_topics.siteStatus(m_config.site), "online", 1, true);
-}
-
-void Agent::setClockStart(const QDateTime& start) { m_clockOffsetMs = QDateTime::currentDateTimeUtc().msecsTo(start); }
-
 QString Agent::schedulePath(const QString& topic) const
 {
     QString name = topic.mid(m_topics.prefix.size() + 1);
@@ -153,96 +120,138 @@ QString Agent::schedulePath(const QString& topic) const
     return QDir(m_config.stateDir).filePath(name + QStringLiteral(".json"));
 }
 
-void Agent::takeSchedule(const QString& topic, const QByteArray& payload, bool fromDisk)
+QString Agent::arrivalsPath() const { return QDir(m_config.stateDir).filePath(QStringLiteral("arrivals.json")); }
+
+bool Agent::start(UserMessage* why)
 {
-    std::optional<SchedulePayload> schedule;
-    if (!payload.isEmpty()) {
-        SchedulePayload decoded;
-        UserMessage why;
-        if (!decodeSchedulePayload(payload, decoded, &why)) {
-            for (auto& sign : m_signs)
-                if (topic == m_topics.signSchedule(m_config.site, sign->config.name) ||
-                    std::any_of(sign->config.groups.begin(), sign->config.groups.end(),
-                                [&](const QString& g) { return topic == m_topics.groupSchedule(g); }))
-                    refuse(*sign, topic, why);
+    if (!QDir().mkpath(m_config.stateDir)) {
+        if (why) *why = UserMessage(MessageKey::AgentNoStateFolder, {m_config.stateDir});
+        return false;
+    }
+    QByteArray arrivals;
+    if (readBoundedFile(arrivalsPath(), kLargestArrivals, arrivals, nullptr, true)) {
+        const QJsonObject o = QJsonDocument::fromJson(arrivals).object();
+        for (auto it = o.begin(); it != o.end(); ++it)
+            m_arrivals.insert(it.key(), QDateTime::fromString(it.value().toString(), Qt::ISODateWithMs).toUTC());
+    }
+    // Each topic once, however many signs it concerns.
+    for (auto it = m_byTopic.constBegin(); it != m_byTopic.constEnd(); ++it) {
+        m_mqtt->subscribe(it.key());
+        // The schedules kept from before run at once, broker or not.
+        if (it.key().endsWith(QLatin1String("/schedule/set"))) loadSchedule(it.key());
+    }
+    if (!m_mqtt->start(why)) return false;
+    // Ports that come back (a USB adapter plugged again, a simulator restarted) are served at once.
+    m_watcher = new PortWatcher(this);
+    connect(m_watcher, &PortWatcher::portsChanged, this, &Agent::portsChanged);
+    // The clocks are set at start, also while the broker is away.
+    for (auto& sign : m_signs) serve(*sign);
+    return true;
+}
+
+void Agent::loadSchedule(const QString& topic)
+{
+    QByteArray kept;
+    if (!readBoundedFile(schedulePath(topic), kLargestSchedulePayload, kept, nullptr, true)) return;
+    SchedulePayload schedule;
+    if (!decodeSchedulePayload(kept, schedule, nullptr)) return;
+    for (Sign* sign : m_byTopic.value(topic)) {
+        const QString group = topic.section(u'/', -3, -3);
+        const bool own = topic == m_topics.signSchedule(m_config.site, sign->config.name);
+        Content content;
+        content.order =
+            orderOf(topic, ContentSource::Schedule, own ? QString() : group, schedule.published, sha256Hex(kept));
+        content.schedule = schedule;
+        sign->contents.insert(topic, content);
+        followSchedule(*sign);
+    }
+}
+
+void Agent::onConnected()
+{
+    emit logMessage(UserMessage(MessageKey::AgentConnected, {m_config.broker.toString()}));
+    m_mqtt->publish(m_topics.siteStatus(m_config.site), "online", 1, true);
+    m_settling.start();
+    m_settle.start(kSettleQuietMs);
+    // A broker that restarted without its retained messages has every state back at once.
+    for (const auto& sign : m_signs)
+        if (sign->last)
+            m_mqtt->publish(m_topics.signState(m_config.site, sign->config.name), sign->last->toJson(), 1, true);
+}
+
+void Agent::setClockStart(const QDateTime& start) { m_clockOffsetMs = QDateTime::currentDateTimeUtc().msecsTo(start); }
+
+ContentSource Agent::orderOf(const QString& topic, ContentSource::Kind kind, const QString& group,
+                             const QDateTime& published, const QByteArray& sha256)
+{
+    ContentSource s;
+    s.kind = kind;
+    s.group = group;
+    s.sha256 = sha256;
+    const QString key = topic + u' ' + QString::fromLatin1(sha256);
+    const QDateTime arrived = m_arrivals.value(key, QDateTime::currentDateTimeUtc());
+    s.moment = effectiveMoment(published, arrived, &s.bounded);
+    if (s.bounded && !m_arrivals.contains(key)) {
+        // Kept, so that a restart counts it at the same moment as every agent did when it came.
+        m_arrivals.insert(key, arrived);
+        QJsonObject o;
+        for (auto it = m_arrivals.constBegin(); it != m_arrivals.constEnd(); ++it)
+            o[it.key()] = it.value().toString(Qt::ISODateWithMs);
+        writeFileAtomically(arrivalsPath(), QJsonDocument(o).toJson(QJsonDocument::Compact), nullptr,
+                            LinkRule::Replace);
+    }
+    return s;
+}
+
+void Agent::onMessage(const QString& topic, const QByteArray& payload)
+{
+    const QList<Sign*> signs = m_byTopic.value(topic);
+    if (signs.isEmpty()) return;
+    if (m_settling.isValid() && m_settling.elapsed() < kLongestSettleMs) m_settle.start(kSettleQuietMs);
+    const bool isSchedule = topic.endsWith(QLatin1String("/schedule/set"));
+    const QString groupName =
+        topic.startsWith(m_topics.prefix + QStringLiteral("/group/")) ? topic.section(u'/', -3, -3) : QString();
+    if (payload.isEmpty()) {
+        // The topic was cleared: its signs take what now wins.
+        if (isSchedule) QFile::remove(schedulePath(topic));
+        for (Sign* sign : signs) take(*sign, topic, nullptr);
+        return;
+    }
+    Content content;
+    UserMessage why;
+    if (isSchedule) {
+        SchedulePayload schedule;
+        if (!decodeSchedulePayload(payload, schedule, &why)) {
+            for (Sign* sign : signs) refuse(*sign, topic, why);
             return;
         }
-        schedule = decoded;
-    }
-    if (!fromDisk) {
-        // Kept for a restart without the broker; a cleared schedule is forgotten.
+        content.schedule = schedule;
+        content.order = orderOf(topic, ContentSource::Schedule, groupName, schedule.published, sha256Hex(payload));
+        // Kept for a restart without the broker.
         FileFault fault;
-        if (payload.isEmpty()) QFile::remove(schedulePath(topic));
-        else if (!writeFileAtomically(schedulePath(topic), payload, &fault, LinkRule::Replace))
+        if (!writeFileAtomically(schedulePath(topic), payload, &fault, LinkRule::Replace))
             emit logMessage(fileMessage(MessageKey::AgentScheduleNotKept, {topic}, fault));
-    }
-    for (auto& sign : m_signs) {
-        bool mine = false;
-        if (topic == m_topics.signSchedule(m_config.site, sign->config.name)) {
-            sign->ownSchedule = schedule;
-            mine = true;
-        }
-        for (const QString& g : sign->config.groups) {
-            if (topic != m_topics.groupSchedule(g)) continue;
-            if (schedule) sign->groupSchedules.insert(g, *schedule);
-            else sign->groupSchedules.remove(g);
-            mine = true;
-        }
-        if (mine && !fromDisk) serve(*sign);
-    }
-    if (!fromDisk) armScheduleTimer();
-}
-
-void Agent::armScheduleTimer()
-{
-    QDateTime next;
-    for (const auto& sign : m_signs) {
-        QList<const SchedulePayload*> schedules;
-        if (sign->ownSchedule) schedules << &*sign->ownSchedule;
-        for (const SchedulePayload& p : sign->groupSchedules) schedules << &p;
-        for (const SchedulePayload* p : schedules) {
-            const QList<ScheduleChange> changes = changesAfter(p->schedule, now(), 1, 2);
-            if (!changes.isEmpty() && (!next.isValid() || changes.first().moment < next)) next = changes.first().moment;
-        }
-    }
-    if (!next.isValid()) {
-        // Nothing changes within two days: look again in a day.
-        if (m_scheduleChange.isActive()) m_scheduleChange.stop();
-        bool any = false;
-        for (const auto& sign : m_signs) any = any || sign->ownSchedule || !sign->groupSchedules.isEmpty();
-        if (any) m_scheduleChange.start(kDayMs);
-        return;
-    }
-    m_scheduleChange.start(int(std::clamp<qint64>(now().msecsTo(next) + 1, 0, kDayMs)));
-}
-
-void Agent::onMessage(const QString& topic, const QByteArray& payload, bool)
-{
-    if (topic.endsWith(QLatin1String("/schedule/set"))) {
-        takeSchedule(topic, payload, false);
-        return;
-    }
-    for (auto& sign : m_signs) {
-        const bool own = topic == m_topics.signImage(m_config.site, sign->config.name);
-        QString group;
-        for (const QString& g : sign->config.groups)
-            if (topic == m_topics.groupImage(g)) group = g;
-        if (!own && group.isEmpty()) continue;
-        if (payload.isEmpty()) {  // the retained image was cleared
-            if (own) sign->own.reset();
-            else sign->fromGroups.remove(group);
-            continue;
-        }
+    } else {
         ImagePayload image;
-        UserMessage why;
         if (!decodeImagePayload(payload, QDateTime::currentDateTimeUtc(), image, &why)) {
-            refuse(*sign, topic, why);
-            continue;
+            for (Sign* sign : signs) refuse(*sign, topic, why);
+            return;
         }
-        if (own) sign->own = image;
-        else sign->fromGroups.insert(group, image);
-        serve(*sign);
+        content.order = orderOf(topic, ContentSource::Image, groupName, image.published, image.sha256);
+        content.image = image;
     }
+    if (content.order.bounded)
+        emit logMessage(
+            UserMessage(MessageKey::AgentMomentBounded, {topic, content.order.moment.toString(Qt::ISODateWithMs)}));
+    for (Sign* sign : signs) take(*sign, topic, &content);
+}
+
+void Agent::take(Sign& sign, const QString& topic, const Content* content)
+{
+    if (content) sign.contents.insert(topic, *content);
+    else if (!sign.contents.remove(topic)) return;
+    followSchedule(sign);
+    serve(sign);
 }
 
 void Agent::refuse(Sign& sign, const QString& topic, const UserMessage& why)
@@ -253,53 +262,68 @@ void Agent::refuse(Sign& sign, const QString& topic, const UserMessage& why)
     publishState(sign, QString(), nullptr, QStringLiteral("refused"), messageLine(m_language, refusal));
 }
 
-const ImagePayload* Agent::desired(const Sign& sign, QString* entry) const
+Agent::Desire Agent::desired(const Sign& sign) const
 {
-    // What was published last wins, an image or a schedule, on the sign's own topic or a group's.
-    const ImagePayload* best = sign.own ? &*sign.own : nullptr;
-    for (const ImagePayload& p : sign.fromGroups)
-        if (!best || p.published > best->published) best = &p;
-    const SchedulePayload* schedule = sign.ownSchedule ? &*sign.ownSchedule : nullptr;
-    for (const SchedulePayload& p : sign.groupSchedules)
-        if (!schedule || p.published > schedule->published) schedule = &p;
-    if (entry) entry->clear();
-    if (!schedule || (best && best->published > schedule->published)) return best;
-    const int index = entryAt(schedule->schedule, now());
-    if (index < 0) return nullptr;  // nothing holds: the sign keeps what it shows
-    const ScheduleEntry& e = schedule->schedule.entries[index];
-    if (entry) *entry = e.name;
-    const auto image = schedule->images.constFind(e.content);
-    return image == schedule->images.constEnd() ? nullptr : &image.value();
+    Desire d;
+    for (const Content& c : sign.contents)
+        if (!d.winner || winsOver(c.order, d.winner->order)) d.winner = &c;
+    if (!d.winner) return d;
+    if (d.winner->image) {
+        d.image = &*d.winner->image;
+        return d;
+    }
+    const SchedulePayload& schedule = *d.winner->schedule;
+    const int index = sign.runner->entryNow();
+    if (index < 0) return d;  // nothing holds: the sign keeps what it shows
+    const ScheduleEntry& e = schedule.schedule.entries[index];
+    d.entry = e.name;
+    const auto image = schedule.images.constFind(e.content);
+    if (image != schedule.images.constEnd()) d.image = &image.value();
+    return d;
+}
+
+void Agent::followSchedule(Sign& sign)
+{
+    // The runner times the entries of the schedule that wins, if one does.
+    const Content* winner = nullptr;
+    for (const Content& c : sign.contents)
+        if (!winner || winsOver(c.order, winner->order)) winner = &c;
+    std::optional<Schedule> schedule;
+    if (winner && winner->schedule) schedule = winner->schedule->schedule;
+    sign.runner->setSchedule(std::move(schedule));
 }
 
 void Agent::serve(Sign& sign)
 {
     if (sign.worker->running()) return;  // its end serves the sign again
-    sign.retry->stop();
-    const ImagePayload* image = desired(sign);
-    if (image && QString::fromLatin1(image->sha256) != sign.appliedSha) {
-        sign.pendingSha = QString::fromLatin1(image->sha256);
-        const SignImage bytes = image->image;
-        emit logMessage(UserMessage(MessageKey::AgentDownloading, {sign.config.name, sign.pendingSha.left(12)}));
+    if (m_settling.isValid()) return;    // the retained contents are still coming
+    const Desire d = desired(sign);
+    const LinkTarget target = linkTargetFor(m_line, sign.portPath, sign.config.name);
+    if (d.image && QString::fromLatin1(d.image->sha256) != sign.appliedSha) {
+        const QString sha = QString::fromLatin1(d.image->sha256);
+        // The image that failed waits for its next try; another one is tried at once.
+        if (sign.runner->waiting() && sha == sign.failedSha) return;
+        sign.pendingSha = sha;
+        const SignImage bytes = d.image->image;
+        emit logMessage(UserMessage(MessageKey::AgentDownloading, {sign.config.name, sha.left(12)}));
         sign.worker->start(
             TransferKind::Download,
             [bytes](SignImage& out, UserMessage*) {
                 out = bytes;
                 return true;
             },
-            linkTargetFor(m_line, sign.portPath, sign.config.name));
+            target);
         return;
     }
-    if (sign.clockDue) {
+    if (sign.runner->clockDue() && !sign.runner->waiting()) {
         sign.pendingSha.clear();
-        sign.worker->start(TransferKind::ClockSync, SignImageSource(),
-                           linkTargetFor(m_line, sign.portPath, sign.config.name));
+        sign.worker->start(TransferKind::ClockSync, SignImageSource(), target);
     }
 }
 
 void Agent::onFinished(Sign& sign, const TransferOutcome& outcome)
 {
-    const bool clockOnly = sign.worker->kind() == TransferKind::ClockSync;
+    const bool clockOnly = sign.pendingSha.isEmpty();
     const bool ok = outcome.succeeded();
     const QString result = QString::fromLatin1(transferResultWord(outcome, false));
     QString message;
@@ -307,10 +331,10 @@ void Agent::onFinished(Sign& sign, const TransferOutcome& outcome)
     else if (!ok) message = messageLine(m_language, UserMessage(MessageKey::CommunicationFailed));
     if (ok) {
         // A download sets the clock too (its last command).
-        sign.clockDue = false;
         sign.clockSet = QDateTime::currentDateTimeUtc();
-        sign.failing = false;
-        sign.retryMs = 0;
+        sign.seen = sign.clockSet;
+        sign.failedSha.clear();
+        if (sign.probe) sign.probe->stop();
         if (!clockOnly) {
             sign.appliedSha = sign.pendingSha;
             FileFault fault;
@@ -318,46 +342,31 @@ void Agent::onFinished(Sign& sign, const TransferOutcome& outcome)
                 emit logMessage(fileMessage(MessageKey::AgentImageNotKept, {sign.config.name}, fault));
         }
     } else {
-        sign.failing = true;
+        sign.failedSha = sign.pendingSha;
+        // A sign behind a serial server that went away is looked for until it takes connections.
+        if (sign.probe && outcome.kind == TransferOutcome::Refused) sign.probe->start();
     }
     UserMessage said(clockOnly ? MessageKey::AgentClockResult : MessageKey::AgentDownloadResult,
                      {sign.config.name, result});
     if (outcome.kind == TransferOutcome::Refused) said.notes.push_back(outcome.refusal);
     else if (!ok) said.notes.push_back(UserMessage(MessageKey::CommunicationFailed));
     emit logMessage(said);
-    const QString sha = clockOnly ? sign.appliedSha : sign.pendingSha;
-    publishState(sign, sha, &outcome, result, message);
-    if (!ok) {
-        // A newer image that came meanwhile is tried at once; the same one waits for its delay.
-        const ImagePayload* image = desired(sign);
-        if (!clockOnly && image && QString::fromLatin1(image->sha256) != sign.pendingSha) {
-            serve(sign);
-            return;
-        }
-        scheduleRetry(sign);
-        return;
-    }
+    publishState(sign, clockOnly ? sign.appliedSha : sign.pendingSha, &outcome, result, message);
+    sign.runner->served(ok, ok);
     serve(sign);  // a newer image may have come meanwhile
-}
-
-void Agent::scheduleRetry(Sign& sign)
-{
-    sign.retryMs = sign.retryMs == 0 ? kFirstRetryMs : std::min(sign.retryMs * 2, kLongestRetryMs);
-    sign.retry->start(sign.retryMs);
 }
 
 void Agent::portsChanged()
 {
     // A sign that failed may be back: it gets what it is owed now, its clock included.
     for (auto& sign : m_signs) {
-        if (!sign->failing || sign->worker->running()) continue;
+        if (!sign->runner->waiting() || sign->worker->running()) continue;
         if (!isNetworkAddress(sign->portPath) && !QFile::exists(sign->portPath)) continue;
-        sign->clockDue = true;
-        serve(*sign);
+        sign->runner->portBack();
     }
 }
 
-void Agent::publishState(const Sign& sign, const QString& sha, const TransferOutcome* outcome, const QString& result,
+void Agent::publishState(Sign& sign, const QString& sha, const TransferOutcome* outcome, const QString& result,
                          const QString& message)
 {
     SignState state;
@@ -372,8 +381,18 @@ void Agent::publishState(const Sign& sign, const QString& sha, const TransferOut
     }
     state.message = message;
     state.time = QDateTime::currentDateTimeUtc();
+    state.seen = sign.seen;
     state.clockSet = sign.clockSet;
     state.groups = sign.config.groups;
-    desired(sign, &state.entry);
+    state.agent = agentName();
+    const Desire d = desired(sign);
+    state.entry = d.entry;
+    if (d.winner) {
+        state.hasDesired = true;
+        state.desiredSource = d.winner->order;
+        state.desiredSha256 = d.image ? QString::fromLatin1(d.image->sha256) : QString();
+    }
+    for (const Content& c : sign.contents) state.sources.append(c.order);
+    sign.last = state;
     m_mqtt->publish(m_topics.signState(m_config.site, sign.config.name), state.toJson(), 1, true);
 }

@@ -68,16 +68,23 @@ int runPublish(const QStringList& args)
 
     MqttClient mqtt(o);
     QMap<QString, Reported> states;  // by SITE/SIGN
+    QMap<QString, QString> siteStatus;
     QObject::connect(&mqtt, &MqttClient::messageReceived, [&](const QString& topic, const QByteArray& body, bool) {
         const QStringList parts = topic.mid(topics.prefix.size() + 1).split(u'/');
+        if (parts.size() == 2 && parts[1] == QLatin1String("status")) {
+            siteStatus[parts[0]] = QString::fromUtf8(body).trimmed();
+            return;
+        }
         SignState state;
         if (parts.size() != 3 || parts[2] != QLatin1String("state") || !SignState::fromJson(body, state)) return;
         if (group ? !state.groups.contains(target.name) : (parts[0] != target.site || parts[1] != target.name)) return;
         states.insert(parts[0] + u'/' + parts[1], {parts[0], parts[1], state});
     });
-    if (waitSeconds > 0)
+    if (waitSeconds > 0) {
         mqtt.subscribe(group ? topics.prefix + QStringLiteral("/+/+/state")
                              : topics.signState(target.site, target.name));
+        mqtt.subscribe(group ? topics.prefix + QStringLiteral("/+/status") : topics.siteStatus(target.site));
+    }
     if (!connectToBroker(mqtt, o.broker, &why)) {
         printMessage(why);
         return kExitNoPort;
@@ -90,13 +97,15 @@ int runPublish(const QStringList& args)
     if (waitSeconds == 0) return kExitOk;
 
     // The states of the signs: those that report the new image, and (for a group) every sign known
-    // to be in it; a sign that says nothing in time has failed.
-    auto answered = [&](const Reported& r) { return r.state.sha256 == sha && r.state.time >= published.addSecs(-1); };
+    // to be in it. A failure is not the end: the agent tries again, and the wait goes on until
+    // every sign holds the image or the deadline passes; then each sign says how it stands.
+    auto about = [&](const Reported& r) { return r.state.sha256 == sha && r.state.time >= published.addSecs(-1); };
+    auto done = [&](const Reported& r) { return about(r) && r.state.status == 0; };
     waitUntil(
         [&] {
             if (states.isEmpty()) return false;
             for (const Reported& r : states)
-                if (!answered(r)) return false;
+                if (!done(r)) return false;
             return true;
         },
         QDeadlineTimer(qint64(waitSeconds) * 1000));
@@ -106,11 +115,17 @@ int runPublish(const QStringList& args)
     QJsonArray rows;
     if (!cl.parser().isSet(json)) std::printf("%-25s %-16s %-14s %s\n", "SIGN", "RESULT", "ATTEMPTS", "TIME");
     for (const Reported& r : states) {
-        const bool heard = answered(r);
-        const QString result = heard ? r.state.result : QStringLiteral("no answer");
-        const int status = heard ? r.state.status : kExitLinkFailed;
+        const bool heard = about(r);
+        const bool offline = !done(r) && siteStatus.value(r.site) == QLatin1String("offline");
+        const QString result = offline ? QStringLiteral("agent offline")
+                               : heard ? r.state.result
+                                       : QStringLiteral("no answer");
+        const int status = heard && !offline ? r.state.status : kExitLinkFailed;
         worst = std::max(worst, status);
         const QString name = r.site + u'/' + r.sign;
+        const QString said = offline ? QStringLiteral("the agent of %1 is offline").arg(r.site)
+                             : heard ? r.state.message
+                                     : QStringLiteral("no state in %1 s").arg(waitSeconds);
         if (cl.parser().isSet(json)) {
             QJsonObject row;
             row[QStringLiteral("sign")] = name;
@@ -119,8 +134,7 @@ int runPublish(const QStringList& args)
             row[QStringLiteral("frames")] = heard ? r.state.frames : 0;
             row[QStringLiteral("retries")] = heard ? r.state.retries : 0;
             row[QStringLiteral("seconds")] = heard ? r.state.seconds : 0.0;
-            row[QStringLiteral("message")] =
-                heard ? r.state.message : QStringLiteral("no state in %1 s").arg(waitSeconds);
+            row[QStringLiteral("message")] = said;
             rows.append(row);
         } else {
             const QString attempts = heard && r.state.retries > 0
@@ -129,9 +143,8 @@ int runPublish(const QStringList& args)
             std::printf("%-25s %-16s %-14s %.2f s\n", qPrintable(escapedForTerminal(name)),
                         qPrintable(escapedForTerminal(result)), qPrintable(attempts), heard ? r.state.seconds : 0.0);
         }
-        if (!heard) printError(QStringLiteral("%1: no state in %2 s").arg(escapedForTerminal(name)).arg(waitSeconds));
-        else if (!r.state.message.isEmpty())
-            printError(QStringLiteral("%1: %2").arg(escapedForTerminal(name), escapedForTerminal(r.state.message)));
+        if (!said.isEmpty())
+            printError(QStringLiteral("%1: %2").arg(escapedForTerminal(name), escapedForTerminal(said)));
     }
     if (cl.parser().isSet(json)) std::printf("%s\n", QJsonDocument(rows).toJson(QJsonDocument::Indented).constData());
     return worst;

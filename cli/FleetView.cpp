@@ -1,14 +1,12 @@
 #include "cli/FleetView.h"
 
 #include "cli/BrokerOptions.h"
-#include "core/fleet/ImagePayload.h"
-#include "core/fleet/SignState.h"
+#include "core/fleet/FleetModel.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMap>
 
 #include <cstdio>
 
@@ -19,65 +17,110 @@ namespace {
 constexpr int kQuietMs = 500;
 constexpr int kLongestGatherMs = 5000;
 
-struct Known {
-    QString site, sign;
-    std::optional<SignState> state;
-    QByteArray ownImage;  // sha256 of the image on the sign's own topic
-    QDateTime ownPublished;
-};
-
 QString shortSha(const QString& sha) { return sha.isEmpty() ? QStringLiteral("-") : sha.left(12); }
+QString timeText(const QDateTime& t) { return t.isValid() ? t.toUTC().toString(Qt::ISODate) : QString(); }
+
+bool isProblem(const FleetModel::Row& r)
+{
+    return r.standing == FleetModel::Standing::Behind || r.standing == FleetModel::Standing::Failed ||
+           r.standing == FleetModel::Standing::Offline;
+}
+
+QJsonObject rowJson(const FleetModel::Row& r)
+{
+    QJsonObject row;
+    row[QStringLiteral("site")] = r.site;
+    row[QStringLiteral("sign")] = r.sign;
+    row[QStringLiteral("online")] = r.siteStatus == QLatin1String("online");
+    row[QStringLiteral("applied")] = r.state ? r.state->appliedSha256 : QString();
+    row[QStringLiteral("desired")] = r.desiredSha;
+    row[QStringLiteral("same")] = r.standing == FleetModel::Standing::Same;
+    row[QStringLiteral("standing")] = FleetModel::standingWord(r.standing);
+    row[QStringLiteral("entry")] = r.entry;
+    if (r.desiredSource)
+        row[QStringLiteral("from")] = r.desiredSource->own() ? QStringLiteral("sign") : r.desiredSource->group;
+    row[QStringLiteral("result")] = r.state ? r.state->result : QStringLiteral("-");
+    row[QStringLiteral("message")] = r.state ? r.state->message : QString();
+    row[QStringLiteral("frames")] = r.state ? r.state->frames : 0;
+    row[QStringLiteral("retries")] = r.state ? r.state->retries : 0;
+    row[QStringLiteral("time")] = r.state ? timeText(r.state->time) : QString();
+    row[QStringLiteral("seen")] = r.state ? timeText(r.state->seen) : QString();
+    row[QStringLiteral("clockSet")] = r.state ? timeText(r.state->clockSet) : QString();
+    row[QStringLiteral("groups")] = QJsonArray::fromStringList(r.state ? r.state->groups : QStringList());
+    row[QStringLiteral("agent")] = r.state ? r.state->agent : QString();
+    return row;
+}
+
+void printRow(const FleetModel::Row& r)
+{
+    const QString agent = r.siteStatus.isEmpty() ? QStringLiteral("unknown") : r.siteStatus;
+    const QString clock = r.state && r.state->clockSet.isValid() ? r.state->clockSet.toLocalTime().toString(Qt::ISODate)
+                                                                 : QStringLiteral("-");
+    // Names, statuses and states come from other parties: nothing in them reaches the terminal
+    // as a control.
+    std::printf("%-25s %-8s %-13s %-13s %-8s %-12s %-16s %s\n", qPrintable(escapedForTerminal(r.key())),
+                qPrintable(escapedForTerminal(agent)),
+                qPrintable(escapedForTerminal(shortSha(r.state ? r.state->appliedSha256 : QString()))),
+                qPrintable(escapedForTerminal(shortSha(r.desiredSha))),
+                qPrintable(FleetModel::standingWord(r.standing)),
+                qPrintable(escapedForTerminal(r.entry.isEmpty() ? QStringLiteral("-") : r.entry)),
+                qPrintable(escapedForTerminal(r.state ? r.state->result : QStringLiteral("-"))), qPrintable(clock));
+    if (r.state && !r.state->message.isEmpty())
+        std::printf("%-25s %s\n", "", qPrintable(escapedForTerminal(r.state->message.section(u'\n', 0, 0))));
+}
+
+void printSummary(const FleetModel::Summary& s)
+{
+    std::printf("%d of %d sites online; %d signs: %d same, %d behind, %d failed, %d offline, %d unknown\n",
+                s.sitesOnline, s.sites, s.signs, s.same, s.behind, s.failed, s.offline, s.unknown);
+}
 
 }  // namespace
 
 int runFleet(const QStringList& args)
 {
-    CommandLine cl(
-        QStringLiteral("lucebox-cli fleet --broker URL [--json] [--user USER] [--password-file FILE] [--ca-file FILE]\n"
-                       "       [--cert-file FILE --key-file FILE] [--prefix PREFIX]"));
+    CommandLine cl(QStringLiteral(
+        "lucebox-cli fleet --broker URL [--json] [--problems] [--watch] [--user USER] [--password-file FILE]\n"
+        "       [--ca-file FILE] [--cert-file FILE --key-file FILE] [--prefix PREFIX]"));
     const BrokerOptions brokerOptions;
     const QCommandLineOption json(QStringLiteral("json"));
-    cl.parser().addOption(json);
+    const QCommandLineOption problems(QStringLiteral("problems"));
+    const QCommandLineOption watch(QStringLiteral("watch"));
+    cl.parser().addOptions({json, problems, watch});
     brokerOptions.addTo(cl);
     if (!cl.parse(args, 0)) return cl.helped() ? kExitOk : kExitUsage;
     UserMessage why;
     MqttClient::Options o;
     FleetTopics topics;
     if (const int status = brokerOptions.read(cl, o, topics); status != kExitOk) return status;
+    const bool asJson = cl.parser().isSet(json);
+    const bool onlyProblems = cl.parser().isSet(problems);
+    const bool watching = cl.parser().isSet(watch);
 
     MqttClient mqtt(o);
-    QMap<QString, Known> signs;              // by SITE/SIGN
-    QMap<QString, QString> siteStatus;       // by SITE
-    QMap<QString, ImagePayload> groupImage;  // by GROUP
+    FleetModel model(topics);
     QElapsedTimer lastMessage;
     lastMessage.start();
+    bool gathered = false;
+    QHash<QString, QByteArray> shown;  // a watched row as last printed
+    auto show = [&](const FleetModel::Row& r) {
+        if (onlyProblems && !isProblem(r) && !shown.contains(r.key())) return;
+        const QByteArray line = QJsonDocument(rowJson(r)).toJson(QJsonDocument::Compact);
+        if (shown.value(r.key()) == line) return;
+        shown[r.key()] = line;
+        if (asJson) std::printf("%s\n", line.constData());
+        else printRow(r);
+        std::fflush(stdout);
+    };
     QObject::connect(&mqtt, &MqttClient::messageReceived, [&](const QString& topic, const QByteArray& body, bool) {
         lastMessage.restart();
-        const QStringList p = topic.mid(topics.prefix.size() + 1).split(u'/');
-        ImagePayload image;
-        if (p.size() == 2 && p[1] == QLatin1String("status")) {
-            siteStatus[p[0]] = QString::fromUtf8(body);
-        } else if (p.size() == 4 && p[0] == QLatin1String("group") && p[2] == QLatin1String("image")) {
-            if (decodeImagePayload(body, QDateTime(), image, nullptr)) groupImage[p[1]] = image;
-        } else if (p.size() == 3 && p[2] == QLatin1String("state")) {
-            Known& k = signs[p[0] + u'/' + p[1]];
-            k.site = p[0];
-            k.sign = p[1];
-            SignState state;
-            if (SignState::fromJson(body, state)) k.state = state;
-        } else if (p.size() == 4 && p[2] == QLatin1String("image")) {
-            Known& k = signs[p[0] + u'/' + p[1]];
-            k.site = p[0];
-            k.sign = p[1];
-            if (decodeImagePayload(body, QDateTime(), image, nullptr)) {
-                k.ownImage = image.sha256;
-                k.ownPublished = image.published;
-            }
-        }
+        const QStringList changed = model.take(topic, body, QDateTime::currentDateTimeUtc());
+        if (!gathered) return;
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        for (const QString& key : changed)
+            if (const std::optional<FleetModel::Row> r = model.row(key, now)) show(*r);
     });
-    for (const QString& pattern :
-         {QStringLiteral("/+/status"), QStringLiteral("/+/+/state"), QStringLiteral("/+/+/image/set")})
-        mqtt.subscribe(topics.prefix + pattern);
+    for (const QString& pattern : model.subscriptions()) mqtt.subscribe(pattern);
     if (!connectToBroker(mqtt, o.broker, &why)) {
         printMessage(why);
         return kExitNoPort;
@@ -85,52 +128,30 @@ int runFleet(const QStringList& args)
     lastMessage.restart();
     waitUntil([&] { return lastMessage.elapsed() >= kQuietMs; }, QDeadlineTimer(kLongestGatherMs));
 
-    QJsonArray rows;
-    const bool asJson = cl.parser().isSet(json);
+    const QList<FleetModel::Row> rows = model.rows(QDateTime::currentDateTimeUtc());
+    const FleetModel::Summary summary = FleetModel::summarize(rows);
+    QJsonArray list;
     if (!asJson)
-        std::printf("%-25s %-8s %-13s %-13s %-5s %-16s %s\n", "SIGN", "AGENT", "APPLIED", "DESIRED", "SAME", "RESULT",
-                    "CLOCK SET");
-    for (const Known& k : signs) {
-        // The desired image by the agent's rule: the latest of the sign's own and its groups'.
-        QString desired = QString::fromLatin1(k.ownImage);
-        QDateTime when = k.ownPublished;
-        if (k.state)
-            for (const QString& g : k.state->groups)
-                if (groupImage.contains(g) && (!when.isValid() || groupImage[g].published > when)) {
-                    desired = QString::fromLatin1(groupImage[g].sha256);
-                    when = groupImage[g].published;
-                }
-        const QString applied = k.state ? k.state->appliedSha256 : QString();
-        const QString agent = siteStatus.value(k.site, QStringLiteral("unknown"));
-        const bool same = !desired.isEmpty() && applied == desired;
-        const QString result = k.state ? k.state->result : QStringLiteral("-");
-        const QString clock = k.state && k.state->clockSet.isValid()
-                                  ? k.state->clockSet.toLocalTime().toString(Qt::ISODate)
-                                  : QStringLiteral("-");
-        if (asJson) {
-            QJsonObject row;
-            row[QStringLiteral("site")] = k.site;
-            row[QStringLiteral("sign")] = k.sign;
-            row[QStringLiteral("online")] = agent == QLatin1String("online");
-            row[QStringLiteral("applied")] = applied;
-            row[QStringLiteral("desired")] = desired;
-            row[QStringLiteral("same")] = same;
-            row[QStringLiteral("result")] = result;
-            row[QStringLiteral("message")] = k.state ? k.state->message : QString();
-            row[QStringLiteral("clockSet")] =
-                k.state && k.state->clockSet.isValid() ? k.state->clockSet.toString(Qt::ISODate) : QString();
-            rows.append(row);
+        std::printf("%-25s %-8s %-13s %-13s %-8s %-12s %-16s %s\n", "SIGN", "AGENT", "APPLIED", "DESIRED", "SAME",
+                    "ENTRY", "RESULT", "CLOCK SET");
+    for (const FleetModel::Row& r : rows) {
+        if (onlyProblems && !isProblem(r)) continue;
+        if (watching) {
+            show(r);
             continue;
         }
-        // Names, statuses and states come from other parties: nothing in them reaches the terminal
-        // as a control.
-        std::printf("%-25s %-8s %-13s %-13s %-5s %-16s %s\n", qPrintable(escapedForTerminal(k.site + u'/' + k.sign)),
-                    qPrintable(escapedForTerminal(agent)), qPrintable(escapedForTerminal(shortSha(applied))),
-                    qPrintable(escapedForTerminal(shortSha(desired))), same ? "yes" : "no",
-                    qPrintable(escapedForTerminal(result)), qPrintable(clock));
-        if (k.state && !k.state->message.isEmpty())
-            std::printf("%-25s %s\n", "", qPrintable(escapedForTerminal(k.state->message.section(u'\n', 0, 0))));
+        if (asJson) list.append(rowJson(r));
+        else printRow(r);
     }
-    if (asJson) std::printf("%s\n", QJsonDocument(rows).toJson(QJsonDocument::Indented).constData());
+    if (!watching) {
+        if (asJson) std::printf("%s\n", QJsonDocument(list).toJson(QJsonDocument::Indented).constData());
+        else printSummary(summary);
+        return kExitOk;
+    }
+    if (!asJson) printSummary(summary);
+    std::fflush(stdout);
+    // Live from here: a line for each sign whose row changes, until Ctrl+C.
+    gathered = true;
+    waitUntil([] { return false; }, QDeadlineTimer(QDeadlineTimer::Forever));
     return kExitOk;
 }

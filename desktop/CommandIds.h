@@ -61,4 +61,3 @@ enum RowControlBase {
 
 // The most languages the menu holds: commands 32771 to 32899.
 constexpr int kMaxLanguages = kLanguageLast - kLanguageFirst + 1;
-

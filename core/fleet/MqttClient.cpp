@@ -4,6 +4,7 @@
 #include "core/settings/FileMessages.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 
 #include <mosquitto.h>
 #include <mqtt_protocol.h>
@@ -17,6 +18,15 @@ void initLibrary()
 {
     static std::once_flag once;
     std::call_once(once, [] { mosquitto_lib_init(); });
+}
+
+// The library waits base x n^2 seconds before the n-th try again, up to most: the base and the
+// most are drawn for each client (1 to 3 s, 45 to 75 s), so many clients spread out.
+void spreadReconnects(mosquitto* mosq)
+{
+    const unsigned base = 1 + QRandomGenerator::global()->bounded(3u);
+    const unsigned most = 45 + QRandomGenerator::global()->bounded(31u);
+    mosquitto_reconnect_delay_set(mosq, base, most, true);
 }
 
 QString errorText(int rc)
@@ -68,7 +78,7 @@ bool MqttClient::start(UserMessage* why)
     mosquitto_message_callback_set(m_mosq, &MqttClient::onMessage);
     mosquitto_publish_callback_set(m_mosq, &MqttClient::onPublish);
     mosquitto_log_callback_set(m_mosq, &MqttClient::onLog);
-    mosquitto_reconnect_delay_set(m_mosq, 1, 60, true);
+    spreadReconnects(m_mosq);
     if (!m_options.user.isEmpty()) {
         const QByteArray user = m_options.user.toUtf8();
         QByteArray password = m_options.password.toUtf8();
@@ -189,8 +199,11 @@ void MqttClient::onConnect(mosquitto* mosq, void* self, int rc, int, const mqtt5
         client, [client] { emit client->connected(); }, Qt::QueuedConnection);
 }
 
-void MqttClient::onDisconnect(mosquitto*, void* self, int rc)
+void MqttClient::onDisconnect(mosquitto* mosq, void* self, int rc)
 {
+    // Every lost connection draws its delays anew, so that the sites a broker's restart cut off
+    // do not all come back in the same second.
+    spreadReconnects(mosq);
     auto* client = static_cast<MqttClient*>(self);
     const QString reason = rc == 0 ? QStringLiteral("disconnected") : errorText(rc);
     QMetaObject::invokeMethod(

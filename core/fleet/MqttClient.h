@@ -3,7 +3,8 @@
 // MQTT 5 and tells the broker the largest packet it takes (Maximum Packet Size), so the broker
 // never sends what the program would refuse. The first connection is made on a thread of its own
 // (the library takes CONNECT's properties only in its blocking call), then the library runs the
-// network loop on its thread and reconnects after a loss with a delay that doubles up to a minute;
+// network loop on its thread and reconnects after a loss with delays that grow to about a minute,
+// drawn at random for each client so that many clients do not come back in the same second;
 // what arrives reaches this object's thread as signals. Each pattern is subscribed once, and again
 // at every connection. The password is handed to the library only.
 #include "core/fleet/BrokerAddress.h"

@@ -6,7 +6,41 @@
 
 namespace {
 
-QString timeText(const QDateTime& t) { return t.isValid() ? t.toUTC().toString(Qt::ISODate) : QString(); }
+QString timeText(const QDateTime& t) { return t.isValid() ? t.toUTC().toString(Qt::ISODateWithMs) : QString(); }
+QDateTime timeOf(const QJsonValue& v) { return QDateTime::fromString(v.toString(), Qt::ISODateWithMs).toUTC(); }
+
+const char* const kKindNames[] = {"image", "text", "schedule"};
+
+QString kindName(ContentSource::Kind kind) { return QString::fromLatin1(kKindNames[int(kind)]); }
+
+ContentSource::Kind kindOf(const QString& name)
+{
+    for (int k = 0; k < 3; ++k)
+        if (name == QLatin1String(kKindNames[k])) return ContentSource::Kind(k);
+    return ContentSource::Image;
+}
+
+QJsonObject sourceJson(const ContentSource& s)
+{
+    QJsonObject o;
+    o[QStringLiteral("group")] = s.group;
+    o[QStringLiteral("kind")] = kindName(s.kind);
+    o[QStringLiteral("sha256")] = QString::fromLatin1(s.sha256);
+    o[QStringLiteral("published")] = timeText(s.moment);
+    if (s.bounded) o[QStringLiteral("bounded")] = true;
+    return o;
+}
+
+ContentSource sourceOf(const QJsonObject& o)
+{
+    ContentSource s;
+    s.group = o.value(QStringLiteral("group")).toString();
+    s.kind = kindOf(o.value(QStringLiteral("kind")).toString());
+    s.sha256 = o.value(QStringLiteral("sha256")).toString().toLatin1();
+    s.moment = timeOf(o.value(QStringLiteral("published")));
+    s.bounded = o.value(QStringLiteral("bounded")).toBool();
+    return s;
+}
 
 }  // namespace
 
@@ -22,9 +56,21 @@ QByteArray SignState::toJson() const
     o[QStringLiteral("seconds")] = seconds;
     o[QStringLiteral("message")] = message;
     o[QStringLiteral("time")] = timeText(time);
+    o[QStringLiteral("seen")] = timeText(seen);
     o[QStringLiteral("clockSet")] = timeText(clockSet);
     o[QStringLiteral("groups")] = QJsonArray::fromStringList(groups);
+    if (!agent.isEmpty()) o[QStringLiteral("agent")] = agent;
     if (!entry.isEmpty()) o[QStringLiteral("entry")] = entry;
+    if (hasDesired) {
+        QJsonObject d = sourceJson(desiredSource);
+        d[QStringLiteral("image")] = desiredSha256;
+        o[QStringLiteral("desired")] = d;
+    }
+    if (!sources.isEmpty()) {
+        QJsonArray list;
+        for (const ContentSource& s : sources) list.append(sourceJson(s));
+        o[QStringLiteral("sources")] = list;
+    }
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
@@ -42,10 +88,19 @@ bool SignState::fromJson(const QByteArray& json, SignState& out)
     s.retries = o.value(QStringLiteral("retries")).toInt();
     s.seconds = o.value(QStringLiteral("seconds")).toDouble();
     s.message = o.value(QStringLiteral("message")).toString();
-    s.time = QDateTime::fromString(o.value(QStringLiteral("time")).toString(), Qt::ISODate);
-    s.clockSet = QDateTime::fromString(o.value(QStringLiteral("clockSet")).toString(), Qt::ISODate);
+    s.time = timeOf(o.value(QStringLiteral("time")));
+    s.seen = timeOf(o.value(QStringLiteral("seen")));
+    s.clockSet = timeOf(o.value(QStringLiteral("clockSet")));
     for (const QJsonValue& g : o.value(QStringLiteral("groups")).toArray()) s.groups << g.toString();
+    s.agent = o.value(QStringLiteral("agent")).toString();
     s.entry = o.value(QStringLiteral("entry")).toString();
+    if (o.value(QStringLiteral("desired")).isObject()) {
+        const QJsonObject d = o.value(QStringLiteral("desired")).toObject();
+        s.hasDesired = true;
+        s.desiredSource = sourceOf(d);
+        s.desiredSha256 = d.value(QStringLiteral("image")).toString();
+    }
+    for (const QJsonValue& v : o.value(QStringLiteral("sources")).toArray()) s.sources << sourceOf(v.toObject());
     out = s;
     return true;
 }

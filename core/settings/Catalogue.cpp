@@ -263,6 +263,8 @@ const KeyDefinition kKeys[] = {
     {MessageKey::BmpRleDelta, "BMP_RLE_DELTA", 0, false, "Its RLE data breaks off or leaves the picture in a delta."},
     {MessageKey::BmpNoMemory, "BMP_NO_MEMORY", 0, false, "There is not enough memory to read it."},
     {MessageKey::PictureTooBig, "PICTURE_TOO_BIG", u'1', false, "It is %1 x %2 pixels, larger than %3 x %3."},
+    {MessageKey::AgentMomentBounded, "AGENT_MOMENT_BOUNDED", u'1', false,
+     "%1 says it was published later than it arrived; it counts as published at %2."},
 };
 
 const KeyDefinition& definition(MessageKey key)

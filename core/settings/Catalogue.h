@@ -211,6 +211,7 @@ enum class MessageKey {
     BmpRleDelta,             // BMP_RLE_DELTA
     BmpNoMemory,             // BMP_NO_MEMORY
     PictureTooBig,           // PICTURE_TOO_BIG, %1 x %2 the size, %3 the most
+    AgentMomentBounded,      // AGENT_MOMENT_BOUNDED, %1 the topic, %2 the moment it counts at
 };
 
 // A failure or a notice as it leaves core: the key, the values for its placeholders, an optional

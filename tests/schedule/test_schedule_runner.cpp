@@ -37,8 +37,8 @@ TEST(ScheduleRunner, TheNextDueIsTheNextChangeATryAgainOrTheClock)
     for (const qint64 wait : waits) {
         runner.served(false, false);
         EXPECT_TRUE(runner.waiting());
-        EXPECT_EQ(now.msecsTo(runner.nextDue()), std::min<qint64>(wait, now.msecsTo(QDateTime(
-                                                                            QDate(2026, 12, 15), QTime(18, 0), Qt::UTC))));
+        EXPECT_EQ(now.msecsTo(runner.nextDue()),
+                  std::min<qint64>(wait, now.msecsTo(QDateTime(QDate(2026, 12, 15), QTime(18, 0), Qt::UTC))));
     }
     // A success ends the back-off and, with the clock set, owes the clock a day later.
     runner.served(true, true);
