@@ -134,6 +134,9 @@ bool Agent::start(UserMessage* why)
         for (auto it = o.begin(); it != o.end(); ++it)
             m_arrivals.insert(it.key(), QDateTime::fromString(it.value().toString(), Qt::ISODateWithMs).toUTC());
     }
+    // The site's own status: a bridge to a centre says "1" there when it connects (docs/fleet.md),
+    // and the centre has the site's status and states again from the agent.
+    m_mqtt->subscribe(m_topics.siteStatus(m_config.site));
     // Each topic once, however many signs it concerns.
     for (auto it = m_byTopic.constBegin(); it != m_byTopic.constEnd(); ++it) {
         m_mqtt->subscribe(it.key());
@@ -170,9 +173,14 @@ void Agent::loadSchedule(const QString& topic)
 void Agent::onConnected()
 {
     emit logMessage(UserMessage(MessageKey::AgentConnected, {m_config.broker.toString()}));
-    m_mqtt->publish(m_topics.siteStatus(m_config.site), "online", 1, true);
+    sayWhereWeStand();
     m_settling.start();
     m_settle.start(kSettleQuietMs);
+}
+
+void Agent::sayWhereWeStand()
+{
+    m_mqtt->publish(m_topics.siteStatus(m_config.site), "online", 1, true);
     // A broker that restarted without its retained messages has every state back at once.
     for (const auto& sign : m_signs)
         if (sign->last)
@@ -205,6 +213,11 @@ ContentSource Agent::orderOf(const QString& topic, ContentSource::Kind kind, con
 
 void Agent::onMessage(const QString& topic, const QByteArray& payload)
 {
+    if (topic == m_topics.siteStatus(m_config.site)) {
+        // While the agent is connected its site is online, whatever else was said there.
+        if (payload != "online") sayWhereWeStand();
+        return;
+    }
     const QList<Sign*> signs = m_byTopic.value(topic);
     if (signs.isEmpty()) return;
     if (m_settling.isValid() && m_settling.elapsed() < kLongestSettleMs) m_settle.start(kSettleQuietMs);

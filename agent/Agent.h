@@ -86,6 +86,8 @@ private:
     };
 
     void onConnected();
+    // The site's status "online" and every sign's last state, published again.
+    void sayWhereWeStand();
     void onMessage(const QString& topic, const QByteArray& payload);
     void take(Sign& sign, const QString& topic, const Content* content);
     void refuse(Sign& sign, const QString& topic, const UserMessage& why);

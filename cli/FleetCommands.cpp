@@ -116,7 +116,8 @@ int runPublish(const QStringList& args)
     if (!cl.parser().isSet(json)) std::printf("%-25s %-16s %-14s %s\n", "SIGN", "RESULT", "ATTEMPTS", "TIME");
     for (const Reported& r : states) {
         const bool heard = about(r);
-        const bool offline = !done(r) && siteStatus.value(r.site) == QLatin1String("offline");
+        const QString site = siteStatus.value(r.site);
+        const bool offline = !done(r) && (site == QLatin1String("offline") || site == QLatin1String("0"));
         const QString result = offline ? QStringLiteral("agent offline")
                                : heard ? r.state.result
                                        : QStringLiteral("no answer");

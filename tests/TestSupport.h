@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+// Test failures show texts as text.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 // Test failures name a message by its catalogue key.
 inline void PrintTo(MessageKey key, std::ostream* os) { *os << keyName(key).toStdString(); }
 // A message in the program's built-in English words, on one line.

@@ -18,10 +18,10 @@ inline constexpr qint64 kClockAllowanceMs = 60 * 1000;
 struct ContentSource {
     enum Kind { Image = 0, Text = 1, Schedule = 2 };
     Kind kind = Image;
-    QString group;       // "" for the sign's own topic
-    QDateTime moment;    // the effective moment (effectiveMoment), UTC
+    QString group;         // "" for the sign's own topic
+    QDateTime moment;      // the effective moment (effectiveMoment), UTC
     bool bounded = false;  // the moment published lay too far ahead: it is the arrival's
-    QByteArray sha256;   // of what it carries (a code.bin, a schedule payload, a text)
+    QByteArray sha256;     // of what it carries (a code.bin, a schedule payload, a text)
 
     bool own() const { return group.isEmpty(); }
 };

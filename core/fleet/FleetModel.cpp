@@ -49,7 +49,10 @@ QStringList FleetModel::take(const QString& topic, const QByteArray& payload, co
             if (pick(k)) changed << k.site + u'/' + k.sign;
     };
     if (p.size() == 2 && p[1] == QLatin1String("status")) {
-        const QString status = QString::fromUtf8(payload).trimmed();
+        // A bridge's notification says 1 and 0 for the same (docs/fleet.md).
+        QString status = QString::fromUtf8(payload).trimmed();
+        if (status == QLatin1String("1")) status = QStringLiteral("online");
+        else if (status == QLatin1String("0")) status = QStringLiteral("offline");
         if (m_siteStatus.value(p[0]) != status) m_siteStatusSince[p[0]] = arrived;
         m_siteStatus[p[0]] = status;
         signsWhere([&](const Known& k) { return k.site == p[0]; });

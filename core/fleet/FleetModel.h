@@ -73,8 +73,8 @@ private:
                      const QDateTime& arrived);
 
     FleetTopics m_topics;
-    QMap<QString, Known> m_signs;                 // by SITE/SIGN
-    QMap<QString, QString> m_siteStatus;          // by SITE
-    QHash<QString, QDateTime> m_siteStatusSince;  // by SITE
+    QMap<QString, Known> m_signs;                           // by SITE/SIGN
+    QMap<QString, QString> m_siteStatus;                    // by SITE
+    QHash<QString, QDateTime> m_siteStatusSince;            // by SITE
     QHash<QString, Content> m_groupImage, m_groupSchedule;  // by GROUP
 };

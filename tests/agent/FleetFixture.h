@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -37,9 +38,11 @@ inline bool waitFor(const std::function<bool()>& done, int ms)
 // mosquitto on a free loopback port with a configuration the test writes; ended with the test.
 class Broker {
 public:
-    explicit Broker(const QString& folder, const QString& extra = QString()) : m_port(freeLoopbackPort())
+    // On a port of its own, or on port (a broker started again where it was).
+    explicit Broker(const QString& folder, const QString& extra = QString(), quint16 port = 0)
+        : m_port(port ? port : freeLoopbackPort())
     {
-        const QString config = folder + "/mosquitto.conf";
+        const QString config = folder + QStringLiteral("/mosquitto-%1.conf").arg(m_port);
         // Run as root, mosquitto would become the user "mosquitto", who cannot read the test's files.
         const QString user = ::getuid() == 0 ? QStringLiteral("user root\n") : QString();
         writeAll(
@@ -62,12 +65,41 @@ public:
     bool ok() const { return m_ok; }
     QString url() const { return QStringLiteral("mqtt://127.0.0.1:%1").arg(m_port); }
     quint16 port() const { return m_port; }
+    // Ends it as a crash would: nothing it holds is kept.
+    void killHard()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+    // What it said (its log, with "log_type all" every packet it sends).
+    QByteArray output()
+    {
+        m_output += m_process.readAll();
+        return m_output;
+    }
 
 private:
     quint16 m_port;
     QProcess m_process;
+    QByteArray m_output;
     bool m_ok = false;
 };
+
+// Publishes one retained message of the test's own, at QoS 1 (the test's client takes any size).
+inline bool publishRetained(quint16 brokerPort, const QString& topic, const QByteArray& payload)
+{
+    MqttClient::Options o;
+    o.broker.host = "127.0.0.1";
+    o.broker.port = brokerPort;
+    MqttClient client(o);
+    bool connected = false, delivered = false;
+    QObject::connect(&client, &MqttClient::connected, [&] { connected = true; });
+    QObject::connect(&client, &MqttClient::delivered, [&](int) { delivered = true; });
+    UserMessage why;
+    if (!client.start(&why) || !waitFor([&] { return connected; }, 10000)) return false;
+    client.publish(topic, payload, 1, true);
+    return waitFor([&] { return delivered; }, 30000);
+}
 
 // lucebox-agent with a configuration file, as a service runs it.
 class AgentProcess {
@@ -149,13 +181,29 @@ protected:
 
     QString writeConfig(const QString& brokerUrl, const QStringList& signLines, int keepalive = 5)
     {
-        const QString config = path("agent.conf");
-        writeAll(config, QStringLiteral("broker = %1\nsite = shop\nstate-dir = %2\nkeepalive = %3\n%4\n")
-                             .arg(brokerUrl, path("state"))
+        return writeSiteConfig("shop", brokerUrl, signLines, keepalive);
+    }
+    // The configuration of an agent of site (its file and state folder named after the site; the
+    // first site's file is agent.conf).
+    QString writeSiteConfig(const QString& site, const QString& brokerUrl, const QStringList& signLines,
+                            int keepalive = 5)
+    {
+        const QString config = path(site == QLatin1String("shop") ? QStringLiteral("agent.conf") : site + ".conf");
+        const QString state = path(site == QLatin1String("shop") ? QStringLiteral("state") : site + "-state");
+        writeAll(config, QStringLiteral("broker = %1\nsite = %2\nstate-dir = %3\nkeepalive = %4\n%5\n")
+                             .arg(brokerUrl, site, state)
                              .arg(keepalive)
                              .arg(signLines.join(u'\n'))
                              .toUtf8());
         return config;
+    }
+    // code.bin of a project as export writes it.
+    QByteArray codeOf(const QString& project)
+    {
+        QDir().mkpath(path("code"));
+        const CliResult r = runCli({"--settings", settings, "export", project, "--out", path("code")});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        return readAll(path("code/code.bin"));
     }
 
     QJsonObject dump(const QString& name) { return QJsonDocument::fromJson(readAll(path(name + ".json"))).object(); }

@@ -13,20 +13,9 @@ namespace {
 
 class AgentHostileTest : public AgentTest {};
 
-// Publishes one retained message of its own (the test's client takes any size).
 bool publishRetained(const Broker& broker, const QString& topic, const QByteArray& payload)
 {
-    MqttClient::Options o;
-    o.broker.host = "127.0.0.1";
-    o.broker.port = broker.port();
-    MqttClient client(o);
-    bool connected = false, delivered = false;
-    QObject::connect(&client, &MqttClient::connected, [&] { connected = true; });
-    QObject::connect(&client, &MqttClient::delivered, [&](int) { delivered = true; });
-    UserMessage why;
-    if (!client.start(&why) || !waitFor([&] { return connected; }, 10000)) return false;
-    client.publish(topic, payload, 1, true);
-    return waitFor([&] { return delivered; }, 30000);
+    return ::publishRetained(broker.port(), topic, payload);
 }
 
 TEST_F(AgentHostileTest, TheBrokerSendsTheAgentAndTheDeskNothingLargerThanTheyTake)
