@@ -9,7 +9,9 @@
 #include "core/fleet/SignState.h"
 #include "core/sign/SignCommands.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QImage>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -322,3 +324,119 @@ void BM_AgentConfigOfManySigns(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_AgentConfigOfManySigns)->Arg(10000)->Arg(95000)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// Sizing one broker: N signs, each with its own retained image (the example's, in its envelope),
+// its state (as an agent publishes it, with its sources) and a preview picture (a PNG of the
+// sign's dots), on one mosquitto. Then N / 20 sites (a client each, as an agent's, subscribing
+// its signs' topics and a group's) connect at once, and the time until every site has all its
+// retained contents is measured. The broker's memory is set beside the bytes it keeps.
+void BM_BrokerSizing(benchmark::State& state)
+{
+    const int signs = int(state.range(0));
+    const int perSite = 20;
+    const int sites = signs / perSite;
+    QTemporaryDir dir;
+    Process broker;
+    const quint16 port = freePort();
+    if (!startBroker(broker, dir, port)) return state.SkipWithError("mosquitto did not start");
+    const qint64 brokerPid = broker.process.processId();
+    const long before = figuresOf(brokerPid).rssKiB;
+
+    const QByteArray image = encodeImagePayload(exampleImage(dir), QDateTime::currentDateTimeUtc());
+    SignState s;
+    s.result = QStringLiteral("ok");
+    s.appliedSha256 = s.sha256 = QString(64, u'a');
+    s.time = s.seen = s.clockSet = QDateTime::currentDateTimeUtc();
+    s.groups = {QStringLiteral("all")};
+    s.agent = QStringLiteral("lucebox-agent 4.0.0.1");
+    s.hasDesired = true;
+    s.desiredSha256 = s.sha256;
+    ContentSource own;
+    own.sha256 = s.sha256.toLatin1();
+    own.moment = s.time;
+    s.desiredSource = own;
+    s.sources = {own};
+    const QByteArray stateJson = s.toJson();
+    // A 96 x 16 sign drawn 4 pixels a dot, as a preview is.
+    QImage picture(96 * 4, 16 * 4, QImage::Format_RGB32);
+    picture.fill(qRgb(16, 16, 16));
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 96; ++x)
+            if ((x * 7 + y * 3) % 5 == 0)
+                for (int dy = 0; dy < 3; ++dy)
+                    for (int dx = 0; dx < 3; ++dx) picture.setPixel(x * 4 + dx, y * 4 + dy, qRgb(255, 160, 0));
+    QByteArray preview;
+    QBuffer buffer(&preview);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+
+    MqttClient::Options o;
+    o.broker.host = QStringLiteral("127.0.0.1");
+    o.broker.port = port;
+    MqttClient publisher(o);
+    int delivered = 0;
+    bool connected = false;
+    QObject::connect(&publisher, &MqttClient::connected, [&] { connected = true; });
+    QObject::connect(&publisher, &MqttClient::delivered, [&](int) { ++delivered; });
+    UserMessage why;
+    publisher.start(&why);
+    if (!waitFor([&] { return connected; }, 10000)) return state.SkipWithError("no connection");
+    qint64 retainedBytes = 0;
+    for (int i = 0; i < signs; ++i) {
+        const QString at = QStringLiteral("lucebox/site-%1/s%2/").arg(i / perSite).arg(i % perSite);
+        publisher.publish(at + QStringLiteral("image/set"), image, 1, true);
+        publisher.publish(at + QStringLiteral("state"), stateJson, 1, true);
+        publisher.publish(at + QStringLiteral("preview"), preview, 1, true);
+        retainedBytes += image.size() + stateJson.size() + preview.size();
+        if (i % 200 == 199) waitFor([&] { return delivered >= 3 * (i + 1) - 600; }, 60000);
+    }
+    publisher.publish(QStringLiteral("lucebox/group/all/image/set"), image, 1, true);
+    if (!waitFor([&] { return delivered >= 3 * signs + 1; }, 120000)) return state.SkipWithError("not delivered");
+    QThread::msleep(500);
+    const long after = figuresOf(brokerPid).rssKiB;
+
+    double seconds = 0;
+    for (auto _ : state) {
+        std::vector<std::unique_ptr<MqttClient>> clients;
+        std::vector<int> got(std::size_t(sites), 0);
+        QElapsedTimer clock;
+        clock.start();
+        for (int k = 0; k < sites; ++k) {
+            MqttClient::Options so = o;
+            so.clientId = QStringLiteral("site-%1").arg(k);
+            auto c = std::make_unique<MqttClient>(so);
+            QObject::connect(c.get(), &MqttClient::messageReceived,
+                             [&got, k](const QString&, const QByteArray&, bool) { ++got[std::size_t(k)]; });
+            c->subscribe(QStringLiteral("lucebox/site-%1/+/image/set").arg(k));
+            c->subscribe(QStringLiteral("lucebox/group/all/image/set"));
+            c->start(&why);
+            clients.push_back(std::move(c));
+        }
+        const bool all = waitFor(
+            [&] {
+                for (int n : got)
+                    if (n < perSite + 1) return false;
+                return true;
+            },
+            300000);
+        seconds = double(clock.nsecsElapsed()) / 1e9;
+        int complete = 0;
+        for (int n : got) complete += n >= perSite + 1;
+        if (!all) {
+            std::fprintf(stderr, "%d of %d sites received all their contents\n", complete, sites);
+            return state.SkipWithError("not every site received its contents");
+        }
+    }
+    state.counters["signs"] = signs;
+    state.counters["sites"] = sites;
+    state.counters["retained_MiB"] = double(retainedBytes) / (1024.0 * 1024.0);
+    state.counters["broker_MiB"] = double(after - before) / 1024.0;
+    state.counters["broker_per_retained"] = double(after - before) * 1024.0 / double(retainedBytes);
+    state.counters["every_site_received_s"] = seconds;
+}
+
+}  // namespace
+
+BENCHMARK(BM_BrokerSizing)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
