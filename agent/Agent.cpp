@@ -1,14 +1,13 @@
 #include "agent/Agent.h"
 
+#include "agent/Discovery.h"
 #include "agent/NetworkProbe.h"
 #include "core/base/AtomicFile.h"
 #include "core/base/BoundedRead.h"
 #include "core/link/DisplayRegistry.h"
 #include "core/link/NetworkAddress.h"
 #include "core/link/PortWatcher.h"
-#include "core/link/TransferReport.h"
 #include "core/schedule/ScheduleRunner.h"
-#include "core/schedule/ScheduleTimeline.h"
 #include "core/settings/FileMessages.h"
 
 #include <QDir>
@@ -23,8 +22,8 @@ namespace {
 constexpr int kSettleQuietMs = 300;
 constexpr int kLongestSettleMs = 3000;
 
-// No list of first arrivals comes near this (a line for each content too far ahead).
-constexpr qint64 kLargestArrivals = 1024 * 1024;
+// No list of first arrivals comes near this (a line for each content too far ahead or without a moment).
+constexpr qint64 kLargestArrivals = 4 * 1024 * 1024;
 
 // A port named by a registered simulated sign's name is that sign's link.
 QString portPathOf(const QString& port)
@@ -33,7 +32,7 @@ QString portPathOf(const QString& port)
     return QDir(simulatedDisplaysFolder()).filePath(port);
 }
 
-QString agentName() { return QStringLiteral("lucebox-agent %1").arg(QLatin1String(LUCEBOX_VERSION)); }
+bool endsWith(const QString& topic, const char* suffix) { return topic.endsWith(QLatin1String(suffix)); }
 
 }  // namespace
 
@@ -55,7 +54,7 @@ Agent::Agent(AgentConfig config, QString password, QObject* parent)
     o.willTopic = m_topics.siteStatus(m_config.site);
     o.willPayload = "offline";
     // The broker sends nothing larger than the largest payload the agent takes (a schedule).
-    o.maximumPacketSize = quint32(kLargestSchedulePayload + kPacketOverhead);
+    o.maximumPacketSize = quint32(std::max(kLargestSchedulePayload, kLargestTextPayload) + kPacketOverhead);
     m_mqtt = std::make_unique<MqttClient>(o, this);
     connect(m_mqtt.get(), &MqttClient::connected, this, &Agent::onConnected);
     connect(m_mqtt.get(), &MqttClient::connectionFailed, this, [this](const QString& reason) {
@@ -75,12 +74,19 @@ Agent::Agent(AgentConfig config, QString password, QObject* parent)
         auto sign = std::make_unique<Sign>();
         sign->config = s;
         sign->portPath = portPathOf(s.port);
+        sign->height = m_config.heightOf(s);
         sign->worker = new TransferWorker(this);
         sign->runner = new ScheduleRunner([this] { return now(); }, this);
+        sign->noticeEnd = new QTimer(this);
+        sign->noticeEnd->setSingleShot(true);
+        sign->fieldWait = new QTimer(this);
+        sign->fieldWait->setSingleShot(true);
         Sign* raw = sign.get();
         connect(sign->worker, &TransferWorker::finished, this,
                 [this, raw](const TransferOutcome& outcome) { onFinished(*raw, outcome); });
         connect(sign->runner, &ScheduleRunner::due, this, [this, raw] { serve(*raw); });
+        connect(sign->noticeEnd, &QTimer::timeout, this, [this, raw] { showNextNotice(*raw); });
+        connect(sign->fieldWait, &QTimer::timeout, this, [this, raw] { serve(*raw); });
         if (const std::optional<NetworkAddress> address = parseNetworkAddress(sign->portPath)) {
             sign->probe = new NetworkProbe(address->host, address->port, this);
             connect(sign->probe, &NetworkProbe::reachable, this, [raw] { raw->runner->portBack(); });
@@ -89,12 +95,17 @@ Agent::Agent(AgentConfig config, QString password, QObject* parent)
         QByteArray applied;
         if (readBoundedFile(appliedPath(*raw), 64, applied, nullptr, true))
             sign->appliedSha = QString::fromLatin1(applied);
-        const QStringList topics = {m_topics.signImage(m_config.site, s.name),
-                                    m_topics.signSchedule(m_config.site, s.name)};
-        for (const QString& topic : topics) m_byTopic[topic].append(raw);
+        for (const QString& topic :
+             {m_topics.signImage(m_config.site, s.name), m_topics.signText(m_config.site, s.name),
+              m_topics.signSchedule(m_config.site, s.name), m_topics.signNotify(m_config.site, s.name)})
+            m_byTopic[topic].append(raw);
         for (const QString& group : s.groups)
-            for (const QString& topic : {m_topics.groupImage(group), m_topics.groupSchedule(group)})
+            for (const QString& topic : {m_topics.groupImage(group), m_topics.groupText(group),
+                                         m_topics.groupSchedule(group), m_topics.groupNotify(group)})
                 m_byTopic[topic].append(raw);
+        const SignCommandTopics commands = commandTopicsOf(m_topics, m_config.site, s.name);
+        for (const QString& topic : {commands.brightness, commands.power, commands.clock})
+            m_byCommandTopic.insert(topic, raw);
         m_signs.push_back(std::move(sign));
     }
 }
@@ -113,7 +124,7 @@ QString Agent::appliedPath(const Sign& sign) const
     return QDir(m_config.stateDir).filePath(sign.config.name + QStringLiteral(".applied"));
 }
 
-QString Agent::schedulePath(const QString& topic) const
+QString Agent::keptPath(const QString& topic) const
 {
     QString name = topic.mid(m_topics.prefix.size() + 1);
     name.replace(u'/', u'_');
@@ -121,6 +132,11 @@ QString Agent::schedulePath(const QString& topic) const
 }
 
 QString Agent::arrivalsPath() const { return QDir(m_config.stateDir).filePath(QStringLiteral("arrivals.json")); }
+
+QString Agent::groupOf(const QString& topic) const
+{
+    return topic.startsWith(m_topics.prefix + QStringLiteral("/group/")) ? topic.section(u'/', -3, -3) : QString();
+}
 
 bool Agent::start(UserMessage* why)
 {
@@ -137,12 +153,14 @@ bool Agent::start(UserMessage* why)
     // The site's own status: a bridge to a centre says "1" there when it connects (docs/fleet.md),
     // and the centre has the site's status and states again from the agent.
     m_mqtt->subscribe(m_topics.siteStatus(m_config.site));
+    if (m_config.discovery) m_mqtt->subscribe(m_config.discoveryPrefix + QStringLiteral("/status"));
     // Each topic once, however many signs it concerns.
     for (auto it = m_byTopic.constBegin(); it != m_byTopic.constEnd(); ++it) {
         m_mqtt->subscribe(it.key());
         // The schedules kept from before run at once, broker or not.
-        if (it.key().endsWith(QLatin1String("/schedule/set"))) loadSchedule(it.key());
+        if (endsWith(it.key(), "/schedule/set")) loadKept(it.key());
     }
+    for (auto it = m_byCommandTopic.constBegin(); it != m_byCommandTopic.constEnd(); ++it) m_mqtt->subscribe(it.key());
     if (!m_mqtt->start(why)) return false;
     // Ports that come back (a USB adapter plugged again, a simulator restarted) are served at once.
     m_watcher = new PortWatcher(this);
@@ -152,19 +170,16 @@ bool Agent::start(UserMessage* why)
     return true;
 }
 
-void Agent::loadSchedule(const QString& topic)
+void Agent::loadKept(const QString& topic)
 {
     QByteArray kept;
-    if (!readBoundedFile(schedulePath(topic), kLargestSchedulePayload, kept, nullptr, true)) return;
+    if (!readBoundedFile(keptPath(topic), kLargestSchedulePayload, kept, nullptr, true)) return;
     SchedulePayload schedule;
     if (!decodeSchedulePayload(kept, schedule, nullptr)) return;
+    Content content;
+    content.order = orderOf(topic, ContentSource::Schedule, groupOf(topic), schedule.published, sha256Hex(kept));
+    content.schedule = schedule;
     for (Sign* sign : m_byTopic.value(topic)) {
-        const QString group = topic.section(u'/', -3, -3);
-        const bool own = topic == m_topics.signSchedule(m_config.site, sign->config.name);
-        Content content;
-        content.order =
-            orderOf(topic, ContentSource::Schedule, own ? QString() : group, schedule.published, sha256Hex(kept));
-        content.schedule = schedule;
         sign->contents.insert(topic, content);
         followSchedule(*sign);
     }
@@ -174,6 +189,7 @@ void Agent::onConnected()
 {
     emit logMessage(UserMessage(MessageKey::AgentConnected, {m_config.broker.toString()}));
     sayWhereWeStand();
+    if (m_config.discovery) announce();
     m_settling.start();
     m_settle.start(kSettleQuietMs);
 }
@@ -182,9 +198,12 @@ void Agent::sayWhereWeStand()
 {
     m_mqtt->publish(m_topics.siteStatus(m_config.site), "online", 1, true);
     // A broker that restarted without its retained messages has every state back at once.
-    for (const auto& sign : m_signs)
+    for (const auto& sign : m_signs) {
         if (sign->last)
             m_mqtt->publish(m_topics.signState(m_config.site, sign->config.name), sign->last->toJson(), 1, true);
+        publishPreview(*sign);
+        publishLight(*sign);
+    }
 }
 
 void Agent::setClockStart(const QDateTime& start) { m_clockOffsetMs = QDateTime::currentDateTimeUtc().msecsTo(start); }
@@ -198,8 +217,9 @@ ContentSource Agent::orderOf(const QString& topic, ContentSource::Kind kind, con
     s.sha256 = sha256;
     const QString key = topic + u' ' + QString::fromLatin1(sha256);
     const QDateTime arrived = m_arrivals.value(key, QDateTime::currentDateTimeUtc());
-    s.moment = effectiveMoment(published, arrived, &s.bounded);
-    if (s.bounded && !m_arrivals.contains(key)) {
+    // A content that says no moment (a plain text) counts at its first arrival.
+    s.moment = published.isValid() ? effectiveMoment(published, arrived, &s.bounded) : arrived;
+    if ((s.bounded || !published.isValid()) && !m_arrivals.contains(key)) {
         // Kept, so that a restart counts it at the same moment as every agent did when it came.
         m_arrivals.insert(key, arrived);
         QJsonObject o;
@@ -218,39 +238,56 @@ void Agent::onMessage(const QString& topic, const QByteArray& payload)
         if (payload != "online") sayWhereWeStand();
         return;
     }
+    if (m_config.discovery && topic == m_config.discoveryPrefix + QStringLiteral("/status")) {
+        // Home Assistant came back: it learns the signs again.
+        if (payload == "online") announce();
+        return;
+    }
+    if (m_fieldTopics.contains(topic)) onField(topic, payload);
+    if (Sign* sign = m_byCommandTopic.value(topic)) {
+        onSignCommand(*sign, topic, payload);
+        return;
+    }
     const QList<Sign*> signs = m_byTopic.value(topic);
     if (signs.isEmpty()) return;
+    if (endsWith(topic, "/notify")) onNotice(topic, payload, signs);
+    else onContent(topic, payload, signs);
+}
+
+void Agent::onContent(const QString& topic, const QByteArray& payload, const QList<Sign*>& signs)
+{
     if (m_settling.isValid() && m_settling.elapsed() < kLongestSettleMs) m_settle.start(kSettleQuietMs);
-    const bool isSchedule = topic.endsWith(QLatin1String("/schedule/set"));
-    const QString groupName =
-        topic.startsWith(m_topics.prefix + QStringLiteral("/group/")) ? topic.section(u'/', -3, -3) : QString();
+    const bool isSchedule = endsWith(topic, "/schedule/set");
     if (payload.isEmpty()) {
         // The topic was cleared: its signs take what now wins.
-        if (isSchedule) QFile::remove(schedulePath(topic));
+        if (isSchedule) QFile::remove(keptPath(topic));
         for (Sign* sign : signs) take(*sign, topic, nullptr);
         return;
     }
     Content content;
     UserMessage why;
+    auto refused = [&] {
+        for (Sign* sign : signs) refuse(*sign, topic, why);
+    };
     if (isSchedule) {
         SchedulePayload schedule;
-        if (!decodeSchedulePayload(payload, schedule, &why)) {
-            for (Sign* sign : signs) refuse(*sign, topic, why);
-            return;
-        }
+        if (!decodeSchedulePayload(payload, schedule, &why)) return refused();
         content.schedule = schedule;
-        content.order = orderOf(topic, ContentSource::Schedule, groupName, schedule.published, sha256Hex(payload));
+        content.order = orderOf(topic, ContentSource::Schedule, groupOf(topic), schedule.published, sha256Hex(payload));
         // Kept for a restart without the broker.
         FileFault fault;
-        if (!writeFileAtomically(schedulePath(topic), payload, &fault, LinkRule::Replace))
+        if (!writeFileAtomically(keptPath(topic), payload, &fault, LinkRule::Replace))
             emit logMessage(fileMessage(MessageKey::AgentScheduleNotKept, {topic}, fault));
+    } else if (endsWith(topic, "/text/set")) {
+        TextPayload text;
+        if (!decodeTextPayload(payload, text, &why)) return refused();
+        content.order = orderOf(topic, ContentSource::Text, groupOf(topic), text.published, text.sha256);
+        followFields(text);
+        content.text = text;
     } else {
         ImagePayload image;
-        if (!decodeImagePayload(payload, QDateTime::currentDateTimeUtc(), image, &why)) {
-            for (Sign* sign : signs) refuse(*sign, topic, why);
-            return;
-        }
-        content.order = orderOf(topic, ContentSource::Image, groupName, image.published, image.sha256);
+        if (!decodeImagePayload(payload, QDateTime::currentDateTimeUtc(), image, &why)) return refused();
+        content.order = orderOf(topic, ContentSource::Image, groupOf(topic), image.published, image.sha256);
         content.image = image;
     }
     if (content.order.bounded)
@@ -275,98 +312,21 @@ void Agent::refuse(Sign& sign, const QString& topic, const UserMessage& why)
     publishState(sign, QString(), nullptr, QStringLiteral("refused"), messageLine(m_language, refusal));
 }
 
-Agent::Desire Agent::desired(const Sign& sign) const
+const Agent::Content* Agent::winnerOf(const Sign& sign) const
 {
-    Desire d;
+    const Content* winner = nullptr;
     for (const Content& c : sign.contents)
-        if (!d.winner || winsOver(c.order, d.winner->order)) d.winner = &c;
-    if (!d.winner) return d;
-    if (d.winner->image) {
-        d.image = &*d.winner->image;
-        return d;
-    }
-    const SchedulePayload& schedule = *d.winner->schedule;
-    const int index = sign.runner->entryNow();
-    if (index < 0) return d;  // nothing holds: the sign keeps what it shows
-    const ScheduleEntry& e = schedule.schedule.entries[index];
-    d.entry = e.name;
-    const auto image = schedule.images.constFind(e.content);
-    if (image != schedule.images.constEnd()) d.image = &image.value();
-    return d;
+        if (!winner || winsOver(c.order, winner->order)) winner = &c;
+    return winner;
 }
 
 void Agent::followSchedule(Sign& sign)
 {
     // The runner times the entries of the schedule that wins, if one does.
-    const Content* winner = nullptr;
-    for (const Content& c : sign.contents)
-        if (!winner || winsOver(c.order, winner->order)) winner = &c;
+    const Content* winner = winnerOf(sign);
     std::optional<Schedule> schedule;
     if (winner && winner->schedule) schedule = winner->schedule->schedule;
     sign.runner->setSchedule(std::move(schedule));
-}
-
-void Agent::serve(Sign& sign)
-{
-    if (sign.worker->running()) return;  // its end serves the sign again
-    if (m_settling.isValid()) return;    // the retained contents are still coming
-    const Desire d = desired(sign);
-    const LinkTarget target = linkTargetFor(m_line, sign.portPath, sign.config.name);
-    if (d.image && QString::fromLatin1(d.image->sha256) != sign.appliedSha) {
-        const QString sha = QString::fromLatin1(d.image->sha256);
-        // The image that failed waits for its next try; another one is tried at once.
-        if (sign.runner->waiting() && sha == sign.failedSha) return;
-        sign.pendingSha = sha;
-        const SignImage bytes = d.image->image;
-        emit logMessage(UserMessage(MessageKey::AgentDownloading, {sign.config.name, sha.left(12)}));
-        sign.worker->start(
-            TransferKind::Download,
-            [bytes](SignImage& out, UserMessage*) {
-                out = bytes;
-                return true;
-            },
-            target);
-        return;
-    }
-    if (sign.runner->clockDue() && !sign.runner->waiting()) {
-        sign.pendingSha.clear();
-        sign.worker->start(TransferKind::ClockSync, SignImageSource(), target);
-    }
-}
-
-void Agent::onFinished(Sign& sign, const TransferOutcome& outcome)
-{
-    const bool clockOnly = sign.pendingSha.isEmpty();
-    const bool ok = outcome.succeeded();
-    const QString result = QString::fromLatin1(transferResultWord(outcome, false));
-    QString message;
-    if (outcome.kind == TransferOutcome::Refused) message = messageLine(m_language, outcome.refusal);
-    else if (!ok) message = messageLine(m_language, UserMessage(MessageKey::CommunicationFailed));
-    if (ok) {
-        // A download sets the clock too (its last command).
-        sign.clockSet = QDateTime::currentDateTimeUtc();
-        sign.seen = sign.clockSet;
-        sign.failedSha.clear();
-        if (sign.probe) sign.probe->stop();
-        if (!clockOnly) {
-            sign.appliedSha = sign.pendingSha;
-            FileFault fault;
-            if (!writeFileAtomically(appliedPath(sign), sign.appliedSha.toLatin1(), &fault, LinkRule::Replace))
-                emit logMessage(fileMessage(MessageKey::AgentImageNotKept, {sign.config.name}, fault));
-        }
-    } else {
-        sign.failedSha = sign.pendingSha;
-        // A sign behind a serial server that went away is looked for until it takes connections.
-        if (sign.probe && outcome.kind == TransferOutcome::Refused) sign.probe->start();
-    }
-    UserMessage said(clockOnly ? MessageKey::AgentClockResult : MessageKey::AgentDownloadResult,
-                     {sign.config.name, result});
-    if (outcome.kind == TransferOutcome::Refused) said.notes.push_back(outcome.refusal);
-    else if (!ok) said.notes.push_back(UserMessage(MessageKey::CommunicationFailed));
-    emit logMessage(said);
-    publishState(sign, clockOnly ? sign.appliedSha : sign.pendingSha, &outcome, result, message);
-    sign.runner->served(ok, ok);
-    serve(sign);  // a newer image may have come meanwhile
 }
 
 void Agent::portsChanged()
@@ -379,33 +339,14 @@ void Agent::portsChanged()
     }
 }
 
-void Agent::publishState(Sign& sign, const QString& sha, const TransferOutcome* outcome, const QString& result,
-                         const QString& message)
+LinkTarget Agent::targetOf(const Sign& sign) const
 {
-    SignState state;
-    state.sha256 = sha;
-    state.appliedSha256 = sign.appliedSha;
-    state.result = result;
-    state.status = outcome ? transferStatus(*outcome, false) : 3;
-    if (outcome) {
-        state.frames = outcome->framesWritten;
-        state.retries = outcome->retries;
-        state.seconds = double(outcome->elapsedMs) / 1000.0;
-    }
-    state.message = message;
-    state.time = QDateTime::currentDateTimeUtc();
-    state.seen = sign.seen;
-    state.clockSet = sign.clockSet;
-    state.groups = sign.config.groups;
-    state.agent = agentName();
-    const Desire d = desired(sign);
-    state.entry = d.entry;
-    if (d.winner) {
-        state.hasDesired = true;
-        state.desiredSource = d.winner->order;
-        state.desiredSha256 = d.image ? QString::fromLatin1(d.image->sha256) : QString();
-    }
-    for (const Content& c : sign.contents) state.sources.append(c.order);
-    sign.last = state;
-    m_mqtt->publish(m_topics.signState(m_config.site, sign.config.name), state.toJson(), 1, true);
+    // The sign's own line settings, then the site's, then Settings.ini's.
+    LinkTarget target = linkTargetFor(m_line, sign.portPath, sign.config.name);
+    const SignLine& own = sign.config.line;
+    const SignLine& site = m_config.line;
+    if (const auto baud = own.baudRate ? own.baudRate : site.baudRate) target.baudRate = *baud;
+    if (const auto timeout = own.timeoutMs ? own.timeoutMs : site.timeoutMs) target.timeoutMs = *timeout;
+    if (const auto attempts = own.attempts ? own.attempts : site.attempts) target.link.retryTimes = *attempts;
+    return target;
 }

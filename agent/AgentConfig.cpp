@@ -21,8 +21,9 @@ bool parseAgentConfig(const QString& text, AgentConfig& out, QList<ConfigFault>&
     AgentConfig c;
     const int faultsBefore = int(faults.size());
     bool haveBroker = false, haveSite = false;
-    QList<QPair<int, QPair<QString, QStringList>>> groupLines;  // line, name, members
-    QHash<QString, qsizetype> signIndex;                        // a site may have many thousands
+    QList<QPair<int, QPair<QString, QStringList>>> groupLines;             // line, name, members
+    QHash<QString, qsizetype> signIndex;                                   // a site may have many thousands
+    QList<QPair<int, QPair<QString, QPair<QString, QString>>>> lineLines;  // line, sign ("" the site's), key, value
     auto fault = [&faults](int line, MessageKey key, QStringList values = {}) {
         faults.append({line, UserMessage(key, std::move(values))});
     };
@@ -47,6 +48,13 @@ bool parseAgentConfig(const QString& text, AgentConfig& out, QList<ConfigFault>&
         const QStringList key = line.left(eq).simplified().split(u' ');
         const QString value = line.mid(eq + 1).trimmed();
         const QString& name = key[0];
+        // The line settings and the height, the site's or a sign's.
+        const bool lineSetting = name == QLatin1String("baud") || name == QLatin1String("timeout") ||
+                                 name == QLatin1String("attempts") || name == QLatin1String("height");
+        if (lineSetting && key.size() <= 2) {
+            lineLines.append({n, {key.value(1), {name, value}}});
+            continue;
+        }
         if (key.size() == 2 && (name == QLatin1String("sign") || name == QLatin1String("group"))) {
             if (!isTopicName(key[1])) {
                 fault(n, MessageKey::ConfigBadName, {name, key[1]});
@@ -55,7 +63,7 @@ bool parseAgentConfig(const QString& text, AgentConfig& out, QList<ConfigFault>&
                 else if (signIndex.contains(key[1])) fault(n, MessageKey::ConfigSignTwice, {key[1]});
                 else {
                     signIndex.insert(key[1], c.signs.size());
-                    c.signs.append({key[1], value, {}});
+                    c.signs.append({key[1], value, {}, {}});
                 }
             } else {
                 groupLines.append({n, {key[1], value.split(u' ', Qt::SkipEmptyParts)}});
@@ -100,6 +108,19 @@ bool parseAgentConfig(const QString& text, AgentConfig& out, QList<ConfigFault>&
             c.prefix = value;
         } else if (name == QLatin1String("state-dir")) {
             c.stateDir = value;
+        } else if (name == QLatin1String("field-interval")) {
+            bool ok = false;
+            const int seconds = value.toInt(&ok);
+            if (!ok || seconds < 1 || seconds > 3600) fault(n, MessageKey::ConfigBadNumber, {name, "1", "3600"});
+            else c.fieldIntervalSeconds = seconds;
+        } else if (name == QLatin1String("discovery")) {
+            if (value != QLatin1String("on") && value != QLatin1String("off"))
+                fault(n, MessageKey::ConfigBadSwitch, {name});
+            c.discovery = value == QLatin1String("on");
+        } else if (name == QLatin1String("discovery-prefix")) {
+            if (value.contains(u'+') || value.contains(u'#') || value.startsWith(u'/') || value.endsWith(u'/'))
+                fault(n, MessageKey::ConfigBadPrefix, {value});
+            c.discoveryPrefix = value;
         } else if (name == QLatin1String("keepalive")) {
             bool ok = false;
             const int seconds = value.toInt(&ok);
@@ -127,6 +148,34 @@ bool parseAgentConfig(const QString& text, AgentConfig& out, QList<ConfigFault>&
             }
             QStringList& groups = c.signs[*at].groups;
             if (groups.isEmpty() || groups.last() != name) groups << name;  // a member named twice is in once
+        }
+    }
+    for (const auto& [n, setting] : lineLines) {
+        const auto& [who, keyValue] = setting;
+        const auto& [key, value] = keyValue;
+        SignLine* line = &c.line;
+        if (!who.isEmpty()) {
+            const auto at = signIndex.constFind(who);
+            if (at == signIndex.constEnd()) {
+                fault(n, MessageKey::ConfigUnknownSign, {key, who});
+                continue;
+            }
+            line = &c.signs[*at].line;
+        }
+        bool ok = false;
+        const qint64 v = value.toLongLong(&ok);
+        if (key == QLatin1String("height")) {
+            if (!ok || (v != 12 && v != 16)) fault(n, MessageKey::ConfigBadHeight, {key});
+            else line->height = int(v);
+        } else if (key == QLatin1String("baud")) {
+            if (!ok || v < 50 || v > 4000000) fault(n, MessageKey::ConfigBadNumber, {key, "50", "4000000"});
+            else line->baudRate = std::uint32_t(v);
+        } else if (key == QLatin1String("timeout")) {
+            if (!ok || v < 1 || v > 60000) fault(n, MessageKey::ConfigBadNumber, {key, "1", "60000"});
+            else line->timeoutMs = std::uint32_t(v);
+        } else {
+            if (!ok || v < 1 || v > 100) fault(n, MessageKey::ConfigBadNumber, {key, "1", "100"});
+            else line->attempts = std::uint32_t(v);
         }
     }
     if (!haveBroker) fault(0, MessageKey::ConfigNoBroker);

@@ -11,11 +11,11 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QImage>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -335,7 +335,7 @@ namespace {
 void BM_BrokerSizing(benchmark::State& state)
 {
     const int signs = int(state.range(0));
-    const int perSite = 20;
+    const int perSite = int(state.range(1));
     const int sites = signs / perSite;
     QTemporaryDir dir;
     Process broker;
@@ -439,4 +439,11 @@ void BM_BrokerSizing(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_BrokerSizing)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_BrokerSizing)
+    ->Args({1000, 20})
+    ->Args({5000, 20})
+    ->Args({10000, 20})
+    ->Args({10000, 100})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();

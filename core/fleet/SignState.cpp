@@ -101,6 +101,9 @@ bool SignState::fromJson(const QByteArray& json, SignState& out)
         s.desiredSha256 = d.value(QStringLiteral("image")).toString();
     }
     for (const QJsonValue& v : o.value(QStringLiteral("sources")).toArray()) s.sources << sourceOf(v.toObject());
+    s.notice = o.value(QStringLiteral("notice")).toString();
+    for (const QJsonValue& v : o.value(QStringLiteral("missingFields")).toArray()) s.missingFields << v.toString();
+    for (const QJsonValue& v : o.value(QStringLiteral("notes")).toArray()) s.notes << v.toString();
     out = s;
     return true;
 }

@@ -37,6 +37,13 @@ struct SignState {
     QString desiredSha256;
     QList<ContentSource> sources;
 
+    // Over the order: the notification showing (the SHA-256 of its payload; "" for none), the live
+    // fields that have no value yet (shown empty), and what was drawn otherwise than asked (a face
+    // not installed, in words).
+    QString notice;
+    QStringList missingFields;
+    QStringList notes;
+
     QByteArray toJson() const;
     static bool fromJson(const QByteArray& json, SignState& out);
 };

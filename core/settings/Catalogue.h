@@ -212,6 +212,26 @@ enum class MessageKey {
     BmpNoMemory,             // BMP_NO_MEMORY
     PictureTooBig,           // PICTURE_TOO_BIG, %1 x %2 the size, %3 the most
     AgentMomentBounded,      // AGENT_MOMENT_BOUNDED, %1 the topic, %2 the moment it counts at
+    ConfigBadNumber,         // CONFIG_BAD_NUMBER, %1 the setting, %2 the least, %3 the most
+    ConfigBadHeight,         // CONFIG_BAD_HEIGHT, %1 the setting
+    ConfigUnknownSign,       // CONFIG_UNKNOWN_SIGN, %1 the setting, %2 the sign
+    ConfigBadSwitch,         // CONFIG_BAD_SWITCH, %1 the setting
+    TextNotUtf8,             // TEXT_NOT_UTF8
+    TextTooLarge,            // TEXT_TOO_LARGE, %1 the bytes, %2 the most
+    TextEmpty,               // TEXT_EMPTY
+    TextBadRows,             // TEXT_BAD_ROWS
+    TextBadValue,            // TEXT_BAD_VALUE, %1 the field, %2 what it takes
+    TextBadPicture,          // TEXT_BAD_PICTURE, %1 the row
+    TextFieldMissing,        // TEXT_FIELD_MISSING, %1 the topics
+    TextFaceMissing,         // TEXT_FACE_MISSING, %1 the face
+    TextNotShown,            // TEXT_NOT_SHOWN, why the note
+    RendererGone,            // RENDERER_GONE, %1 the program; the system's reason the detail
+    AgentNoticeQueueFull,    // AGENT_NOTICE_QUEUE_FULL, %1 the sign, %2 the most waiting
+    AgentNoticeReplaced,     // AGENT_NOTICE_REPLACED, %1 the sign
+    AgentNoticeDark,         // AGENT_NOTICE_DARK, %1 the sign
+    AgentCommandRefused,     // AGENT_COMMAND_REFUSED, %1 the sign, %2 the topic, %3 what it takes
+    AgentTextNotShown,       // AGENT_TEXT_NOT_SHOWN, %1 the sign; why the note
+    TextBadField,            // TEXT_BAD_FIELD, %1 the field
 };
 
 // A failure or a notice as it leaves core: the key, the values for its placeholders, an optional

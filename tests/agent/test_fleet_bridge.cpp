@@ -23,7 +23,8 @@ protected:
         // The test's brokers speak plain MQTT on loopback, without passwords.
         QStringList kept;
         for (const QString& line : text.split(u'\n'))
-            if (!line.startsWith(QLatin1String("bridge_cafile")) && !line.startsWith(QLatin1String("remote_password")) &&
+            if (!line.startsWith(QLatin1String("bridge_cafile")) &&
+                !line.startsWith(QLatin1String("remote_password")) &&
                 !line.startsWith(QLatin1String("remote_username")))
                 kept << line;
         return kept.join(u'\n') + u'\n';
@@ -81,7 +82,8 @@ TEST_F(FleetBridgeTest, TheCentreReachesTheSignThroughTheSitesBrokerAndSeesItWho
     site.killHard();
     EXPECT_TRUE(waitFor([&] { return back.last.value("lucebox/shop/status") == "0"; }, 30000));
     const CliResult gone = runCli({"--settings", settings, "fleet", "--broker", centre->url(), "--json"});
-    EXPECT_EQ(QJsonDocument::fromJson(gone.out).array().at(0)["standing"].toString(), "offline") << gone.out.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(gone.out).array().at(0)["standing"].toString(), "offline")
+        << gone.out.toStdString();
 }
 
 }  // namespace

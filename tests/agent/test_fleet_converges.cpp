@@ -36,8 +36,8 @@ TEST_F(FleetConvergesTest, TwoAgentsAndTheFleetViewTakeOneAnswerForEqualMoments)
     const QByteArray b = codeOf(dimmerProject());
     ASSERT_NE(shaOf(a), shaOf(b));
     // Two sites, a sign each, both in the groups "all" and "half".
-    const QString shop = writeSiteConfig("shop", broker.url(),
-                                         {"sign window = " + window->device(), "group all = window", "group half = window"});
+    const QString shop = writeSiteConfig(
+        "shop", broker.url(), {"sign window = " + window->device(), "group all = window", "group half = window"});
     const QString depot = writeSiteConfig("depot", broker.url(),
                                           {"sign door = " + door->device(), "group all = door", "group half = door"});
     Watcher watcher(broker.port());
@@ -138,7 +138,8 @@ TEST_F(FleetConvergesTest, EachTopicReachesTheAgentOnceHoweverManySignsItConcern
     auto sent = [&] {
         int n = 0;
         for (const QByteArray& line : broker.output().split('\n'))
-            n += line.contains("Sending PUBLISH to lucebox-agent-shop") && line.contains("'lucebox/group/all/image/set'");
+            n += line.contains("Sending PUBLISH to lucebox-agent-shop") &&
+                 line.contains("'lucebox/group/all/image/set'");
         return n;
     };
     ASSERT_TRUE(waitFor([&] { return sent() > 0; }, 5000)) << broker.output().toStdString();

@@ -53,9 +53,9 @@ TEST_F(FleetResilienceTest, ASignBehindASerialServerIsServedSoonAfterTheServerIs
     Watcher watcher(broker.port());
     // The server is away from the start: the agent's tries fail and their delay grows.
     AgentProcess agent(writeConfig(broker.url(), {"sign window = tcp://" + address}), settings);
-    ASSERT_TRUE(publishRetained(broker.port(), "lucebox/shop/window/image/set",
-                                encodeImagePayload(codeOf(LUCEBOX_SOURCE_DIR "/examples/welcome.zt4"),
-                                                   QDateTime::currentDateTimeUtc())));
+    ASSERT_TRUE(publishRetained(
+        broker.port(), "lucebox/shop/window/image/set",
+        encodeImagePayload(codeOf(LUCEBOX_SOURCE_DIR "/examples/welcome.zt4"), QDateTime::currentDateTimeUtc())));
     // Three failures (at 0, 2 and 6 s): the next try would come 8 s after the third.
     ASSERT_TRUE(waitFor([&] { return agent.output().count("download no port") >= 3; }, 20000))
         << agent.output().toStdString();
@@ -93,8 +93,8 @@ TEST_F(FleetResilienceTest, PublishWaitsThroughTheAgentsRetriesAndSaysWhenAnAgen
     // An agent that left: its signs are said to be offline, not only unanswered.
     agent.stop();
     ASSERT_TRUE(waitFor([&] { return watcher.last.value("lucebox/shop/status") == "offline"; }, 10000));
-    const CliResult r = runCli({"--settings", settings, "publish", dimmerProject(),
-                                "--broker", broker.url(), "--to", "shop/window", "--wait", "3", "--json"});
+    const CliResult r = runCli({"--settings", settings, "publish", dimmerProject(), "--broker", broker.url(), "--to",
+                                "shop/window", "--wait", "3", "--json"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.out.contains("\"result\": \"agent offline\"")) << r.out.toStdString();
 }
@@ -110,10 +110,9 @@ TEST_F(FleetResilienceTest, TheFleetViewShowsProblemsSchedulesAndChangesAsTheyCo
         {"name": "day", "project": "day.zt4", "from": "00:00", "to": "24:00"}]})");
     Watcher watcher(broker.port());
     // window is served; door's port does not exist: it fails.
-    AgentProcess agent(
-        writeConfig(broker.url(), {"sign window = " + window->device(), "sign door = /dev/nonexistent-sign",
-                                   "group all = window door"}),
-        settings);
+    AgentProcess agent(writeConfig(broker.url(), {"sign window = " + window->device(),
+                                                  "sign door = /dev/nonexistent-sign", "group all = window door"}),
+                       settings);
     ASSERT_TRUE(waitFor([&] { return watcher.state("shop", "door").result == "no port"; }, 15000));
     const CliResult scheduled = runCli({"--settings", settings, "schedule", "publish", path("schedule.json"),
                                         "--broker", broker.url(), "--to", "group/all"});
