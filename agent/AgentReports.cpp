@@ -66,7 +66,24 @@ void Agent::publishState(Sign& sign, const QString& sha, const TransferOutcome* 
 void Agent::publishStanding(Sign& sign)
 {
     SignState state = stateNow(sign);
-    if (sign.last) {
+    const Desire d = desired(sign);
+    if (d.image && d.identity == sign.appliedSha) {
+        // The sign holds what it must show (again, after a refusal or a cleared topic): so it stands.
+        const bool same = sign.last && sign.last->sha256 == sign.appliedSha && sign.last->status == 0;
+        state.sha256 = sign.appliedSha;
+        state.result = QStringLiteral("ok");
+        state.status = 0;
+        if (same) {
+            state.frames = sign.last->frames;
+            state.retries = sign.last->retries;
+            state.seconds = sign.last->seconds;
+        }
+        if (sign.last) {
+            SignState unchanged = state;
+            unchanged.time = sign.last->time;
+            if (unchanged.toJson() == sign.last->toJson()) return;
+        }
+    } else if (sign.last) {
         // How the last attempt went stays; what the sign must show is new.
         state.sha256 = sign.last->sha256;
         state.result = sign.last->result;
@@ -78,11 +95,6 @@ void Agent::publishStanding(Sign& sign)
         SignState same = state;
         same.time = sign.last->time;
         if (same.toJson() == sign.last->toJson()) return;
-    } else if (!sign.appliedSha.isEmpty()) {
-        // Since the agent started nothing was sent: the sign holds what it confirmed before.
-        state.sha256 = sign.appliedSha;
-        state.result = QStringLiteral("ok");
-        state.status = 0;
     } else {
         return;  // nothing sent, nothing known: the first attempt says how the sign stands
     }
@@ -132,6 +144,7 @@ void Agent::announce()
                 m_mqtt->publish(m.topic, QByteArray(), 1, true);
         }
     }
-    writeFileAtomically(announcedPath(), QJsonDocument(QJsonArray::fromStringList(names)).toJson(QJsonDocument::Compact),
-                        nullptr, LinkRule::Replace);
+    writeFileAtomically(announcedPath(),
+                        QJsonDocument(QJsonArray::fromStringList(names)).toJson(QJsonDocument::Compact), nullptr,
+                        LinkRule::Replace);
 }

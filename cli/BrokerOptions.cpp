@@ -34,11 +34,16 @@ bool BrokerOptions::readTarget(CommandLine& cl, PublishTarget& target) const
 
 bool publishRetained(MqttClient& client, const QString& topic, const QByteArray& payload)
 {
+    return publishDelivered(client, topic, payload, true);
+}
+
+bool publishDelivered(MqttClient& client, const QString& topic, const QByteArray& payload, bool retain)
+{
     int messageId = 0;
     bool delivered = false;
     const QMetaObject::Connection watch =
         QObject::connect(&client, &MqttClient::delivered, [&](int id) { delivered = delivered || id == messageId; });
-    const bool ok = client.publish(topic, payload, 1, true, &messageId) &&
+    const bool ok = client.publish(topic, payload, 1, retain, &messageId) &&
                     waitUntil([&] { return delivered; }, QDeadlineTimer(10000));
     QObject::disconnect(watch);
     return ok;

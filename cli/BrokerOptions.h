@@ -39,6 +39,8 @@ struct BrokerOptions {
 
 // Publishes payload retained at QoS 1 and waits up to 10 s for the broker to take it.
 bool publishRetained(MqttClient& client, const QString& topic, const QByteArray& payload);
+// The same, retained or not.
+bool publishDelivered(MqttClient& client, const QString& topic, const QByteArray& payload, bool retain);
 
 // Runs the event loop until done() or the deadline.
 bool waitUntil(const std::function<bool()>& done, QDeadlineTimer deadline);

@@ -3,6 +3,7 @@
 #include "cli/BrokerOptions.h"
 #include "cli/CliSupport.h"
 #include "cli/ProjectInput.h"
+#include "cli/PublishWait.h"
 #include "core/fleet/FleetTopics.h"
 #include "core/fleet/ImagePayload.h"
 #include "core/fleet/MqttClient.h"
@@ -19,15 +20,6 @@
 #include <QMap>
 
 #include <cstdio>
-
-namespace {
-
-struct Reported {
-    QString site, sign;
-    SignState state;
-};
-
-}  // namespace
 
 int runPublish(const QStringList& args)
 {
@@ -66,87 +58,20 @@ int runPublish(const QStringList& args)
     const QByteArray payload = encodeImagePayload(code, published);
     const QString sha = QString::fromLatin1(sha256Hex(code));
 
-    MqttClient mqtt(o);
-    QMap<QString, Reported> states;  // by SITE/SIGN
-    QMap<QString, QString> siteStatus;
-    QObject::connect(&mqtt, &MqttClient::messageReceived, [&](const QString& topic, const QByteArray& body, bool) {
-        const QStringList parts = topic.mid(topics.prefix.size() + 1).split(u'/');
-        if (parts.size() == 2 && parts[1] == QLatin1String("status")) {
-            siteStatus[parts[0]] = QString::fromUtf8(body).trimmed();
-            return;
-        }
-        SignState state;
-        if (parts.size() != 3 || parts[2] != QLatin1String("state") || !SignState::fromJson(body, state)) return;
-        if (group ? !state.groups.contains(target.name) : (parts[0] != target.site || parts[1] != target.name)) return;
-        states.insert(parts[0] + u'/' + parts[1], {parts[0], parts[1], state});
-    });
-    if (waitSeconds > 0) {
-        mqtt.subscribe(group ? topics.prefix + QStringLiteral("/+/+/state")
-                             : topics.signState(target.site, target.name));
-        mqtt.subscribe(group ? topics.prefix + QStringLiteral("/+/status") : topics.siteStatus(target.site));
-    }
-    if (!connectToBroker(mqtt, o.broker, &why)) {
-        printMessage(why);
-        return kExitNoPort;
-    }
     const QString topic = group ? topics.groupImage(target.name) : topics.signImage(target.site, target.name);
-    if (!publishRetained(mqtt, topic, payload)) {
-        printError(QStringLiteral("broker %1 did not take the image").arg(o.broker.toString()));
-        return kExitLinkFailed;
-    }
-    if (waitSeconds == 0) return kExitOk;
-
-    // The states of the signs: those that report the new image, and (for a group) every sign known
-    // to be in it. A failure is not the end: the agent tries again, and the wait goes on until
-    // every sign holds the image or the deadline passes; then each sign says how it stands.
-    auto about = [&](const Reported& r) { return r.state.sha256 == sha && r.state.time >= published.addSecs(-1); };
-    auto done = [&](const Reported& r) { return about(r) && r.state.status == 0; };
-    waitUntil(
-        [&] {
-            if (states.isEmpty()) return false;
-            for (const Reported& r : states)
-                if (!done(r)) return false;
-            return true;
-        },
-        QDeadlineTimer(qint64(waitSeconds) * 1000));
-    if (!group && states.isEmpty())
-        states.insert(target.site + u'/' + target.name, {target.site, target.name, SignState()});
-    int worst = kExitOk;
-    QJsonArray rows;
-    if (!cl.parser().isSet(json)) std::printf("%-25s %-16s %-14s %s\n", "SIGN", "RESULT", "ATTEMPTS", "TIME");
-    for (const Reported& r : states) {
-        const bool heard = about(r);
-        const QString site = siteStatus.value(r.site);
-        const bool offline = !done(r) && (site == QLatin1String("offline") || site == QLatin1String("0"));
-        const QString result = offline ? QStringLiteral("agent offline")
-                               : heard ? r.state.result
-                                       : QStringLiteral("no answer");
-        const int status = heard && !offline ? r.state.status : kExitLinkFailed;
-        worst = std::max(worst, status);
-        const QString name = r.site + u'/' + r.sign;
-        const QString said = offline ? QStringLiteral("the agent of %1 is offline").arg(r.site)
-                             : heard ? r.state.message
-                                     : QStringLiteral("no state in %1 s").arg(waitSeconds);
-        if (cl.parser().isSet(json)) {
-            QJsonObject row;
-            row[QStringLiteral("sign")] = name;
-            row[QStringLiteral("result")] = result;
-            row[QStringLiteral("status")] = status;
-            row[QStringLiteral("frames")] = heard ? r.state.frames : 0;
-            row[QStringLiteral("retries")] = heard ? r.state.retries : 0;
-            row[QStringLiteral("seconds")] = heard ? r.state.seconds : 0.0;
-            row[QStringLiteral("message")] = said;
-            rows.append(row);
-        } else {
-            const QString attempts = heard && r.state.retries > 0
-                                         ? QStringLiteral("%1 (%2 retries)").arg(r.state.frames).arg(r.state.retries)
-                                         : QString::number(heard ? r.state.frames : 0);
-            std::printf("%-25s %-16s %-14s %.2f s\n", qPrintable(escapedForTerminal(name)),
-                        qPrintable(escapedForTerminal(result)), qPrintable(attempts), heard ? r.state.seconds : 0.0);
-        }
-        if (!said.isEmpty())
-            printError(QStringLiteral("%1: %2").arg(escapedForTerminal(name), escapedForTerminal(said)));
-    }
-    if (cl.parser().isSet(json)) std::printf("%s\n", QJsonDocument(rows).toJson(QJsonDocument::Indented).constData());
-    return worst;
+    PublishWait w;
+    w.what = QStringLiteral("image");
+    w.waitSeconds = waitSeconds;
+    w.json = cl.parser().isSet(json);
+    // About the image: the attempt was for it, or the order wants it (a sign that already held it,
+    // or holds it at a brightness of its own).
+    w.about = [sha, published](const SignState& s) {
+        return s.time >= published.addSecs(-1) &&
+               (s.sha256 == sha || (s.hasDesired && QString::fromLatin1(s.desiredSource.sha256) == sha));
+    };
+    w.done = [](const SignState& s) {
+        return s.status == 0 && !s.sha256.isEmpty() && s.appliedSha256 == s.sha256 && s.sha256 == s.desiredSha256 &&
+               s.notice.isEmpty();
+    };
+    return publishAndReport(o, topics, target, topic, payload, w);
 }

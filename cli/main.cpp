@@ -28,6 +28,8 @@ const char kUsage[] = "Usage: lucebox-cli [--settings FILE] COMMAND [ARGUMENTS..
                       "  timesync              set the clocks of the signs of --port\n"
                       "  ports                 list the ports (* the one a transfer uses)\n"
                       "  publish PROJECT.zt4   publish the image for --to SITE/SIGN or group/GROUP on --broker\n"
+                      "  text TEXT             publish a text (or with --notify SECONDS a notification) for\n"
+                      "                        --to SITE/SIGN or group/GROUP on --broker, for the agent to draw\n"
                       "  fleet                 every sign the --broker knows of, and how it is\n"
                       "  schedule check FILE   the faults of a schedule (gaps, overlaps, missing projects)\n"
                       "  schedule show FILE    what holds --at ISO-TIME, and the next changes\n"
@@ -46,8 +48,8 @@ const char kUsage[] = "Usage: lucebox-cli [--settings FILE] COMMAND [ARGUMENTS..
                       "  --json                the outcome (or the fleet) as JSON on stdout\n"
                       "  --trace               print every frame and reply on stderr\n"
                       "  --broker URL          the MQTT broker: mqtt://HOST[:PORT] or mqtts://HOST[:PORT]\n"
-                      "  --to TARGET           publish: SITE/SIGN or group/GROUP\n"
-                      "  --wait SECONDS        publish: wait that long for the signs' state\n"
+                      "  --to TARGET           publish, text: SITE/SIGN or group/GROUP\n"
+                      "  --wait SECONDS        publish, text: wait that long for the signs' state\n"
                       "  --user USER           the broker's user name\n"
                       "  --password-file FILE  the broker's password, read from FILE (or LUCEBOX_MQTT_PASSWORD)\n"
                       "  --ca-file FILE        the certificate authority that signs the broker's certificate\n"
@@ -86,6 +88,7 @@ const Command kCommands[] = {
     {"timesync", nullptr, "lucebox-cli-link.so", "LuceboxCliLink"},
     {"ports", nullptr, "lucebox-cli-link.so", "LuceboxCliLink"},
     {"fleet", nullptr, "lucebox-cli-fleet.so", "LuceboxCliFleet"},
+    {"text", nullptr, "lucebox-cli-fleet.so", "LuceboxCliFleet"},
     {"schedule", nullptr, "lucebox-cli-draw.so", "LuceboxCliDraw"},
 };
 

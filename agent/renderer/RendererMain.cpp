@@ -70,7 +70,8 @@ QJsonObject render(const QJsonObject& request, const Configuration& configuratio
     const ProjectRecord record = recordFromProject(p, pictures.filePath(QStringLiteral("text.zt4")), configuration);
     SignImage image;
     if (!buildSignImage(record, LogoImages(), image, &why)) return refuse(why);
-    reply[QStringLiteral("code")] = QString::fromLatin1(buildExportFile(image, QDateTime::currentDateTime()).toBase64());
+    reply[QStringLiteral("code")] =
+        QString::fromLatin1(buildExportFile(image, QDateTime::currentDateTime()).toBase64());
     if (!notes.isEmpty()) reply[QStringLiteral("notes")] = notes;
     return reply;
 }

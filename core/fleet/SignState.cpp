@@ -71,6 +71,9 @@ QByteArray SignState::toJson() const
         for (const ContentSource& s : sources) list.append(sourceJson(s));
         o[QStringLiteral("sources")] = list;
     }
+    if (!notice.isEmpty()) o[QStringLiteral("notice")] = notice;
+    if (!missingFields.isEmpty()) o[QStringLiteral("missingFields")] = QJsonArray::fromStringList(missingFields);
+    if (!notes.isEmpty()) o[QStringLiteral("notes")] = QJsonArray::fromStringList(notes);
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 

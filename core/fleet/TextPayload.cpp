@@ -105,7 +105,8 @@ bool decodeTextPayload(const QByteArray& payload, TextPayload& out, UserMessage*
         return true;
     };
     if (!top("brightness", 1, 5, t.brightness)) return bad(QStringLiteral("brightness"), "1 to 5");
-    if (!top("rotation", 0, 270, t.rotation, {0, 90, 180, 270})) return bad(QStringLiteral("rotation"), "0, 90, 180 or 270");
+    if (!top("rotation", 0, 270, t.rotation, {0, 90, 180, 270}))
+        return bad(QStringLiteral("rotation"), "0, 90, 180 or 270");
     if (!top("seconds", 1, 24 * 3600, t.seconds)) return bad(QStringLiteral("seconds"), "1 to 86400");
     if (!top("priority", -100, 100, t.priority)) return bad(QStringLiteral("priority"), "-100 to 100");
     if (o.contains(QStringLiteral("published"))) {
@@ -161,7 +162,8 @@ QJsonObject projectJsonOf(const TextPayload& text, int height, const QHash<QStri
             row[QStringLiteral("speed")] = r.value(QStringLiteral("speed")).toInt() - 1;  // the project keeps 0 to 7
         if (r.contains(QStringLiteral("overlay"))) row[QStringLiteral("overlay")] = r.value(QStringLiteral("overlay"));
         if (r.contains(QStringLiteral("face"))) row[QStringLiteral("fontFace")] = r.value(QStringLiteral("face"));
-        if (r.contains(QStringLiteral("blink"))) row[QStringLiteral("blink")] = r.value(QStringLiteral("blink")).toBool() ? 1 : 0;
+        if (r.contains(QStringLiteral("blink")))
+            row[QStringLiteral("blink")] = r.value(QStringLiteral("blink")).toBool() ? 1 : 0;
         if (r.contains(QStringLiteral("border")))
             row[QStringLiteral("border")] = r.value(QStringLiteral("border")).toBool() ? 1 : 0;
         rows.append(row);

@@ -26,14 +26,14 @@ inline constexpr qsizetype kLargestTextPayload = 1024 * 1024;
 inline constexpr int kDefaultNoticeSeconds = 30;
 
 struct TextPayload {
-    QJsonArray rows;       // each: "text" or "picture" (Base64), and the row's options
-    int brightness = 0;    // 0: the project's default
+    QJsonArray rows;     // each: "text" or "picture" (Base64), and the row's options
+    int brightness = 0;  // 0: the project's default
     int rotation = 0;
-    QDateTime published;   // invalid: the payload says none
+    QDateTime published;  // invalid: the payload says none
     int seconds = kDefaultNoticeSeconds;
     int priority = 0;
-    QStringList fields;    // the topics its texts name, each once
-    QByteArray sha256;     // of the payload
+    QStringList fields;  // the topics its texts name, each once
+    QByteArray sha256;   // of the payload
 };
 
 // Reads a plain text or a JSON text; fails with why when it is neither (not UTF-8, empty, more

@@ -14,7 +14,8 @@ SignImage twoRows()
     SignImage image;
     image.pixelHeight = 12;
     image.message.rowLengths = {1, 1, 0, 0, 0, 0, 0, 0};
-    for (int y = 0; y < 12; ++y) image.message.bytes += QByteArray(1, char(0x3C)) + QByteArray(1, char(y == 11 ? 0x00 : 0xFF));
+    for (int y = 0; y < 12; ++y)
+        image.message.bytes += QByteArray(1, char(0x3C)) + QByteArray(1, char(y == 11 ? 0x00 : 0xFF));
     return image;
 }
 
@@ -37,8 +38,8 @@ TEST(SignPreview, APngEveryViewerReadsDotForDot)
     const QByteArray png = signPreviewPng(twoRows(), colours, 4, 3);
     // The signature and the header worked out by hand: 16 x 4 - 1 = 63 by 12 x 4 - 1 = 47, 8-bit RGB.
     EXPECT_EQ(png.left(8).toHex(' '), "89 50 4e 47 0d 0a 1a 0a");
-    EXPECT_EQ(png.mid(8, 25).toHex(' '), "00 00 00 0d 49 48 44 52 00 00 00 3f 00 00 00 2f 08 02 00 00 00 " +
-                                             png.mid(29, 4).toHex(' '));
+    EXPECT_EQ(png.mid(8, 25).toHex(' '),
+              "00 00 00 0d 49 48 44 52 00 00 00 3f 00 00 00 2f 08 02 00 00 00 " + png.mid(29, 4).toHex(' '));
     const QImage picture = QImage::fromData(png, "PNG");
     ASSERT_FALSE(picture.isNull());
     ASSERT_EQ(picture.size(), QSize(63, 47));
