@@ -35,7 +35,8 @@ int publishAndReport(const MqttClient::Options& o, const FleetTopics& topics, co
         states.insert(parts[0] + u'/' + parts[1], {parts[0], parts[1], state});
     });
     if (wait.waitSeconds > 0) {
-        mqtt.subscribe(group ? topics.prefix + QStringLiteral("/+/+/state") : topics.signState(target.site, target.name));
+        mqtt.subscribe(group ? topics.prefix + QStringLiteral("/+/+/state")
+                             : topics.signState(target.site, target.name));
         mqtt.subscribe(group ? topics.prefix + QStringLiteral("/+/status") : topics.siteStatus(target.site));
     }
     UserMessage why;
@@ -73,8 +74,8 @@ int publishAndReport(const MqttClient::Options& o, const FleetTopics& topics, co
                                : heard ? r.state.result
                                        : QStringLiteral("no answer");
         // A sign still on its way (a notification waiting its turn) is not done.
-        const int status = heard && !offline ? (finished(r) ? r.state.status : std::max(r.state.status, 1))
-                                             : kExitLinkFailed;
+        const int status =
+            heard && !offline ? (finished(r) ? r.state.status : std::max(r.state.status, 1)) : kExitLinkFailed;
         worst = std::max(worst, status);
         const QString name = r.site + u'/' + r.sign;
         const QString said = offline ? QStringLiteral("the agent of %1 is offline").arg(r.site)

@@ -15,10 +15,12 @@ namespace {
 QByteArray payloadOf(const QString& text, const QDateTime& published, int seconds, std::optional<int> priority)
 {
     QJsonObject o;
-    const QJsonDocument given = text.trimmed().startsWith(u'{') ? QJsonDocument::fromJson(text.toUtf8()) : QJsonDocument();
+    const QJsonDocument given =
+        text.trimmed().startsWith(u'{') ? QJsonDocument::fromJson(text.toUtf8()) : QJsonDocument();
     if (given.isObject()) o = given.object();
     else o = QJsonDocument::fromJson(encodeTextPayload(text, published)).object();
-    if (!o.contains(QStringLiteral("published"))) o[QStringLiteral("published")] = published.toString(Qt::ISODateWithMs);
+    if (!o.contains(QStringLiteral("published")))
+        o[QStringLiteral("published")] = published.toString(Qt::ISODateWithMs);
     if (seconds > 0) o[QStringLiteral("seconds")] = seconds;
     if (priority) o[QStringLiteral("priority")] = *priority;
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
@@ -83,7 +85,8 @@ int runText(const QStringList& args)
         };
     } else {
         w.about = [sha, published](const SignState& s) {
-            return s.time >= published.addSecs(-1) && s.hasDesired && QString::fromLatin1(s.desiredSource.sha256) == sha;
+            return s.time >= published.addSecs(-1) && s.hasDesired &&
+                   QString::fromLatin1(s.desiredSource.sha256) == sha;
         };
         w.done = [](const SignState& s) {
             return s.result == QLatin1String("refused") ||
@@ -91,9 +94,8 @@ int runText(const QStringList& args)
                     s.sha256 == s.desiredSha256 && s.notice.isEmpty());
         };
     }
-    const QString topic = isNotice ? (target.group ? topics.groupNotify(target.name)
-                                                   : topics.signNotify(target.site, target.name))
-                                   : (target.group ? topics.groupText(target.name)
-                                                   : topics.signText(target.site, target.name));
+    const QString topic =
+        isNotice ? (target.group ? topics.groupNotify(target.name) : topics.signNotify(target.site, target.name))
+                 : (target.group ? topics.groupText(target.name) : topics.signText(target.site, target.name));
     return publishAndReport(o, topics, target, topic, payload, w);
 }

@@ -3,6 +3,8 @@
 # the package and `cmake --install --prefix DIR` work alike.
 
 install(TARGETS lucebox lucebox-cli lucebox-display lucebox-agent RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The agent's renderer is started by the agent alone: beside the command line's modules.
+install(TARGETS lucebox-agent-renderer RUNTIME DESTINATION lib/lucebox)
 install(FILES res/Settings.ini DESTINATION ${CMAKE_INSTALL_DATADIR}/lucebox)
 
 # The desktop program in menus, software centres and file managers: its entry, icon, AppStream

@@ -270,17 +270,18 @@ TEST_F(AgentTest, ThePasswordComesFromTheServiceCredentialOrElseItsFile)
 
 namespace {
 
-// The README's access rules: a site reads its own images and its groups', and writes only its
-// own state and status; the desk may do everything.
-const char kAcl[] = "pattern read lucebox/%u/+/image/set\n"
-                    "pattern write lucebox/%u/+/state\n"
-                    "pattern write lucebox/%u/status\n"
-                    "\n"
-                    "user desk\n"
-                    "topic readwrite lucebox/#\n"
-                    "\n"
-                    "user shop\n"
-                    "topic read lucebox/group/front/image/set\n";
+// The README's access rules, read from it (the site there is shop-12, here shop): a site reads
+// what its signs need, and writes only its signs' states, previews, power and brightness, its
+// status and its discovery; the desk may do everything.
+QByteArray readmeAcl()
+{
+    const QByteArray readme = readAll(LUCEBOX_SOURCE_DIR "/README.md");
+    const qsizetype at = readme.indexOf("lucebox.acl`, where");
+    const qsizetype open = readme.indexOf("```\n", at) + 4;
+    const qsizetype close = readme.indexOf("```", open);
+    if (at < 0 || open < 4 || close < 0) return QByteArray();
+    return readme.mid(open, close - open).replace("shop-12", "shop");
+}
 
 TEST_F(AgentTest, WithPasswordsAndAccessRulesTheSiteGetsItsImageAndAWrongPasswordIsSaid)
 {
@@ -293,7 +294,9 @@ TEST_F(AgentTest, WithPasswordsAndAccessRulesTheSiteGetsItsImageAndAWrongPasswor
         ASSERT_TRUE(p.waitForFinished(10000));
         ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     }
-    writeAll(path("acl"), kAcl);
+    const QByteArray acl = readmeAcl();
+    ASSERT_TRUE(acl.contains("pattern write lucebox/%u/+/state")) << acl.toStdString();
+    writeAll(path("acl"), acl);
     Broker broker(m_dir.path(),
                   QStringLiteral("allow_anonymous false\npassword_file %1\nacl_file %2\n").arg(passwd, path("acl")));
     ASSERT_TRUE(broker.ok());
@@ -325,6 +328,43 @@ TEST_F(AgentTest, WithPasswordsAndAccessRulesTheSiteGetsItsImageAndAWrongPasswor
     // The simulator writes its memory once the line has gone quiet.
     ASSERT_TRUE(waitFor([&] { return !dump("window").value("messageData").toString().isEmpty(); }, 5000));
     EXPECT_EQ(dump("window").value("messageData").toString().toLatin1(), exportedMessageData().toHex());
+
+    // A text through the same rules: the agent reads it and its live field, and says its state,
+    // preview and discovery where the desk sees them.
+    const CliResult field =
+        runCli({"--settings", settings, "text", "Now {topic:shop/queue/now}", "--broker", broker.url(), "--to",
+                "shop/window", "--user", "desk", "--password-file", path("desk.password"), "--wait", "20", "--json"},
+               90000);
+    EXPECT_EQ(field.exitCode, 0) << field.out.toStdString() << field.err.toStdString() << agent.output().toStdString();
+    MqttClient::Options o;
+    o.broker.host = "127.0.0.1";
+    o.broker.port = broker.port();
+    o.user = "desk";
+    o.password = "desk-pw";
+    MqttClient desk(o);
+    QHash<QString, QByteArray> seen;
+    QObject::connect(&desk, &MqttClient::messageReceived,
+                     [&](const QString& topic, const QByteArray& payload, bool) { seen[topic] = payload; });
+    desk.subscribe("lucebox/#");
+    desk.subscribe("homeassistant/#");
+    UserMessage why;
+    ASSERT_TRUE(desk.start(&why));
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return seen.contains("lucebox/shop/window/preview") && seen.contains("lucebox/shop/window/power/state") &&
+                   seen.contains("homeassistant/light/shop/window_light/config");
+        },
+        10000))
+        << QStringList(seen.keys()).join(' ').toStdString();
+    desk.publish("shop/queue/now", "42", 1, true);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            SignState s;
+            return SignState::fromJson(seen.value("lucebox/shop/window/state"), s) && s.missingFields.isEmpty() &&
+                   s.result == "ok" && s.appliedSha256 == s.desiredSha256;
+        },
+        15000))
+        << agent.output().toStdString();
 }
 
 }  // namespace
@@ -381,6 +421,43 @@ TEST_F(AgentTest, OverTlsTheBrokerIsCheckedAgainstItsAuthority)
     // The simulator writes its memory once the line has gone quiet.
     ASSERT_TRUE(waitFor([&] { return !dump("window").value("messageData").toString().isEmpty(); }, 5000));
     EXPECT_EQ(dump("window").value("messageData").toString().toLatin1(), exportedMessageData().toHex());
+
+    // A text through the same rules: the agent reads it and its live field, and says its state,
+    // preview and discovery where the desk sees them.
+    const CliResult field =
+        runCli({"--settings", settings, "text", "Now {topic:shop/queue/now}", "--broker", broker.url(), "--to",
+                "shop/window", "--user", "desk", "--password-file", path("desk.password"), "--wait", "20", "--json"},
+               90000);
+    EXPECT_EQ(field.exitCode, 0) << field.out.toStdString() << field.err.toStdString() << agent.output().toStdString();
+    MqttClient::Options o;
+    o.broker.host = "127.0.0.1";
+    o.broker.port = broker.port();
+    o.user = "desk";
+    o.password = "desk-pw";
+    MqttClient desk(o);
+    QHash<QString, QByteArray> seen;
+    QObject::connect(&desk, &MqttClient::messageReceived,
+                     [&](const QString& topic, const QByteArray& payload, bool) { seen[topic] = payload; });
+    desk.subscribe("lucebox/#");
+    desk.subscribe("homeassistant/#");
+    UserMessage why;
+    ASSERT_TRUE(desk.start(&why));
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return seen.contains("lucebox/shop/window/preview") && seen.contains("lucebox/shop/window/power/state") &&
+                   seen.contains("homeassistant/light/shop/window_light/config");
+        },
+        10000))
+        << QStringList(seen.keys()).join(' ').toStdString();
+    desk.publish("shop/queue/now", "42", 1, true);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            SignState s;
+            return SignState::fromJson(seen.value("lucebox/shop/window/state"), s) && s.missingFields.isEmpty() &&
+                   s.result == "ok" && s.appliedSha256 == s.desiredSha256;
+        },
+        15000))
+        << agent.output().toStdString();
 }
 
 }  // namespace

@@ -67,9 +67,10 @@ TEST_F(LiveSignsTest, APlainTextIsTheExportOfItsProjectAtEachSignsHeightAndItsPr
     auto window = sign("window");
     auto counter = sign("counter");
     Watcher watcher(broker.port());
-    AgentProcess agent(writeConfig(broker.url(), {"sign window = " + window->device(), "sign counter = " + counter->device(),
-                                                  "height counter = 12", "group front = window counter"}),
-                       settings);
+    AgentProcess agent(
+        writeConfig(broker.url(), {"sign window = " + window->device(), "sign counter = " + counter->device(),
+                                   "height counter = 12", "group front = window counter"}),
+        settings);
     publishTo(broker, "lucebox/group/front/text/set", "Closed today");
     EXPECT_TRUE(shows("window", codeOfJson(plainProject("Closed today", 16)))) << agent.output().toStdString();
     EXPECT_TRUE(shows("counter", codeOfJson(plainProject("Closed today", 12))));
@@ -124,12 +125,13 @@ TEST_F(LiveSignsTest, NotificationsShowForTheirSecondsByPriorityThenWhatHolds)
     Watcher watcher(broker.port());
     // Every notification the states name, in the order they showed.
     QStringList shown;
-    QObject::connect(&watcher.client(), &MqttClient::messageReceived, [&](const QString& topic, const QByteArray& b, bool) {
-        SignState s;
-        if (topic == "lucebox/shop/window/state" && SignState::fromJson(b, s) && !s.notice.isEmpty() &&
-            (shown.isEmpty() || shown.last() != s.notice))
-            shown << s.notice;
-    });
+    QObject::connect(&watcher.client(), &MqttClient::messageReceived,
+                     [&](const QString& topic, const QByteArray& b, bool) {
+                         SignState s;
+                         if (topic == "lucebox/shop/window/state" && SignState::fromJson(b, s) && !s.notice.isEmpty() &&
+                             (shown.isEmpty() || shown.last() != s.notice))
+                             shown << s.notice;
+                     });
     AgentProcess agent(writeConfig(broker.url(), {"sign window = " + window->device()}), settings);
     const QByteArray menu = codeOf(LUCEBOX_SOURCE_DIR "/examples/welcome.zt4");
     publishTo(broker, "lucebox/shop/window/image/set", menu);
@@ -283,11 +285,12 @@ TEST_F(LiveSignsTest, HomeAssistantSeesEachSignAsADeviceAndDrivesItByItsCommandT
     QHash<QString, QByteArray> discovery;
     QObject::connect(&watcher.client(), &MqttClient::messageReceived,
                      [&](const QString& topic, const QByteArray& payload, bool) {
-                         if (topic.startsWith("homeassistant/") && topic.endsWith("/config")) discovery[topic] = payload;
+                         if (topic.startsWith("homeassistant/") && topic.endsWith("/config"))
+                             discovery[topic] = payload;
                      });
     watcher.client().subscribe("homeassistant/#");
-    const QString config = writeConfig(
-        broker.url(), {"sign window = " + window->device(), "sign counter = " + counter->device()});
+    const QString config =
+        writeConfig(broker.url(), {"sign window = " + window->device(), "sign counter = " + counter->device()});
     auto agent = std::make_unique<AgentProcess>(config, settings);
     const QList<EntityKeys> entities = {
         {"text", "text", {{"command_topic", QJsonValue::String}, {"max", QJsonValue::Double}}, "command_topic"},
@@ -302,7 +305,10 @@ TEST_F(LiveSignsTest, HomeAssistantSeesEachSignAsADeviceAndDrivesItByItsCommandT
           {"payload_on", QJsonValue::String},
           {"payload_off", QJsonValue::String}},
          "command_topic"},
-        {"button", "clock", {{"command_topic", QJsonValue::String}, {"payload_press", QJsonValue::String}}, "command_topic"},
+        {"button",
+         "clock",
+         {{"command_topic", QJsonValue::String}, {"payload_press", QJsonValue::String}},
+         "command_topic"},
         {"sensor",
          "result",
          {{"state_topic", QJsonValue::String},
@@ -313,11 +319,13 @@ TEST_F(LiveSignsTest, HomeAssistantSeesEachSignAsADeviceAndDrivesItByItsCommandT
     };
     auto configOf = [&](const EntityKeys& e, const char* sign) {
         return QJsonDocument::fromJson(
-                   discovery.value(QStringLiteral("homeassistant/%1/shop/%2_%3/config").arg(e.component, sign, e.object)))
+                   discovery.value(
+                       QStringLiteral("homeassistant/%1/shop/%2_%3/config").arg(e.component, sign, e.object)))
             .object();
     };
     ASSERT_TRUE(waitFor([&] { return discovery.size() == 12; }, 10000))
-        << discovery.size() << " " << QStringList(discovery.keys()).join(' ').toStdString() << agent->output().toStdString();
+        << discovery.size() << " " << QStringList(discovery.keys()).join(' ').toStdString()
+        << agent->output().toStdString();
     QSet<QString> uniqueIds;
     for (const EntityKeys& e : entities) {
         const QJsonObject o = configOf(e, "window");
@@ -345,8 +353,7 @@ TEST_F(LiveSignsTest, HomeAssistantSeesEachSignAsADeviceAndDrivesItByItsCommandT
     const QJsonObject light = configOf(entities[2], "window");
     publishTo(broker, light.value("command_topic").toString(), "OFF");
     EXPECT_TRUE(waitFor([&] { return messageData("window") == QByteArray(16, char(0xFF)).toHex(); }, 10000));
-    EXPECT_TRUE(
-        waitFor([&] { return watcher.last.value(light.value("state_topic").toString()) == "OFF"; }, 5000));
+    EXPECT_TRUE(waitFor([&] { return watcher.last.value(light.value("state_topic").toString()) == "OFF"; }, 5000));
     publishTo(broker, light.value("brightness_command_topic").toString(), "2");
     publishTo(broker, light.value("command_topic").toString(), "ON");
     EXPECT_TRUE(waitFor([&] { return dump("window").value("brightness").toInt() == 2; }, 10000));
@@ -367,7 +374,8 @@ TEST_F(LiveSignsTest, HomeAssistantSeesEachSignAsADeviceAndDrivesItByItsCommandT
     EXPECT_TRUE(waitFor(
         [&] {
             for (const EntityKeys& e : entities)
-                if (!discovery.value(QStringLiteral("homeassistant/%1/shop/counter_%2/config").arg(e.component, e.object))
+                if (!discovery
+                         .value(QStringLiteral("homeassistant/%1/shop/counter_%2/config").arg(e.component, e.object))
                          .isEmpty())
                     return false;
             return true;
