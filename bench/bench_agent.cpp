@@ -1,8 +1,9 @@
-// The agent: from a publish to every sign applied, for 1, 8 and 32 simulated signs paced at
+// The agent: from a publish (an image, or a text it draws) to every sign applied, for 1, 8 and 32 simulated signs paced at
 // 115200 and at 9600 baud, behind 1 and 4 agents, set beside the wire time of the slowest sign's
 // download (the bytes of its frames and replies at the line's speed) and the broker's round trip
 // measured in the same run. And an idle agent with 8 signs: its wake-ups a second and its memory
-// against a QCoreApplication that idles. Slow by nature: run alone with --benchmark_filter=Agent.
+// against a QCoreApplication that idles. A live field every 100 ms for a minute: downloads and lag.
+// Slow by nature: run alone with --benchmark_filter=Agent.
 #include "agent/AgentConfig.h"
 #include "core/fleet/ImagePayload.h"
 #include "core/fleet/MqttClient.h"
@@ -97,7 +98,8 @@ bool startBroker(Process& p, const QTemporaryDir& dir, quint16 port)
 }
 
 // Agent k serves the signs given, all in the group "all", as site "site-k".
-bool startAgent(Process& p, const QTemporaryDir& dir, quint16 port, int k, const QStringList& devices, int baud)
+bool startAgent(Process& p, const QTemporaryDir& dir, quint16 port, int k, const QStringList& devices, int baud,
+                const QString& extra = QString())
 {
     const QString settings = dir.filePath(QStringLiteral("Settings-%1.ini").arg(k));
     QFile s(settings);
@@ -111,6 +113,7 @@ bool startAgent(Process& p, const QTemporaryDir& dir, quint16 port, int k, const
     for (int i = 0; i < devices.size(); ++i) text += QStringLiteral(" s%1").arg(i);
     text += u'\n';
     for (int i = 0; i < devices.size(); ++i) text += QStringLiteral("sign s%1 = %2\n").arg(i).arg(devices[i]);
+    text += extra;
     const QString config = dir.filePath(QStringLiteral("agent-%1.conf").arg(k));
     QFile c(config);
     c.open(QIODevice::WriteOnly);
@@ -230,6 +233,161 @@ BENCHMARK(BM_AgentPublishToApplied)
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// code.bin of a one-row text project at 16 dots, as import and export make it.
+QByteArray textImage(const QTemporaryDir& dir, const QString& text)
+{
+    QFile json(dir.filePath("text.json"));
+    json.open(QIODevice::WriteOnly);
+    json.write(QStringLiteral(R"({"pixelHeight": 16, "rows": [{"enabled": 1, "contentType": 0, "content": "%1"}]})")
+                   .arg(text)
+                   .toUtf8());
+    json.close();
+    QProcess cli;
+    cli.start(LUCEBOX_CLI, {"import", dir.filePath("text.json"), "--out", dir.filePath("text.zt4")});
+    cli.waitForFinished(60000);
+    cli.start(LUCEBOX_CLI, {"export", dir.filePath("text.zt4"), "--out", dir.path()});
+    cli.waitForFinished(60000);
+    QFile f(dir.filePath("code.bin"));
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+// A text published to every sign (group "all", one agent), to every sign applied, beside the wire
+// time of the text's image and the broker's round trip. The first round starts the renderer; the
+// figures are the last round's.
+void BM_AgentTextToApplied(benchmark::State& state)
+{
+    const int signs = int(state.range(0)), baud = int(state.range(1));
+    QTemporaryDir dir;
+    const quint16 port = freePort();
+    Process broker;
+    if (!startBroker(broker, dir, port)) return state.SkipWithError("mosquitto did not start");
+    std::vector<std::unique_ptr<Process>> displays(signs);
+    QStringList devices;
+    for (int i = 0; i < signs; ++i) {
+        displays[i] = std::make_unique<Process>();
+        devices << startSign(*displays[i], baud);
+        if (devices.last().isEmpty()) return state.SkipWithError("a simulated sign did not start");
+    }
+    Process agent;
+    if (!startAgent(agent, dir, port, 0, devices, baud)) return state.SkipWithError("the agent did not start");
+    MqttClient::Options o;
+    o.broker.host = "127.0.0.1";
+    o.broker.port = port;
+    MqttClient client(o);
+    QHash<QString, SignState> states;
+    QObject::connect(&client, &MqttClient::messageReceived, [&](const QString& topic, const QByteArray& body, bool) {
+        SignState s;
+        if (topic.endsWith("/state") && SignState::fromJson(body, s)) states[topic] = s;
+    });
+    int delivered = -1;
+    QObject::connect(&client, &MqttClient::delivered, [&](int id) { delivered = id; });
+    client.subscribe("lucebox/+/+/state");
+    UserMessage why;
+    client.start(&why);
+    if (!waitFor([&] { return states.size() == signs; }, 60000))
+        return state.SkipWithError("the agent did not start serving");
+    ImagePayload parsed;
+    decodeImagePayload(textImage(dir, "Closed today 100"), QDateTime::currentDateTimeUtc(), parsed, &why);
+    const double wire = wireSeconds(parsed.image, baud);
+    double applied = 0, roundTrip = 0;
+    int round = 100;
+    for (auto _ : state) {
+        // Each round another text of the same length.
+        const QByteArray payload = QStringLiteral("Closed today %1").arg(++round).toUtf8();
+        const QByteArray sha = sha256Hex(payload);
+        int id = 0;
+        QElapsedTimer clock;
+        clock.start();
+        client.publish("lucebox/group/all/text/set", payload, 1, true, &id);
+        waitFor([&] { return delivered == id; }, 10000);
+        roundTrip = double(clock.nsecsElapsed()) / 1e9;
+        const bool done = waitFor(
+            [&] {
+                int ok = 0;
+                for (const SignState& s : states)
+                    ok += s.desiredSource.sha256 == sha && !s.desiredSha256.isEmpty() &&
+                          s.appliedSha256 == s.desiredSha256;
+                return ok == signs;
+            },
+            600000);
+        applied = double(clock.nsecsElapsed()) / 1e9;
+        if (!done) state.SkipWithError("not every sign applied the text");
+    }
+    state.counters["signs"] = signs;
+    state.counters["baud"] = baud;
+    state.counters["wire_s"] = wire;
+    state.counters["broker_round_trip_s"] = roundTrip;
+    state.counters["applied_s"] = applied;
+    state.counters["ratio_to_wire_plus_round_trip"] = applied / (wire + roundTrip);
+}
+BENCHMARK(BM_AgentTextToApplied)
+    ->ArgsProduct({{1, 8, 32}, {115200, 9600}})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// A live field that changes every 100 ms for a minute, on one sign at 115200 (field-interval 5):
+// the downloads made beside the most an interval allows, and how far the sign fell behind at
+// worst (from a value's publication to the end of the first download that started after it).
+void BM_AgentLiveFieldEvery100ms(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const quint16 port = freePort();
+    Process broker;
+    if (!startBroker(broker, dir, port)) return state.SkipWithError("mosquitto did not start");
+    Process display;
+    const QString device = startSign(display, 115200);
+    Process agent;
+    if (device.isEmpty() || !startAgent(agent, dir, port, 0, {device}, 115200, "field-interval = 5\n"))
+        return state.SkipWithError("the sign or the agent did not start");
+    MqttClient::Options o;
+    o.broker.host = "127.0.0.1";
+    o.broker.port = port;
+    MqttClient client(o);
+    // Each download: when it started and ended (the agent's clock and this one are the same host's).
+    std::vector<std::pair<QDateTime, QDateTime>> downloads;
+    QObject::connect(&client, &MqttClient::messageReceived, [&](const QString& topic, const QByteArray& body, bool) {
+        SignState s;
+        if (!topic.endsWith("/state") || !SignState::fromJson(body, s) || s.frames < 9 || s.status != 0) return;
+        if (!downloads.empty() && downloads.back().second == s.time) return;
+        downloads.emplace_back(s.time.addMSecs(-qint64(s.seconds * 1000)), s.time);
+    });
+    client.subscribe("lucebox/+/+/state");
+    UserMessage why;
+    client.start(&why);
+    waitFor([&] { return false; }, 1000);
+    client.publish("shop/queue/now", "0", 1, true);
+    client.publish("lucebox/site-0/s0/text/set", "Now serving {topic:shop/queue/now}", 1, true);
+    if (!waitFor([&] { return !downloads.empty(); }, 30000)) return state.SkipWithError("the text never came");
+    const std::size_t first = downloads.size();
+    std::vector<QDateTime> published;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        for (int n = 1; clock.elapsed() < 60000; ++n) {
+            published.push_back(QDateTime::currentDateTimeUtc());
+            client.publish("shop/queue/now", QByteArray::number(n), 1, true);
+            waitFor([&] { return clock.elapsed() >= n * 100; }, 1000);
+        }
+        waitFor([&] { return false; }, 6000);  // the last value's download
+    }
+    const int made = int(downloads.size() - first);
+    qint64 worstMs = 0;
+    for (const QDateTime& t : published)
+        for (std::size_t i = first; i < downloads.size(); ++i)
+            if (downloads[i].first >= t) {
+                worstMs = std::max(worstMs, t.msecsTo(downloads[i].second));
+                break;
+            }
+    state.counters["values"] = double(published.size());
+    state.counters["downloads"] = made;
+    state.counters["most_an_interval_allows"] = 60.0 / 5 + 1;
+    state.counters["worst_behind_s"] = double(worstMs) / 1000.0;
+    state.counters["interval_s"] = 5;
+}
+BENCHMARK(BM_AgentLiveFieldEvery100ms)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // Context switches of every thread of a process, and its resident memory in KiB.
 struct ProcessFigures {

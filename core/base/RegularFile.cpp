@@ -27,7 +27,8 @@ int openRegularFile(const QString& path, FileFault* fault, bool noFollow)
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
-        return fail(S_ISDIR(st.st_mode) ? FileFault::system(EISDIR) : FileFault{FileFault::NotRegular});
+        return fail(S_ISDIR(st.st_mode) ? FileFault::system(EISDIR)
+                                        : FileFault{FileFault::NotRegular, 0, 0, QString(), QString()});
     }
     // Reads of the file wait for the disk as usual.
     const int flags = ::fcntl(fd, F_GETFL);
