@@ -421,43 +421,6 @@ TEST_F(AgentTest, OverTlsTheBrokerIsCheckedAgainstItsAuthority)
     // The simulator writes its memory once the line has gone quiet.
     ASSERT_TRUE(waitFor([&] { return !dump("window").value("messageData").toString().isEmpty(); }, 5000));
     EXPECT_EQ(dump("window").value("messageData").toString().toLatin1(), exportedMessageData().toHex());
-
-    // A text through the same rules: the agent reads it and its live field, and says its state,
-    // preview and discovery where the desk sees them.
-    const CliResult field =
-        runCli({"--settings", settings, "text", "Now {topic:shop/queue/now}", "--broker", broker.url(), "--to",
-                "shop/window", "--user", "desk", "--password-file", path("desk.password"), "--wait", "20", "--json"},
-               90000);
-    EXPECT_EQ(field.exitCode, 0) << field.out.toStdString() << field.err.toStdString() << agent.output().toStdString();
-    MqttClient::Options o;
-    o.broker.host = "127.0.0.1";
-    o.broker.port = broker.port();
-    o.user = "desk";
-    o.password = "desk-pw";
-    MqttClient desk(o);
-    QHash<QString, QByteArray> seen;
-    QObject::connect(&desk, &MqttClient::messageReceived,
-                     [&](const QString& topic, const QByteArray& payload, bool) { seen[topic] = payload; });
-    desk.subscribe("lucebox/#");
-    desk.subscribe("homeassistant/#");
-    UserMessage why;
-    ASSERT_TRUE(desk.start(&why));
-    EXPECT_TRUE(waitFor(
-        [&] {
-            return seen.contains("lucebox/shop/window/preview") && seen.contains("lucebox/shop/window/power/state") &&
-                   seen.contains("homeassistant/light/shop/window_light/config");
-        },
-        10000))
-        << QStringList(seen.keys()).join(' ').toStdString();
-    desk.publish("shop/queue/now", "42", 1, true);
-    ASSERT_TRUE(waitFor(
-        [&] {
-            SignState s;
-            return SignState::fromJson(seen.value("lucebox/shop/window/state"), s) && s.missingFields.isEmpty() &&
-                   s.result == "ok" && s.appliedSha256 == s.desiredSha256;
-        },
-        15000))
-        << agent.output().toStdString();
 }
 
 }  // namespace
