@@ -8,10 +8,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
 {
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(bytes), qsizetype(size));
-    QString why;
+    UserMessage why;
     const std::optional<NetworkAddress> address = parseNetworkAddress(text, &why);
     if (!address) {
-        if (why.isEmpty()) std::abort();
+        if (messageLine(QString(), why).isEmpty()) std::abort();
         return 0;
     }
     if (address->host.isEmpty() || address->port == 0 || !isNetworkAddress(text)) std::abort();

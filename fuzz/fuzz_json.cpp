@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     UserMessage error;
     const QByteArray json(reinterpret_cast<const char*>(data), qsizetype(size));
     if (!projectFromJson(json, state, logo, &error)) {
-        if (error.isEmpty()) std::abort();  // a refusal names its reason
+        if (messageLine(QString(), error).isEmpty()) std::abort();  // a refusal names its reason
         return 0;
     }
     const QByteArray bytes = saveProject(state, logo);

@@ -13,9 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray payload(reinterpret_cast<const char*>(data), qsizetype(size));
     const QDateTime now = QDateTime::currentDateTimeUtc();
     ImagePayload p;
-    QString why;
+    UserMessage why;
     if (!decodeImagePayload(payload, now, p, &why)) {
-        if (why.isEmpty()) std::abort();  // a refusal names its reason
+        if (messageLine(QString(), why).isEmpty()) std::abort();  // a refusal names its reason
         return 0;
     }
     const QByteArray again = buildExportFile(p.image, QDateTime::currentDateTime());

@@ -11,8 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
 {
     const QByteArray input(reinterpret_cast<const char*>(bytes), qsizetype(size));
     SchedulePayload payload;
-    QString why;
-    if (!decodeSchedulePayload(input, payload, &why) && why.isEmpty()) std::abort();
+    UserMessage why;
+    if (!decodeSchedulePayload(input, payload, &why) && messageLine(QString(), why).isEmpty()) std::abort();
     QList<ScheduleFault> faults;
     const Schedule schedule = parseSchedule(input, QString(), faults);
     if (!faults.isEmpty()) return 0;
