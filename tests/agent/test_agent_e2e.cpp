@@ -270,12 +270,12 @@ TEST_F(AgentTest, ThePasswordComesFromTheServiceCredentialOrElseItsFile)
 
 namespace {
 
-// The README's access rules, read from it (the site there is shop-12, here shop): a site reads
+// The operator's access rules, read from docs/fleet.md (the site there is shop-12, here shop): a site reads
 // what its signs need, and writes only its signs' states, previews, power and brightness, its
 // status and its discovery; the desk may do everything.
-QByteArray readmeAcl()
+QByteArray documentedAcl()
 {
-    const QByteArray readme = readAll(LUCEBOX_SOURCE_DIR "/README.md");
+    const QByteArray readme = readAll(LUCEBOX_SOURCE_DIR "/docs/fleet.md");
     const qsizetype at = readme.indexOf("lucebox.acl`, where");
     const qsizetype open = readme.indexOf("```\n", at) + 4;
     const qsizetype close = readme.indexOf("```", open);
@@ -294,7 +294,7 @@ TEST_F(AgentTest, WithPasswordsAndAccessRulesTheSiteGetsItsImageAndAWrongPasswor
         ASSERT_TRUE(p.waitForFinished(10000));
         ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     }
-    const QByteArray acl = readmeAcl();
+    const QByteArray acl = documentedAcl();
     ASSERT_TRUE(acl.contains("pattern write lucebox/%u/+/state")) << acl.toStdString();
     writeAll(path("acl"), acl);
     Broker broker(m_dir.path(),

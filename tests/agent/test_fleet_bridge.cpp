@@ -1,4 +1,4 @@
-// A site's own broker bridged to the centre's, as the README configures it: the centre's publish
+// A site's own broker bridged to the centre's, as docs/fleet.md configures it: the centre's publish
 // reaches the sign through the bridge and the states come back; with the bridge cut, the site
 // goes on (its schedule runs, its states wait on its broker) and the centre says the site is
 // offline; when the bridge is back, the centre's view is whole again.
@@ -10,7 +10,7 @@ namespace {
 
 class FleetBridgeTest : public AgentTest {
 protected:
-    // The README's bridge, for site shop, to the centre on centrePort.
+    // The bridge of docs/fleet.md, for site shop, to the centre on centrePort.
     QString bridge(quint16 centrePort) const
     {
         const QByteArray readme = readAll(LUCEBOX_SOURCE_DIR "/docs/fleet.md");
