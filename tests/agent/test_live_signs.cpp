@@ -138,7 +138,7 @@ TEST_F(LiveSignsTest, NotificationsShowForTheirSecondsByPriorityThenWhatHolds)
     ASSERT_TRUE(shows("window", menu)) << agent.output().toStdString();
 
     // A, then B of the same priority (waits), then C of a higher one (replaces A).
-    const QByteArray a = R"({"rows": [{"text": "Order 41"}], "seconds": 2})";
+    const QByteArray a = R"({"rows": [{"text": "Order 41"}], "seconds": 5})";  // long enough for B and C to come
     const QByteArray b = R"({"rows": [{"text": "Order 42"}], "seconds": 1})";
     const QByteArray c = R"({"rows": [{"text": "Closing now"}], "seconds": 1, "priority": 5})";
     publishTo(broker, "lucebox/shop/window/notify", a, false);
