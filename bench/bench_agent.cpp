@@ -124,6 +124,32 @@ bool startAgent(Process& p, const QTemporaryDir& dir, quint16 port, int k, const
     return p.process.waitForStarted(5000);
 }
 
+// Every sign's state as it comes, and which of its own publishes the broker took last.
+struct StateWatch {
+    explicit StateWatch(quint16 port) : client(optionsFor(port))
+    {
+        QObject::connect(&client, &MqttClient::messageReceived,
+                         [this](const QString& topic, const QByteArray& body, bool) {
+                             SignState s;
+                             if (topic.endsWith("/state") && SignState::fromJson(body, s)) states[topic] = s;
+                         });
+        QObject::connect(&client, &MqttClient::delivered, [this](int id) { delivered = id; });
+        client.subscribe("lucebox/+/+/state");
+        UserMessage why;
+        client.start(&why);
+    }
+    static MqttClient::Options optionsFor(quint16 port)
+    {
+        MqttClient::Options o;
+        o.broker.host = "127.0.0.1";
+        o.broker.port = port;
+        return o;
+    }
+    MqttClient client;
+    QHash<QString, SignState> states;
+    int delivered = -1;
+};
+
 // A code.bin of the example project, with its moment of export.
 QByteArray exampleImage(const QTemporaryDir& dir)
 {
@@ -173,20 +199,11 @@ void BM_AgentPublishToApplied(benchmark::State& state)
         if (!startAgent(*agentProcesses[k], dir, port, k, devices[k], baud))
             return state.SkipWithError("an agent did not start");
     }
-    MqttClient::Options o;
-    o.broker.host = "127.0.0.1";
-    o.broker.port = port;
-    MqttClient client(o);
-    QHash<QString, SignState> states;
-    QObject::connect(&client, &MqttClient::messageReceived, [&](const QString& topic, const QByteArray& body, bool) {
-        SignState s;
-        if (topic.endsWith("/state") && SignState::fromJson(body, s)) states[topic] = s;
-    });
-    int delivered = -1;
-    QObject::connect(&client, &MqttClient::delivered, [&](int id) { delivered = id; });
-    client.subscribe("lucebox/+/+/state");
+    StateWatch watch(port);
+    MqttClient& client = watch.client;
+    QHash<QString, SignState>& states = watch.states;
+    int& delivered = watch.delivered;
     UserMessage why;
-    client.start(&why);
     // Every agent has set its signs' clocks: the line is quiet.
     if (!waitFor([&] { return states.size() == signs; }, 60000))
         return state.SkipWithError("the agents did not start serving");
@@ -272,20 +289,11 @@ void BM_AgentTextToApplied(benchmark::State& state)
     }
     Process agent;
     if (!startAgent(agent, dir, port, 0, devices, baud)) return state.SkipWithError("the agent did not start");
-    MqttClient::Options o;
-    o.broker.host = "127.0.0.1";
-    o.broker.port = port;
-    MqttClient client(o);
-    QHash<QString, SignState> states;
-    QObject::connect(&client, &MqttClient::messageReceived, [&](const QString& topic, const QByteArray& body, bool) {
-        SignState s;
-        if (topic.endsWith("/state") && SignState::fromJson(body, s)) states[topic] = s;
-    });
-    int delivered = -1;
-    QObject::connect(&client, &MqttClient::delivered, [&](int id) { delivered = id; });
-    client.subscribe("lucebox/+/+/state");
+    StateWatch watch(port);
+    MqttClient& client = watch.client;
+    QHash<QString, SignState>& states = watch.states;
+    int& delivered = watch.delivered;
     UserMessage why;
-    client.start(&why);
     if (!waitFor([&] { return states.size() == signs; }, 60000))
         return state.SkipWithError("the agent did not start serving");
     ImagePayload parsed;
