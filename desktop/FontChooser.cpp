@@ -1,5 +1,6 @@
 #include "desktop/FontChooser.h"
 
+#include "core/render/BitmapFaces.h"
 #include "core/render/TextRasteriser.h"
 #include "core/settings/Catalogue.h"
 #include "desktop/NamedComboBox.h"
@@ -19,8 +20,10 @@ FontChooser::FontChooser(QWidget* parent, const QString& language, int pixelHeig
     auto text = [&language](const char* key) { return lookupText(language, QLatin1String(key)); };
     setWindowTitle(text("FONTDIALOG_TITLE"));
     auto* form = new QFormLayout(this);
+    // Outline faces and the bitmap faces drawn for the signs' heights (WenQuanYi Bitmap Song).
+    registerBitmapFaces();
     m_face = new NamedFontComboBox(this);
-    m_face->setFontFilters(QFontComboBox::ScalableFonts);
+    m_face->setFontFilters(QFontComboBox::AllFonts);
     m_face->setAccessibleName(text("FONTDIALOG_FACE"));
     form->addRow(text("FONTDIALOG_FACE"), m_face);
     m_style = new NamedComboBox(this);

@@ -1,5 +1,6 @@
 #include "core/render/TextRasteriser.h"
 
+#include "core/render/BitmapFaces.h"
 #include "core/render/FittingStore.h"
 
 #include <QFontDatabase>
@@ -43,8 +44,9 @@ QFont baseFont(const QString& family, int weight, bool italic)
 }
 
 // The samples a face's ink is measured on: Latin and Chinese together, and each script alone
-// (wide: the ideographs and full-width punctuation that East Asian faces draw in a square).
-enum class Sample { All, Narrow, Wide };
+// (wide: the ideographs and full-width punctuation that East Asian faces draw in a square), and
+// the Latin letters and digits alone.
+enum class Sample { All, Narrow, Wide, Letters };
 
 const QString& sampleCandidates(Sample sample)
 {
@@ -55,9 +57,11 @@ const QString& sampleCandidates(Sample sample)
     }();
     static const QString wide = QStringLiteral("。，（）《》【】光营时间国龍");
     static const QString all = narrow + wide;  // the rows lit do not depend on the order
+    static const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
     switch (sample) {
     case Sample::Narrow: return narrow;
     case Sample::Wide: return wide;
+    case Sample::Letters: return letters;
     case Sample::All: break;
     }
     return all;
@@ -173,13 +177,22 @@ struct CellShifts {
     int of(char32_t c) const { return isWideCharacter(c) ? wide : narrow; }
 };
 
+bool fitsCell(std::pair<int, int> ink, int height)
+{
+    return ink.second < ink.first || ink.second - ink.first + 1 <= height;
+}
+
 CellShifts cellShifts(const QFont& font, int height)
 {
     const auto all = sampleInkRows(font, height);
     const int whole = shiftInside(all, height);
-    if (all.second < all.first || all.second - all.first + 1 <= height) return {whole, whole};
-    return {shiftInside(sampleInkRows(font, height, Sample::Narrow), height),
-            shiftInside(sampleInkRows(font, height, Sample::Wide), height)};
+    if (fitsCell(all, height)) return {whole, whole};
+    // Where even Latin alone needs more rows than the cell (WenQuanYi Bitmap Song at 12: curved
+    // quotes a row above its letters, descenders a row below), the letters and digits are kept
+    // whole and the marks above them lose a row.
+    const auto narrow = sampleInkRows(font, height, Sample::Narrow);
+    const auto latin = fitsCell(narrow, height) ? narrow : sampleInkRows(font, height, Sample::Letters);
+    return {shiftInside(latin, height), shiftInside(sampleInkRows(font, height, Sample::Wide), height)};
 }
 
 // Qt sizes a font by its em; the sign needs the cell (ascent plus descent) to be the pixel
@@ -255,10 +268,12 @@ const QPaintDevice* referenceDevice()
 
 QString defaultSignFace(int cellHeight)
 {
+    registerBitmapFaces();
     static const QString face16 = QFontDatabase::hasFamily(QStringLiteral("Unifont"))
                                       ? QStringLiteral("Unifont")
                                       : QGuiApplication::font().family();
-    static const QString face12 = QFontDatabase::hasFamily(QStringLiteral("WenQuanYi Zen Hei Sharp"))
+    static const QString face12 = QFontDatabase::hasFamily(kBitmapSongFamily) ? kBitmapSongFamily
+                                  : QFontDatabase::hasFamily(QStringLiteral("WenQuanYi Zen Hei Sharp"))
                                       ? QStringLiteral("WenQuanYi Zen Hei Sharp")
                                       : face16;
     return cellHeight <= 12 ? face12 : face16;
@@ -372,53 +387,46 @@ Layout layOut(const QString& text, const TextStyle& style)
     return l;
 }
 
-// drawTextLine's work, with rotation 0 cut to the cell unless uncut is set.
-int drawText(QImage& surface, const QString& text, const TextStyle& style, QPoint at, bool uncut)
+// Draws the block upright with its top-left at `at` of surface: the one line of rotations 0 and
+// 180, or the stacked lines of 90 and 270 before they are turned. clip cuts a line to its cell;
+// showMnemonic makes a single & the underline of the next character (else the & is only hidden).
+void drawUpright(QImage& surface, const Layout& l, const QString& text, int height, bool stacked, QPoint at, bool clip,
+                 bool showMnemonic)
 {
-    const int height = style.height;
-    if (text.isEmpty() || height < 1) return 0;
-    const Layout l = layOut(text, style);
     const int size = l.size;
-    if (size <= 0) return size;
     const QFontMetrics fm(l.font, &surface);
-    const int flags = kMnemonicFlags;
-    const int x = at.x(), y = at.y();
-
     QPainter p(&surface);
     p.setFont(l.font);
     p.setPen(Qt::white);
     p.setBackground(Qt::black);
     p.setRenderHint(QPainter::TextAntialiasing, false);
-
-    // The rotation first, then the translation that puts the block's top-left at (x, y).
-    QTransform t;
-    switch (style.rotation) {
-    case 90: t = QTransform(0, 1, -1, 0, x + size, y); break;
-    case 180: t = QTransform(-1, 0, 0, -1, x + size, y + height); break;
-    case 270: t = QTransform(0, -1, 1, 0, x, y + height); break;
-    default: t = QTransform(1, 0, 0, 1, x, y); break;
-    }
-    p.setTransform(t);
+    p.translate(at);
 
     const CellShifts shifts = cellShifts(l.font, height);
-    if (isStacked(style.rotation)) {
+    if (stacked) {
+        // Each character centred in its square, from a whole column: placed between two columns an
+        // outline face would draw other dots than it draws upright.
+        const QFontMetricsF exact(l.font, &surface);
         for (int i = 0; i < l.lines.size(); ++i) {
             const int shift = l.lines[i].isEmpty() ? shifts.narrow : shifts.of(l.lines[i].toUcs4().value(0));
-            p.drawText(QRect(0, i * height + shift, height, height),
-                       flags | Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip, l.lines[i]);
+            const int left = qRound((height - exact.horizontalAdvance(l.lines[i])) / 2);
+            p.drawText(QRect(left, i * height + shift, height, height),
+                       kMnemonicFlags | Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, l.lines[i]);
         }
-        return size;
+        return;
     }
+    // A line is cut to its cell by the clip, never to the rectangle it is drawn in: that one is
+    // moved by the shift, and would cut a face's last rows where the shift moves them up.
     const QRect box(0, 0, size, height);
-    const bool clip = style.rotation != 180 && !uncut;
-    const int lineFlags = flags | Qt::TextSingleLine | Qt::AlignLeft | Qt::AlignTop | (clip ? 0 : Qt::TextDontClip);
+    const int mnemonic = showMnemonic ? Qt::TextShowMnemonic : Qt::TextHideMnemonic;
+    const int lineFlags = mnemonic | Qt::TextSingleLine | Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip;
     if (clip) p.setClipRect(box);
     p.drawText(box.translated(0, shifts.narrow), lineFlags, text);
-    if (shifts.wide == shifts.narrow) return size;
+    if (shifts.wide == shifts.narrow) return;
     // The columns of the wide characters are drawn again with their own shift. An underline (a
     // single & before a wide character) stays where the line's underline is: the line drawn with
     // it, less the line drawn without it, is the underline alone.
-    const bool underlines = text.contains(u'&');
+    const bool underlines = showMnemonic && text.contains(u'&');
     const int plainFlags = (lineFlags & ~Qt::TextShowMnemonic) | Qt::TextHideMnemonic;
     for (const auto& [from, to] : wideColumns(fm, text)) {
         const QRect columns(from, clip ? 0 : -3 * height, to - from, clip ? height : 7 * height);
@@ -432,6 +440,80 @@ int drawText(QImage& surface, const QString& text, const TextStyle& style, QPoin
         }
         p.drawText(box.translated(0, shifts.wide), plainFlags, text);
     }
+}
+
+bool isLit(const QImage& image, int x, int y)
+{
+    return qGray(reinterpret_cast<const QRgb*>(image.constScanLine(y))[x]) >= 128;
+}
+
+// Some faces put the underline of a single & below their cell (WenQuanYi Zen Hei Sharp at 12
+// dots), where the sign has no row for it. Such an underline is moved onto the cell's last row.
+// canvas holds the line drawn with its underlines, its cell's top-left at cell.
+void keepUnderlineInCell(QImage& canvas, const Layout& l, const QString& text, int height, QPoint cell)
+{
+    QImage plain(canvas.size(), QImage::Format_RGB32);
+    plain.fill(Qt::black);
+    drawUpright(plain, l, text, height, false, cell, false, false);
+    std::vector<QPoint> underline;
+    for (int y = 0; y < canvas.height(); ++y)
+        for (int x = 0; x < canvas.width(); ++x) {
+            if (!isLit(canvas, x, y) || isLit(plain, x, y)) continue;
+            if (y >= cell.y() && y < cell.y() + height) return;  // the sign shows this one
+            underline.push_back({x, y});
+        }
+    for (const QPoint& dot : underline) canvas.setPixel(dot, qRgb(0, 0, 0));
+    for (const QPoint& dot : underline) canvas.setPixel(dot.x(), cell.y() + height - 1, qRgb(255, 255, 255));
+}
+
+// Where a dot of the upright block (u, v), whose size is block, lies once the block is turned.
+QPoint turnedDot(unsigned rotation, int u, int v, QSize block)
+{
+    switch (rotation) {
+    case 90: return {block.height() - 1 - v, u};
+    case 180: return {block.width() - 1 - u, block.height() - 1 - v};
+    case 270: return {v, block.width() - 1 - u};
+    default: return {u, v};
+    }
+}
+
+// drawTextLine's work, with rotation 0 cut to the cell unless uncut is set.
+int drawText(QImage& surface, const QString& text, const TextStyle& style, QPoint at, bool uncut)
+{
+    const int height = style.height;
+    if (text.isEmpty() || height < 1) return 0;
+    const Layout l = layOut(text, style);
+    const int size = l.size;
+    if (size <= 0) return size;
+    const bool stacked = isStacked(style.rotation);
+    const bool turned = stacked || style.rotation == 180;
+    const bool underlines = !stacked && text.contains(u'&');
+    if (!turned && !underlines) {
+        drawUpright(surface, l, text, height, false, at, !uncut, true);
+        return size;
+    }
+    // Drawn upright with three cells of room on every side, then dot for dot onto the surface,
+    // turned: a painter turning the text would draw a face's outlines where the face has dots
+    // drawn for this size, and they would not be the upright dots turned.
+    const int margin = 3 * height;
+    const QSize block = stacked ? QSize(height, size) : QSize(size, height);
+    QImage canvas(block.width() + 2 * margin, block.height() + 2 * margin, QImage::Format_RGB32);
+    canvas.fill(Qt::black);
+    drawUpright(canvas, l, text, height, stacked, QPoint(margin, margin), false, true);
+    if (underlines) keepUnderlineInCell(canvas, l, text, height, QPoint(margin, margin));
+    const bool clip = !turned && !uncut;
+    const QRect bounds = surface.rect();
+    const bool direct = surface.format() == QImage::Format_RGB32 || surface.format() == QImage::Format_ARGB32;
+    for (int y = 0; y < canvas.height(); ++y)
+        for (int x = 0; x < canvas.width(); ++x) {
+            if (!isLit(canvas, x, y)) continue;
+            const int u = x - margin, v = y - margin;
+            if (clip && (u < 0 || u >= size || v < 0 || v >= height)) continue;
+            const QPoint dot = at + turnedDot(style.rotation, u, v, block);
+            if (!bounds.contains(dot)) continue;
+            if (direct) surface.setPixel(dot, qRgb(255, 255, 255));
+            else surface.setPixelColor(dot, Qt::white);
+        }
     return size;
 }
 

@@ -11,9 +11,10 @@
 
 // The face of a row or a logo that names none, for a cell height: a face drawn for that height
 // where one is installed. At 16 dots (and for a new logo) GNU Unifont, a dot face of 16 lines that
-// covers the Basic Multilingual Plane; at 12 dots WenQuanYi Zen Hei Sharp, whose 12-line strike
-// keeps 0, O, 8 and B apart where Unifont reduced to 12 lines runs them together (Unifont where
-// it is missing). Else the interface's default font.
+// covers the Basic Multilingual Plane; at 12 dots WenQuanYi Bitmap Song's 12-pixel strike
+// (xfonts-wqy), drawn for that height with the whole of Chinese, else WenQuanYi Zen Hei Sharp,
+// whose 12-line strike keeps 0, O, 8 and B apart where Unifont reduced to 12 lines runs them
+// together (Unifont where both are missing). Else the interface's default font.
 QString defaultSignFace(int cellHeight = 16);
 
 // The font of one call: the face (empty: defaultSignFace(cellHeight) at weight 400),

@@ -8,6 +8,7 @@
 #include "core/render/TextRasteriser.h"
 
 #include <QCommandLineParser>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -117,26 +118,32 @@ int partsOf(const Lit& lit, int width, int height, int minArea)
     return parts;
 }
 
-// The parts of a character as its designer drew it: the same face eight times larger,
-// antialiased and unhinted.
+// Whether a face is drawn from outlines; a bitmap face's own strike is its design.
+bool isOutlineFace(const QString& family) { return QFontDatabase::isSmoothlyScalable(family); }
+
+// The parts of a character as its designer drew it: an outline face eight times larger,
+// antialiased and unhinted; a bitmap face as its strike for the height has it, uncut.
 int designedParts(const QString& character, const QString& face, int height, int width)
 {
-    constexpr int kScale = 8;
+    const bool outline = isOutlineFace(face.isEmpty() ? defaultSignFace(height) : face);
+    const int scale = outline ? 8 : 1;
     QFont font = makeCellFont(face, 400, height);
-    font.setPointSizeF(font.pointSizeF() * kScale);
-    font.setStyleStrategy(QFont::PreferAntialias);
-    font.setHintingPreference(QFont::PreferNoHinting);
-    QImage large((width + 4) * kScale, (height + 4) * kScale, QImage::Format_Grayscale8);
+    if (outline) {
+        font.setPointSizeF(font.pointSizeF() * scale);
+        font.setStyleStrategy(QFont::PreferAntialias);
+        font.setHintingPreference(QFont::PreferNoHinting);
+    }
+    QImage large((width + 4) * scale, (height + 4) * scale, QImage::Format_Grayscale8);
     large.fill(0);
     {
         QPainter p(&large);
         p.setFont(font);
         p.setPen(Qt::white);
-        p.drawText(QRect(2 * kScale, 2 * kScale, width * kScale, height * kScale),
+        p.drawText(QRect(2 * scale, 2 * scale, width * scale, height * scale),
                    Qt::TextSingleLine | Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, character);
     }
     return partsOf([&](int x, int y) { return large.constScanLine(y)[x] >= 128; }, large.width(), large.height(),
-                   kScale * kScale / 2);
+                   std::max(scale * scale / 2, 1));
 }
 
 struct Count {
@@ -145,11 +152,13 @@ struct Count {
 };
 
 // A character is clipped when a lit dot lies outside its cell. A Latin character is split when
-// its dots in the cell make other parts than its large drawing; ideographs are left out of that
-// count, as at 12 and 16 dots nearly every one loses some stroke of its design in any face.
+// its dots in the cell make other parts than its design; in an outline face ideographs are left
+// out of that count, as at 12 and 16 dots nearly every one loses some stroke of its large
+// drawing, while a bitmap face's ideographs must keep the strokes of its own strike.
 Count countFaults(const QString& face, int height, const QStringList& set)
 {
     Count count;
+    const bool outline = isOutlineFace(face.isEmpty() ? defaultSignFace(height) : face);
     for (const QString& character : set) {
         // A row's text shows an ampersand written twice (a single one marks a shortcut).
         const Drawing d = draw(character == u"&" ? QStringLiteral("&&") : character, face, height);
@@ -157,7 +166,7 @@ Count countFaults(const QString& face, int height, const QStringList& set)
         for (int y = 0; y < d.dots.height() && !outside; ++y)
             for (int x = 0; x < d.dots.width() && !outside; ++x) outside = d.lit(x, y) && !d.cell.contains(x, y);
         if (outside) count.clipped << character;
-        if (isWideCharacter(character.toUcs4().value(0))) continue;
+        if (outline && isWideCharacter(character.toUcs4().value(0))) continue;
         const int own = partsOf([&](int x, int y) { return d.lit(d.cell.left() + x, d.cell.top() + y); },
                                 d.cell.width(), d.cell.height(), 1);
         if (own != designedParts(character, face, height, d.cell.width())) count.split << character;

@@ -233,15 +233,16 @@ namespace {
 
 TEST_F(MessageDataTest, ARowAsSentHoldsWhatItsNeighboursGlyphsReachIntoIt)
 {
-    // Turned characters overhang their cells; the rows are drawn side by side unclipped, so the
-    // sign's columns of a row may hold a neighbour's dots.
+    // A glyph may reach out of its row's columns (the hook of DejaVu Serif's j, one column left
+    // of its start); turned rows are drawn side by side unclipped, so at 180 the hook of row 0,
+    // 8 columns wide, lies in the sign's first column of row 1.
     record.pixelHeight = 16;
-    const char* texts[] = {"AV Wa.", "ij"};
+    const char* texts[] = {"ji", "ij"};
     for (int row = 0; row < 2; ++row) {
         record.rows[row].enabled = 1;
         record.rows[row].content = QString::fromUtf8(texts[row]);
         record.rows[row].fontFace = "DejaVu Serif";
-        record.rows[row].fontWeight = 700;
+        record.rows[row].fontWeight = 400;
     }
     int differsWhenDrawnAlone = 0;
     for (int rotation : {0, 90, 180, 270}) {

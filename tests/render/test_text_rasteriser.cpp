@@ -1,3 +1,4 @@
+#include "core/render/BitmapFaces.h"
 #include "core/render/DotPicture.h"
 #include "core/render/TextRasteriser.h"
 #include "tests/TestSupport.h"
@@ -126,6 +127,90 @@ TEST(TextRasteriser, StackedCharactersRunFromTheRightAt90AndFromTheLeftAt270)
     EXPECT_EQ(litCount(at270, 16, 32), 0);
 }
 
+// The lit dots of a drawing, cut to their bounding box, with the row the box starts on: two
+// drawings of one character placed apart in their cells compare equal.
+struct Ink {
+    QString dots;
+    int top = -1;
+    bool operator==(const Ink&) const = default;
+};
+
+void PrintTo(const Ink& ink, std::ostream* out) { *out << "top " << ink.top << "\n" << ink.dots.toStdString(); }
+
+Ink inkOf(const QImage& image)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) >= 128) box |= QRect(x, y, 1, 1);
+    if (box.isEmpty()) return {};
+    return {dotsFromImage(image.copy(box), 128).toText(), box.top()};
+}
+
+// Every face the system offers, the default first (both heights' defaults among them).
+QStringList everyFace()
+{
+    registerBitmapFaces();
+    QStringList faces = QFontDatabase::families();
+    faces.prepend(QString());
+    return faces;
+}
+
+TEST(TextRasteriser, EveryFaceTurnsDotForDot)
+{
+    // 180: the line's upright dots turned half round (the feet of 1 and 2 and the point of
+    // "12.80" stay apart). 90 and 270: each character's cell holds its upright dots turned a
+    // quarter, in the same rows of the cell it has upright.
+    const QString line = QStringLiteral("12.80 &A 中文");
+    const QString characters = QStringLiteral("A8中");
+    for (const QString& face : everyFace())
+        for (int height : {12, 16}) {
+            const std::string where =
+                (face.isEmpty() ? QStringLiteral("(default)") : face).toStdString() + " at " + std::to_string(height);
+            const QImage upright = draw(line, face, 400, height, 0);
+            EXPECT_EQ(dotsFromImage(draw(line, face, 400, height, 180), 128).toText(),
+                      dotsFromImage(upright.mirrored(true, true), 128).toText())
+                << where;
+            for (const QChar c : characters) {
+                // Upright, the cell's rows uncut at the sides: a turned character keeps the column a
+                // glyph reaches left of its start (its square has room), while rows beyond the cell
+                // fall beside the turned block.
+                const QImage uncut = drawTextLineUncut(QString(c), {face, 400, height, 0}, nullptr);
+                const Ink alone = inkOf(uncut.copy(0, 3 * height, uncut.width(), height));
+                const QImage at90 = draw(QString(c), face, 400, height, 90);
+                const QImage at270 = draw(QString(c), face, 400, height, 270);
+                EXPECT_EQ(inkOf(at90.transformed(QTransform().rotate(-90))), alone)
+                    << where << " 90 " << QString(c).toStdString();
+                EXPECT_EQ(inkOf(at270.transformed(QTransform().rotate(90))), alone)
+                    << where << " 270 " << QString(c).toStdString();
+            }
+        }
+}
+
+TEST(TextRasteriser, ASingleAmpersandUnderlinesInsideTheCellInEveryFace)
+{
+    // WenQuanYi Zen Hei Sharp at 12 puts its underline below the cell: "&A" reached the sign as "A".
+    for (const QString& face : everyFace())
+        for (int height : {12, 16})
+            for (unsigned rotation : {0u, 180u}) {
+                const int plain = litCount(draw("A", face, 400, height, rotation));
+                EXPECT_GT(litCount(draw("&A", face, 400, height, rotation)), plain)
+                    << face.toStdString() << " at " << height << ", " << rotation;
+            }
+    // Where the face's underline is inside the cell it stays where the face puts it.
+    const int width = measure("&A", kFace, 400, 16, 0);
+    QImage asQtDrawsIt(width, 16, QImage::Format_RGB32);
+    asQtDrawsIt.fill(Qt::black);
+    {
+        QPainter p(&asQtDrawsIt);
+        p.setFont(makeCellFont(kFace, 400, 16, false, &asQtDrawsIt));
+        p.setPen(Qt::white);
+        p.drawText(QRect(0, 0, width, 16), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextShowMnemonic,
+                   "&A");
+    }
+    EXPECT_EQ(dotsFromImage(draw("&A", kFace, 400, 16, 0), 128).toText(), dotsFromImage(asQtDrawsIt, 128).toText());
+}
+
 TEST(TextRasteriser, NoTextOrNoCellDrawsNothingAndMeasuresNothing)
 {
     QImage surface(64, 16, QImage::Format_RGB32);
@@ -247,7 +332,7 @@ TEST(TextRasteriser, ChineseAndLatinThatNeedDifferentMovesEachGetTheirOwn)
 TEST(TextRasteriser, TheDefaultFaceDrawsChineseAndLatinWhole)
 {
     EXPECT_EQ(defaultSignFace(16), "Unifont") << "fonts-unifont (scripts/setup.sh)";
-    EXPECT_EQ(defaultSignFace(12), "WenQuanYi Zen Hei Sharp") << "fonts-wqy-zenhei (scripts/setup.sh)";
+    EXPECT_EQ(defaultSignFace(12), "WenQuanYi Bitmap Song") << "xfonts-wqy (scripts/setup.sh)";
     for (int height : {12, 16})
         EXPECT_EQ(dotsOutsideTheCell(QStringLiteral("欢迎光临 营业时间 周一至周五 Open 9:00"), QString(), height), 0)
             << height;
