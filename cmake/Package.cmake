@@ -23,7 +23,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The faces the rows are drawn in by default; a simulated sign and the service need no more.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-unifont, fonts-wqy-zenhei, fonts-dejavu-core, xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-unifont, xfonts-wqy, fonts-wqy-zenhei, fonts-dejavu-core, xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "mosquitto, ser2net")
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)

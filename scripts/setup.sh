@@ -9,7 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-translations-l10n
   clang-14 libclang-rt-14-dev clang-format
-  fonts-dejavu-core fonts-wqy-microhei fonts-wqy-zenhei fonts-unifont
+  fonts-dejavu-core fonts-wqy-microhei fonts-wqy-zenhei fonts-unifont xfonts-wqy xfonts-efont-unicode
   ser2net
   libmosquitto-dev mosquitto openssl
   python3 python3-pyatspi at-spi2-core dbus
