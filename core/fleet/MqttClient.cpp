@@ -9,8 +9,13 @@
 #include <mosquitto.h>
 #include <mqtt_protocol.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <mutex>
+#include <poll.h>
 #include <pthread.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -20,13 +25,12 @@ void initLibrary()
     std::call_once(once, [] { mosquitto_lib_init(); });
 }
 
-// The library waits base x n^2 seconds before the n-th try again, up to most: the base and the
-// most are drawn for each client (1 to 3 s, 45 to 75 s), so many clients spread out.
-void spreadReconnects(mosquitto* mosq)
+// Before the n-th try again a client waits base x n^2 seconds, up to most: the base and the most
+// are drawn for each client (1 to 3 s, 45 to 75 s), so many clients spread out.
+void drawDelays(unsigned& base, unsigned& most)
 {
-    const unsigned base = 1 + QRandomGenerator::global()->bounded(3u);
-    const unsigned most = 45 + QRandomGenerator::global()->bounded(31u);
-    mosquitto_reconnect_delay_set(mosq, base, most, true);
+    base = 1 + QRandomGenerator::global()->bounded(3u);
+    most = 45 + QRandomGenerator::global()->bounded(31u);
 }
 
 QString errorText(int rc)
@@ -40,6 +44,7 @@ QString errorText(int rc)
 MqttClient::MqttClient(Options options, QObject* parent) : QObject(parent), m_options(std::move(options))
 {
     initLibrary();
+    drawDelays(m_delayBase, m_delayMost);
 }
 
 MqttClient::~MqttClient() { stop(); }
@@ -70,15 +75,14 @@ bool MqttClient::start(UserMessage* why)
     mosquitto_int_option(m_mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
     // Messages are small and each is waited for: send them at once (no Nagle delay).
     mosquitto_int_option(m_mosq, MOSQ_OPT_TCP_NODELAY, 1);
-    // While the first connection is made, what this object's thread publishes is queued, not
-    // written from its thread; the library's own loop takes over from there.
+    // What this object's thread publishes is queued, not written from its thread: the network
+    // thread writes it.
     mosquitto_threaded_set(m_mosq, true);
     mosquitto_connect_v5_callback_set(m_mosq, &MqttClient::onConnect);
     mosquitto_disconnect_callback_set(m_mosq, &MqttClient::onDisconnect);
     mosquitto_message_callback_set(m_mosq, &MqttClient::onMessage);
     mosquitto_publish_callback_set(m_mosq, &MqttClient::onPublish);
     mosquitto_log_callback_set(m_mosq, &MqttClient::onLog);
-    spreadReconnects(m_mosq);
     if (!m_options.user.isEmpty()) {
         const QByteArray user = m_options.user.toUtf8();
         QByteArray password = m_options.password.toUtf8();
@@ -102,46 +106,116 @@ bool MqttClient::start(UserMessage* why)
         mosquitto_will_set(m_mosq, topic.constData(), int(m_options.willPayload.size()),
                            m_options.willPayload.constData(), 1, true);
     }
-    m_connecting = std::thread([this] { connectFirst(); });
+    m_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_wake < 0) return refuse(UserMessage(MessageKey::MqttNoLoop, {}, errorText(MOSQ_ERR_ERRNO)));
+    m_network = std::thread([this] { serve(); });
     return true;
 }
 
-void MqttClient::connectFirst()
+// One try at the connection, blocking (the library takes CONNECT's properties only so): stop()
+// may cancel it while the broker does not answer.
+int MqttClient::connectNow(bool first)
 {
-    mosquitto_property* properties = nullptr;
-    if (m_options.maximumPacketSize > 0)
-        mosquitto_property_add_int32(&properties, MQTT_PROP_MAXIMUM_PACKET_SIZE, m_options.maximumPacketSize);
-    const QByteArray host = m_options.broker.host.toUtf8();
-    // Blocking, and so on this thread: stop() may cancel it while the broker does not answer.
-    const int rc = mosquitto_connect_bind_v5(m_mosq, host.constData(), m_options.broker.port,
-                                             m_options.keepAliveSeconds, nullptr, properties);
-    mosquitto_property_free_all(&properties);
+    pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, nullptr);
+    int rc;
+    if (first) {
+        mosquitto_property* properties = nullptr;
+        if (m_options.maximumPacketSize > 0)
+            mosquitto_property_add_int32(&properties, MQTT_PROP_MAXIMUM_PACKET_SIZE, m_options.maximumPacketSize);
+        const QByteArray host = m_options.broker.host.toUtf8();
+        rc = mosquitto_connect_bind_v5(m_mosq, host.constData(), m_options.broker.port, m_options.keepAliveSeconds,
+                                       nullptr, properties);
+        mosquitto_property_free_all(&properties);
+    } else {
+        // Again with the same host and properties.
+        rc = mosquitto_reconnect(m_mosq);
+    }
     pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
-    if (rc != MOSQ_ERR_SUCCESS && rc != MOSQ_ERR_ERRNO && rc != MOSQ_ERR_EAI && rc != MOSQ_ERR_TLS) {
-        // Nothing will make this connection work (the library refused its own arguments).
-        const QString reason = errorText(rc);
-        QMetaObject::invokeMethod(
-            this, [this, reason] { emit connectionFailed(reason); }, Qt::QueuedConnection);
-        return;
-    }
+    ++m_failures;  // until the broker accepts it (onConnect)
+    return rc;
+}
+
+void MqttClient::serve()
+{
+    const int rc = connectNow(true);
     if (rc != MOSQ_ERR_SUCCESS) {
-        // The broker is not there yet, or its certificate was not trusted (the library's log has
-        // said why): the loop keeps trying, with the same properties.
         const QString reason = errorText(rc);
         QMetaObject::invokeMethod(
             this, [this, reason] { emit connectionFailed(reason); }, Qt::QueuedConnection);
+        // Nothing will make this connection work (the library refused its own arguments); else
+        // the broker is not there yet, or its certificate was not trusted (the library's log has
+        // said why), and it is tried again.
+        if (rc != MOSQ_ERR_ERRNO && rc != MOSQ_ERR_EAI && rc != MOSQ_ERR_TLS) return;
     }
+    while (!stopping()) {
+        const int socket = mosquitto_socket(m_mosq);
+        if (socket < 0) {
+            if (!waitOrStop(reconnectDelayMs())) break;
+            connectNow(false);
+            continue;
+        }
+        pollfd fds[2] = {{socket, short(POLLIN | (mosquitto_want_write(m_mosq) ? POLLOUT : 0)), 0},
+                         {m_wake, POLLIN, 0}};
+        // Once a second at least, for the keep-alive's pings.
+        if (::poll(fds, 2, 1000) < 0 && errno != EINTR) break;
+        if (fds[1].revents & POLLIN) {
+            eventfd_t count = 0;
+            eventfd_read(m_wake, &count);
+        }
+        if (stopping()) break;
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) readAll();
+        if (mosquitto_socket(m_mosq) >= 0 && mosquitto_want_write(m_mosq)) mosquitto_loop_write(m_mosq, 1);
+        if (mosquitto_socket(m_mosq) >= 0) mosquitto_loop_misc(m_mosq);
+    }
+    leave();
+}
+
+// Every packet that has come: the library reads one at a time, and what TLS has already taken
+// off the socket would not wake poll() again.
+void MqttClient::readAll()
+{
+    for (int i = 0; i < 1000 && mosquitto_socket(m_mosq) >= 0; ++i) {
+        errno = 0;
+        if (mosquitto_loop_read(m_mosq, 1) != MOSQ_ERR_SUCCESS || errno == EAGAIN || errno == EWOULDBLOCK) return;
+    }
+}
+
+// Says DISCONNECT to the broker (so the will is not sent) and waits a little for it to go.
+void MqttClient::leave()
+{
+    if (mosquitto_socket(m_mosq) < 0) return;
+    mosquitto_disconnect(m_mosq);
+    for (int i = 0; i < 50 && mosquitto_socket(m_mosq) >= 0 && mosquitto_want_write(m_mosq); ++i) {
+        if (mosquitto_loop_write(m_mosq, 1) != MOSQ_ERR_SUCCESS) return;
+        pollfd out{mosquitto_socket(m_mosq), POLLOUT, 0};
+        if (out.fd >= 0) ::poll(&out, 1, 20);
+    }
+}
+
+// After a loss the first try waits the base; each try the broker did not accept waits longer.
+int MqttClient::reconnectDelayMs() const
+{
+    const unsigned n = std::max(m_failures, 1u);
+    return int(std::min(m_delayBase * n * n, m_delayMost)) * 1000;
+}
+
+// Waits, or less when stop() is called; false when it was.
+bool MqttClient::waitOrStop(int milliseconds)
+{
+    pollfd woken{m_wake, POLLIN, 0};
+    ::poll(&woken, 1, milliseconds);
+    return !stopping();
+}
+
+bool MqttClient::stopping()
+{
     std::lock_guard lock(m_mutex);
-    if (m_stopping) return;
-    // The library starts its loop only for a client it was not told is threaded.
-    mosquitto_threaded_set(m_mosq, false);
-    if (mosquitto_loop_start(m_mosq) != MOSQ_ERR_SUCCESS) {
-        QMetaObject::invokeMethod(
-            this, [this] { emit connectionFailed(messageLine(QString(), UserMessage(MessageKey::MqttNoLoop))); },
-            Qt::QueuedConnection);
-        return;
-    }
-    m_looping = true;
+    return m_stopping;
+}
+
+void MqttClient::wake()
+{
+    if (m_wake >= 0) eventfd_write(m_wake, 1);
 }
 
 void MqttClient::subscribe(const QString& pattern, int qos)
@@ -153,13 +227,16 @@ void MqttClient::subscribe(const QString& pattern, int qos)
         m_subscriptions.append({pattern, qos});
     }
     if (m_mosq) mosquitto_subscribe(m_mosq, nullptr, pattern.toUtf8().constData(), qos);
+    wake();
 }
 
 bool MqttClient::publish(const QString& topic, const QByteArray& payload, int qos, bool retain, int* messageId)
 {
     if (!m_mosq) return false;
-    return mosquitto_publish(m_mosq, messageId, topic.toUtf8().constData(), int(payload.size()), payload.constData(),
-                             qos, retain) == MOSQ_ERR_SUCCESS;
+    const bool queued = mosquitto_publish(m_mosq, messageId, topic.toUtf8().constData(), int(payload.size()),
+                                          payload.constData(), qos, retain) == MOSQ_ERR_SUCCESS;
+    wake();
+    return queued;
 }
 
 void MqttClient::stop()
@@ -169,16 +246,17 @@ void MqttClient::stop()
         std::lock_guard lock(m_mutex);
         m_stopping = true;
     }
-    if (m_connecting.joinable()) {
-        // A first connection to a broker that does not answer would hold the stop for minutes.
-        pthread_cancel(m_connecting.native_handle());
-        m_connecting.join();
+    wake();
+    if (m_network.joinable()) {
+        // A try at a broker that does not answer would hold the stop for minutes; the thread
+        // takes a cancel only while it tries.
+        pthread_cancel(m_network.native_handle());
+        m_network.join();
     }
-    mosquitto_disconnect(m_mosq);
-    if (m_looping) mosquitto_loop_stop(m_mosq, false);
-    m_looping = false;
     mosquitto_destroy(m_mosq);
     m_mosq = nullptr;
+    if (m_wake >= 0) ::close(m_wake);
+    m_wake = -1;
 }
 
 void MqttClient::onConnect(mosquitto* mosq, void* self, int rc, int, const mqtt5__property*)
@@ -190,6 +268,7 @@ void MqttClient::onConnect(mosquitto* mosq, void* self, int rc, int, const mqtt5
             client, [client, reason] { emit client->connectionFailed(reason); }, Qt::QueuedConnection);
         return;
     }
+    client->m_failures = 0;
     {
         std::lock_guard lock(client->m_mutex);
         for (const auto& [pattern, qos] : client->m_subscriptions)
@@ -199,12 +278,12 @@ void MqttClient::onConnect(mosquitto* mosq, void* self, int rc, int, const mqtt5
         client, [client] { emit client->connected(); }, Qt::QueuedConnection);
 }
 
-void MqttClient::onDisconnect(mosquitto* mosq, void* self, int rc)
+void MqttClient::onDisconnect(mosquitto*, void* self, int rc)
 {
     // Every lost connection draws its delays anew, so that the sites a broker's restart cut off
     // do not all come back in the same second.
-    spreadReconnects(mosq);
     auto* client = static_cast<MqttClient*>(self);
+    drawDelays(client->m_delayBase, client->m_delayMost);
     const QString reason = rc == 0 ? QStringLiteral("disconnected") : errorText(rc);
     QMetaObject::invokeMethod(
         client, [client, reason] { emit client->disconnected(reason); }, Qt::QueuedConnection);

@@ -1,12 +1,13 @@
 #pragma once
 // MqttClient: a connection to an MQTT broker through libmosquitto, for Qt programs. It speaks
 // MQTT 5 and tells the broker the largest packet it takes (Maximum Packet Size), so the broker
-// never sends what the program would refuse. The first connection is made on a thread of its own
-// (the library takes CONNECT's properties only in its blocking call), then the library runs the
-// network loop on its thread and reconnects after a loss with delays that grow to about a minute,
-// drawn at random for each client so that many clients do not come back in the same second;
-// what arrives reaches this object's thread as signals. Each pattern is subscribed once, and again
-// at every connection. The password is handed to the library only.
+// never sends what the program would refuse. The connection is made and served on a thread of its
+// own, which waits on the socket with poll(): the library's own loop waits with select() and
+// gives up, silently, on a socket numbered 1024 or more, which an agent with many ports open
+// gets. After a loss it reconnects with delays that grow to about a minute, drawn at random for
+// each client so that many clients do not come back in the same second; what arrives reaches
+// this object's thread as signals. Each pattern is subscribed once, and again at every
+// connection. The password is handed to the library only.
 #include "core/fleet/BrokerAddress.h"
 #include "core/settings/Catalogue.h"
 
@@ -73,13 +74,23 @@ private:
     static void onPublish(mosquitto*, void* self, int messageId);
     static void onLog(mosquitto*, void* self, int level, const char* text);
 
-    void connectFirst();
+    void serve();
+    int connectNow(bool first);
+    bool waitOrStop(int milliseconds);
+    void readAll();
+    void leave();
+    void wake();
+    bool stopping();
+    int reconnectDelayMs() const;
 
     Options m_options;
     mosquitto* m_mosq = nullptr;
-    std::thread m_connecting;  // the first connection, then the start of the library's loop
-    std::mutex m_mutex;        // guards what follows, which the library's threads read
-    bool m_looping = false;
+    std::thread m_network;  // connects, then serves the connection until stop()
+    int m_wake = -1;        // an eventfd: publish(), subscribe() and stop() wake the thread
+    // The delays between tries (drawn for each client, and anew after every loss) and the tries
+    // that failed in a row; the network thread's own.
+    unsigned m_delayBase = 1, m_delayMost = 60, m_failures = 0;
+    std::mutex m_mutex;  // guards what follows, which the network thread reads
     bool m_stopping = false;
     QList<QPair<QString, int>> m_subscriptions;
 };

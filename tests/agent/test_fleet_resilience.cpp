@@ -1,11 +1,17 @@
 // A fleet that tells the truth when things go wrong: a broker that loses everything has every
 // state back at once, a sign behind a serial server is served soon after the server is back,
-// publish --wait waits through the agent's retries and says when an agent is offline, and the
-// fleet view shows problems, schedules and changes as they come.
+// publish --wait waits through the agent's retries and says when an agent is offline, the
+// fleet view shows problems, schedules and changes as they come, and a client whose socket is
+// numbered above 1024 is served like any other.
+#include "core/base/OpenFileLimit.h"
 #include "core/fleet/ImagePayload.h"
 #include "tests/agent/FleetFixture.h"
 
 #include <QJsonArray>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <vector>
 
 namespace {
 
@@ -154,6 +160,51 @@ TEST_F(FleetResilienceTest, TheFleetViewShowsProblemsSchedulesAndChangesAsTheyCo
     EXPECT_TRUE(saw("\"standing\":\"offline\"")) << seen.toStdString();
     watching.kill();
     watching.waitForFinished();
+}
+
+}  // namespace
+
+namespace {
+
+// A process with many files open (an agent with a thousand ports) gets a broker socket numbered
+// above 1024, which a loop waiting with select() cannot watch: the client must still connect,
+// hear what is retained and have what it publishes taken, also after the broker comes back.
+TEST(MqttClientTest, ASocketNumberedAbove1024StillHearsAndSpeaksToTheBroker)
+{
+    ASSERT_GE(raiseOpenFileLimit(), 1200) << "the hard limit of open files is too low for this test";
+    std::vector<int> held;
+    for (int i = 0; i < 1100; ++i) held.push_back(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    ASSERT_GE(held.back(), 1024);
+    QTemporaryDir dir;
+    auto broker = std::make_unique<Broker>(dir.path());
+    ASSERT_TRUE(broker->ok());
+    const quint16 port = broker->port();
+    MqttClient::Options o;
+    o.broker.host = "127.0.0.1";
+    o.broker.port = port;
+    MqttClient client(o);
+    int connections = 0, delivered = 0;
+    QList<QByteArray> heard;
+    QObject::connect(&client, &MqttClient::connected, [&] { ++connections; });
+    QObject::connect(&client, &MqttClient::delivered, [&](int) { ++delivered; });
+    QObject::connect(&client, &MqttClient::messageReceived,
+                     [&](const QString&, const QByteArray& payload, bool) { heard << payload; });
+    client.subscribe("test/+");
+    UserMessage why;
+    ASSERT_TRUE(client.start(&why));
+    ASSERT_TRUE(waitFor([&] { return connections == 1; }, 10000));
+    client.publish("test/a", "first", 1, true);
+    ASSERT_TRUE(waitFor([&] { return delivered == 1 && heard.contains("first"); }, 10000)) << heard.size();
+
+    // The broker is gone and back on the same port: the client reconnects and hears again.
+    broker.reset();
+    broker = std::make_unique<Broker>(dir.path(), QString(), port);
+    ASSERT_TRUE(broker->ok());
+    ASSERT_TRUE(waitFor([&] { return connections == 2; }, 30000));
+    client.publish("test/b", "second", 1, true);
+    EXPECT_TRUE(waitFor([&] { return heard.contains("second"); }, 10000));
+    client.stop();
+    for (int fd : held) ::close(fd);
 }
 
 }  // namespace
