@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -567,6 +568,7 @@ void BM_BrokerSizing(benchmark::State& state)
     for (auto _ : state) {
         std::vector<std::unique_ptr<MqttClient>> clients;
         std::vector<int> got(std::size_t(sites), 0);
+        QMap<QString, int> troubles;  // the clients' lost and failed connections, by reason
         QElapsedTimer clock;
         clock.start();
         for (int k = 0; k < sites; ++k) {
@@ -575,6 +577,10 @@ void BM_BrokerSizing(benchmark::State& state)
             auto c = std::make_unique<MqttClient>(so);
             QObject::connect(c.get(), &MqttClient::messageReceived,
                              [&got, k](const QString&, const QByteArray&, bool) { ++got[std::size_t(k)]; });
+            QObject::connect(c.get(), &MqttClient::connectionFailed,
+                             [&troubles](const QString& reason) { ++troubles[reason]; });
+            QObject::connect(c.get(), &MqttClient::disconnected,
+                             [&troubles](const QString& reason) { ++troubles[reason]; });
             c->subscribe(QStringLiteral("lucebox/site-%1/+/image/set").arg(k));
             c->subscribe(QStringLiteral("lucebox/group/all/image/set"));
             c->start(&why);
@@ -592,6 +598,8 @@ void BM_BrokerSizing(benchmark::State& state)
         for (int n : got) complete += n >= perSite + 1;
         if (!all) {
             std::fprintf(stderr, "%d of %d sites received all their contents\n", complete, sites);
+            for (auto t = troubles.cbegin(); t != troubles.cend(); ++t)
+                std::fprintf(stderr, "  %d: %s\n", t.value(), qPrintable(t.key()));
             return state.SkipWithError("not every site received its contents");
         }
     }
