@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Debian package lucebox_VERSION_amd64.deb in the project's root from the build in
-# build/ (made or brought up to date here), and prints its path.
+# Builds the Debian packages (lucebox, lucebox-cli, lucebox-agent, lucebox-display and
+# lucebox-common, VERSION_ARCH.deb each) into packages/ of the project's root from the build in
+# build/ (made or brought up to date here), and prints that folder's path.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -11,7 +12,9 @@ if [ -f build/CMakeCache.txt ]; then
 else
   bash scripts/build.sh >/dev/null
 fi
-(cd build && cpack -G DEB >/dev/null)
-deb=$(ls -t build/lucebox_*_amd64.deb | head -n 1)
-mv -f "$deb" .
-echo "$PWD/$(basename "$deb")"
+rm -f build/lucebox*.deb
+(cd build && cpack -G DEB >cpack.log 2>&1) || { cat build/cpack.log >&2; exit 1; }
+rm -rf packages
+mkdir -p packages
+mv build/lucebox*.deb packages/
+echo "$PWD/packages"

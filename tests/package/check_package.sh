@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
-# Checks a built lucebox_*.deb as a user's machine meets it: what it holds, lintian, the desktop
-# entry, the AppStream description and the man pages, then the programs run from the package
-# unpacked into a scratch root (and from a `cmake --install --prefix` tree), and the completion.
-# Usage: check_package.sh PACKAGE.deb [BUILD_DIR]
+# Checks the built Debian packages (lucebox, lucebox-cli, lucebox-agent, lucebox-display and
+# lucebox-common) as a user's machine meets them: what each holds, its dependencies, lintian, the
+# agent's unit (systemd-analyze), the desktop entry, the AppStream description and the man pages,
+# then the programs run from the packages unpacked into a scratch root (and from a
+# `cmake --install --prefix` tree), and the completion.
+# Usage: check_package.sh PACKAGES_FOLDER [BUILD_DIR]
 set -uo pipefail
-if [ ! -f "${1:-}" ]; then
-    echo "check_package.sh: no package to check (\"${1:-}\"): scripts/package.sh did not build one" >&2
+if [ ! -d "${1:-}" ] || ! ls "$1"/lucebox_*.deb >/dev/null 2>&1; then
+    echo "check_package.sh: no packages to check in \"${1:-}\": scripts/package.sh did not build them" >&2
     exit 1
 fi
-deb=$(realpath "$1")
+packages=$(realpath "$1")
 build=$(realpath "${2:-build}")
 source_dir=$(realpath "$(dirname "$0")/../..")
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+deb_of() { ls "$packages/$1"_*.deb | head -n 1; }
 
 passed=0
 failed=0
@@ -30,59 +33,94 @@ check() {
     fi
 }
 
-# --- What the package holds ------------------------------------------------------------------
-dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$scratch/contents"
-holds_everything() {
-    local missing=0 path
-    for path in /usr/bin/lucebox /usr/bin/lucebox-cli /usr/bin/lucebox-display /usr/bin/lucebox-agent \
-        /usr/lib/lucebox/modules/lucebox-cli-draw.so /usr/lib/lucebox/modules/lucebox-cli-link.so \
-        /usr/lib/lucebox/modules/lucebox-cli-fleet.so /usr/share/lucebox/Settings.ini \
-        /usr/share/applications/lucebox.desktop /usr/share/mime/packages/lucebox-zt4.xml \
-        /usr/share/icons/hicolor/scalable/apps/lucebox.svg /usr/share/icons/hicolor/16x16/apps/lucebox.png \
-        /usr/share/icons/hicolor/48x48/apps/lucebox.png /usr/share/icons/hicolor/256x256/apps/lucebox.png \
-        /usr/share/doc/lucebox/manual.md /usr/share/doc/lucebox/manual.zh.md /usr/share/doc/lucebox/readme.pdf \
-        /usr/share/doc/lucebox/copyright /usr/share/doc/lucebox/changelog.gz \
-        /usr/share/doc/lucebox/examples/agent.conf /usr/share/metainfo/io.github.lucebox.Lucebox.metainfo.xml \
-        /usr/share/man/man1/lucebox.1.gz /usr/share/man/man1/lucebox-cli.1.gz \
-        /usr/share/man/man1/lucebox-display.1.gz /usr/share/man/man8/lucebox-agent.8.gz \
-        /usr/share/bash-completion/completions/lucebox-cli /usr/lib/systemd/system/lucebox-agent.service; do
-        grep -qxF "$path" "$scratch/contents" || { echo "missing: $path"; missing=1; }
+# --- What each package holds ---------------------------------------------------------------------
+declare -A holds
+holds[lucebox-common]="/usr/share/lucebox/Settings.ini"
+holds[lucebox]="/usr/bin/lucebox /usr/share/applications/lucebox.desktop /usr/share/mime/packages/lucebox-zt4.xml
+    /usr/share/icons/hicolor/scalable/apps/lucebox.svg /usr/share/icons/hicolor/16x16/apps/lucebox.png
+    /usr/share/icons/hicolor/48x48/apps/lucebox.png /usr/share/icons/hicolor/256x256/apps/lucebox.png
+    /usr/share/doc/lucebox/manual.md /usr/share/doc/lucebox/manual.zh.md /usr/share/doc/lucebox/readme.pdf
+    /usr/share/metainfo/io.github.lucebox.Lucebox.metainfo.xml /usr/share/man/man1/lucebox.1.gz"
+holds[lucebox-cli]="/usr/bin/lucebox-cli /usr/lib/lucebox/modules/lucebox-cli-draw.so
+    /usr/lib/lucebox/modules/lucebox-cli-link.so /usr/lib/lucebox/modules/lucebox-cli-fleet.so
+    /usr/share/man/man1/lucebox-cli.1.gz /usr/share/bash-completion/completions/lucebox-cli
+    /usr/share/doc/lucebox-cli/command-line.md"
+holds[lucebox-agent]="/usr/bin/lucebox-agent /usr/lib/lucebox/lucebox-agent-renderer
+    /usr/lib/systemd/system/lucebox-agent.service /usr/share/man/man8/lucebox-agent.8.gz
+    /usr/share/doc/lucebox-agent/fleet.md /usr/share/doc/lucebox-agent/examples/agent.conf
+    /usr/share/doc/lucebox-agent/examples/password.conf"
+holds[lucebox-display]="/usr/bin/lucebox-display /usr/share/man/man1/lucebox-display.1.gz"
+package_holds_its_files() {
+    local package=$1 deb missing=0 path
+    deb=$(deb_of "$package") || return 1
+    dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$scratch/contents-$package"
+    for path in ${holds[$package]} /usr/share/doc/$package/copyright /usr/share/doc/$package/changelog.gz; do
+        grep -qxF "$path" "$scratch/contents-$package" || { echo "missing: $path"; missing=1; }
     done
     # Only under /usr: nothing in a home, /etc or /var.
-    grep -v '^/$' "$scratch/contents" | grep -v '^/usr/' && { echo "files outside /usr"; missing=1; }
+    grep -v '^/$' "$scratch/contents-$package" | grep -v '^/usr/' && { echo "files outside /usr"; missing=1; }
     return $missing
 }
-check "the package holds every file, all under /usr" holds_everything
+for package in lucebox-common lucebox lucebox-cli lucebox-agent lucebox-display; do
+    check "$package holds its files, all under /usr" package_holds_its_files "$package"
+done
+no_file_in_two_packages() {
+    ! cat "$scratch"/contents-* | grep -v '/$' | sort | uniq -d | grep .
+}
+check "no file is in two packages" no_file_in_two_packages
 
 no_scripts_touch_users() {
-    dpkg-deb -e "$deb" "$scratch/control"
-    local script
-    for script in preinst postinst prerm postrm; do
-        [ -e "$scratch/control/$script" ] || continue
-        if grep -nE 'useradd|adduser|usermod|gpasswd|/home|~' "$scratch/control/$script"; then return 1; fi
+    local deb script
+    for deb in "$packages"/*.deb; do
+        rm -rf "$scratch/control"
+        dpkg-deb -e "$deb" "$scratch/control"
+        for script in preinst postinst prerm postrm; do
+            [ -e "$scratch/control/$script" ] || continue
+            if grep -nE 'useradd|adduser|usermod|gpasswd|/home|~' "$scratch/control/$script"; then return 1; fi
+        done
     done
 }
 check "no maintainer script changes a user, a group's members or a home" no_scripts_touch_users
 
+# shlibdeps names the libraries with versions; each package depends on what its programs load and
+# on lucebox-common of the same version, and the box's packages on no desktop library.
+depends_of() { dpkg-deb -f "$(deb_of "$1")" Depends; }
 depends_worked_out() {
-    local depends
-    depends=$(dpkg-deb -f "$deb" Depends)
-    echo "Depends: $depends"
-    # shlibdeps names the libraries with versions; the Qt and mosquitto ones must be there.
-    [[ $depends == *"libqt6widgets6 (>="* && $depends == *"libqt6serialport6 (>="* && $depends == *"libmosquitto1 (>="* ]]
+    local package=$1 depends
+    shift
+    depends=$(depends_of "$package")
+    echo "$package Depends: $depends"
+    [[ $depends == *"lucebox-common (= "* ]] || return 1
+    local want
+    for want in "$@"; do
+        if [[ $want == !* ]]; then
+            [[ $depends != *"${want#!} "* ]] || { echo "depends on ${want#!}"; return 1; }
+        else
+            [[ $depends == *"$want (>="* ]] || { echo "lacks $want"; return 1; }
+        fi
+    done
 }
-check "the dependencies are worked out from the binaries" depends_worked_out
+check "lucebox depends on the widgets" depends_worked_out lucebox libqt6widgets6 libqt6serialport6
+check "lucebox-agent depends on the broker's library and no widgets" \
+    depends_worked_out lucebox-agent libmosquitto1 libqt6serialport6 '!libqt6widgets6'
+check "lucebox-cli depends on the broker's library and no widgets" \
+    depends_worked_out lucebox-cli libmosquitto1 libqt6serialport6 '!libqt6widgets6'
+check "lucebox-display depends on the widgets" depends_worked_out lucebox-display libqt6widgets6
+common_is_for_every_architecture() { [ "$(dpkg-deb -f "$(deb_of lucebox-common)" Architecture)" = all ]; }
+check "lucebox-common is for every architecture" common_is_for_every_architecture
 
-no_lintian_errors() {
-    local report
-    report=$(lintian --no-tag-display-limit "$deb" 2>&1 | grep -v 'running with root privileges')
+lintian_clean() {
+    local deb=$1 report
+    report=$(lintian --tag-display-limit 0 "$deb" 2>&1 | grep -v 'running with root privileges')
     [ -n "$report" ] && printf '%s\n' "$report" >&2
-    ! grep -q '^E: ' <<<"$report"
+    ! grep -qE '^[EW]: ' <<<"$report"
 }
-check "lintian reports no error" no_lintian_errors
+for deb in "$packages"/*.deb; do
+    check "lintian reports no error or warning for $(basename "$deb")" lintian_clean "$deb"
+done
 
 # --- The files a desktop and a software centre read -------------------------------------------
-dpkg-deb -x "$deb" "$scratch/root"
+for deb in "$packages"/*.deb; do dpkg-deb -x "$deb" "$scratch/root"; done
 root=$scratch/root
 check "desktop-file-validate passes the desktop entry" desktop-file-validate "$root/usr/share/applications/lucebox.desktop"
 check "appstreamcli validates the metainfo" \
@@ -112,6 +150,34 @@ unit_names_the_installed_agent() {
         "$root/usr/lib/systemd/system/lucebox-agent.service"
 }
 check "the service starts the installed agent" unit_names_the_installed_agent
+
+# The unit as systemd 252 (Debian 12) reads it, alone and with the password's drop-in: every line
+# understood (systemd-analyze only warns of a line it ignores), the program and its man page there.
+# The unit is read from a copy whose ExecStart names the unpacked program.
+mkdir -p "$scratch/unit/lucebox-agent.service.d"
+sed "s|^ExecStart=/usr/bin/|ExecStart=$root/usr/bin/|" "$root/usr/lib/systemd/system/lucebox-agent.service" \
+    >"$scratch/unit/lucebox-agent.service"
+unit_verifies() {
+    local out
+    out=$(MANPATH=$root/usr/share/man systemd-analyze verify "$scratch/unit/lucebox-agent.service" 2>&1) || {
+        echo "$out"
+        return 1
+    }
+    [ -z "$out" ] || { echo "$out"; return 1; }
+}
+check "systemd-analyze verify passes the unit" unit_verifies
+cp "$root/usr/share/doc/lucebox-agent/examples/password.conf" "$scratch/unit/lucebox-agent.service.d/"
+check "systemd-analyze verify passes the unit with the password's drop-in" unit_verifies
+grep -qx 'LoadCredential=mqtt-password:/etc/lucebox/agent.password' "$scratch/unit/lucebox-agent.service.d/password.conf" ||
+    { failed=$((failed + 1)); echo "FAILED - the drop-in hands over the password file"; }
+unit_is_hardened() {
+    local report level
+    report=$(systemd-analyze security --offline=true --no-pager "$scratch/unit/lucebox-agent.service" 2>&1)
+    level=$(sed -n 's/.*Overall exposure level for lucebox-agent.service: \([0-9.]*\).*/\1/p' <<<"$report")
+    echo "exposure: ${level:-none}"
+    [ -n "$level" ] && awk -v l="$level" 'BEGIN { exit !(l <= 4.0) }'
+}
+check "systemd-analyze security rates the unit 4.0 or lower" unit_is_hardened
 
 # --- The programs, run from where they are unpacked ---------------------------------------------
 # A user of their own: the settings are copied from the unpacked share/lucebox at the first start.
@@ -158,6 +224,22 @@ simulator_answers() {
     return $status
 }
 check "a download from the unpacked package reaches its simulated sign" simulator_answers "$root/usr"
+
+# A box beside the signs: lucebox-agent and lucebox-common alone, no desktop libraries loaded.
+mkdir -p "$scratch/box"
+dpkg-deb -x "$(deb_of lucebox-agent)" "$scratch/box"
+dpkg-deb -x "$(deb_of lucebox-common)" "$scratch/box"
+agent_alone_runs_without_widgets() {
+    local box=$scratch/box/usr program
+    "$box/bin/lucebox-agent" --version | grep -qx 'lucebox-agent [0-9.]*' || return 1
+    printf 'broker = mqtt://127.0.0.1\nsite = s\nsign a = /dev/null\n' >"$scratch/box.conf"
+    "$box/bin/lucebox-agent" --config "$scratch/box.conf" --check-config || return 1
+    for program in "$box/bin/lucebox-agent" "$box/lib/lucebox/lucebox-agent-renderer"; do
+        if ldd "$program" | grep -E 'Qt6Widgets'; then return 1; fi
+    done
+    ! ldd "$box/bin/lucebox-agent" | grep -E 'Qt6Gui'
+}
+check "the agent runs from its own package, the renderer alone loading QtGui" agent_alone_runs_without_widgets
 
 # A `cmake --install --prefix` tree works alike.
 rm -rf "$XDG_CONFIG_HOME"
