@@ -42,8 +42,8 @@ QString messageInForce(const UserMessage& message) { return messageLine(currentL
 // The whole help: the man page lucebox-agent(8) is made from it.
 const char kUsage[] = "Usage: lucebox-agent [--config FILE] [--settings FILE] [--check-config] [--now TIME]\n"
                       "Serves the signs of one site from an MQTT broker: each sign gets the image published for it or\n"
-                      "its group, and its state is published back. The line settings (baud rate, time-out, retries)\n"
-                      "are Settings.ini's.\n"
+                      "its group, and its state is published back. The line settings (baud rate, time-out, attempts)\n"
+                      "are the configuration's, for the site and for each sign, else Settings.ini's.\n"
                       "\n"
                       "Options:\n"
                       "  --config FILE    the configuration (default /etc/lucebox/agent.conf)\n"
