@@ -41,7 +41,10 @@ Bytes build(const QString& file)
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    static QGuiApplication app(*argc, *argv);
+    // Never destroyed: torn down among the statics, after the font cache's thread storage, the
+    // application would crash at exit removing the fonts it added.
+    static QGuiApplication* app = new QGuiApplication(*argc, *argv);
+    (void)app;
     return 0;
 }
 

@@ -13,7 +13,10 @@
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    static QGuiApplication app(*argc, *argv);
+    // Never destroyed: torn down among the statics, after the font cache's thread storage, the
+    // application would crash at exit removing the fonts it added.
+    static QGuiApplication* app = new QGuiApplication(*argc, *argv);
+    (void)app;
     return 0;
 }
 
