@@ -36,7 +36,8 @@ protected:
         QProcess shell;
         shell.setProcessChannelMode(QProcess::MergedChannels);
         shell.start("bash", {"-euo", "pipefail", "-c", QString::fromUtf8(commands.replace("sudo ", ""))});
-        const bool ok = shell.waitForFinished(60000) && shell.exitStatus() == QProcess::NormalExit && shell.exitCode() == 0;
+        const bool ok =
+            shell.waitForFinished(60000) && shell.exitStatus() == QProcess::NormalExit && shell.exitCode() == 0;
         if (!ok) ADD_FAILURE() << commands.toStdString() << "\n" << shell.readAll().toStdString();
         return ok;
     }
@@ -62,10 +63,12 @@ TEST_F(SiteSetUpTest, TheDocumentedSetUpServesTheSignOverTls)
                                      .arg(QFile::exists(path("passwd")) ? "" : "-c", path("passwd"), user, password)
                                      .toUtf8()));
     QFile::setPermissions(path("passwd"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
-    runAsWritten(QStringLiteral("chgrp mosquitto %1 && chmod 644 %2").arg(path("passwd"), path("lucebox.acl")).toUtf8());
+    runAsWritten(
+        QStringLiteral("chgrp mosquitto %1 && chmod 644 %2").arg(path("passwd"), path("lucebox.acl")).toUtf8());
     QProcess mosquitto;
     mosquitto.setProcessChannelMode(QProcess::MergedChannels);
-    mosquitto.start(QStandardPaths::findExecutable("mosquitto", {"/usr/sbin", "/usr/bin"}), {"-c", path("lucebox.conf")});
+    mosquitto.start(QStandardPaths::findExecutable("mosquitto", {"/usr/sbin", "/usr/bin"}),
+                    {"-c", path("lucebox.conf")});
     ASSERT_TRUE(waitForListener(port)) << mosquitto.readAll().toStdString();
 
     // The box: the example configuration with the site's two signs simulated here, checked, then
@@ -83,32 +86,37 @@ TEST_F(SiteSetUpTest, TheDocumentedSetUpServesTheSignOverTls)
     QByteArray box = documented("install the package (see");
     const qsizetype password = box.indexOf("echo 'the-password'");
     ASSERT_GE(password, 0) << box.toStdString();
-    ASSERT_TRUE(runAsWritten(box.mid(password, box.indexOf('\n', box.indexOf("chmod 600")) - password)
-                                 .replace("the-password", "shop-pw")));
+    ASSERT_TRUE(runAsWritten(
+        box.mid(password, box.indexOf('\n', box.indexOf("chmod 600")) - password).replace("the-password", "shop-pw")));
     QProcess check;
-    check.start(QStringLiteral(LUCEBOX_AGENT), {"--settings", settings, "--config", path("agent.conf"), "--check-config"});
+    check.start(QStringLiteral(LUCEBOX_AGENT),
+                {"--settings", settings, "--config", path("agent.conf"), "--check-config"});
     ASSERT_TRUE(check.waitForFinished(10000));
     ASSERT_EQ(check.exitCode(), 0) << check.readAllStandardError().toStdString();
     AgentProcess agent(path("agent.conf"), settings);
 
     // The desk: an image for one sign, a schedule for the group.
     writeAll(path("desk.password"), "desk-pw\n");
-    const QStringList desk = {"--broker", QStringLiteral("mqtts://localhost:%1").arg(port), "--ca-file",
-                              path("broker.crt"), "--user", "desk", "--password-file", path("desk.password")};
-    const CliResult image = runCli(QStringList{"--settings", settings, "publish", LUCEBOX_SOURCE_DIR "/examples/welcome.zt4",
-                                               "--to", "shop-12/window", "--wait", "30"} +
-                                       desk,
-                                   90000);
+    const QStringList desk = {"--broker",        QStringLiteral("mqtts://localhost:%1").arg(port),
+                              "--ca-file",       path("broker.crt"),
+                              "--user",          "desk",
+                              "--password-file", path("desk.password")};
+    const CliResult image =
+        runCli(QStringList{"--settings", settings, "publish", LUCEBOX_SOURCE_DIR "/examples/welcome.zt4", "--to",
+                           "shop-12/window", "--wait", "30"} +
+                   desk,
+               90000);
     ASSERT_EQ(image.exitCode, 0) << image.out.toStdString() << image.err.toStdString() << agent.output().toStdString()
                                  << mosquitto.readAll().toStdString();
     ASSERT_TRUE(waitFor([&] { return !dump("window").value("messageData").toString().isEmpty(); }, 5000));
     EXPECT_EQ(dump("window").value("messageData").toString().toLatin1(), exportedMessageData().toHex());
 
     QFile::copy(LUCEBOX_SOURCE_DIR "/examples/welcome.zt4", path("welcome.zt4"));
-    writeAll(path("schedule.json"), R"({"zone": "UTC", "entries": [{"name": "all day", "project": "welcome.zt4", "default": true}]})");
-    const CliResult schedule =
-        runCli(QStringList{"--settings", settings, "schedule", "publish", path("schedule.json"), "--to", "group/front"} + desk,
-               90000);
+    writeAll(path("schedule.json"),
+             R"({"zone": "UTC", "entries": [{"name": "all day", "project": "welcome.zt4", "default": true}]})");
+    const CliResult schedule = runCli(
+        QStringList{"--settings", settings, "schedule", "publish", path("schedule.json"), "--to", "group/front"} + desk,
+        90000);
     ASSERT_EQ(schedule.exitCode, 0) << schedule.err.toStdString();
     EXPECT_TRUE(waitFor([&] { return !dump("counter").value("messageData").toString().isEmpty(); }, 30000))
         << agent.output().toStdString();
