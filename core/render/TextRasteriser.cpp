@@ -477,6 +477,17 @@ QPoint turnedDot(unsigned rotation, int u, int v, QSize block)
     }
 }
 
+// The dot of the upright block that turnedDot puts at (x, y): its inverse.
+QPoint uprightDot(unsigned rotation, int x, int y, QSize block)
+{
+    switch (rotation) {
+    case 90: return {y, block.height() - 1 - x};
+    case 180: return {block.width() - 1 - x, block.height() - 1 - y};
+    case 270: return {block.width() - 1 - y, x};
+    default: return {x, y};
+    }
+}
+
 // drawTextLine's work, with rotation 0 cut to the cell unless uncut is set.
 int drawText(QImage& surface, const QString& text, const TextStyle& style, QPoint at, bool uncut)
 {
@@ -501,15 +512,20 @@ int drawText(QImage& surface, const QString& text, const TextStyle& style, QPoin
     canvas.fill(Qt::black);
     drawUpright(canvas, l, text, height, stacked, QPoint(margin, margin), false, true);
     if (underlines) keepUnderlineInCell(canvas, l, text, height, QPoint(margin, margin));
-    const bool clip = !turned && !uncut;
+    // Only the canvas's dots that land on the surface (and, cut, in the cell) are looked at.
     const QRect bounds = surface.rect();
+    const QRect target = bounds.translated(-at);
+    const QPoint a = uprightDot(style.rotation, target.left(), target.top(), block);
+    const QPoint b = uprightDot(style.rotation, target.right(), target.bottom(), block);
+    QRect scan(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+               QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
+    if (!turned && !uncut) scan &= QRect(QPoint(0, 0), block);
+    scan = scan.translated(margin, margin) & canvas.rect();
     const bool direct = surface.format() == QImage::Format_RGB32 || surface.format() == QImage::Format_ARGB32;
-    for (int y = 0; y < canvas.height(); ++y)
-        for (int x = 0; x < canvas.width(); ++x) {
+    for (int y = scan.top(); y <= scan.bottom(); ++y)
+        for (int x = scan.left(); x <= scan.right(); ++x) {
             if (!isLit(canvas, x, y)) continue;
-            const int u = x - margin, v = y - margin;
-            if (clip && (u < 0 || u >= size || v < 0 || v >= height)) continue;
-            const QPoint dot = at + turnedDot(style.rotation, u, v, block);
+            const QPoint dot = at + turnedDot(style.rotation, x - margin, y - margin, block);
             if (!bounds.contains(dot)) continue;
             if (direct) surface.setPixel(dot, qRgb(255, 255, 255));
             else surface.setPixelColor(dot, Qt::white);
