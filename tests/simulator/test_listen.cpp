@@ -141,7 +141,9 @@ TEST_F(ListenTest, AFloodOfFramesTurnsTheLogInsteadOfFillingTheDisk)
         while (host.waitForReadyRead(20)) host.readAll();
     }
     const qint64 limit = 1024 * 1024;
-    for (int i = 0; i < 100 && QFileInfo(path("frames.log")).size() == 0; ++i) QThread::msleep(50);
+    // The simulator writes its log behind the line: wait until it has turned it once (a loaded
+    // machine may take seconds).
+    for (int i = 0; i < 400 && QFileInfo(path("frames.log.1")).size() <= limit - 4096; ++i) QThread::msleep(50);
     EXPECT_TRUE(QFileInfo::exists(path("frames.log.1")));
     EXPECT_LE(QFileInfo(path("frames.log")).size(), limit);
     EXPECT_LE(QFileInfo(path("frames.log.1")).size(), limit);
