@@ -4,10 +4,22 @@
 
 #include <QProcess>
 
+QString cliProgram()
+{
+    const QString chosen = qEnvironmentVariable("LUCEBOX_TEST_CLI");
+    return chosen.isEmpty() ? QStringLiteral(LUCEBOX_CLI) : chosen;
+}
+
+QString agentProgram()
+{
+    const QString chosen = qEnvironmentVariable("LUCEBOX_TEST_AGENT");
+    return chosen.isEmpty() ? QStringLiteral(LUCEBOX_AGENT) : chosen;
+}
+
 CliResult runCli(const QStringList& args, int timeoutMs)
 {
     QProcess p;
-    p.start(QStringLiteral(LUCEBOX_CLI), args);
+    p.start(cliProgram(), args);
     CliResult r;
     if (!p.waitForFinished(timeoutMs)) {
         p.kill();
@@ -26,7 +38,7 @@ CliResult runCliMeasured(const QStringList& args, long* peakKiB, int timeoutMs)
     // The high-water mark of the program's own memory (not that of the process it was forked
     // from, which its rusage would count), read while it runs.
     QProcess p;
-    p.start(QStringLiteral(LUCEBOX_CLI), args);
+    p.start(cliProgram(), args);
     long peak = 0;
     const qint64 pid = p.waitForStarted(5000) ? p.processId() : 0;
     while (!p.waitForFinished(5)) {

@@ -1,7 +1,13 @@
 #pragma once
 // Runs lucebox-cli as a user would and collects what it printed.
 #include <QByteArray>
+#include <QString>
 #include <QStringList>
+
+// The programs under test: the build's own, or those LUCEBOX_TEST_CLI and LUCEBOX_TEST_AGENT
+// name (the arm64 builds under qemu-user-static, run by scripts/arm64.sh).
+QString cliProgram();
+QString agentProgram();
 
 struct CliResult {
     int exitCode = -1;

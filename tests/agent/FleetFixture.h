@@ -107,7 +107,7 @@ public:
     AgentProcess(const QString& config, const QString& settings, const QStringList& extra = {})
     {
         m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(QStringLiteral(LUCEBOX_AGENT), QStringList{"--settings", settings, "--config", config} + extra);
+        m_process.start(agentProgram(), QStringList{"--settings", settings, "--config", config} + extra);
         m_process.waitForStarted(5000);
     }
     ~AgentProcess() { stop(); }

@@ -218,7 +218,7 @@ TEST_F(AgentTest, CheckConfigNamesEachFaultByLine)
 {
     writeAll(path("bad.conf"), "broker = http://x\nsite = shop\nsign a = /dev/ttyUSB0\nwhat = ever\n");
     QProcess p;
-    p.start(QStringLiteral(LUCEBOX_AGENT), {"--config", path("bad.conf"), "--check-config"});
+    p.start(agentProgram(), {"--config", path("bad.conf"), "--check-config"});
     ASSERT_TRUE(p.waitForFinished(10000));
     EXPECT_EQ(p.exitCode(), 1);
     const QByteArray err = p.readAllStandardError();
@@ -259,7 +259,7 @@ TEST_F(AgentTest, ThePasswordComesFromTheServiceCredentialOrElseItsFile)
         }
         QProcess p;
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral(LUCEBOX_AGENT), {"--config", path("good.conf"), "--check-config"});
+        p.start(agentProgram(), {"--config", path("good.conf"), "--check-config"});
         ASSERT_TRUE(p.waitForFinished(10000));
         EXPECT_EQ(p.exitCode(), c.exitCode) << "credential " << (c.credential ? c.credential : "(none)") << ", file "
                                             << c.passwordFileExists << ": " << p.readAllStandardError().toStdString();

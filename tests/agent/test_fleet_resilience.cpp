@@ -83,9 +83,8 @@ TEST_F(FleetResilienceTest, PublishWaitsThroughTheAgentsRetriesAndSaysWhenAnAgen
     AgentProcess agent(writeConfig(broker.url(), {"sign window = Shop window"}), settings);
     ASSERT_TRUE(waitFor([&] { return watcher.last.value("lucebox/shop/status") == "online"; }, 10000));
     QProcess publishing;
-    publishing.start(QStringLiteral(LUCEBOX_CLI),
-                     {"--settings", settings, "publish", LUCEBOX_SOURCE_DIR "/examples/welcome.zt4", "--broker",
-                      broker.url(), "--to", "shop/window", "--wait", "30", "--json"});
+    publishing.start(cliProgram(), {"--settings", settings, "publish", LUCEBOX_SOURCE_DIR "/examples/welcome.zt4",
+                                    "--broker", broker.url(), "--to", "shop/window", "--wait", "30", "--json"});
     ASSERT_TRUE(waitFor([&] { return agent.output().contains("download no port"); }, 15000))
         << agent.output().toStdString();
     // The first try failed; the sign comes: the agent tries again, and the wait ends with it.
@@ -144,8 +143,7 @@ TEST_F(FleetResilienceTest, TheFleetViewShowsProblemsSchedulesAndChangesAsTheyCo
         << problems.out.toStdString();
     // Live: a line when a sign's row changes (the agent leaves: its signs go offline).
     QProcess watching;
-    watching.start(QStringLiteral(LUCEBOX_CLI),
-                   {"--settings", settings, "fleet", "--broker", broker.url(), "--watch", "--json"});
+    watching.start(cliProgram(), {"--settings", settings, "fleet", "--broker", broker.url(), "--watch", "--json"});
     QByteArray seen;
     auto saw = [&](const QByteArray& text) {
         return waitFor(

@@ -89,8 +89,7 @@ TEST_F(SiteSetUpTest, TheDocumentedSetUpServesTheSignOverTls)
     ASSERT_TRUE(runAsWritten(
         box.mid(password, box.indexOf('\n', box.indexOf("chmod 600")) - password).replace("the-password", "shop-pw")));
     QProcess check;
-    check.start(QStringLiteral(LUCEBOX_AGENT),
-                {"--settings", settings, "--config", path("agent.conf"), "--check-config"});
+    check.start(agentProgram(), {"--settings", settings, "--config", path("agent.conf"), "--check-config"});
     ASSERT_TRUE(check.waitForFinished(10000));
     ASSERT_EQ(check.exitCode(), 0) << check.readAllStandardError().toStdString();
     AgentProcess agent(path("agent.conf"), settings);

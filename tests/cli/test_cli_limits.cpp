@@ -70,7 +70,7 @@ CliResult runCliWithOpenFiles(const QStringList& args, rlim_t soft, rlim_t hard)
         const struct rlimit r = {soft, hard};
         ::setrlimit(RLIMIT_NOFILE, &r);
     });
-    p.start(QStringLiteral(LUCEBOX_CLI), args);
+    p.start(cliProgram(), args);
     CliResult r;
     if (!p.waitForFinished(120000)) {
         p.kill();
@@ -149,8 +149,7 @@ TEST_F(LimitsTest, ManySignsShareAFewThreadsAndEachGetsEveryFrame)
     ASSERT_GE(frames, 8);
 
     QProcess cli;
-    cli.start(QStringLiteral(LUCEBOX_CLI),
-              {"--settings", settings, "download", project, "--ports-file", path("ports.txt"), "--json"});
+    cli.start(cliProgram(), {"--settings", settings, "download", project, "--ports-file", path("ports.txt"), "--json"});
     ASSERT_TRUE(cli.waitForStarted());
     const int threads = peakThreads(cli);
     const QByteArray out = cli.readAllStandardOutput();

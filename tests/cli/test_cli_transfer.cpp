@@ -92,8 +92,7 @@ TEST_F(CliTransferTest, CtrlCStopsUnlimitedRetries)
     writeSettings("RETRY_TIMES=0\n");
     PtyPeer silent([](int, const PeerFrame&) { return QByteArray(); });
     QProcess cli;
-    cli.start(QStringLiteral(LUCEBOX_CLI),
-              {"--settings", settings, "download", path("p.zt4"), "--port", silent.path()});
+    cli.start(cliProgram(), {"--settings", settings, "download", path("p.zt4"), "--port", silent.path()});
     ASSERT_TRUE(cli.waitForStarted());
     for (int i = 0; i < 500 && silent.frames().size() < 5; ++i) QThread::msleep(10);
     ASSERT_GE(silent.frames().size(), 5u);

@@ -27,7 +27,7 @@ CliResult runCliWithFileLimit(const QStringList& args, rlim_t limit)
         const struct rlimit r = {limit, limit};
         ::setrlimit(RLIMIT_FSIZE, &r);
     });
-    p.start(QStringLiteral(LUCEBOX_CLI), args);
+    p.start(cliProgram(), args);
     CliResult r;
     if (!p.waitForFinished(60000)) {
         p.kill();

@@ -3,6 +3,7 @@
 // The two-user cases need root (a user made by the test, removed after); the rest run as anyone.
 #include "core/link/DisplayRegistry.h"
 #include "core/link/SerialPort.h"
+#include "tests/CliRunner.h"
 #include "tests/TestSupport.h"
 #include "tests/link/PtyPeer.h"
 
@@ -133,7 +134,7 @@ protected:
         env.insert(QStringLiteral("XDG_CACHE_HOME"), path("cache"));
         for (const QString& e : extraEnv) env.insert(e.section(u'=', 0, 0), e.section(u'=', 1));
         p->setProcessEnvironment(env);
-        p->start(QStringLiteral(LUCEBOX_CLI), args);
+        p->start(cliProgram(), args);
         return p;
     }
 

@@ -249,7 +249,7 @@ TEST_F(BitmapFileTest, DamagedPicturesGiveTheSameBytesWhateverMemoryHeld)
         env.insert("MALLOC_PERTURB_", k == 0 ? "1" : "254");
         cli.setProcessEnvironment(env);
         QDir(m_dir.path()).mkpath(QString::number(k));
-        cli.start(LUCEBOX_CLI, {"--settings", settings, "export", path("p.zt4"), "--out", path(QString::number(k))});
+        cli.start(cliProgram(), {"--settings", settings, "export", path("p.zt4"), "--out", path(QString::number(k))});
         ASSERT_TRUE(cli.waitForFinished(30000));
         ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
         const QByteArray bin = readAll(path(QString::number(k) + "/code.bin"));
