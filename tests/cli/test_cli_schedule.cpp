@@ -111,8 +111,8 @@ TEST_F(ScheduleCliTest, TheRunChangesTheSignAtTheMinuteAndEndsOnCtrlC)
     SimulatorProcess sign({"--dump", path("dump.json")});
     ASSERT_TRUE(sign.ok());
     QProcess run;
-    run.start(QStringLiteral(LUCEBOX_CLI), {"--settings", settings, "schedule", "run", path("schedule.json"), "--port",
-                                            sign.device(), "--now", "2026-12-15T17:59:50", "--json"});
+    run.start(cliProgram(), {"--settings", settings, "schedule", "run", path("schedule.json"), "--port", sign.device(),
+                             "--now", "2026-12-15T17:59:50", "--json"});
     ASSERT_TRUE(run.waitForStarted());
     EXPECT_TRUE(waitForRows(1, 10000)) << rowsShown();  // the day's project
     EXPECT_TRUE(waitForRows(2, 25000)) << rowsShown();  // the evening's, from 18:00 on
@@ -130,18 +130,24 @@ TEST_F(ScheduleCliTest, ASignThatIsAwayGetsWhatHoldsWhenItIsBack)
     // The run starts while the sign's simulator is not running: its registered name leads nowhere.
     QProcess run;
     const QString port = simulatedDisplaysFolder() + "/Shop window";
-    run.start(QStringLiteral(LUCEBOX_CLI), {"--settings", settings, "schedule", "run", path("schedule.json"), "--port",
-                                            port, "--now", "2026-12-15T12:00"});
+    run.start(cliProgram(), {"--settings", settings, "schedule", "run", path("schedule.json"), "--port", port, "--now",
+                             "2026-12-15T12:00"});
     ASSERT_TRUE(run.waitForStarted());
-    QThread::msleep(1500);
+    // The sign comes once the run has found it away and said it tries again (a slow machine, or
+    // the run under an emulator, takes a while to get there).
+    QByteArray said;
+    for (int i = 0; i < 100 && !said.contains("tried again"); ++i) {
+        run.waitForReadyRead(200);
+        said += run.readAllStandardError();
+    }
+    EXPECT_TRUE(said.contains("tried again")) << said.toStdString();
     SimulatorProcess sign({"--display-name", "Shop window", "--dump", path("dump.json")});
     ASSERT_TRUE(sign.ok());
     EXPECT_EQ(sign.registeredLink(), port);
     EXPECT_TRUE(waitForRows(1, 20000)) << rowsShown();
     ::kill(pid_t(run.processId()), SIGINT);
     ASSERT_TRUE(run.waitForFinished(10000));
-    const QByteArray said = run.readAllStandardError();
-    EXPECT_TRUE(said.contains("tried again")) << said.toStdString();
+    said += run.readAllStandardError();
     EXPECT_TRUE(said.contains("Shop window shows day")) << said.toStdString();
 }
 
