@@ -17,6 +17,17 @@ PACKAGES=(
   help2man librsvg2-bin dpkg-dev file lintian desktop-file-utils appstream bash-completion man-db
 )
 
+# The arm64 build (scripts/arm64.sh): Debian's cross toolchain, the arm64 libraries beside this
+# machine's (multiarch), and qemu-user-static to run the arm64 programs in the tests. On an arm64
+# machine itself none of this is needed.
+ARM64_PACKAGES=(
+  crossbuild-essential-arm64 qemu-user-static
+  qt6-base-dev:arm64 qt6-serialport-dev:arm64 libmosquitto-dev:arm64 libudev-dev:arm64 libfontconfig-dev:arm64
+)
+if [ "$(dpkg --print-architecture)" = amd64 ] && [ "${LUCEBOX_NO_ARM64:-}" != 1 ]; then
+  PACKAGES+=("${ARM64_PACKAGES[@]}")
+fi
+
 # Taking the screenshots of docs/ needs a few more (scripts/screenshots.sh asks for them).
 if [ "${1:-}" = "--docs" ]; then
   PACKAGES+=(imagemagick x11-apps xdotool qt6ct)
@@ -39,5 +50,9 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 echo "Installing: ${missing[*]}"
+# The arm64 libraries come from the same archive, as a second architecture.
+if printf '%s\n' "${missing[@]}" | grep -q ':arm64$' && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+  $SUDO dpkg --add-architecture arm64
+fi
 $SUDO apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -6,7 +6,7 @@
 # `cmake --install --prefix` tree), and the completion.
 # Usage: check_package.sh PACKAGES_FOLDER [BUILD_DIR]
 set -uo pipefail
-if [ ! -d "${1:-}" ] || ! ls "$1"/lucebox_*.deb >/dev/null 2>&1; then
+if [ ! -d "${1:-}" ] || ! ls "$1"/lucebox_*_"$(dpkg --print-architecture)".deb >/dev/null 2>&1; then
     echo "check_package.sh: no packages to check in \"${1:-}\": scripts/package.sh did not build them" >&2
     exit 1
 fi
@@ -15,7 +15,16 @@ build=$(realpath "${2:-build}")
 source_dir=$(realpath "$(dirname "$0")/../..")
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-deb_of() { ls "$packages/$1"_*.deb | head -n 1; }
+# This machine's packages (arm64 ones beside them are scripts/arm64.sh's to check).
+arch=$(dpkg --print-architecture)
+debs=("$packages"/*_"$arch".deb "$packages"/*_all.deb)
+deb_of() {
+    local deb
+    for deb in "$packages/$1"_*_"$arch".deb "$packages/$1"_*_all.deb; do
+        [ -f "$deb" ] && { echo "$deb"; return 0; }
+    done
+    return 1
+}
 
 passed=0
 failed=0
@@ -71,7 +80,7 @@ check "no file is in two packages" no_file_in_two_packages
 
 no_scripts_touch_users() {
     local deb script
-    for deb in "$packages"/*.deb; do
+    for deb in "${debs[@]}"; do
         rm -rf "$scratch/control"
         dpkg-deb -e "$deb" "$scratch/control"
         for script in preinst postinst prerm postrm; do
@@ -115,12 +124,12 @@ lintian_clean() {
     [ -n "$report" ] && printf '%s\n' "$report" >&2
     ! grep -qE '^[EW]: ' <<<"$report"
 }
-for deb in "$packages"/*.deb; do
+for deb in "${debs[@]}"; do
     check "lintian reports no error or warning for $(basename "$deb")" lintian_clean "$deb"
 done
 
 # --- The files a desktop and a software centre read -------------------------------------------
-for deb in "$packages"/*.deb; do dpkg-deb -x "$deb" "$scratch/root"; done
+for deb in "${debs[@]}"; do dpkg-deb -x "$deb" "$scratch/root"; done
 root=$scratch/root
 check "desktop-file-validate passes the desktop entry" desktop-file-validate "$root/usr/share/applications/lucebox.desktop"
 check "appstreamcli validates the metainfo" \
