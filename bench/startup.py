@@ -15,6 +15,7 @@ Each pair runs interleaved (command, floor, command, floor ...) so that a busy m
 alike; the medians are compared. Run from the project's root after scripts/build.sh:
   python3 bench/startup.py [--runs N]
 """
+import argparse
 import json
 import os
 import shutil
@@ -26,7 +27,7 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BIN = os.path.join(ROOT, "build", "bin")
-RUNS = int(sys.argv[sys.argv.index("--runs") + 1]) if "--runs" in sys.argv else 30
+RUNS = 30
 
 
 def run_time(cmd, env=None):
@@ -61,7 +62,28 @@ def report(name, value, floor, target):
     print("%-10s %8.1f ms  floor %8.1f ms  ratio %.2fx%s" % (name, value * 1000, floor * 1000, ratio, verdict))
 
 
+def window_display():
+    """The X display the window pairs run on: an Xvfb of the benchmark's own."""
+    return ":%d" % (90 + os.getpid() % 9)
+
+
+def parse_arguments():
+    cores = sorted(os.sched_getaffinity(0))
+    parser = argparse.ArgumentParser(
+        prog="bench/startup.py",
+        formatter_class=argparse.RawDescriptionHelpFormatter,
+        description=__doc__,
+        epilog="On this machine: a busy loop on each of its %d core(s) (%s) for the loaded window pair; the window\n"
+        "pairs on an Xvfb of the benchmark's own, at a display from :90 to :98 by its process number%s." %
+        (len(cores), ", ".join(map(str, cores)),
+         "" if shutil.which("Xvfb") else " (Xvfb is not installed: those pairs are left out)"))
+    parser.add_argument("--runs", type=int, default=30, metavar="N", help="runs of each command and its floor (30)")
+    return parser.parse_args()
+
+
 def main():
+    global RUNS
+    RUNS = parse_arguments().runs
     tmp = tempfile.mkdtemp(prefix="lucebox-bench-")
     # The run's own runtime folder and cache (the faces fitted by the warm-up runs are kept there).
     env = dict(os.environ, XDG_RUNTIME_DIR=tmp, XDG_CACHE_HOME=tmp, QT_QPA_PLATFORM="offscreen")
@@ -119,7 +141,7 @@ def main():
 
     # The desktop program under Xvfb, from launch to its mapped window.
     if shutil.which("Xvfb"):
-        display = ":%d" % (90 + os.getpid() % 9)
+        display = window_display()
         xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1280x800x24", "-noreset"], stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL)
         time.sleep(1)
