@@ -148,9 +148,20 @@ PortError::Kind NetworkPort::connect(int timeoutMs)
         const int on = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         m_fd = fd;
+        acknowledgeAtOnce();
         return PortError::None;
     }
     return failErrno(lastErrno);
+}
+
+// A server with Nagle's algorithm on (ser2net's default) holds its next small segment until the
+// one before is acknowledged, and Linux delays an acknowledgement up to 40 ms: the reply of a frame
+// would wait for that. The socket acknowledges at once instead; Linux ends that mode by itself
+// now and then, so it is asked for again after every read.
+void NetworkPort::acknowledgeAtOnce()
+{
+    const int on = 1;
+    ::setsockopt(m_fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
 }
 
 PortError::Kind NetworkPort::negotiate()
@@ -417,6 +428,7 @@ PortError::Kind NetworkPort::receive(int timeoutMs)
         char bytes[4096];
         const ssize_t r = ::recv(m_fd, bytes, sizeof bytes, MSG_DONTWAIT);
         if (r > 0) {
+            acknowledgeAtOnce();
             takeIn(bytes, r);
             // A reply is four bytes: what waits unread beyond a few kilobytes is noise, and only
             // the newest of it is kept.

@@ -54,6 +54,7 @@ public:
 private:
     PortError::Kind connect(int timeoutMs);
     PortError::Kind negotiate();
+    void acknowledgeAtOnce();
     PortError::Kind sendRaw(const QByteArray& bytes, int timeoutMs);
     // Waits up to timeoutMs for bytes from the server and takes them in (Telnet commands are
     // answered and removed; data goes to m_data). 0 when something arrived or the wait ran out.
