@@ -29,14 +29,18 @@ namespace {
 class Ser2net {
 public:
     Ser2net(const QString& folder, const QString& accepter, const QString& device, const QString& lineSettings)
+        : Ser2net(folder, QStringLiteral("%YAML 1.1\n---\nconnection: &sign\n"
+                                         "    accepter: %1\n"
+                                         "    enable: on\n"
+                                         "    connector: serialdev,%2,%3,local\n")
+                              .arg(accepter, device, lineSettings)
+                              .toUtf8())
+    {}
+    // With a whole configuration of the test's.
+    Ser2net(const QString& folder, const QByteArray& yaml)
     {
         const QString config = folder + "/ser2net.yaml";
-        writeAll(config, QStringLiteral("%YAML 1.1\n---\nconnection: &sign\n"
-                                        "    accepter: %1\n"
-                                        "    enable: on\n"
-                                        "    connector: serialdev,%2,%3,local\n")
-                             .arg(accepter, device, lineSettings)
-                             .toUtf8());
+        writeAll(config, yaml);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         m_process.start(QStandardPaths::findExecutable("ser2net", {"/usr/sbin", "/sbin", "/usr/bin"}),
                         {"-n", "-c", config, "-P", folder + "/ser2net.pid"});
@@ -112,6 +116,37 @@ TEST_F(NetworkTest, ADownloadThroughSer2netInRawTcpMode)
     const QJsonObject dump = dumpWhenQuiet();
     EXPECT_EQ(dump["messageData"].toString(), expectedMessageData());
     EXPECT_EQ(dump["downloads"].toInt(), 1);
+}
+
+// The two servers of docs/command-line.md's ser2net.yaml, as written there but for their ports
+// and lines (free loopback ports, two simulated signs): a download through each.
+TEST_F(NetworkTest, TheDocumentedSer2netConfigurationServesBothKinds)
+{
+    const QByteArray page = readAll(LUCEBOX_SOURCE_DIR "/docs/command-line.md");
+    const qsizetype open = page.indexOf("```yaml\n%YAML");
+    const qsizetype close = page.indexOf("```", open + 7);
+    ASSERT_TRUE(open >= 0 && close > open) << "docs/command-line.md lacks its ser2net.yaml";
+    QByteArray yaml = page.mid(open + 8, close - open - 8);
+    ASSERT_TRUE(yaml.contains("chardelay: false")) << yaml.toStdString();
+    SimulatorProcess raw({"--no-register", "--dump", path("raw.json")});
+    SimulatorProcess rfc({"--no-register", "--dump", path("dump.json")});
+    ASSERT_TRUE(raw.ok() && rfc.ok());
+    const quint16 rawPort = freeLoopbackPort(), rfcPort = freeLoopbackPort();
+    yaml.replace("accepter: tcp,4001", "accepter: tcp,127.0.0.1," + QByteArray::number(rawPort))
+        .replace("tcp,4002", "tcp,127.0.0.1," + QByteArray::number(rfcPort))
+        .replace("/dev/ttyUSB0", raw.device().toUtf8())
+        .replace("/dev/ttyUSB1", rfc.device().toUtf8())
+        .replace("9600n81", "19200n81");  // the raw server's line is the sign's own speed
+    Ser2net server(m_dir.path(), yaml);
+    ASSERT_TRUE(waitForListener(rawPort) && waitForListener(rfcPort))
+        << yaml.toStdString() << server.output().toStdString();
+    const CliResult overRaw = download(QStringLiteral("tcp://127.0.0.1:%1").arg(rawPort));
+    ASSERT_EQ(overRaw.exitCode, 0) << overRaw.err.toStdString() << server.output().toStdString();
+    const CliResult overRfc = download(QStringLiteral("rfc2217://127.0.0.1:%1").arg(rfcPort));
+    ASSERT_EQ(overRfc.exitCode, 0) << overRfc.err.toStdString() << server.output().toStdString();
+    EXPECT_EQ(dumpWhenQuiet()["messageData"].toString(), expectedMessageData());
+    EXPECT_EQ(QJsonDocument::fromJson(readAll(path("raw.json"))).object()["messageData"].toString(),
+              expectedMessageData());
 }
 
 TEST_F(NetworkTest, ADownloadThroughSer2netWithRfc2217SetsTheLine)
