@@ -128,6 +128,23 @@ for deb in "${debs[@]}"; do
     check "lintian reports no error or warning for $(basename "$deb")" lintian_clean "$deb"
 done
 
+# The README's install lines, for a desk and for a box, as written there: apt resolves them
+# (simulated: nothing is installed on this machine).
+readme_install_lines_resolve() {
+    local line ran=0
+    while IFS= read -r line; do
+        line=${line%%#*}
+        # The desk's line goes on over two lines.
+        ran=1
+        (cd "$source_dir" && eval "apt-get install --simulate ${line#sudo apt install }") >"$scratch/apt.log" 2>&1 ||
+            { cat "$scratch/apt.log"; return 1; }
+        grep -q '^Inst lucebox-common ' "$scratch/apt.log" || { cat "$scratch/apt.log"; return 1; }
+    done < <(sed -n '/^bash scripts\/package.sh/,/^```/p' "$source_dir/README.md" | sed -e ':a' -e '/\\$/N; s/\\\n//; ta' |
+        grep '^sudo apt install ')
+    [ "$ran" -eq 1 ]
+}
+check "the README's install lines for a desk and a box resolve" readme_install_lines_resolve
+
 # --- The files a desktop and a software centre read -------------------------------------------
 for deb in "${debs[@]}"; do dpkg-deb -x "$deb" "$scratch/root"; done
 root=$scratch/root
