@@ -314,12 +314,17 @@ bool MainWindow::readLanguages(QString* why)
     if (count <= 0 || unsigned(m_languageIndex) >= unsigned(shown)) {
         // Said in the file's own terms: the user or an administrator mends it there.
         if (why) {
+            // The catalogue lives in that file: without it there is nothing to word this in but
+            // the program's own English.
+            const QFileInfo info(settingsPath());
             const QString file = QDir::toNativeSeparators(settingsPath());
-            *why = count <= 0 ? QStringLiteral("%1: [LANGUAGE] LANGUAGE_COUNT is missing or not above 0").arg(file)
-                              : QStringLiteral("%1: LANGUAGE_INDEX=%2, but there are %3 languages")
-                                    .arg(file)
-                                    .arg(m_languageIndex)
-                                    .arg(shown);
+            *why = !info.exists()       ? QStringLiteral("%1: there is no such settings file").arg(file)
+                   : !info.isReadable() ? QStringLiteral("%1: the settings file cannot be read").arg(file)
+                   : count <= 0 ? QStringLiteral("%1: [LANGUAGE] LANGUAGE_COUNT is missing or not above 0").arg(file)
+                                : QStringLiteral("%1: LANGUAGE_INDEX=%2, but there are %3 languages")
+                                      .arg(file)
+                                      .arg(m_languageIndex)
+                                      .arg(shown);
         }
         return false;
     }

@@ -235,6 +235,19 @@ TEST_F(FrameTest, AnInvalidLanguageListEndsStartUp)
     }
 }
 
+TEST_F(FrameTest, AMissingSettingsFileIsSaidAsMissing)
+{
+    useSettings("[LANGUAGE]\nLANGUAGE_COUNT=1\nLANGUAGE_NAME1=English\n");
+    ASSERT_TRUE(QFile::remove(settingsPath()));
+    m_app = std::make_unique<DesktopApp>();
+    m_app->showError = [this](const QString& text) { startErrors << text; };
+    EXPECT_FALSE(m_app->initInstance({}));
+    ASSERT_EQ(startErrors.size(), 1);
+    EXPECT_EQ(startErrors[0],
+              "Failed to create empty document.\n\n" + settingsPath() + ": there is no such settings file");
+    m_app.reset();
+}
+
 TEST_F(FrameTest, MoreThan129LanguagesShowTheFirst129)
 {
     QByteArray list = "[LANGUAGE]\nLANGUAGE_COUNT=140\nLANGUAGE_INDEX=128\n";
