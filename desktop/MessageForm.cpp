@@ -492,7 +492,7 @@ void MessageForm::onFontButton(int id)
         return;
     }
     const QString file = chooseFileToOpen(this, QString(), record().pictureFolder, pictureFileFilter(m_language));
-    if (!file.isEmpty()) m_content[i]->setText(file);
+    if (!file.isEmpty()) m_content[i]->setText(picturePathInProject(file, record().pictureFolder));
 }
 
 bool MessageForm::chooseRowFont(QString& face, std::uint16_t& weight)

@@ -62,3 +62,12 @@ QString resolvePicturePath(const QString& path, const QString& folder)
     if (path.isEmpty() || folder.isEmpty() || !QDir::isRelativePath(path)) return path;
     return QDir::cleanPath(QDir(folder).absoluteFilePath(path));
 }
+
+QString picturePathInProject(const QString& path, const QString& folder)
+{
+    if (path.isEmpty() || folder.isEmpty() || QDir::isRelativePath(path)) return path;
+    const QString relative = QDir(QDir::cleanPath(folder)).relativeFilePath(QDir::cleanPath(path));
+    const bool inside = !relative.startsWith(QLatin1String("../")) && relative != QLatin1String("..") &&
+                        !QDir::isAbsolutePath(relative);
+    return inside ? relative : path;
+}

@@ -34,3 +34,8 @@ ProjectRecord recordFromProject(const Project& project, const QString& projectPa
 
 // A picture path of a row or an image logo, taken relative to folder when it is relative.
 QString resolvePicturePath(const QString& path, const QString& folder);
+
+// How a picture the user chose at path is written in the project: relative to folder (the
+// project's) when it lies inside it, so that the project and its pictures move together; else
+// as it is.
+QString picturePathInProject(const QString& path, const QString& folder);

@@ -91,3 +91,32 @@ TEST(DisplayOptions, OutOfRangeValuesBecomeUsableOnes)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PicturePaths, AChosenPictureInsideTheProjectsFolderIsWrittenRelativeToIt)
+{
+    const struct {
+        const char* chosen;
+        const char* folder;
+        const char* written;
+    } cases[] = {
+        {"/shop/signs/logo.bmp", "/shop/signs", "logo.bmp"},
+        {"/shop/signs/pictures/sale.bmp", "/shop/signs/", "pictures/sale.bmp"},
+        {"/shop/other/sale.bmp", "/shop/signs", "/shop/other/sale.bmp"},          // beside it: kept
+        {"/shop/signs-old/sale.bmp", "/shop/signs", "/shop/signs-old/sale.bmp"},  // a name that only starts alike
+        {"/shop/signs/sale.bmp", "", "/shop/signs/sale.bmp"},                     // an untitled project
+        {"pictures/sale.bmp", "/shop/signs", "pictures/sale.bmp"},                // already relative
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(picturePathInProject(c.chosen, c.folder), QString::fromUtf8(c.written)) << c.chosen;
+        // Resolved as loading resolves it, the written path is the chosen file again.
+        if (*c.folder) {
+            EXPECT_EQ(resolvePicturePath(picturePathInProject(c.chosen, c.folder), c.folder),
+                      resolvePicturePath(c.chosen, c.folder))
+                << c.chosen;
+        }
+    }
+}
+
+}  // namespace
