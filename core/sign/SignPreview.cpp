@@ -65,29 +65,38 @@ QByteArray signPreviewPng(const SignImage& image, const PreviewColours& colours,
     const int columns = std::max(dots.columns, 1);
     const int width = columns * pitch - (pitch - dotSize);
     const int height = dots.lines * pitch - (pitch - dotSize);
-    auto rgb = [](quint32 c) { return std::array<char, 3>{char(c >> 16), char(c >> 8), char(c)}; };
-    const auto background = rgb(colours.background), dark = rgb(colours.dark), lit = rgb(colours.lit);
-    // Each scanline: the filter byte (none), then RGB pixels.
-    QByteArray raw;
-    raw.reserve(qsizetype(height) * (1 + qsizetype(width) * 3));
-    for (int py = 0; py < height; ++py) {
-        raw.append('\0');
-        const int y = py / pitch;
-        const bool inDotY = py % pitch < dotSize;
+    // Three colours, so two bits a pixel from a palette: 0 background, 1 dark, 2 lit.
+    const qsizetype lineBytes = 1 + (qsizetype(width) * 2 + 7) / 8;  // the filter byte (none), then the pixels
+    auto scanline = [&](int y) {
+        QByteArray line(lineBytes, '\0');
+        if (y < 0) return line;  // between two lines of dots: all background
+        quint8* pixels = reinterpret_cast<quint8*>(line.data()) + 1;
         for (int px = 0; px < width; ++px) {
+            if (px % pitch >= dotSize) continue;
             const int x = px / pitch;
-            const bool inDot = inDotY && px % pitch < dotSize;
-            const auto& c = !inDot ? background : (x < dots.columns && dots.at(x, y)) ? lit : dark;
-            raw.append(c.data(), 3);
+            const int index = x < dots.columns && dots.at(x, y) ? 2 : 1;
+            pixels[px / 4] = quint8(pixels[px / 4] | (index << (6 - 2 * (px % 4))));
         }
+        return line;
+    };
+    const QByteArray gap = scanline(-1);
+    QByteArray raw;
+    raw.reserve(qsizetype(height) * lineBytes);
+    for (int y = 0; y < dots.lines; ++y) {
+        const QByteArray line = scanline(y);
+        for (int k = 0; k < pitch && y * pitch + k < height; ++k) raw += k < dotSize ? line : gap;
     }
     QByteArray png("\x89PNG\r\n\x1a\n", 8);
     QByteArray header;
     appendBig(header, quint32(width));
     appendBig(header, quint32(height));
-    header.append(char(8)).append(char(2)).append('\0').append('\0').append('\0');  // 8-bit RGB
+    header.append(char(2)).append(char(3)).append('\0').append('\0').append('\0');  // 2-bit indexed
     appendChunk(png, "IHDR", header);
-    appendChunk(png, "IDAT", qCompress(raw, 9).mid(4));  // qCompress puts the length before the zlib stream
+    QByteArray palette;
+    for (const quint32 c : {colours.background, colours.dark, colours.lit})
+        palette.append(char(c >> 16)).append(char(c >> 8)).append(char(c));
+    appendChunk(png, "PLTE", palette);
+    appendChunk(png, "IDAT", qCompress(raw).mid(4));  // qCompress puts the length before the zlib stream
     appendChunk(png, "IEND", QByteArray());
     return png;
 }

@@ -36,10 +36,12 @@ TEST(SignPreview, APngEveryViewerReadsDotForDot)
 {
     const PreviewColours colours{0x101010, 0x004000, 0xFFA000};
     const QByteArray png = signPreviewPng(twoRows(), colours, 4, 3);
-    // The signature and the header worked out by hand: 16 x 4 - 1 = 63 by 12 x 4 - 1 = 47, 8-bit RGB.
+    // The signature, the header and the palette worked out by hand: 16 x 4 - 1 = 63 by 12 x 4 - 1 = 47,
+    // two bits a pixel from three colours (background, dark, lit).
     EXPECT_EQ(png.left(8).toHex(' '), "89 50 4e 47 0d 0a 1a 0a");
     EXPECT_EQ(png.mid(8, 25).toHex(' '),
-              "00 00 00 0d 49 48 44 52 00 00 00 3f 00 00 00 2f 08 02 00 00 00 " + png.mid(29, 4).toHex(' '));
+              "00 00 00 0d 49 48 44 52 00 00 00 3f 00 00 00 2f 02 03 00 00 00 " + png.mid(29, 4).toHex(' '));
+    EXPECT_EQ(png.mid(33, 17).toHex(' '), "00 00 00 09 50 4c 54 45 10 10 10 00 40 00 ff a0 00");
     const QImage picture = QImage::fromData(png, "PNG");
     ASSERT_FALSE(picture.isNull());
     ASSERT_EQ(picture.size(), QSize(63, 47));
