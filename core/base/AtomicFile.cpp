@@ -4,7 +4,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -58,16 +61,17 @@ FileFault unsafeLink(const QString& path)
 
 namespace {
 
-// Removes what writes to target left behind when they were killed: our hidden temporary files
-// (".NAME.XXXXXX") of this user's, untouched for a minute (a write still running is younger).
-void removeStaleTemporaries(const QFileInfo& target)
+// Removes what writes to the named files of a folder left behind when they were killed: our
+// hidden temporary files (".NAME.XXXXXX") of this user's, untouched for a minute (a write still
+// running is younger). The folder is listed once for all the names.
+void removeStaleTemporaries(const QDir& folder, const QSet<QString>& names)
 {
-    const QString prefix = QStringLiteral(".") + target.fileName() + QStringLiteral(".");
-    const QDir folder = target.absoluteDir();
     const QDateTime aMinuteAgo = QDateTime::currentDateTime().addSecs(-60);
-    for (const QFileInfo& entry :
-         folder.entryInfoList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden)) {
-        if (entry.isSymLink() || !entry.fileName().startsWith(prefix) || entry.fileName().size() != prefix.size() + 6)
+    for (const QFileInfo& entry : folder.entryInfoList({QStringLiteral(".*.??????")}, QDir::Files | QDir::Hidden)) {
+        const QString file = entry.fileName();
+        // ".NAME." and six characters, where NAME is one of the names.
+        if (entry.isSymLink() || file.size() < 9 || !names.contains(file.mid(1, file.size() - 8)) ||
+            file[file.size() - 7] != u'.')
             continue;
         struct stat st;
         if (::lstat(native(entry.absoluteFilePath()).constData(), &st) != 0 || st.st_uid != ::geteuid()) continue;
@@ -77,7 +81,19 @@ void removeStaleTemporaries(const QFileInfo& target)
 
 }  // namespace
 
-bool writeFileAtomically(const QString& path, const QByteArray& data, FileFault* fault, LinkRule links)
+namespace {
+
+// A new file's bytes in a temporary file beside the file it replaces, not yet synced or renamed.
+struct Prepared {
+    QByteArray temp;       // the temporary file
+    QByteArray finalPath;  // the file it replaces
+    QString folder;
+};
+
+// Writes data to a temporary file beside the target and closes it; false with fault, and nothing
+// left behind, when any step fails. Alone, it first removes the target's stale temporary files and
+// syncs the new one; in a batch the caller does both for all its files.
+bool prepare(const QString& path, const QByteArray& data, LinkRule links, bool batched, Prepared& out, FileFault* fault)
 {
     // A folder that is a link another user planted in a shared folder is not written into.
     if (const FileFault refusal = unsafeLink(QFileInfo(path).absolutePath())) {
@@ -87,18 +103,19 @@ bool writeFileAtomically(const QString& path, const QByteArray& data, FileFault*
     QString target = QFileInfo(path).absoluteFilePath();
     if (links == LinkRule::Follow && !resolveTarget(path, target, fault)) return false;
     const QFileInfo info(target);
-    removeStaleTemporaries(info);
-    const QByteArray finalPath = native(target);
-    QByteArray temp = native(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
+    if (!batched) removeStaleTemporaries(info.absoluteDir(), {info.fileName()});
+    out.finalPath = native(target);
+    out.folder = info.absolutePath();
+    out.temp = native(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
 
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    const int fd = ::mkostemp(out.temp.data(), O_CLOEXEC);
     if (fd < 0) {
         if (fault) *fault = FileFault::system(errno);
         return false;
     }
     auto fail = [&](int error) {
         ::close(fd);
-        ::unlink(temp.constData());
+        ::unlink(out.temp.constData());
         if (fault) *fault = FileFault::system(error);
         return false;
     };
@@ -107,7 +124,7 @@ bool writeFileAtomically(const QString& path, const QByteArray& data, FileFault*
     struct stat old;
     mode_t mode;
     // (A link that is replaced gives no permissions: the new file gets the usual ones.)
-    if (::lstat(finalPath.constData(), &old) == 0 && !S_ISLNK(old.st_mode)) {
+    if (::lstat(out.finalPath.constData(), &old) == 0 && !S_ISLNK(old.st_mode)) {
         mode = old.st_mode & 07777;
     } else {
         const mode_t mask = ::umask(0);
@@ -123,18 +140,66 @@ bool writeFileAtomically(const QString& path, const QByteArray& data, FileFault*
         if (n <= 0) return fail(n < 0 ? errno : ENOSPC);
         done += n;
     }
-    if (::fsync(fd) != 0) return fail(errno);
+    if (!batched && ::fsync(fd) != 0) return fail(errno);
     if (::close(fd) != 0) {
         const int error = errno;
-        ::unlink(temp.constData());
-        if (fault) *fault = FileFault::system(error);
-        return false;
-    }
-    if (::rename(temp.constData(), finalPath.constData()) != 0) {
-        const int error = errno;
-        ::unlink(temp.constData());
+        ::unlink(out.temp.constData());
         if (fault) *fault = FileFault::system(error);
         return false;
     }
     return true;
+}
+
+bool replace(const Prepared& p, FileFault* fault)
+{
+    if (::rename(p.temp.constData(), p.finalPath.constData()) == 0) return true;
+    const int error = errno;
+    ::unlink(p.temp.constData());
+    if (fault) *fault = FileFault::system(error);
+    return false;
+}
+
+}  // namespace
+
+bool writeFileAtomically(const QString& path, const QByteArray& data, FileFault* fault, LinkRule links)
+{
+    Prepared p;
+    return prepare(path, data, links, false, p, fault) && replace(p, fault);
+}
+
+void writeFilesAtomically(std::vector<FileWrite>& writes, LinkRule links)
+{
+    QHash<QString, QSet<QString>> namesIn;  // by folder
+    for (const FileWrite& w : writes) {
+        const QFileInfo info(w.path);
+        namesIn[info.absolutePath()].insert(info.fileName());
+    }
+    for (auto it = namesIn.constBegin(); it != namesIn.constEnd(); ++it) removeStaleTemporaries(QDir(it.key()), *it);
+    std::vector<Prepared> prepared(writes.size());
+    for (std::size_t i = 0; i < writes.size(); ++i)
+        writes[i].written = prepare(writes[i].path, writes[i].data, links, true, prepared[i], &writes[i].fault);
+    // One sync of each filesystem for all the new files' data, then the renames, then each folder
+    // synced so that the renames are on the disk too.
+    auto syncEach = [&](auto sync) {
+        std::vector<QString> folders;
+        for (std::size_t i = 0; i < writes.size(); ++i) {
+            if (!writes[i].written || std::find(folders.begin(), folders.end(), prepared[i].folder) != folders.end())
+                continue;
+            folders.push_back(prepared[i].folder);
+            const int fd = ::open(native(prepared[i].folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            const int error = fd < 0 || sync(fd) != 0 ? errno : 0;
+            if (fd >= 0) ::close(fd);
+            if (!error) continue;
+            for (std::size_t k = i; k < writes.size(); ++k)
+                if (writes[k].written && prepared[k].folder == prepared[i].folder) {
+                    writes[k].written = false;
+                    writes[k].fault = FileFault::system(error);
+                    ::unlink(prepared[k].temp.constData());
+                }
+        }
+    };
+    syncEach([](int fd) { return ::syncfs(fd); });
+    for (std::size_t i = 0; i < writes.size(); ++i)
+        if (writes[i].written) writes[i].written = replace(prepared[i], &writes[i].fault);
+    syncEach([](int fd) { return ::fsync(fd); });
 }

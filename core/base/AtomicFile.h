@@ -16,12 +16,27 @@
 #include "core/base/FileFault.h"
 
 #include <QByteArray>
+#include <QString>
+
+#include <vector>
 
 enum class LinkRule { Follow, Replace };
 
 // Returns true when the file now holds exactly data; otherwise false with fault.
 bool writeFileAtomically(const QString& path, const QByteArray& data, FileFault* fault = nullptr,
                          LinkRule links = LinkRule::Follow);
+
+// Several files written as above, with one sync for all of them in place of one each: every
+// new file is written, each filesystem is synced once, the files are renamed over their targets,
+// and their folders are synced, so a file said written is on the disk with its new name. Each
+// write says whether it was made, or its fault; one that fails leaves its old file as it was.
+struct FileWrite {
+    QString path;
+    QByteArray data;
+    bool written = false;
+    FileFault fault;
+};
+void writeFilesAtomically(std::vector<FileWrite>& writes, LinkRule links = LinkRule::Follow);
 
 // Why following the link at path would be unsafe (the rule above: LinkInSharedFolder or
 // LinkInOthersFolder), or no fault when it is not a link or may be followed.
