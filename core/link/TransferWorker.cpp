@@ -2,6 +2,8 @@
 
 #include "core/link/TransferService.h"
 
+#include <QMetaMethod>
+
 TransferWorker::TransferWorker(QObject* parent) : QObject(parent) {}
 
 TransferWorker::~TransferWorker()
@@ -31,10 +33,17 @@ bool TransferWorker::start(TransferKind kind, const SignImageSource& image, cons
     job.target = target;
     job.stop = &m_stop;
     job.clock = clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); });
-    job.hooks.progress = [this](int position) {
-        QMetaObject::invokeMethod(
-            this, [this, position] { emit progress(position); }, Qt::QueuedConnection);
-    };
+    // Progress only reaches a listener, and only when its position moves (at most 101 a job,
+    // however many frames it has); one not yet taken is overtaken, not queued behind.
+    if (isSignalConnected(QMetaMethod::fromSignal(&TransferWorker::progress))) {
+        job.hooks.progress = [this, last = -1, shown = m_progressShown](int position) mutable {
+            if (position == last) return;
+            last = position;
+            if (shown->exchange(position) != kNoProgress) return;  // the event on its way reads the newest
+            QMetaObject::invokeMethod(
+                this, [this, shown] { emit progress(shown->exchange(kNoProgress)); }, Qt::QueuedConnection);
+        };
+    }
     job.hooks.busyChanged = [this](bool busy) {
         QMetaObject::invokeMethod(
             this, [this, busy] { emit busyChanged(busy); }, Qt::QueuedConnection);

@@ -8,6 +8,7 @@
 
 #include <QObject>
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -45,6 +46,9 @@ private:
     };
     void waitForJob();
 
+    // The progress position a queued event will report, or none pending.
+    static constexpr int kNoProgress = -1;
+    std::shared_ptr<std::atomic<int>> m_progressShown = std::make_shared<std::atomic<int>>(kNoProgress);
     StopToken m_stop;
     bool m_running = false;
     TransferKind m_kind = TransferKind::Download;
