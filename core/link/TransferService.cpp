@@ -7,6 +7,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 
 // A job whose port is open, from its opening to its end.
@@ -28,7 +29,14 @@ void finishJob(const TransferJob& job, const TransferOutcome& outcome)
 
 }  // namespace
 
-TransferService::TransferService() : m_wakeUp(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+TransferService::Lines::Lines() : wakeUp(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+TransferService::Lines::~Lines()
+{
+    if (wakeUp >= 0) ::close(wakeUp);
+}
+
+TransferService::TransferService() = default;
 
 TransferService::~TransferService()
 {
@@ -37,10 +45,11 @@ TransferService::~TransferService()
         m_quit = true;
     }
     m_toOpen.notify_all();
-    wake();
     for (std::thread& t : m_openers) t.join();
-    if (m_loop.joinable()) m_loop.join();
-    if (m_wakeUp >= 0) ::close(m_wakeUp);
+    for (auto& lines : m_lines) {
+        wake(*lines);
+        lines->thread.join();
+    }
 }
 
 TransferService& TransferService::shared()
@@ -49,17 +58,16 @@ TransferService& TransferService::shared()
     return service;
 }
 
-void TransferService::wake()
+void TransferService::wake(const Lines& lines)
 {
     const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t n = ::write(m_wakeUp, &one, sizeof one);
+    [[maybe_unused]] const ssize_t n = ::write(lines.wakeUp, &one, sizeof one);
 }
 
 void TransferService::start(TransferJob job)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_opening.push_back(std::move(job));
-    if (!m_loop.joinable()) m_loop = std::thread([this] { runLines(); });
     // Another opening thread while every one is busy, up to the few there may be.
     if (m_idleOpeners == 0 && int(m_openers.size()) < kOpeningThreads) m_openers.emplace_back([this] { openPorts(); });
     m_toOpen.notify_one();
@@ -92,25 +100,37 @@ void TransferService::openPorts()
         running->session =
             std::make_unique<TransferSession>(*running->port, planFor(j.kind, running->image), j.target.link,
                                               countingHooks(j.hooks, running->outcome), *j.stop, j.clock);
+        // To the line thread with the fewest lines; another thread while each has some, up to
+        // one a core.
+        Lines* to = nullptr;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_opened.push_back(std::move(running));
+            for (auto& lines : m_lines)
+                if (!to || lines->running < to->running) to = lines.get();
+            const int most = std::clamp(int(std::thread::hardware_concurrency()), 1, kMostLineThreads);
+            if (!to || (to->running > 0 && int(m_lines.size()) < most)) {
+                m_lines.push_back(std::make_unique<Lines>());
+                to = m_lines.back().get();
+                to->thread = std::thread([this, to] { runLines(*to); });
+            }
+            ++to->running;
+            to->opened.push_back(std::move(running));
         }
-        wake();
+        wake(*to);
     }
 }
 
-void TransferService::runLines()
+void TransferService::runLines(Lines& lines)
 {
     TransferLoop loop;
-    loop.watchWakeUp(m_wakeUp);
+    loop.watchWakeUp(lines.wakeUp);
     std::map<TransferSession*, std::unique_ptr<Running>> running;
     for (;;) {
         std::vector<std::unique_ptr<Running>> taken;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (m_quit) return;
-            taken.swap(m_opened);
+            taken.swap(lines.opened);
         }
         for (auto& r : taken) {
             TransferSession* session = r->session.get();
@@ -125,11 +145,15 @@ void TransferService::runLines()
             r->outcome.result = done->result();
             r->port->close();
             r->outcome.elapsedMs = r->elapsed.elapsed();
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                --lines.running;
+            }
             finishJob(r->job, r->outcome);
         }
         if (woken) {
             std::uint64_t count = 0;
-            [[maybe_unused]] const ssize_t n = ::read(m_wakeUp, &count, sizeof count);
+            [[maybe_unused]] const ssize_t n = ::read(lines.wakeUp, &count, sizeof count);
         }
     }
 }

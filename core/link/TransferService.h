@@ -1,9 +1,10 @@
 #pragma once
 // Many transfers at once without a thread each: a few threads open the ports (an opening may
-// wait for a name lookup or a connection), and one thread runs every open line's session in a
-// TransferLoop. A job's hooks and its finished callback are called on those threads; finished
-// is the last call for a job. The desktop program, the agent and the command line's fleets share
-// the process's one service.
+// wait for a name lookup or a connection), and a few line threads, one a core up to four, run the
+// open lines' sessions, each in a TransferLoop; an opened line goes to the thread with the fewest.
+// A job's hooks and its finished callback are called on those threads; finished is the last call
+// for a job. The desktop program, the agent and the command line's fleets share the process's one
+// service.
 #include "core/link/DownloadTransfer.h"
 
 #include <condition_variable>
@@ -28,6 +29,8 @@ class TransferService {
 public:
     // At most this many ports are being opened at once.
     static constexpr int kOpeningThreads = 4;
+    // At most this many threads run lines (fewer on a machine with fewer cores).
+    static constexpr int kMostLineThreads = 4;
 
     TransferService();
     ~TransferService();  // jobs still running are given up (their ports closed, finished not called)
@@ -41,17 +44,24 @@ public:
 
 private:
     struct Running;
+    // One thread's lines.
+    struct Lines {
+        Lines();
+        ~Lines();
+        std::vector<std::unique_ptr<Running>> opened;  // waiting for the thread to take them
+        int running = 0;                               // opened and not finished (under the mutex)
+        int wakeUp = -1;                               // an eventfd: the thread has opened ports to take, or must quit
+        std::thread thread;
+    };
     void openPorts();
-    void runLines();
-    void wake();
+    void runLines(Lines& lines);
+    static void wake(const Lines& lines);
 
     std::mutex m_mutex;
     std::condition_variable m_toOpen;
     std::deque<TransferJob> m_opening;
-    std::vector<std::unique_ptr<Running>> m_opened;  // waiting for the loop to take them
     int m_idleOpeners = 0;
     bool m_quit = false;
-    int m_wakeUp = -1;  // an eventfd: the loop has opened ports to take, or must quit
     std::vector<std::thread> m_openers;
-    std::thread m_loop;
+    std::vector<std::unique_ptr<Lines>> m_lines;  // made as they are first needed
 };
