@@ -64,13 +64,16 @@ void PacedPeers::run()
         return m_baud ? std::chrono::microseconds(bytes * 10 * 1000000 / m_baud) : std::chrono::microseconds(0);
     };
     for (;;) {
-        int timeout = -1;
+        // Waits to the microsecond for the next reply due: a reply is not held to the next millisecond.
+        timespec timeout = {};
         if (!due.empty()) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(due.begin()->first - Clock::now());
-            timeout = int(std::max<long long>(0, left.count()));
+            const auto left = std::max<long long>(
+                0, std::chrono::duration_cast<std::chrono::nanoseconds>(due.begin()->first - Clock::now()).count());
+            timeout.tv_sec = time_t(left / 1000000000);
+            timeout.tv_nsec = long(left % 1000000000);
         }
         epoll_event events[128];
-        const int n = ::epoll_wait(epoll, events, 128, timeout);
+        const int n = ::epoll_pwait2(epoll, events, 128, due.empty() ? nullptr : &timeout, nullptr);
         const Clock::time_point now = Clock::now();
         for (int k = 0; k < n; ++k) {
             if (events[k].data.u64 == ~std::uint64_t(0)) {
