@@ -9,6 +9,7 @@
 #include "core/base/QuietMessages.h"
 #include "core/project/ProjectJson.h"
 #include "core/project/ProjectRecord.h"
+#include "core/render/BitmapFaces.h"
 #include "core/render/SignImageBuilder.h"
 #include "core/settings/Configuration.h"
 #include "core/settings/MessageJson.h"
@@ -55,6 +56,7 @@ QJsonObject render(const QJsonObject& request, const Configuration& configuratio
             row[QStringLiteral("content")] = file;
         }
         const QString face = row.value(QStringLiteral("fontFace")).toString();
+        registerBitmapFace(face);
         if (!face.isEmpty() && !QFontDatabase::hasFamily(face)) {
             // As the desk does: the row is drawn in the default face, and the agent's state says so.
             notes.append(messageToJson(UserMessage(MessageKey::TextFaceMissing, {face})));

@@ -7,7 +7,13 @@
 #include <QString>
 
 // Adds the strikes that are installed and not yet known; safe to call from any thread, often.
+// Reading a strike costs (Biwidth's are compressed), so a process adds only the faces it uses:
+// registerBitmapFace before a face is drawn, registerBitmapFaces where every face is listed.
 void registerBitmapFaces();
+void registerBitmapFace(const QString& family);  // nothing for a family that is not one of these
+
+// Whether the family can be drawn: one of these strikes is installed, or fontconfig lists it.
+bool bitmapFaceInstalled(const QString& family);
 
 // The family of WenQuanYi Bitmap Song, the face drawn for 12 dots that rows default to.
 inline const QString kBitmapSongFamily = QStringLiteral("WenQuanYi Bitmap Song");

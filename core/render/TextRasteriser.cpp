@@ -268,11 +268,10 @@ const QPaintDevice* referenceDevice()
 
 QString defaultSignFace(int cellHeight)
 {
-    registerBitmapFaces();
     static const QString face16 = QFontDatabase::hasFamily(QStringLiteral("Unifont"))
                                       ? QStringLiteral("Unifont")
                                       : QGuiApplication::font().family();
-    static const QString face12 = QFontDatabase::hasFamily(kBitmapSongFamily) ? kBitmapSongFamily
+    static const QString face12 = bitmapFaceInstalled(kBitmapSongFamily) ? kBitmapSongFamily
                                   : QFontDatabase::hasFamily(QStringLiteral("WenQuanYi Zen Hei Sharp"))
                                       ? QStringLiteral("WenQuanYi Zen Hei Sharp")
                                       : face16;
@@ -287,6 +286,7 @@ QFont makeCellFont(const QString& faceName, int weight, int cellHeight, bool ita
         family = defaultSignFace(cellHeight);
         weight = 400;
     }
+    registerBitmapFace(family);
     const FontKey key{family, weight, italic, std::max(cellHeight, 1), std::max(device->logicalDpiY(), 1)};
     QFont font = baseFont(family, weight, italic);
     font.setPointSizeF(cellPointSize(key, device));
