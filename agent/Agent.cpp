@@ -2,6 +2,7 @@
 
 #include "agent/Discovery.h"
 #include "agent/NetworkProbe.h"
+#include "agent/RecordWriter.h"
 #include "core/base/AtomicFile.h"
 #include "core/base/BoundedRead.h"
 #include "core/link/DisplayRegistry.h"
@@ -56,6 +57,7 @@ Agent::Agent(AgentConfig config, QString password, QObject* parent)
     // The broker sends nothing larger than the largest payload the agent takes (a schedule).
     o.maximumPacketSize = quint32(std::max(kLargestSchedulePayload, kLargestTextPayload) + kPacketOverhead);
     m_mqtt = std::make_unique<MqttClient>(o, this);
+    m_records = std::make_unique<RecordWriter>();
     connect(m_mqtt.get(), &MqttClient::connected, this, &Agent::onConnected);
     connect(m_mqtt.get(), &MqttClient::connectionFailed, this, [this](const QString& reason) {
         emit logMessage(UserMessage(MessageKey::AgentBrokerFailed, {m_config.broker.toString()}, reason));

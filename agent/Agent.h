@@ -55,6 +55,7 @@
 
 class NetworkProbe;
 class PortWatcher;
+class RecordWriter;
 class Renderer;
 class ScheduleRunner;
 
@@ -113,6 +114,8 @@ private:
         QByteArray pendingNotice;  // the notification being sent (its payload's SHA-256)
         QString failedSha;         // what failed last
         TransferWorker* worker = nullptr;
+        bool unsureOnDisk = true;                    // the record says "not known" (while a download runs)
+        std::optional<TransferOutcome> heldOutcome;  // a download's end, said once unsureOnDisk
         ScheduleRunner* runner = nullptr;
         NetworkProbe* probe = nullptr;  // for a sign behind a serial server
         QTimer* fieldWait = nullptr;    // the rest of the live fields' interval
@@ -164,6 +167,9 @@ private:
     Desire desired(Sign& sign, bool overOrder = true);
     void serve(Sign& sign);
     void onFinished(Sign& sign, const TransferOutcome& outcome);
+    // The log, the state and the preview of a transfer that has ended (its record kept), then
+    // whatever the sign is owed next.
+    void reportFinished(Sign& sign, const TransferOutcome& outcome);
     // Whether a text that follows live fields waits for the rest of its interval (then the wait is armed).
     bool fieldsWait(Sign& sign);
 
@@ -192,6 +198,9 @@ private:
     FleetTopics m_topics;
     std::unique_ptr<MqttClient> m_mqtt;
     std::vector<std::unique_ptr<Sign>> m_signs;
+    QHash<QString, QByteArray> m_previews;  // the preview PNGs drawn last, by image identity
+    static constexpr int kPreviewsKept = 32;
+    std::unique_ptr<RecordWriter> m_records;      // after the signs: gone first, so its reports never outlive them
     QHash<QString, QList<Sign*>> m_byTopic;       // the signs each content or notification topic concerns
     QHash<QString, Sign*> m_byCommandTopic;       // a sign's own brightness, power and clock topics
     QHash<QString, QDateTime> m_arrivals;         // "TOPIC SHA-256": first arrival

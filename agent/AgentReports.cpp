@@ -105,12 +105,17 @@ void Agent::publishStanding(Sign& sign)
 void Agent::publishPreview(const Sign& sign)
 {
     if (!sign.shown) return;
-    PreviewColours colours;
-    colours.background = rgbOf(m_line.backgroundColor);
-    colours.dark = rgbOf(m_line.darkColor);
-    colours.lit = rgbOf(m_line.hilightColor);
-    m_mqtt->publish(m_topics.signPreview(m_config.site, sign.config.name), signPreviewPng(*sign.shown, colours), 1,
-                    true);
+    // Signs given the same image share its picture: it is drawn once.
+    auto png = m_previews.constFind(sign.appliedSha);
+    if (png == m_previews.constEnd()) {
+        PreviewColours colours;
+        colours.background = rgbOf(m_line.backgroundColor);
+        colours.dark = rgbOf(m_line.darkColor);
+        colours.lit = rgbOf(m_line.hilightColor);
+        if (m_previews.size() >= kPreviewsKept) m_previews.clear();
+        png = m_previews.insert(sign.appliedSha, signPreviewPng(*sign.shown, colours));
+    }
+    m_mqtt->publish(m_topics.signPreview(m_config.site, sign.config.name), *png, 1, true);
 }
 
 void Agent::publishLight(const Sign& sign)

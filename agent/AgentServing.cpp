@@ -1,8 +1,8 @@
 // The agent: what a sign must show now, and getting it there.
 #include "agent/Agent.h"
 #include "agent/NetworkProbe.h"
+#include "agent/RecordWriter.h"
 #include "agent/SignIdentity.h"
-#include "core/base/AtomicFile.h"
 #include "core/link/TransferReport.h"
 #include "core/schedule/ScheduleRunner.h"
 #include "core/settings/FileMessages.h"
@@ -58,8 +58,8 @@ bool Agent::fieldsWait(Sign& sign)
 
 void Agent::serve(Sign& sign)
 {
-    if (sign.worker->running()) return;  // its end serves the sign again
-    if (m_settling.isValid()) return;    // the retained contents are still coming
+    if (sign.worker->running() || sign.heldOutcome) return;  // its end serves the sign again
+    if (m_settling.isValid()) return;                        // the retained contents are still coming
     // A text that follows live fields goes at most once an interval, then with the newest values.
     if (fieldsWait(sign)) return;
     const Desire d = desired(sign);
@@ -91,6 +91,18 @@ void Agent::serve(Sign& sign)
             sign.fieldText = d.text->sha256;
         }
         emit logMessage(UserMessage(MessageKey::AgentDownloading, {sign.config.name, d.identity.left(12)}));
+        // While the sign takes it, the record says the agent cannot know what the sign shows: so a
+        // state published once the sign has it, before that is on the disk, is still true after a
+        // crash, since the agent then sends what the sign must show again.
+        sign.unsureOnDisk = false;
+        m_records->write(appliedPath(sign), QByteArray(), [this, &sign](const FileFault& fault) {
+            if (fault) emit logMessage(fileMessage(MessageKey::AgentImageNotKept, {sign.config.name}, fault));
+            sign.unsureOnDisk = true;
+            if (!sign.heldOutcome) return;
+            const TransferOutcome outcome = *sign.heldOutcome;
+            sign.heldOutcome.reset();
+            reportFinished(sign, outcome);
+        });
         sign.worker->start(
             TransferKind::Download,
             [bytes = sign.pendingImage](SignImage& out, UserMessage*) {
@@ -116,23 +128,12 @@ void Agent::onFinished(Sign& sign, const TransferOutcome& outcome)
 {
     const bool clockOnly = sign.pendingSha.isEmpty();
     const bool ok = outcome.succeeded();
-    const QString result = QString::fromLatin1(transferResultWord(outcome, false));
-    QString message;
-    if (outcome.kind == TransferOutcome::Refused) message = messageLine(m_language, outcome.refusal);
-    else if (!ok) message = messageLine(m_language, UserMessage(MessageKey::CommunicationFailed));
     if (ok) {
         // A download sets the clock too (its last command).
         sign.clockSet = QDateTime::currentDateTimeUtc();
         sign.seen = sign.clockSet;
         sign.failedSha.clear();
         if (sign.probe) sign.probe->stop();
-        if (!clockOnly) {
-            sign.appliedSha = sign.pendingSha;
-            sign.shown = sign.pendingImage;
-            FileFault fault;
-            if (!writeFileAtomically(appliedPath(sign), sign.appliedSha.toLatin1(), &fault, LinkRule::Replace))
-                emit logMessage(fileMessage(MessageKey::AgentImageNotKept, {sign.config.name}, fault));
-        }
     } else {
         sign.failedSha = sign.pendingSha;
         // A sign behind a serial server that went away is looked for until it takes connections.
@@ -142,6 +143,28 @@ void Agent::onFinished(Sign& sign, const TransferOutcome& outcome)
     if (!sign.pendingNotice.isEmpty() && sign.notice && sign.notice->sha256 == sign.pendingNotice &&
         !sign.noticeEnd->isActive())
         sign.noticeEnd->start(sign.notice->seconds * 1000);
+    if (clockOnly) return reportFinished(sign, outcome);
+    // What the sign now shows is kept for a restart (what it showed, when the download failed).
+    if (ok) {
+        sign.appliedSha = sign.pendingSha;
+        sign.shown = sign.pendingImage;
+    }
+    m_records->write(appliedPath(sign), sign.appliedSha.toLatin1(), [this, &sign](const FileFault& fault) {
+        if (fault) emit logMessage(fileMessage(MessageKey::AgentImageNotKept, {sign.config.name}, fault));
+    });
+    // The state waits only for a disk slower than the whole download.
+    if (!sign.unsureOnDisk) sign.heldOutcome = outcome;
+    else reportFinished(sign, outcome);
+}
+
+void Agent::reportFinished(Sign& sign, const TransferOutcome& outcome)
+{
+    const bool clockOnly = sign.pendingSha.isEmpty();
+    const bool ok = outcome.succeeded();
+    const QString result = QString::fromLatin1(transferResultWord(outcome, false));
+    QString message;
+    if (outcome.kind == TransferOutcome::Refused) message = messageLine(m_language, outcome.refusal);
+    else if (!ok) message = messageLine(m_language, UserMessage(MessageKey::CommunicationFailed));
     UserMessage said(clockOnly ? MessageKey::AgentClockResult : MessageKey::AgentDownloadResult,
                      {sign.config.name, result});
     if (outcome.kind == TransferOutcome::Refused) said.notes.push_back(outcome.refusal);

@@ -1,0 +1,62 @@
+#include "agent/RecordWriter.h"
+
+#include <memory>
+#include <vector>
+
+RecordWriter::RecordWriter(QObject* parent) : QObject(parent), m_thread([this] { run(); }) {}
+
+RecordWriter::~RecordWriter()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_quit = true;
+    }
+    m_queued.notify_all();
+    m_thread.join();
+}
+
+void RecordWriter::write(const QString& path, const QByteArray& data, std::function<void(const FileFault&)> then)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_pending.push_back({path, data, std::move(then)});
+    }
+    m_queued.notify_one();
+}
+
+void RecordWriter::run()
+{
+    for (;;) {
+        std::deque<Pending> batch;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_queued.wait(lock, [this] { return m_quit || !m_pending.empty(); });
+            if (m_pending.empty()) return;  // quitting, and all is written
+            batch.swap(m_pending);
+        }
+        // A path asked twice in one batch is written once, with its last data; both are told.
+        std::vector<FileWrite> writes;
+        std::vector<std::size_t> writeOf(batch.size());
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            std::size_t k = 0;
+            while (k < writes.size() && writes[k].path != batch[i].path) ++k;
+            if (k == writes.size()) writes.push_back({batch[i].path, batch[i].data, false, {}});
+            else writes[k].data = batch[i].data;
+            writeOf[i] = k;
+        }
+        writeFilesAtomically(writes, LinkRule::Replace);
+        // One event on the owner's thread for the whole batch.
+        auto reports = std::make_shared<std::vector<std::pair<std::function<void(const FileFault&)>, FileFault>>>();
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            const FileWrite& w = writes[writeOf[i]];
+            reports->emplace_back(std::move(batch[i].then), w.written ? FileFault() : w.fault);
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [reports] {
+                for (auto& [then, fault] : *reports)
+                    if (then) then(fault);
+            },
+            Qt::QueuedConnection);
+    }
+}
