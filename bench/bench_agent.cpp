@@ -9,6 +9,7 @@
 #include "core/fleet/MqttClient.h"
 #include "core/fleet/SignState.h"
 #include "core/sign/SignCommands.h"
+#include "tests/link/PacedPeers.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -28,6 +29,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <unistd.h>
 #include <vector>
@@ -180,18 +182,41 @@ double wireSeconds(const SignImage& image, int baud)
     return double(bytes) * 10.0 / baud;
 }
 
+// The times the process's main thread was woken (its voluntary context switches).
+qint64 mainThreadWakeUps(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/task/%1/status").arg(pid));
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("voluntary_ctxt_switches:")) return line.split(':').value(1).trimmed().toLongLong();
+    return 0;
+}
+
 void BM_AgentPublishToApplied(benchmark::State& state)
 {
     const int signs = int(state.range(0)), baud = int(state.range(1)), agents = int(state.range(2));
+    // The signs: simulated displays, or (a fourth argument 1) paced peers on one thread of this
+    // process, which leave the cores to the agent as real signs would.
+    const bool pacedPeers = state.range(3) == 1;
     QTemporaryDir dir;
     const quint16 port = freePort();
     Process broker;
     if (!startBroker(broker, dir, port)) return state.SkipWithError("mosquitto did not start");
     std::vector<std::unique_ptr<Process>> displays(signs), agentProcesses(agents);
     std::vector<QStringList> devices(agents);
+    std::unique_ptr<PacedPeers> peers;
+    if (pacedPeers) {
+        peers = std::make_unique<PacedPeers>(signs, unsigned(baud));
+        if (peers->paths().size() < signs) return state.SkipWithError("the system has not enough pseudo-terminals");
+    }
     for (int i = 0; i < signs; ++i) {
-        displays[i] = std::make_unique<Process>();
-        const QString device = startSign(*displays[i], baud);
+        QString device;
+        if (peers) {
+            device = peers->paths()[i];
+        } else {
+            displays[i] = std::make_unique<Process>();
+            device = startSign(*displays[i], baud);
+        }
         if (device.isEmpty()) return state.SkipWithError("a simulated sign did not start");
         devices[i % agents] << device;
     }
@@ -213,9 +238,11 @@ void BM_AgentPublishToApplied(benchmark::State& state)
     ImagePayload parsed;
     decodeImagePayload(code, QDateTime::currentDateTimeUtc(), parsed, &why);
     const double wire = wireSeconds(parsed.image, baud);
-    double applied = 0, roundTrip = 0;
-    int round = 0;
+    double applied = 0, roundTrip = 0, worst = 0, wakeUps = 0;
+    int round = 0, frames = 0;
+    const qint64 mainPid = agentProcesses[0]->process.processId();
     for (auto _ : state) {
+        const qint64 wokenBefore = mainThreadWakeUps(mainPid);
         // Each round a new image: a reserved header byte makes it one, the sign's content the same.
         QByteArray image = code;
         image[20] = char(++round);
@@ -236,6 +263,10 @@ void BM_AgentPublishToApplied(benchmark::State& state)
             600000);
         applied = double(clock.nsecsElapsed()) / 1e9;
         if (!done) state.SkipWithError("not every sign applied the image");
+        worst = std::max(worst, applied / (wire + roundTrip));
+        // The first agent's main thread: woken per transfer, however many frames each has.
+        wakeUps = double(mainThreadWakeUps(mainPid) - wokenBefore) / double(devices[0].size());
+        frames = states.begin()->frames;
     }
     state.counters["signs"] = signs;
     state.counters["baud"] = baud;
@@ -245,10 +276,21 @@ void BM_AgentPublishToApplied(benchmark::State& state)
     state.counters["applied_s"] = applied;
     state.counters["ratio_to_wire"] = applied / wire;
     state.counters["ratio_to_wire_plus_round_trip"] = applied / (wire + roundTrip);
+    state.counters["worst_round_ratio"] = worst;
+    state.counters["frames_per_transfer"] = frames;
+    state.counters["main_wakeups_per_transfer"] = wakeUps;
 }
 BENCHMARK(BM_AgentPublishToApplied)
-    ->ArgsProduct({{1, 8, 32}, {115200, 9600}, {1, 4}})
+    ->ArgsProduct({{1, 8, 32}, {115200, 9600}, {1, 4}, {0}})
     ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+// Many signs behind one agent at 115200, as simulated displays and as paced peers: the figure is
+// the last round, worst_round_ratio the worst of them.
+BENCHMARK(BM_AgentPublishToApplied)
+    ->Name("BM_AgentManySignsPublishToApplied")
+    ->ArgsProduct({{1, 32, 128}, {115200}, {1}, {0, 1}})
+    ->Iterations(20)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
