@@ -3,6 +3,7 @@
 #include "core/base/RegularFile.h"
 #include "core/settings/FileMessages.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QRandomGenerator>
 
@@ -159,6 +160,9 @@ void MqttClient::serve()
         // Once a second at least, for the keep-alive's pings.
         if (::poll(fds, 2, 1000) < 0 && errno != EINTR) break;
         if (fds[1].revents & POLLIN) {
+            // Cleared before the read: a wake() after it writes again, and one before it is
+            // served by the writes below.
+            m_woken.store(false);
             eventfd_t count = 0;
             eventfd_read(m_wake, &count);
         }
@@ -199,12 +203,20 @@ int MqttClient::reconnectDelayMs() const
     return int(std::min(m_delayBase * n * n, m_delayMost)) * 1000;
 }
 
-// Waits, or less when stop() is called; false when it was.
+// Waits, or less when stop() is called; false when it was. A publish or a subscription meanwhile
+// is taken off the eventfd and the wait goes on (it is sent once connected), else the eventfd
+// would stay readable and every later wait end at once.
 bool MqttClient::waitOrStop(int milliseconds)
 {
-    pollfd woken{m_wake, POLLIN, 0};
-    ::poll(&woken, 1, milliseconds);
-    return !stopping();
+    const QDeadlineTimer deadline(milliseconds);
+    while (!stopping()) {
+        pollfd woken{m_wake, POLLIN, 0};
+        if (::poll(&woken, 1, int(deadline.remainingTime())) <= 0) return !stopping();
+        m_woken.store(false);
+        eventfd_t count = 0;
+        eventfd_read(m_wake, &count);
+    }
+    return false;
 }
 
 bool MqttClient::stopping()
@@ -215,7 +227,7 @@ bool MqttClient::stopping()
 
 void MqttClient::wake()
 {
-    if (m_wake >= 0) eventfd_write(m_wake, 1);
+    if (m_wake >= 0 && !m_woken.exchange(true)) eventfd_write(m_wake, 1);
 }
 
 void MqttClient::subscribe(const QString& pattern, int qos)

@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include <atomic>
 #include <mutex>
 #include <thread>
 
@@ -87,6 +88,9 @@ private:
     mosquitto* m_mosq = nullptr;
     std::thread m_network;  // connects, then serves the connection until stop()
     int m_wake = -1;        // an eventfd: publish(), subscribe() and stop() wake the thread
+    // Set by the first wake() since the thread last looked: a burst of publishes writes the
+    // eventfd once.
+    std::atomic<bool> m_woken{false};
     // The delays between tries (drawn for each client, and anew after every loss) and the tries
     // that failed in a row; the network thread's own.
     unsigned m_delayBase = 1, m_delayMost = 60, m_failures = 0;
