@@ -233,12 +233,16 @@ void BM_AgentPublishToApplied(benchmark::State& state)
     // Every agent has set its signs' clocks: the line is quiet.
     if (!waitFor([&] { return states.size() == signs; }, 60000))
         return state.SkipWithError("the agents did not start serving");
+    // An agent gathers what the broker holds for a moment after connecting before it serves; the
+    // rounds start once that is over, as a publish to a running site would.
+    waitFor([] { return false; }, 1000);
 
     const QByteArray code = exampleImage(dir);
     ImagePayload parsed;
     decodeImagePayload(code, QDateTime::currentDateTimeUtc(), parsed, &why);
     const double wire = wireSeconds(parsed.image, baud);
     double applied = 0, roundTrip = 0, worst = 0, wakeUps = 0;
+    std::vector<double> ratios;
     int round = 0, frames = 0;
     const qint64 mainPid = agentProcesses[0]->process.processId();
     for (auto _ : state) {
@@ -263,7 +267,8 @@ void BM_AgentPublishToApplied(benchmark::State& state)
             600000);
         applied = double(clock.nsecsElapsed()) / 1e9;
         if (!done) state.SkipWithError("not every sign applied the image");
-        worst = std::max(worst, applied / (wire + roundTrip));
+        ratios.push_back(applied / (wire + roundTrip));
+        worst = std::max(worst, ratios.back());
         // The first agent's main thread: woken per transfer, however many frames each has.
         wakeUps = double(mainThreadWakeUps(mainPid) - wokenBefore) / double(devices[0].size());
         frames = states.begin()->frames;
@@ -276,6 +281,8 @@ void BM_AgentPublishToApplied(benchmark::State& state)
     state.counters["applied_s"] = applied;
     state.counters["ratio_to_wire"] = applied / wire;
     state.counters["ratio_to_wire_plus_round_trip"] = applied / (wire + roundTrip);
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["median_round_ratio"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
     state.counters["worst_round_ratio"] = worst;
     state.counters["frames_per_transfer"] = frames;
     state.counters["main_wakeups_per_transfer"] = wakeUps;
@@ -286,7 +293,7 @@ BENCHMARK(BM_AgentPublishToApplied)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 // Many signs behind one agent at 115200, as simulated displays and as paced peers: the figure is
-// the last round, worst_round_ratio the worst of them.
+// the last round, median_round_ratio and worst_round_ratio the median and the worst of them.
 BENCHMARK(BM_AgentPublishToApplied)
     ->Name("BM_AgentManySignsPublishToApplied")
     ->ArgsProduct({{1, 32, 128}, {115200}, {1}, {0, 1}})

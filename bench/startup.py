@@ -4,11 +4,11 @@
   info, import, --help    lucebox-cli against a minimal QCoreApplication program
   download                a typical download (examples/welcome.zt4, 30 frames) at 115200 baud
                           against an exactly paced simulated sign, against its own wire time
-  export                  (for reference) against a minimal windowless QGuiApplication program
+  export, render          against a minimal windowless QGuiApplication program
   faces                   export of examples/welcome.zt4 (Latin, Chinese, a picture, overlays) against
                           a one-row Latin export: only the faces a project uses are loaded
   window                  the desktop program from launch to its mapped window, against a bare
-                          QMainWindow, both under Xvfb
+                          QMainWindow, both under Xvfb with the accessibility bus running
   window, loaded          the same while every core runs a busy loop (one held to each core)
 
 Each pair runs interleaved (command, floor, command, floor ...) so that a busy machine slows both
@@ -58,8 +58,27 @@ def pair(name, cmd, floor, env=None, target=None, measure=run_time):
 
 def report(name, value, floor, target):
     ratio = value / floor
-    verdict = "" if target is None else ("  (target %.1fx: %s)" % (target, "met" if ratio <= target else "NOT met"))
+    verdict = "" if target is None else ("  (target %.2fx: %s)" % (target, "met" if ratio <= target else "NOT met"))
     print("%-10s %8.1f ms  floor %8.1f ms  ratio %.2fx%s" % (name, value * 1000, floor * 1000, ratio, verdict))
+
+
+def accessibility_bus(env):
+    """A D-Bus session with the accessibility bus in it, as on a desktop where a screen reader may
+    be, for both programs of the window pairs (env is changed to use it). Left out, with a word,
+    when dbus-daemon or at-spi-bus-launcher is not installed."""
+    launcher = "/usr/libexec/at-spi-bus-launcher"
+    if not shutil.which("dbus-daemon") or not os.path.exists(launcher):
+        print("window     without the accessibility bus (dbus-daemon or at-spi-bus-launcher is missing)")
+        return []
+    daemon = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"], stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL,
+                              text=True)
+    env["DBUS_SESSION_BUS_ADDRESS"] = daemon.stdout.readline().strip()
+    env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+    bridge = subprocess.Popen([launcher, "--launch-immediately"], env=env, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+    time.sleep(0.5)
+    return [bridge, daemon]
 
 
 def window_display():
@@ -102,7 +121,9 @@ def main():
     pair("import", [cli, "--settings", settings, "import", os.path.join(ROOT, "examples", "welcome.json"),
                     "--out", os.path.join(tmp, "w.zt4")], floor_core, env, 1.2)
     pair("export", [cli, "--settings", settings, "export", welcome, "--out", tmp],
-         [os.path.join(BIN, "lucebox_floor_gui")], env)
+         [os.path.join(BIN, "lucebox_floor_gui")], env, 1.3)
+    pair("render", [cli, "--settings", settings, "render", welcome, "--out", os.path.join(tmp, "w.png")],
+         [os.path.join(BIN, "lucebox_floor_gui")], env, 1.3)
     latin_json = os.path.join(tmp, "latin.json")
     project = json.loads(subprocess.run([cli, "--settings", settings, "info", welcome], env=env, check=True,
                                         capture_output=True, text=True).stdout)
@@ -137,7 +158,7 @@ def main():
     wire_bytes = sum(len(f["payload"]) // 2 + 3 + 4 for f in frames[:per_download])
     wire = wire_bytes * 10 / 115200
     print("download   %d frames, %d bytes on the wire (frames and replies)" % (per_download, wire_bytes))
-    report("download", statistics.median(times), wire, 1.3)
+    report("download", statistics.median(times), wire, 1.15)
 
     # The desktop program under Xvfb, from launch to its mapped window.
     if shutil.which("Xvfb"):
@@ -146,9 +167,10 @@ def main():
                                 stderr=subprocess.DEVNULL)
         time.sleep(1)
         xenv = dict(env, DISPLAY=display, LUCEBOX_REPORT_SHOWN="1", QT_QPA_PLATFORM="xcb")
+        bus = accessibility_bus(xenv)
         window = [os.path.join(BIN, "lucebox"), "--settings", settings, welcome]
         floor_window = [os.path.join(BIN, "lucebox_floor_window")]
-        pair("window", window, floor_window, xenv, 1.5, shown_time)
+        pair("window", window, floor_window, xenv, 1.35, shown_time)
         # Every core busy, a loop held to each: both programs share the machine with work that never
         # waits. (Loops left free to move sometimes share one core and leave another idle, and the
         # figure then flips between a loaded and a half-loaded machine from run to run.)
@@ -156,11 +178,14 @@ def main():
                                   preexec_fn=lambda cpu=cpu: os.sched_setaffinity(0, {cpu}))
                  for cpu in sorted(os.sched_getaffinity(0))]
         try:
-            pair("  loaded", window, floor_window, xenv, 1.5, shown_time)
+            pair("  loaded", window, floor_window, xenv, 1.35, shown_time)
         finally:
             for loop in loops:
                 loop.kill()
                 loop.wait()
+        for process in bus:
+            process.terminate()
+            process.wait()
         xvfb.terminate()
         xvfb.wait()
     shutil.rmtree(tmp, ignore_errors=True)
