@@ -1,9 +1,8 @@
 // lucebox-cli-draw.so: the command line's commands that draw (export, render, download, send,
-// publish, schedule).
+// schedule check, show, render and run).
 // It makes its own windowless GUI application and reads the arguments again from the start.
 #include "cli/CliSupport.h"
 #include "cli/ContentCommands.h"
-#include "cli/FleetCommands.h"
 #include "cli/ScheduleCommands.h"
 #include "cli/TransferCommands.h"
 #include "core/base/QuietMessages.h"
@@ -26,7 +25,6 @@ extern "C" __attribute__((visibility("default"))) int LuceboxCliDraw(int argc, c
                                                                 {"render", runRender},
                                                                 {"download", runDownload},
                                                                 {"send", runSend},
-                                                                {"publish", runPublish},
                                                                 {"schedule", runSchedule}});
     // Everything the user waits for is done: files are written and synced by their writers, the
     // ports closed, the broker's messages delivered. Taking down the font database and the

@@ -1,9 +1,9 @@
 #include "cli/ScheduleCommands.h"
 
-#include "cli/BrokerOptions.h"
 #include "cli/CliSupport.h"
 #include "cli/LinkOptions.h"
 #include "cli/ProjectInput.h"
+#include "cli/ScheduleFile.h"
 #include "cli/SignRuns.h"
 #include "core/base/AtomicFile.h"
 #include "core/base/BoundedRead.h"
@@ -41,60 +41,9 @@
 
 namespace {
 
-// The sign image an entry shows: its project built as a download builds it, or its code.bin.
-bool entryImage(const ScheduleEntry& e, const Configuration& configuration, SignImage& image, UserMessage* why)
-{
-    if (e.isImage) {
-        // A code.bin as export writes it, or an image as publish sends it (its JSON envelope).
-        QByteArray bytes;
-        FileFault fault;
-        if (!readBoundedFile(e.content, kLargestImagePayload, bytes, &fault)) {
-            *why = fileMessage(MessageKey::FileNotRead, {e.content}, fault);
-            return false;
-        }
-        ImagePayload payload;
-        UserMessage reason;
-        if (!decodeImagePayload(bytes, QDateTime::currentDateTimeUtc(), payload, &reason)) {
-            *why = UserMessage(MessageKey::FileFormatOf, {e.content});
-            why->notes.push_back(reason);
-            return false;
-        }
-        image = payload.image;
-        return true;
-    }
-    ProjectInput input;
-    if (!loadProjectInput(e.content, configuration, input, why) ||
-        !buildSignImage(input.record, input.logoImages, image, why))
-        return false;
-    if (image.isEmpty()) {
-        *why = UserMessage(MessageKey::ScheduleShowsNothing, {e.content});
-        return false;
-    }
-    return true;
-}
-
-// A fault as the command line says it: the file, the entry's name, the fault.
-QString faultLine(const QString& path, const Schedule& s, const ScheduleFault& f)
-{
-    const QString section = currentLanguageSection();
-    const QString fault = messageLine(section, f.message);
-    if (f.entry < 0 || f.entry >= s.entries.size()) return QStringLiteral("%1: %2").arg(path, fault);
-    return QStringLiteral("%1: %2").arg(
-        path, messageLine(section, UserMessage(MessageKey::ScheduleEntryFault, {s.entries[f.entry].name, fault})));
-}
-
 QString entryName(const Schedule& s, int entry)
 {
     return entry < 0 ? QStringLiteral("(nothing)") : s.entries[entry].name;
-}
-
-// Reads the schedule; prints its faults and returns false when it has any.
-bool readSchedule(const QString& path, Schedule& schedule, QByteArray* json = nullptr)
-{
-    QList<ScheduleFault> faults;
-    schedule = readScheduleFile(path, faults, json);
-    for (const ScheduleFault& f : faults) printError(faultLine(path, schedule, f));
-    return faults.isEmpty();
 }
 
 // The moment of --at, or now.
@@ -408,62 +357,6 @@ int runRun(const QStringList& args)
     return stoppedMidway ? kExitStopped : kExitOk;
 }
 
-int runPublishSchedule(const QStringList& args)
-{
-    CommandLine cl(
-        QStringLiteral("lucebox-cli schedule publish FILE --broker URL --to SITE/SIGN|group/GROUP\n"
-                       "       [--user USER] [--password-file FILE] [--ca-file FILE] [--cert-file FILE --key-file FILE]"
-                       " [--prefix PREFIX]"));
-    const BrokerOptions brokerOptions;
-    brokerOptions.addTo(cl, true);
-    if (!cl.parse(args, 1)) return cl.helped() ? kExitOk : kExitUsage;
-    MqttClient::Options o;
-    FleetTopics topics;
-    if (const int status = brokerOptions.read(cl, o, topics); status != kExitOk) return status;
-    PublishTarget target;
-    if (!brokerOptions.readTarget(cl, target)) return kExitUsage;
-
-    // The schedule as its file says, each entry's project or image replaced by its code.bin's
-    // SHA-256; the images travel with it.
-    const QString path = cl.positionals()[0];
-    Schedule s;
-    QByteArray json;
-    if (!readSchedule(path, s, &json)) return kExitInputRefused;
-    UserMessage why;
-    QJsonObject file = QJsonDocument::fromJson(json).object();
-    QJsonArray entries = file.value(QStringLiteral("entries")).toArray();
-    const Configuration configuration = Configuration::read();
-    QList<QByteArray> codes;
-    for (int i = 0; i < s.entries.size(); ++i) {
-        SignImage image;
-        if (!entryImage(s.entries[i], configuration, image, &why)) {
-            printError(faultLine(path, s, {i, why}));
-            return kExitInputRefused;
-        }
-        const QByteArray code = buildExportFile(image, QDateTime::currentDateTime());
-        codes << code;
-        QJsonObject entry = entries[i].toObject();
-        entry.remove(QStringLiteral("project"));
-        entry[QStringLiteral("image")] = QString::fromLatin1(sha256Hex(code));
-        entries[i] = entry;
-    }
-    file[QStringLiteral("entries")] = entries;
-    const QByteArray payload = encodeSchedulePayload(file, codes, QDateTime::currentDateTimeUtc());
-
-    MqttClient mqtt(o);
-    if (!connectToBroker(mqtt, o.broker, &why)) {
-        printMessage(why);
-        return kExitNoPort;
-    }
-    const QString topic =
-        target.group ? topics.groupSchedule(target.name) : topics.signSchedule(target.site, target.name);
-    if (!publishRetained(mqtt, topic, payload)) {
-        printError(QStringLiteral("broker %1 did not take the schedule").arg(o.broker.toString()));
-        return kExitLinkFailed;
-    }
-    return kExitOk;
-}
-
 }  // namespace
 
 int runSchedule(const QStringList& args)
@@ -474,7 +367,6 @@ int runSchedule(const QStringList& args)
     if (sub == QLatin1String("show")) return runShow(rest);
     if (sub == QLatin1String("render")) return runRenderAt(rest);
     if (sub == QLatin1String("run")) return runRun(rest);
-    if (sub == QLatin1String("publish")) return runPublishSchedule(rest);
     printError(QStringLiteral("usage: lucebox-cli schedule check|show|render|run|publish FILE ..."));
     return kExitUsage;
 }

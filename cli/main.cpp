@@ -71,7 +71,7 @@ const char kUsage[] = "Usage: lucebox-cli [--settings FILE] COMMAND [ARGUMENTS..
                       "  4 no port or the port cannot be opened, 130 stopped by Ctrl+C.\n";
 
 struct Command {
-    const char* name;
+    const char* name;                // its first words ("schedule publish"); the first entry that matches runs
     int (*run)(const QStringList&);  // here; or in a module:
     const char* module;
     const char* entryPoint;
@@ -84,11 +84,12 @@ const Command kCommands[] = {
     {"render", nullptr, "lucebox-cli-draw.so", "LuceboxCliDraw"},
     {"download", nullptr, "lucebox-cli-draw.so", "LuceboxCliDraw"},
     {"send", nullptr, "lucebox-cli-draw.so", "LuceboxCliDraw"},
-    {"publish", nullptr, "lucebox-cli-draw.so", "LuceboxCliDraw"},
+    {"publish", nullptr, "lucebox-cli-publish.so", "LuceboxCliPublish"},
     {"timesync", nullptr, "lucebox-cli-link.so", "LuceboxCliLink"},
     {"ports", nullptr, "lucebox-cli-link.so", "LuceboxCliLink"},
     {"fleet", nullptr, "lucebox-cli-fleet.so", "LuceboxCliFleet"},
     {"text", nullptr, "lucebox-cli-fleet.so", "LuceboxCliFleet"},
+    {"schedule publish", nullptr, "lucebox-cli-publish.so", "LuceboxCliPublish"},
     {"schedule", nullptr, "lucebox-cli-draw.so", "LuceboxCliDraw"},
 };
 
@@ -117,8 +118,10 @@ int main(int argc, char** argv)
         return kExitOk;
     }
     const Command* command = nullptr;
-    for (const Command& c : kCommands)
-        if (args[0] == QLatin1String(c.name)) command = &c;
+    for (const Command& c : kCommands) {
+        const QStringList words = QString::fromLatin1(c.name).split(u' ');
+        if (!command && args.mid(0, words.size()) == words) command = &c;
+    }
     if (!command) {
         printError(QStringLiteral("unknown command %1").arg(args[0]));
         std::fputs(kUsage, stderr);

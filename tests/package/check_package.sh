@@ -50,7 +50,7 @@ holds[lucebox]="/usr/bin/lucebox /usr/share/applications/lucebox.desktop /usr/sh
     /usr/share/icons/hicolor/48x48/apps/lucebox.png /usr/share/icons/hicolor/256x256/apps/lucebox.png
     /usr/share/doc/lucebox/manual.md /usr/share/doc/lucebox/manual.zh.md /usr/share/doc/lucebox/readme.pdf
     /usr/share/metainfo/io.github.lucebox.Lucebox.metainfo.xml /usr/share/man/man1/lucebox.1.gz"
-holds[lucebox-cli]="/usr/bin/lucebox-cli /usr/lib/lucebox/modules/lucebox-cli-draw.so
+holds[lucebox-cli]="/usr/bin/lucebox-cli /usr/lib/lucebox/modules/lucebox-cli-draw.so /usr/lib/lucebox/modules/lucebox-cli-publish.so
     /usr/lib/lucebox/modules/lucebox-cli-link.so /usr/lib/lucebox/modules/lucebox-cli-fleet.so
     /usr/share/man/man1/lucebox-cli.1.gz /usr/share/bash-completion/completions/lucebox-cli
     /usr/share/doc/lucebox-cli/command-line.md"
