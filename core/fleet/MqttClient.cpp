@@ -160,11 +160,13 @@ void MqttClient::serve()
         // Once a second at least, for the keep-alive's pings.
         if (::poll(fds, 2, 1000) < 0 && errno != EINTR) break;
         if (fds[1].revents & POLLIN) {
-            // Cleared before the read: a wake() after it writes again, and one before it is
-            // served by the writes below.
-            m_woken.store(false);
+            // Cleared after the read: a wake() before the clear wrote nothing and is served by
+            // the writes below; one after it writes the eventfd again. (Cleared before the read,
+            // the read could take a wake()'s write and leave the flag set, and every later
+            // wake() would then write nothing.)
             eventfd_t count = 0;
             eventfd_read(m_wake, &count);
+            m_woken.store(false);
         }
         if (stopping()) break;
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) readAll();
@@ -212,9 +214,9 @@ bool MqttClient::waitOrStop(int milliseconds)
     while (!stopping()) {
         pollfd woken{m_wake, POLLIN, 0};
         if (::poll(&woken, 1, int(deadline.remainingTime())) <= 0) return !stopping();
-        m_woken.store(false);
         eventfd_t count = 0;
         eventfd_read(m_wake, &count);
+        m_woken.store(false);
     }
     return false;
 }
