@@ -1,8 +1,9 @@
 #pragma once
 // The command and control numbers of the desktop program, in one place: the menus and toolbar
-// (the framework's numbers and the display options), the form's controls, and the ranges the
-// Language menu and the recent-file list take. They double as catalogue keys ("%d_TITLE",
-// "%d_INFO").
+// (the framework's numbers and the display options), the form's frames, headings and buttons,
+// and the ranges the Language menu and the recent-file list take. They are the catalogue's keys
+// ("%d_TITLE", "%d_INFO"); the rows' controls have none and are reached by row and column
+// (FormRow).
 enum CommandId {
     // File, View and Help, as the framework numbers them.
     kFileNew = 57600,
@@ -33,7 +34,6 @@ enum CommandId {
     kTableBox = 1000,
     kBarBox = 1001,
     kPreviewBox = 1002,
-    kHeadingFirst = 1500,  // 1500 to 1507
     kPreview = 1508,
     // The bottom bar: the transfer's buttons, and the controls beside them.
     kSendButton = 1509,
@@ -46,18 +46,8 @@ enum CommandId {
     kPortList = 1516,
 };
 
-// Control number bases of the per-row controls; the row of a control is its number mod 10.
-enum RowControlBase {
-    kIdRowEnable = 1010,
-    kIdContentType = 1020,
-    kIdContent = 1030,
-    kIdFontButton = 1040,
-    kIdSpeed = 1050,
-    kIdEffect = 1060,
-    kIdOverlay = 1070,
-    kIdAttrFlag1 = 1080,
-    kIdAttrFlag2 = 1090,
-};
+// The table's column headings, left to right (the content's spans the font buttons).
+inline constexpr int kHeadings[8] = {1500, 1501, 1502, 1503, 1504, 1505, 1506, 1507};
 
 // The most languages the menu holds: commands 32771 to 32899.
 constexpr int kMaxLanguages = kLanguageLast - kLanguageFirst + 1;

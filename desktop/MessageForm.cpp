@@ -36,10 +36,9 @@ const char* const kTemplateTypes[] = {"文本", "图形"};
 const char* const kTemplateEffects[] = {"向上移动", "向下移动", "向左移动", "向右移动", "静止", "预留", "雪花", "中分"};
 
 // The controls a language relabels, by number.
-const int kRelabelled[] = {kPreviewBox,       kBarBox,           kHeadingFirst,     kHeadingFirst + 1,
-                           kHeadingFirst + 2, kHeadingFirst + 3, kHeadingFirst + 5, kHeadingFirst + 6,
-                           kHeadingFirst + 4, kHeadingFirst + 7, kLogoButton,       kTimeSyncButton,
-                           kExportButton,     kSendButton,       kDownloadButton,   kStopButton};
+const int kRelabelled[] = {kPreviewBox,   kBarBox,      kHeadings[0],    kHeadings[1], kHeadings[2], kHeadings[3],
+                           kHeadings[5],  kHeadings[6], kHeadings[4],    kHeadings[7], kLogoButton,  kTimeSyncButton,
+                           kExportButton, kSendButton,  kDownloadButton, kStopButton};
 
 bool userFocus(Qt::FocusReason reason)
 {
@@ -113,21 +112,18 @@ void MessageForm::buildForm()
         m_headings[k] = new QLabel(m_tableBox);
         m_headings[k]->setAlignment(Qt::AlignCenter);
         m_headings[k]->setFrameShape(QFrame::StyledPanel);
-        bind(m_headings[k], kHeadingFirst + k);
+        bind(m_headings[k], kHeadings[k]);
         grid->addWidget(m_headings[k], 0, headingColumns[k], 1, k == 2 ? 2 : 1);
     }
     const ListEntries entries = listEntries();
-    for (int i = 0; i < kRowCount; ++i) buildRow(i, entries);
+    for (int i = 0; i < kRowCount; ++i) m_rows[std::size_t(i)] = buildRow(i, entries);
+    // Each row a line of the grid, its controls in their columns; the boxes centred.
     for (int i = 0; i < kRowCount; ++i) {
-        grid->addWidget(m_enable[i], i + 1, 0, Qt::AlignCenter);
-        grid->addWidget(m_contentTypeList[i], i + 1, 1);
-        grid->addWidget(m_content[i], i + 1, 2);
-        grid->addWidget(m_fontButton[i], i + 1, 3);
-        grid->addWidget(m_speedList[i], i + 1, 4);
-        grid->addWidget(m_effectList[i], i + 1, 5);
-        grid->addWidget(m_overlayList[i], i + 1, 6);
-        grid->addWidget(m_flag1[i], i + 1, 7, Qt::AlignCenter);
-        grid->addWidget(m_flag2[i], i + 1, 8, Qt::AlignCenter);
+        int column = 0;
+        for (QWidget* w : row(i).widgets()) {
+            if (qobject_cast<QCheckBox*>(w)) grid->addWidget(w, i + 1, column++, Qt::AlignCenter);
+            else grid->addWidget(w, i + 1, column++);
+        }
     }
     // The text column takes the room a larger window gives.
     grid->setColumnStretch(2, 1);
@@ -206,64 +202,65 @@ void MessageForm::buildForm()
     updateAccessibleNames();
 }
 
-void MessageForm::buildRow(int i, const ListEntries& entries)
+FormRow MessageForm::buildRow(int i, const ListEntries& entries)
 {
-    m_enable[i] = new QCheckBox(m_tableBox);
-    m_contentTypeList[i] = new MeasuredOnceComboBox(m_tableBox);
-    m_content[i] = new QLineEdit(m_tableBox);
+    FormRow r;
+    r.enable = new QCheckBox(m_tableBox);
+    r.contentType = new MeasuredOnceComboBox(m_tableBox);
+    r.content = new QLineEdit(m_tableBox);
     // Room for a typical message whatever the style's other controls take.
-    m_content[i]->setMinimumWidth(m_content[i]->fontMetrics().averageCharWidth() * 24);
-    m_fontButton[i] = new QPushButton(QStringLiteral("A"), m_tableBox);
+    r.content->setMinimumWidth(r.content->fontMetrics().averageCharWidth() * 24);
+    r.fontButton = new QPushButton(QStringLiteral("A"), m_tableBox);
     // Room for "..." (a picture row's caption), measured once for the eight rows.
     if (m_fontButtonWidth == 0)
-        m_fontButtonWidth = m_fontButton[i]->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 16;
-    m_fontButton[i]->setFixedWidth(m_fontButtonWidth);
-    m_speedList[i] = new MeasuredOnceComboBox(m_tableBox);
-    m_effectList[i] = new MeasuredOnceComboBox(m_tableBox);
-    m_overlayList[i] = new MeasuredOnceComboBox(m_tableBox);
-    m_flag1[i] = new QCheckBox(m_tableBox);
-    m_flag2[i] = new QCheckBox(m_tableBox);
-    QWidget* widgets[9] = {m_enable[i],     m_contentTypeList[i], m_content[i], m_fontButton[i], m_speedList[i],
-                           m_effectList[i], m_overlayList[i],     m_flag1[i],   m_flag2[i]};
-    for (int k = 0; k < 9; ++k) {
-        bind(widgets[k], kIdRowEnable + 10 * k + i);
-        if (k > 0) widgets[k]->setEnabled(false);
+        m_fontButtonWidth = r.fontButton->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 16;
+    r.fontButton->setFixedWidth(m_fontButtonWidth);
+    r.speed = new MeasuredOnceComboBox(m_tableBox);
+    r.effect = new MeasuredOnceComboBox(m_tableBox);
+    r.overlay = new MeasuredOnceComboBox(m_tableBox);
+    r.flag1 = new QCheckBox(m_tableBox);
+    r.flag2 = new QCheckBox(m_tableBox);
+    // Named by row and column ("row3.Effect"); all but the enable box wait for the row to be on.
+    static const char* const kColumnNames[kRowColumnCount] = {"Enable", "ContentType", "Content", "FontButton", "Speed",
+                                                              "Effect", "Overlay",     "Flag1",   "Flag2"};
+    int column = 0;
+    for (QWidget* w : r.widgets()) {
+        w->setObjectName(QStringLiteral("row%1.%2").arg(i + 1).arg(QLatin1String(kColumnNames[column++])));
+        if (w != r.enable) w->setEnabled(false);
     }
     // Each list its own entries, all at once (the lists' own models: giving the 32 lists shared
     // ones costs more than the entries). The lists are as wide as their longest entry: measured
     // when they first appear (Qt's default), and again at every change of language once the
     // window is up (rewordLists).
     const QStringList* words = entries.data();
-    for (QComboBox* list : rowLists(i)) list->addItems(*words++);
+    for (QComboBox* list : r.lists()) list->addItems(*words++);
 
     // Every change the user makes in a row marks the project modified, whatever made it: a click,
     // the keyboard, an assistive technology. The program's own exchanges do not.
     auto changed = [this] {
         if (!m_exchanging) markModified();
     };
-    for (QCheckBox* box : {m_enable[i], m_flag1[i], m_flag2[i]}) connect(box, &QCheckBox::toggled, this, changed);
-    for (QComboBox* list : rowLists(i)) {
+    for (QCheckBox* box : r.checkBoxes()) connect(box, &QCheckBox::toggled, this, changed);
+    for (QComboBox* list : r.lists()) {
         connect(list, &QComboBox::currentIndexChanged, this, changed);
         connect(list, &QComboBox::activated, this, changed);
     }
-    connect(m_content[i], &QLineEdit::textChanged, this, changed);
-    connect(m_fontButton[i], &QPushButton::clicked, this, &MessageForm::markModified);
-    m_content[i]->installEventFilter(this);
+    connect(r.content, &QLineEdit::textChanged, this, changed);
+    connect(r.fontButton, &QPushButton::clicked, this, &MessageForm::markModified);
+    r.content->installEventFilter(this);
 
-    const int row = i;
-    connect(m_enable[i], &QCheckBox::toggled, this, [this, row] {
-        if (!m_exchanging) onRowEnableClicked(kIdRowEnable + row);
-    });
-    connect(m_contentTypeList[i], &QComboBox::currentIndexChanged, this, [this, row] {
-        if (!m_exchanging) onContentTypeChanged(kIdContentType + row);
-    });
-    connect(m_content[i], &QLineEdit::textChanged, this, [this, row] {
-        if (!m_exchanging) onContentChanged(kIdContent + row);
-    });
-    connect(m_overlayList[i], &QComboBox::currentIndexChanged, this, [this, row] {
-        if (!m_exchanging) onOverlayChanged(kIdOverlay + row);
-    });
-    connect(m_fontButton[i], &QPushButton::clicked, this, [this, row] { onFontButton(kIdFontButton + row); });
+    // The row's own handlers, told which row (the program's exchanges do not call them).
+    auto unlessExchanging = [this, i](void (MessageForm::*handler)(int)) {
+        return [this, i, handler] {
+            if (!m_exchanging) (this->*handler)(i);
+        };
+    };
+    connect(r.enable, &QCheckBox::toggled, this, unlessExchanging(&MessageForm::onRowEnableClicked));
+    connect(r.contentType, &QComboBox::currentIndexChanged, this, unlessExchanging(&MessageForm::onContentTypeChanged));
+    connect(r.content, &QLineEdit::textChanged, this, unlessExchanging(&MessageForm::onContentChanged));
+    connect(r.overlay, &QComboBox::currentIndexChanged, this, unlessExchanging(&MessageForm::onOverlayChanged));
+    connect(r.fontButton, &QPushButton::clicked, this, [this, i] { onFontButton(i); });
+    return r;
 }
 
 MessageForm::ListEntries MessageForm::listEntries() const
@@ -281,18 +278,13 @@ MessageForm::ListEntries MessageForm::listEntries() const
     return entries;
 }
 
-std::array<QComboBox*, 4> MessageForm::rowLists(int i) const
-{
-    return {m_contentTypeList[i], m_speedList[i], m_effectList[i], m_overlayList[i]};
-}
-
 void MessageForm::rewordLists()
 {
     // The lists keep their entries and the one chosen; only the words change.
     const ListEntries entries = listEntries();
-    for (int i = 0; i < kRowCount; ++i) {
+    for (const FormRow& r : m_rows) {
         const QStringList* words = entries.data();
-        for (QComboBox* list : rowLists(i)) {
+        for (QComboBox* list : r.lists()) {
             for (int k = 0; k < words->size(); ++k) list->setItemText(k, words->at(k));
             ++words;
         }
@@ -301,8 +293,8 @@ void MessageForm::rewordLists()
     // always makes each list its popup at once; before the first show that is 32 popups of work
     // in the way of the first picture, so the default measures them when they appear.)
     if (isVisible())
-        for (int i = 0; i < kRowCount; ++i)
-            for (QComboBox* list : rowLists(i)) list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        for (const FormRow& r : m_rows)
+            for (QComboBox* list : r.lists()) list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
 }
 
 void MessageForm::markModified() { m_doc->setModified(true); }
@@ -310,10 +302,11 @@ void MessageForm::markModified() { m_doc->setModified(true); }
 bool MessageForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusIn) {
-        const auto row = std::find(std::begin(m_content), std::end(m_content), watched);
-        if (row != std::end(m_content)) {
+        const auto found =
+            std::find_if(m_rows.begin(), m_rows.end(), [watched](const FormRow& r) { return r.content == watched; });
+        if (found != m_rows.end()) {
             if (userFocus(static_cast<QFocusEvent*>(event)->reason())) markModified();
-            onContentFocus(kIdContent + int(row - std::begin(m_content)));
+            onContentFocus(int(found - m_rows.begin()));
         }
     }
     return QWidget::eventFilter(watched, event);
@@ -338,24 +331,26 @@ void MessageForm::exchange(bool save)
         }
         list->setCurrentIndex(value >= 0 && value < list->count() ? value : -1);
     };
+    // In this order: the boxes, the lists, the texts, then the overlays.
     for (int i = 0; i < kRowCount; ++i) {
-        exchangeCheck(m_flag2[i], record().rows[i].border);
-        exchangeCheck(m_enable[i], record().rows[i].enabled);
-        exchangeCheck(m_flag1[i], record().rows[i].blink);
+        exchangeCheck(row(i).flag2, record().rows[i].border);
+        exchangeCheck(row(i).enable, record().rows[i].enabled);
+        exchangeCheck(row(i).flag1, record().rows[i].blink);
     }
     for (int i = 0; i < kRowCount; ++i) {
-        exchangeList(m_effectList[i], record().rows[i].effect);
-        exchangeList(m_speedList[i], record().rows[i].speed);
-        exchangeList(m_contentTypeList[i], record().rows[i].contentType);
+        exchangeList(row(i).effect, record().rows[i].effect);
+        exchangeList(row(i).speed, record().rows[i].speed);
+        exchangeList(row(i).contentType, record().rows[i].contentType);
     }
     for (int i = 0; i < kRowCount; ++i) {
-        if (save) record().rows[i].content = m_content[i]->text();
-        else if (m_content[i]->text() != record().rows[i].content) {
-            m_content[i]->setText(record().rows[i].content);
-            m_content[i]->setCursorPosition(0);  // a loaded text is shown from its start
+        QLineEdit* content = row(i).content;
+        if (save) record().rows[i].content = content->text();
+        else if (content->text() != record().rows[i].content) {
+            content->setText(record().rows[i].content);
+            content->setCursorPosition(0);  // a loaded text is shown from its start
         }
     }
-    for (int i = 0; i < kRowCount; ++i) exchangeList(m_overlayList[i], record().rows[i].overlay);
+    for (int i = 0; i < kRowCount; ++i) exchangeList(row(i).overlay, record().rows[i].overlay);
     --m_exchanging;
 }
 
@@ -364,11 +359,12 @@ ProjectRecord MessageForm::controlSnapshot() const
     // What an exchange from the controls would give, without changing the record.
     ProjectRecord record = m_doc->record();
     for (int i = 0; i < kRowCount; ++i) {
-        const Qt::CheckState state = m_enable[i]->checkState();
+        const FormRow& r = row(i);
+        const Qt::CheckState state = r.enable->checkState();
         record.rows[i].enabled = state == Qt::Checked ? 1 : state == Qt::PartiallyChecked ? 2 : 0;
-        record.rows[i].contentType = m_contentTypeList[i]->currentIndex();
-        record.rows[i].content = m_content[i]->text();
-        record.rows[i].overlay = m_overlayList[i]->currentIndex();
+        record.rows[i].contentType = r.contentType->currentIndex();
+        record.rows[i].content = r.content->text();
+        record.rows[i].overlay = r.overlay->currentIndex();
     }
     return record;
 }
@@ -385,8 +381,8 @@ void MessageForm::showProject()
     // Applied in a way that always takes effect, also when the value is unchanged.
     applyPixelHeight(effectivePixelHeight(record().pixelHeight), true);
     applyRotation(effectiveRotation(record().rotation), true);
-    for (int i = 0; i < kRowCount; ++i) onRowEnableClicked(kIdRowEnable + i);
-    for (int i = 0; i < kRowCount; ++i) onContentTypeChanged(kIdContentType + i);
+    for (int i = 0; i < kRowCount; ++i) onRowEnableClicked(i);
+    for (int i = 0; i < kRowCount; ++i) onContentTypeChanged(i);
     --m_batchingRecount;
     fillDefaultLogoFace(m_doc->logo());
     const std::optional<RenderedAhead> ahead = takeRenderedAhead();
@@ -400,8 +396,8 @@ void MessageForm::showProject()
         updateUsageCounter();
         refreshPreviewAsSent();
     }
-    for (int i = 0; i < kRowCount; ++i)
-        m_content[i]->setMaxLength(int(std::min<std::uint32_t>(record().itemLimit / 2, 32767)));
+    for (const FormRow& r : m_rows)
+        r.content->setMaxLength(int(std::min<std::uint32_t>(record().itemLimit / 2, 32767)));
     if (window()) window()->adjustSize();
     growWindowToFit();
     m_logoImages = ahead ? ahead->logoImages : rebuildLogoImages(m_doc->logo(), record().pictureFolder);
@@ -419,58 +415,57 @@ std::optional<RenderedAhead> MessageForm::takeRenderedAhead()
     return drawn;
 }
 
-void MessageForm::focusContent(int row)
+void MessageForm::focusContent(int i)
 {
-    QLineEdit* edit = m_content[row];
+    QLineEdit* edit = row(i).content;
     edit->selectAll();
     if (!edit->isEnabled()) return;  // a disabled box takes no focus
     edit->setFocus(Qt::OtherFocusReason);
     // A window that is not active yet delivers no focus event; the preview follows all the same.
-    if (!edit->hasFocus()) onContentFocus(kIdContent + row);
+    if (!edit->hasFocus()) onContentFocus(i);
 }
 
-void MessageForm::onRowEnableClicked(int id)
+void MessageForm::onRowEnableClicked(int i)
 {
-    const int i = rowOf(id);
-    const bool on = m_enable[i]->isChecked();
-    for (int k = 1; k <= 8; ++k) control(id + 10 * k)->setEnabled(on);
+    const FormRow& r = row(i);
+    const bool on = r.enable->isChecked();
+    for (QWidget* w : r.widgets())
+        if (w != r.enable) w->setEnabled(on);
     if (on) focusContent(i);
     refreshPreviewAsSent();
     updateUsageCounter();
 }
 
-void MessageForm::onContentTypeChanged(int id)
+void MessageForm::onContentTypeChanged(int i)
 {
-    const int i = rowOf(id);
     focusContent(i);
-    m_fontButton[i]->setText(m_contentTypeList[i]->currentIndex() == kContentText ? QStringLiteral("A")
-                                                                                  : QStringLiteral("..."));
+    const FormRow& r = row(i);
+    r.fontButton->setText(r.contentType->currentIndex() == kContentText ? QStringLiteral("A") : QStringLiteral("..."));
     nameFontButton(i);
     updateUsageCounter();
 }
 
-void MessageForm::onContentFocus(int id)
+void MessageForm::onContentFocus(int i)
 {
-    const int i = rowOf(id);
     m_preview->setFontSpec(record().rows[i].fontFace, record().rows[i].fontWeight);
-    refreshPreviewRow(id);
+    refreshPreviewRow(i);
 }
 
-void MessageForm::onContentChanged(int id)
+void MessageForm::onContentChanged(int i)
 {
-    refreshPreviewRow(id);
+    refreshPreviewRow(i);
     updateUsageCounter();
 }
 
-void MessageForm::onOverlayChanged(int id) { refreshPreviewRow(id); }
+void MessageForm::onOverlayChanged(int i) { refreshPreviewRow(i); }
 
-void MessageForm::refreshPreviewRow(int id)
+void MessageForm::refreshPreviewRow(int i)
 {
-    const int i = rowOf(id);
-    m_preview->setContent(m_contentTypeList[i]->currentIndex(), m_content[i]->text());
+    const FormRow& r = row(i);
+    m_preview->setContent(r.contentType->currentIndex(), r.content->text());
     m_previewRow = i;
     refreshPreviewAsSent();
-    m_preview->setOverlay(m_overlayList[i]->currentIndex());
+    m_preview->setOverlay(r.overlay->currentIndex());
 }
 
 void MessageForm::refreshPreviewAsSent()
@@ -480,19 +475,19 @@ void MessageForm::refreshPreviewAsSent()
     m_preview->setAsSent(drawRowAsSent(controlSnapshot(), m_previewRow));
 }
 
-void MessageForm::onFontButton(int id)
+void MessageForm::onFontButton(int i)
 {
-    const int i = rowOf(id);
-    if (m_contentTypeList[i]->currentIndex() == kContentText) {
+    const FormRow& r = row(i);
+    if (r.contentType->currentIndex() == kContentText) {
         if (!chooseRowFont(record().rows[i].fontFace, record().rows[i].fontWeight)) return;
         // The focus hands the new font to the preview.
-        m_content[i]->setFocus(Qt::OtherFocusReason);
-        onContentFocus(kIdContent + i);
+        r.content->setFocus(Qt::OtherFocusReason);
+        onContentFocus(i);
         updateUsageCounter();
         return;
     }
     const QString file = chooseFileToOpen(this, QString(), record().pictureFolder, pictureFileFilter(m_language));
-    if (!file.isEmpty()) m_content[i]->setText(picturePathInProject(file, record().pictureFolder));
+    if (!file.isEmpty()) r.content->setText(picturePathInProject(file, record().pictureFolder));
 }
 
 bool MessageForm::chooseRowFont(QString& face, std::uint16_t& weight)
@@ -543,18 +538,17 @@ void MessageForm::updateAccessibleNames()
     for (QLabel* heading : m_headings) headings << QString(heading->text()).remove(u'&');
     const QString rowControl = messageFormat(m_language, MessageKey::RowControlName);
     const ButtonNames buttonNames = fontButtonNames();
+    // The heading over each column (the content's spans the font button, which is named apart).
+    static const RowColumn kHeadingColumns[8] = {RowColumn::Enable, RowColumn::ContentType, RowColumn::Content,
+                                                 RowColumn::Speed,  RowColumn::Effect,      RowColumn::Overlay,
+                                                 RowColumn::Flag1,  RowColumn::Flag2};
     for (int i = 0; i < kRowCount; ++i) {
         const QString n = QString::number(i + 1);
-        auto name = [&](int k) { return expandMessage(MessageKey::RowControlName, rowControl, {headings[k], n}); };
-        m_enable[i]->setAccessibleName(name(0));
-        m_contentTypeList[i]->setAccessibleName(name(1));
-        m_content[i]->setAccessibleName(name(2));
+        for (int k = 0; k < 8; ++k)
+            row(i)
+                .widget(kHeadingColumns[k])
+                ->setAccessibleName(expandMessage(MessageKey::RowControlName, rowControl, {headings[k], n}));
         nameFontButton(i, buttonNames);
-        m_speedList[i]->setAccessibleName(name(3));
-        m_effectList[i]->setAccessibleName(name(4));
-        m_overlayList[i]->setAccessibleName(name(5));
-        m_flag1[i]->setAccessibleName(name(6));
-        m_flag2[i]->setAccessibleName(name(7));
     }
     QString previewName = m_previewBox->title();
     m_preview->setAccessibleName(previewName.remove(u'&'));
@@ -570,9 +564,9 @@ MessageForm::ButtonNames MessageForm::fontButtonNames() const
 
 void MessageForm::nameFontButton(int row, const ButtonNames& names)
 {
-    const bool picture = m_contentTypeList[row]->currentIndex() != kContentText;
+    const bool picture = this->row(row).contentType->currentIndex() != kContentText;
     const MessageKey key = picture ? MessageKey::PictureForRow : MessageKey::FontForRow;
-    m_fontButton[row]->setAccessibleName(
+    this->row(row).fontButton->setAccessibleName(
         expandMessage(key, picture ? names.picture : names.font, {QString::number(row + 1)}));
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// MessageForm: the form of the message table. Eight rows of nine controls, each control known by
-// its number (base + row), the usage counter in the table's frame, the preview of the focused row,
+// MessageForm: the form of the message table. Eight rows of nine controls (FormRow), the usage
+// counter in the table's frame, the preview of the focused row,
 // and the bottom bar: Logo, Time sync, Send, Download, Export, Stop, progress, port list. The
 // controls are the live copy of the document's record, tied to it by the exchange below.
 // The transfers run through the TransferController, the port list through the PortPicker.
@@ -9,6 +9,7 @@
 #include "core/render/LogoDataBuilder.h"
 #include "core/settings/SettingsStore.h"
 #include "desktop/CommandIds.h"
+#include "desktop/FormRow.h"
 #include "desktop/PortPicker.h"
 #include "desktop/TransferController.h"
 
@@ -43,8 +44,11 @@ public:
     const Configuration& configuration() const { return m_settings.configuration(); }
     const LogoImages& logoImages() const { return m_logoImages; }
     DotMatrixPreview* preview() const { return m_preview; }
+    // A control outside the rows, by its number (the catalogue names it so: "1509_TITLE").
     QWidget* control(int id) const { return m_controls.value(id); }
-    QLineEdit* contentEdit(int row) const { return m_content[row]; }
+    // A row of the table, 0 to 7.
+    const FormRow& row(int i) const { return m_rows[std::size_t(i)]; }
+    QLineEdit* contentEdit(int i) const { return row(i).content; }
     QComboBox* portList() const { return m_portList; }
     PortPicker* ports() const { return m_ports; }
     TransferController* transfers() const { return m_transfers; }
@@ -102,8 +106,7 @@ private:
     // The entries of a row's lists: content types, speeds, effects, overlays.
     using ListEntries = std::array<QStringList, 4>;
     ListEntries listEntries() const;
-    std::array<QComboBox*, 4> rowLists(int row) const;
-    void buildRow(int row, const ListEntries& entries);
+    FormRow buildRow(int row, const ListEntries& entries);
     void bind(QWidget* widget, int id);
     void rewordLists();
     std::optional<RenderedAhead> takeRenderedAhead();
@@ -118,7 +121,6 @@ private:
     ButtonNames fontButtonNames() const;
     void nameFontButton(int row, const ButtonNames& names);
     void nameFontButton(int row) { nameFontButton(row, fontButtonNames()); }
-    int rowOf(int id) const { return id % 10; }
     ProjectRecord controlSnapshot() const;
     // Hands the preview the shown row as the sign gets it, after anything that changes it.
     void refreshPreviewAsSent();
@@ -129,13 +131,14 @@ private:
     QStringList pictureProblemNotes() const;
 
     void focusContent(int row);
-    void onRowEnableClicked(int id);
-    void onContentTypeChanged(int id);
-    void onContentFocus(int id);
-    void onContentChanged(int id);
-    void onOverlayChanged(int id);
-    void onFontButton(int id);
-    void refreshPreviewRow(int id);
+    // The handlers of a row's controls, given the row.
+    void onRowEnableClicked(int row);
+    void onContentTypeChanged(int row);
+    void onContentFocus(int row);
+    void onContentChanged(int row);
+    void onOverlayChanged(int row);
+    void onFontButton(int row);
+    void refreshPreviewRow(int row);
     bool chooseRowFont(QString& face, std::uint16_t& weight);
 
     void startTransfer(TransferKind kind);
@@ -152,16 +155,8 @@ private:
     LogoImages m_logoImages;
     std::shared_future<std::optional<RenderedAhead>> m_renderedAhead;
     bool m_shownAsDrawnAhead = false;
-    QHash<int, QWidget*> m_controls;
-    QCheckBox* m_enable[kRowCount];
-    QComboBox* m_contentTypeList[kRowCount];
-    QLineEdit* m_content[kRowCount];
-    QPushButton* m_fontButton[kRowCount];
-    QComboBox* m_speedList[kRowCount];
-    QComboBox* m_effectList[kRowCount];
-    QComboBox* m_overlayList[kRowCount];
-    QCheckBox* m_flag1[kRowCount];
-    QCheckBox* m_flag2[kRowCount];
+    QHash<int, QWidget*> m_controls;  // the controls outside the rows, by number
+    std::array<FormRow, kRowCount> m_rows;
     QLabel* m_headings[8];
     QGroupBox* m_tableBox;
     QGroupBox* m_previewBox;

@@ -107,7 +107,7 @@ QByteArray UiTest::exportThroughWindow(const QString& folder)
 
 void UiTest::showPictureInFirstRow(int width, const QString& fileName)
 {
-    QTest::mouseClick(control<QCheckBox>(kIdRowEnable), Qt::LeftButton);
-    control<QComboBox>(kIdContentType)->setCurrentIndex(kContentImage);
-    control<QLineEdit>(kIdContent)->setText(saveFile(path(fileName), makeFilledBmp(width, 16, true)));
+    QTest::mouseClick(tableRow(0).enable, Qt::LeftButton);
+    tableRow(0).contentType->setCurrentIndex(kContentImage);
+    tableRow(0).content->setText(saveFile(path(fileName), makeFilledBmp(width, 16, true)));
 }

@@ -43,11 +43,13 @@ protected:
     MainWindow* frame() const { return m_app->frame(); }
     MessageForm* view() const { return frame()->view(); }
     ProjectDocument* doc() const { return m_app->document(); }
+    // A control outside the rows, by its number; a row's controls by row and column.
     template <typename T>
     T* control(int id) const
     {
         return qobject_cast<T*>(view()->control(id));
     }
+    const FormRow& tableRow(int i) const { return view()->row(i); }
 
     std::unique_ptr<DesktopApp> m_app;
     QStringList warnings;

@@ -272,9 +272,9 @@ TEST_F(DesktopTest, EveryTextSpeaksTheLanguageInForce)
         doc()->setModified(false);
         // The file chooser of a picture row, the export folder chooser, the font chooser, the logo
         // editor.
-        QTest::mouseClick(control<QCheckBox>(1011), Qt::LeftButton);
-        control<QComboBox>(1021)->setCurrentIndex(1);
-        expectLanguage(modalTexts([&] { QTest::mouseClick(control<QPushButton>(1041), Qt::LeftButton); }), chinese,
+        QTest::mouseClick(tableRow(1).enable, Qt::LeftButton);
+        tableRow(1).contentType->setCurrentIndex(1);
+        expectLanguage(modalTexts([&] { QTest::mouseClick(tableRow(1).fontButton, Qt::LeftButton); }), chinese,
                        "the picture chooser");
         expectLanguage(modalTexts([&] { QTest::mouseClick(control<QPushButton>(kExportButton), Qt::LeftButton); }),
                        chinese, "the export chooser");
@@ -335,10 +335,10 @@ TEST_F(DesktopTest, TheFileChoosersDatesAndSizesFollowTheLanguage)
             }
             chooser->reject();
         });
-        QTest::mouseClick(control<QCheckBox>(1011), Qt::LeftButton);
-        control<QComboBox>(1021)->setCurrentIndex(1);
+        QTest::mouseClick(tableRow(1).enable, Qt::LeftButton);
+        tableRow(1).contentType->setCurrentIndex(1);
         doc()->record().pictureFolder = QFileInfo(file).absolutePath();
-        QTest::mouseClick(control<QPushButton>(1041), Qt::LeftButton);
+        QTest::mouseClick(tableRow(1).fontButton, Qt::LeftButton);
         EXPECT_EQ(date.toStdString(), c.date);
         EXPECT_EQ(size.toStdString(), c.size);
         m_app.reset();
@@ -350,12 +350,12 @@ TEST_F(DesktopTest, ARowFollowsItsCheckBoxWhateverChangesIt)
     // Toggled as an assistive technology toggles it: no click.
     ASSERT_TRUE(start());
     doc()->setModified(false);
-    control<QCheckBox>(1012)->setChecked(true);
-    EXPECT_TRUE(control<QLineEdit>(1032)->isEnabled());
-    EXPECT_TRUE(control<QComboBox>(1072)->isEnabled());
+    tableRow(2).enable->setChecked(true);
+    EXPECT_TRUE(tableRow(2).content->isEnabled());
+    EXPECT_TRUE(tableRow(2).overlay->isEnabled());
     EXPECT_TRUE(doc()->isModified());
     doc()->setModified(false);
-    control<QCheckBox>(1083)->setChecked(true);  // Blink 4, though its row is off
+    tableRow(3).flag1->setChecked(true);  // Blink 4, though its row is off
     EXPECT_TRUE(doc()->isModified());
     ASSERT_TRUE(doc()->save(path("p.zt4"), nullptr));
     Project saved;
@@ -363,7 +363,7 @@ TEST_F(DesktopTest, ARowFollowsItsCheckBoxWhateverChangesIt)
     ASSERT_TRUE(loadProject(readAll(path("p.zt4")), saved, logo));
     EXPECT_EQ(saved.rows[2].enabled, 1);
     EXPECT_EQ(saved.rows[3].blink, 1);
-    control<QComboBox>(1061)->setCurrentIndex(6);  // a list changed without the mouse
+    tableRow(1).effect->setCurrentIndex(6);  // a list changed without the mouse
     EXPECT_TRUE(doc()->isModified());
 }
 
@@ -373,8 +373,8 @@ TEST_F(DesktopTest, FinishedWorkSaysSoInTheStatusBar)
     ASSERT_TRUE(sim.ok());
     ASSERT_TRUE(start());
     ASSERT_TRUE(choosePort("Status sign"));
-    QTest::mouseClick(control<QCheckBox>(1010), Qt::LeftButton);
-    control<QLineEdit>(1030)->setText("Hello");
+    QTest::mouseClick(tableRow(0).enable, Qt::LeftButton);
+    tableRow(0).content->setText("Hello");
     QTest::mouseClick(control<QPushButton>(kDownloadButton), Qt::LeftButton);
     ASSERT_TRUE(waitForTransfer());
     EXPECT_TRUE(QRegularExpression("^Download finished: \\d+ frames, \\d+\\.\\d s\\.$")
@@ -407,10 +407,10 @@ TEST_F(DesktopTest, TheUsageTurnsToTheWarningColourPastTheCapacity)
 {
     ASSERT_TRUE(start(shippedWith("BUFFER_LIMIT=8192", "BUFFER_LIMIT=16")));  // 8 columns at 16 lines
     auto* table = control<QGroupBox>(kTableBox);
-    QTest::mouseClick(control<QCheckBox>(1010), Qt::LeftButton);
-    control<QLineEdit>(1030)->setText("i");
+    QTest::mouseClick(tableRow(0).enable, Qt::LeftButton);
+    tableRow(0).content->setText("i");
     EXPECT_FALSE(table->property("overCapacity").toBool()) << table->title().toStdString();
-    control<QLineEdit>(1030)->setText("A much longer text");
+    tableRow(0).content->setText("A much longer text");
     EXPECT_TRUE(table->property("overCapacity").toBool());
     EXPECT_TRUE(table->styleSheet().contains("color")) << "shown in the warning colour";
     EXPECT_EQ(table->accessibleDescription(), "The rows use more columns than the sign holds.");
@@ -429,7 +429,7 @@ TEST_F(DesktopTest, AFailedOpenKeepsTheOpenProjectAndItsTitle)
     EXPECT_TRUE(warnings[0].startsWith("Unexpected file format.")) << warnings[0].toStdString();
     EXPECT_TRUE(frame()->windowTitle().endsWith(" - good.zt4[*]")) << frame()->windowTitle().toStdString();
     EXPECT_EQ(doc()->path(), path("good.zt4"));
-    EXPECT_EQ(control<QLineEdit>(1030)->text(), "kept");
+    EXPECT_EQ(tableRow(0).content->text(), "kept");
 }
 
 TEST_F(DesktopTest, TheManualIsShownInTheProgramItself)
@@ -470,8 +470,8 @@ TEST_F(DesktopTest, ALineThatFailsOfItselfGivesItsReasonUnderTheFailure)
         settings.replace("SERIAL_PORT=0", "SERIAL_PORT=" + address)
             .replace("NETWORK_SIGNS=", "NETWORK_SIGNS=" + address);
         ASSERT_TRUE(start(settings));
-        QTest::mouseClick(control<QCheckBox>(kIdRowEnable), Qt::LeftButton);
-        control<QLineEdit>(kIdContent)->setText("Hi");
+        QTest::mouseClick(tableRow(0).enable, Qt::LeftButton);
+        tableRow(0).content->setText("Hi");
         warnings.clear();
         QTest::mouseClick(control<QPushButton>(kDownloadButton), Qt::LeftButton);
         ASSERT_TRUE(waitForTransfer());
@@ -608,10 +608,10 @@ TEST_F(DesktopTest, TheWindowCanBeResizedAndTheTextColumnStretches)
                 !(frame()->windowFlags() & Qt::CustomizeWindowHint));
     frame()->resize(frame()->width(), frame()->height());
     settle();
-    const int before = control<QLineEdit>(1030)->width();
+    const int before = tableRow(0).content->width();
     frame()->resize(frame()->width() + 300, frame()->height() + 100);
     settle();
-    EXPECT_GT(control<QLineEdit>(1030)->width(), before + 200);
+    EXPECT_GT(tableRow(0).content->width(), before + 200);
 }
 
 TEST_F(DesktopTest, EveryListShowsItsLongestEntryInEachLanguage)
@@ -619,9 +619,9 @@ TEST_F(DesktopTest, EveryListShowsItsLongestEntryInEachLanguage)
     // The part of a row's list that shows its choice holds the list's longest entry whole.
     auto ExpectListsShowTheirLongestEntry = [this](const char* when) {
         SCOPED_TRACE(when);
-        for (int first : {1020, 1060, 1070}) {
+        for (QComboBox* FormRow::*column : {&FormRow::contentType, &FormRow::effect, &FormRow::overlay}) {
             for (int i = 0; i < kRowCount; ++i) {
-                auto* list = control<QComboBox>(first + i);
+                QComboBox* list = tableRow(i).*column;
                 int longest = 0;
                 for (int k = 0; k < list->count(); ++k)
                     longest = std::max(longest, list->fontMetrics().horizontalAdvance(list->itemText(k)));
@@ -629,7 +629,7 @@ TEST_F(DesktopTest, EveryListShowsItsLongestEntryInEachLanguage)
                 option.initFrom(list);
                 const QRect field =
                     list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list);
-                EXPECT_GE(field.width(), longest) << "list " << first + i;
+                EXPECT_GE(field.width(), longest) << list->objectName().toStdString();
             }
         }
     };

@@ -43,16 +43,16 @@ int litDots(const DotGrid& g)
 TEST_F(FormTest, TickingARowEnablesItAndMovesTheFocus)
 {
     ASSERT_TRUE(start());
-    EXPECT_FALSE(control<QLineEdit>(1032)->isEnabled());
-    QTest::mouseClick(control<QCheckBox>(1012), Qt::LeftButton);
-    for (int k = 1; k <= 8; ++k) EXPECT_TRUE(view()->control(1012 + 10 * k)->isEnabled()) << 1012 + 10 * k;
-    EXPECT_TRUE(control<QLineEdit>(1032)->hasFocus());
+    EXPECT_FALSE(tableRow(2).content->isEnabled());
+    QTest::mouseClick(tableRow(2).enable, Qt::LeftButton);
+    for (QWidget* w : tableRow(2).widgets()) EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+    EXPECT_TRUE(tableRow(2).content->hasFocus());
     EXPECT_TRUE(doc()->isModified());
 
     // Unticking disables them again and leaves the focus where it was.
-    QTest::mouseClick(control<QCheckBox>(1012), Qt::LeftButton);
-    EXPECT_FALSE(control<QLineEdit>(1032)->isEnabled());
-    EXPECT_FALSE(control<QComboBox>(1072)->isEnabled());
+    QTest::mouseClick(tableRow(2).enable, Qt::LeftButton);
+    EXPECT_FALSE(tableRow(2).content->isEnabled());
+    EXPECT_FALSE(tableRow(2).overlay->isEnabled());
 }
 
 TEST_F(FormTest, TypingUpdatesThePreviewAndTheUsageTitle)
@@ -60,8 +60,8 @@ TEST_F(FormTest, TypingUpdatesThePreviewAndTheUsageTitle)
     ASSERT_TRUE(start());
     QGroupBox* table = control<QGroupBox>(1000);
     EXPECT_EQ(table->title(), "Messages (columns used / available): 0 / 4096");
-    QTest::mouseClick(control<QCheckBox>(1010), Qt::LeftButton);
-    QTest::keyClicks(control<QLineEdit>(1030), "Hello");
+    QTest::mouseClick(tableRow(0).enable, Qt::LeftButton);
+    QTest::keyClicks(tableRow(0).content, "Hello");
     settle();
     EXPECT_TRUE(table->title().startsWith("Messages (columns used / available): "));
     const int used = table->title().section(' ', -3, -3).toInt();
@@ -73,23 +73,23 @@ TEST_F(FormTest, SwitchingARowToPictureChangesItsButtonAndRecounts)
 {
     ASSERT_TRUE(start());
     const QString picture = saveFile(path("wide.bmp"), makeFilledBmp(40, 16, true));
-    QTest::mouseClick(control<QCheckBox>(1013), Qt::LeftButton);
-    control<QLineEdit>(1033)->setText(picture);
+    QTest::mouseClick(tableRow(3).enable, Qt::LeftButton);
+    tableRow(3).content->setText(picture);
     const QString before = control<QGroupBox>(1000)->title();
-    control<QComboBox>(1023)->setCurrentIndex(1);
-    EXPECT_EQ(control<QPushButton>(1043)->text(), "...");
-    EXPECT_EQ(control<QLineEdit>(1033)->text(), picture);
+    tableRow(3).contentType->setCurrentIndex(1);
+    EXPECT_EQ(tableRow(3).fontButton->text(), "...");
+    EXPECT_EQ(tableRow(3).content->text(), picture);
     EXPECT_TRUE(control<QGroupBox>(1000)->title().endsWith(" 40 / 4096"))
         << control<QGroupBox>(1000)->title().toStdString();
     EXPECT_NE(control<QGroupBox>(1000)->title(), before);
-    control<QComboBox>(1023)->setCurrentIndex(0);
-    EXPECT_EQ(control<QPushButton>(1043)->text(), "A");
+    tableRow(3).contentType->setCurrentIndex(0);
+    EXPECT_EQ(tableRow(3).fontButton->text(), "A");
 }
 
 TEST_F(FormTest, TheFontChooserDrivenToABoldFaceStores700)
 {
     ASSERT_TRUE(start());
-    QTest::mouseClick(control<QCheckBox>(1010), Qt::LeftButton);
+    QTest::mouseClick(tableRow(0).enable, Qt::LeftButton);
     bool sawChooser = false;
     whenModal([&](QWidget* modal) {
         auto* chooser = qobject_cast<FontChooser*>(modal);
@@ -100,14 +100,14 @@ TEST_F(FormTest, TheFontChooserDrivenToABoldFaceStores700)
         chooser->styleList()->setCurrentIndex(1);
         chooser->accept();
     });
-    QTest::mouseClick(control<QPushButton>(1040), Qt::LeftButton);
+    QTest::mouseClick(tableRow(0).fontButton, Qt::LeftButton);
     EXPECT_TRUE(sawChooser);
     EXPECT_EQ(view()->record().rows[0].fontFace, "DejaVu Sans");
     EXPECT_EQ(view()->record().rows[0].fontWeight, 700);
 
     // Cancel leaves face and weight alone.
     whenModal([](QWidget* modal) { modal->close(); });
-    QTest::mouseClick(control<QPushButton>(1040), Qt::LeftButton);
+    QTest::mouseClick(tableRow(0).fontButton, Qt::LeftButton);
     EXPECT_EQ(view()->record().rows[0].fontWeight, 700);
 }
 
@@ -115,8 +115,8 @@ TEST_F(FormTest, TheFontChooserOpensOnTheRowsFontAndOkWithoutAChangeKeepsIt)
 {
     QAccessible::installFactory(accessibleComboBoxFactory);  // as the program does at start
     ASSERT_TRUE(start());
-    QTest::mouseClick(control<QCheckBox>(1010), Qt::LeftButton);
-    control<QLineEdit>(1030)->setText("Hello");
+    QTest::mouseClick(tableRow(0).enable, Qt::LeftButton);
+    tableRow(0).content->setText("Hello");
     ASSERT_TRUE(doc()->save(path("font.zt4"), nullptr));
     const DotGrid before = view()->preview()->renderDots();
     struct Case {
@@ -146,7 +146,7 @@ TEST_F(FormTest, TheFontChooserOpensOnTheRowsFontAndOkWithoutAChangeKeepsIt)
             EXPECT_EQ(list->text(QAccessible::Value), shown);
             chooser->accept();
         });
-        QTest::mouseClick(control<QPushButton>(1040), Qt::LeftButton);
+        QTest::mouseClick(tableRow(0).fontButton, Qt::LeftButton);
         EXPECT_EQ(shown, c.shown);
         EXPECT_EQ(style, c.style);
         EXPECT_EQ(view()->record().rows[0].fontFace, c.face) << "OK without a change";
@@ -192,15 +192,15 @@ TEST_F(FormTest, ALoadedProjectShowsInTheFormAndThePreview)
     s.rows[2].overlay = 20;  // no such entry: the list shows no selection
     writeAll(path("p.zt4"), saveProject(s, LogoSettings()));
     ASSERT_TRUE(start(QByteArray(), {path("p.zt4")}));
-    EXPECT_TRUE(control<QCheckBox>(1011)->isChecked());
-    EXPECT_EQ(control<QComboBox>(1021)->currentIndex(), 1);
-    EXPECT_EQ(control<QLineEdit>(1031)->text(), s.rows[1].content);
-    EXPECT_EQ(control<QComboBox>(1051)->currentIndex(), 7);
-    EXPECT_EQ(control<QComboBox>(1061)->currentIndex(), 6);
-    EXPECT_EQ(control<QComboBox>(1071)->currentIndex(), 14);
-    EXPECT_TRUE(control<QCheckBox>(1081)->isChecked());
-    EXPECT_TRUE(control<QCheckBox>(1091)->isChecked());
-    EXPECT_EQ(control<QComboBox>(1072)->currentIndex(), -1);
+    EXPECT_TRUE(tableRow(1).enable->isChecked());
+    EXPECT_EQ(tableRow(1).contentType->currentIndex(), 1);
+    EXPECT_EQ(tableRow(1).content->text(), s.rows[1].content);
+    EXPECT_EQ(tableRow(1).speed->currentIndex(), 7);
+    EXPECT_EQ(tableRow(1).effect->currentIndex(), 6);
+    EXPECT_EQ(tableRow(1).overlay->currentIndex(), 14);
+    EXPECT_TRUE(tableRow(1).flag1->isChecked());
+    EXPECT_TRUE(tableRow(1).flag2->isChecked());
+    EXPECT_EQ(tableRow(2).overlay->currentIndex(), -1);
     EXPECT_EQ(view()->preview()->height(), 23);
     EXPECT_TRUE(frame()->action(kRotate270)->isChecked());
     EXPECT_TRUE(control<QGroupBox>(1000)->title().endsWith(" 8 / 5461"));
@@ -238,22 +238,22 @@ TEST_F(FormTest, TheModifiedFlagFollowsItsRules)
     EXPECT_EQ(view()->record().brightness, 3);
 
     // Clicking into a row's text box marks it; the port list does not.
-    QTest::mouseClick(control<QCheckBox>(1010), Qt::LeftButton);
-    control<QComboBox>(1050)->setFocus();  // somewhere else in the row
+    QTest::mouseClick(tableRow(0).enable, Qt::LeftButton);
+    tableRow(0).speed->setFocus();  // somewhere else in the row
     ASSERT_TRUE(doc()->save(path("saved.zt4"), nullptr));
     EXPECT_FALSE(doc()->isModified());
     control<QComboBox>(kPortList)->setCurrentIndex(0);
     EXPECT_FALSE(doc()->isModified());
-    QTest::mouseClick(control<QLineEdit>(1030), Qt::LeftButton);
+    QTest::mouseClick(tableRow(0).content, Qt::LeftButton);
     EXPECT_TRUE(doc()->isModified());
 
     // Only a real change is something to save: typing marks the title, typing it away again
     // takes the mark back, and closing asks nothing.
     EXPECT_FALSE(doc()->hasUnsavedChanges());
-    QTest::keyClicks(control<QLineEdit>(1030), "Hi");
+    QTest::keyClicks(tableRow(0).content, "Hi");
     EXPECT_TRUE(frame()->isWindowModified());
-    QTest::keyClick(control<QLineEdit>(1030), Qt::Key_Backspace);
-    QTest::keyClick(control<QLineEdit>(1030), Qt::Key_Backspace);
+    QTest::keyClick(tableRow(0).content, Qt::Key_Backspace);
+    QTest::keyClick(tableRow(0).content, Qt::Key_Backspace);
     EXPECT_FALSE(frame()->isWindowModified());
     bool prompted = false;
     whenModal(
@@ -368,7 +368,7 @@ TEST_F(FormTest, ClosingOrOpeningDuringATransferIsRefused)
     EXPECT_FALSE(opened);
     EXPECT_EQ(warnings.size(), 2);
     EXPECT_TRUE(warnings.value(0).contains("Stop")) << warnings.join('\n').toStdString();
-    EXPECT_EQ(control<QLineEdit>(1030)->text(), path("wide.bmp")) << "the project stayed";
+    EXPECT_EQ(tableRow(0).content->text(), path("wide.bmp")) << "the project stayed";
 }
 
 }  // namespace
@@ -396,7 +396,7 @@ TEST_F(FormTest, ExportFromTheWindowWritesCodeBinIntoTheChosenFolder)
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 
     // A logo overlay without a logo is refused before any folder is asked for.
-    control<QComboBox>(1070)->setCurrentIndex(13);
+    tableRow(0).overlay->setCurrentIndex(13);
     QTest::mouseClick(control<QPushButton>(kExportButton), Qt::LeftButton);
     ASSERT_EQ(warnings.size(), 1);
     EXPECT_TRUE(warnings[0].contains("logo")) << warnings[0].toStdString();
@@ -419,8 +419,8 @@ namespace {
 TEST_F(FormTest, NewStartsOverAfterTheSavePrompt)
 {
     ASSERT_TRUE(start());
-    QTest::mouseClick(control<QCheckBox>(1010), Qt::LeftButton);  // row 1 on
-    control<QLineEdit>(1030)->setText("Hello");
+    QTest::mouseClick(tableRow(0).enable, Qt::LeftButton);  // row 1 on
+    tableRow(0).content->setText("Hello");
     ASSERT_TRUE(doc()->save(path("kept.zt4"), nullptr));
     ASSERT_TRUE(frame()->openProject(path("kept.zt4")));
     const QByteArray kept = readAll(path("kept.zt4"));
@@ -441,7 +441,7 @@ TEST_F(FormTest, NewStartsOverAfterTheSavePrompt)
     answer(QMessageBox::Cancel);
     frame()->action(kFileNew)->trigger();
     settle();
-    EXPECT_TRUE(control<QCheckBox>(1010)->isChecked());
+    EXPECT_TRUE(tableRow(0).enable->isChecked());
     EXPECT_EQ(frame()->windowTitle(), "Lucebox v4.0.0.1 - kept.zt4[*]");
     EXPECT_TRUE(frame()->isWindowModified());
 
@@ -449,8 +449,8 @@ TEST_F(FormTest, NewStartsOverAfterTheSavePrompt)
     answer(QMessageBox::No);
     frame()->action(kFileNew)->trigger();
     settle();
-    EXPECT_FALSE(control<QCheckBox>(1010)->isChecked());
-    EXPECT_EQ(control<QLineEdit>(1030)->text(), "");
+    EXPECT_FALSE(tableRow(0).enable->isChecked());
+    EXPECT_EQ(tableRow(0).content->text(), "");
     EXPECT_EQ(frame()->windowTitle(), "Lucebox v4.0.0.1 - Untitled[*]");
     EXPECT_FALSE(doc()->isModified());
     EXPECT_EQ(readAll(path("kept.zt4")), kept);
@@ -484,7 +484,7 @@ TEST_F(FormTest, APictureThatCannotBeUsedIsSaidAtLoadAndWithEachTransferAndExpor
     EXPECT_EQ(frame()->statusBar()->currentMessage(), "Exported to " + path("out/code.bin") + ". " + said);
 
     // Only the picture left: nothing to send, and why.
-    QTest::mouseClick(control<QCheckBox>(1010), Qt::LeftButton);
+    QTest::mouseClick(tableRow(0).enable, Qt::LeftButton);
     QTest::mouseClick(control<QPushButton>(kDownloadButton), Qt::LeftButton);
     ASSERT_TRUE(waitForTransfer());
     ASSERT_EQ(warnings.size(), 1);
@@ -500,11 +500,11 @@ namespace {
 TEST_F(FormTest, ALargerWindowGivesTheTextsWidthThePreviewLargerDotsAndKeepsTheButtonsAtTheBottom)
 {
     ASSERT_TRUE(start());
-    const int textWidth = control<QLineEdit>(1030)->width();
+    const int textWidth = tableRow(0).content->width();
     EXPECT_EQ(view()->preview()->pitch(), 2);
     frame()->resize(frame()->width() + 600, frame()->height() + 400);
     settle();
-    EXPECT_GT(control<QLineEdit>(1030)->width(), textWidth + 400) << "the rows' text takes the width";
+    EXPECT_GT(tableRow(0).content->width(), textWidth + 400) << "the rows' text takes the width";
     const int pitch = view()->preview()->pitch();
     EXPECT_GT(pitch, 2) << "larger whole dots";
     EXPECT_GE(view()->preview()->width() / pitch, 350) << "as many columns in view as before";
@@ -523,8 +523,8 @@ namespace {
 TEST_F(FormTest, ANamedListsCurrentItemIsSelectedInItsListBeforeItOpens)
 {
     ASSERT_TRUE(start());
-    for (int id : {1050, 1020}) {  // a speed list, a type list
-        QComboBox* list = control<QComboBox>(id);
+    for (QComboBox* list : {tableRow(0).speed, tableRow(0).contentType}) {
+        const std::string id = list->objectName().toStdString();
         list->setCurrentIndex(1);
         // A screen reader finds the items as the list's one child, the current one selected.
         QAccessibleInterface* box = QAccessible::queryAccessibleInterface(list);

@@ -65,7 +65,7 @@ TEST_F(FrameTest, ThreeLanguagesWithTheSecondInForce)
     // beside a name of its own.
     EXPECT_EQ(frame()->action(57601)->text(), QString::fromUtf8("Ö&ffnen...\tStrg+O"));
     EXPECT_EQ(control<QPushButton>(kSendButton)->text(), "&Senden");
-    EXPECT_EQ(control<QComboBox>(1020)->itemText(1), "Bild");
+    EXPECT_EQ(tableRow(0).contentType->itemText(1), "Bild");
     EXPECT_EQ(control<QGroupBox>(1000)->title(), "Belegt 0 / 4096");
     EXPECT_EQ(frame()->statusBar()->currentMessage(), "Deutsch");
     EXPECT_EQ(IniFile(path("Settings.ini")).readInt("LANGUAGE", "LANGUAGE_INDEX", -1), 1);
@@ -137,13 +137,13 @@ TEST_F(FrameTest, ASwitchKeepsEverySelectionAndRelabelsTheLists)
     frame()->menu(2)->actions()[2]->trigger();
     settle();  // commands run on the next turn of the event loop
     for (int i = 0; i < kRowCount; ++i) {
-        EXPECT_EQ(control<QComboBox>(1020 + i)->currentIndex(), i % 2) << i;
-        EXPECT_EQ(control<QComboBox>(1060 + i)->currentIndex(), (i * 3) % 8) << i;
-        EXPECT_EQ(control<QComboBox>(1070 + i)->currentIndex(), (i * 5) % 16) << i;
-        EXPECT_EQ(control<QComboBox>(1050 + i)->currentIndex(), i) << i;
+        EXPECT_EQ(tableRow(i).contentType->currentIndex(), i % 2) << i;
+        EXPECT_EQ(tableRow(i).effect->currentIndex(), (i * 3) % 8) << i;
+        EXPECT_EQ(tableRow(i).overlay->currentIndex(), (i * 5) % 16) << i;
+        EXPECT_EQ(tableRow(i).speed->currentIndex(), i) << i;
     }
-    EXPECT_EQ(control<QComboBox>(1062)->itemText(6), QString::fromUtf8("雪花"));
-    EXPECT_EQ(control<QComboBox>(1020)->itemText(1), QString::fromUtf8("图形"));
+    EXPECT_EQ(tableRow(2).effect->itemText(6), QString::fromUtf8("雪花"));
+    EXPECT_EQ(tableRow(0).contentType->itemText(1), QString::fromUtf8("图形"));
     EXPECT_EQ(control<QPushButton>(kSendButton)->text(), QString::fromUtf8("发送(&S)"));
     EXPECT_EQ(IniFile(path("Settings.ini")).readInt("LANGUAGE", "LANGUAGE_INDEX", -1), 2);
     EXPECT_FALSE(doc()->isModified()) << "a language switch does not change the project";
@@ -193,7 +193,7 @@ TEST_F(FrameTest, ADroppedProjectOpensLikeOpen)
     EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(frame(), &drop);
-    EXPECT_EQ(control<QLineEdit>(1030)->text(), "dropped");
+    EXPECT_EQ(tableRow(0).content->text(), "dropped");
     EXPECT_EQ(frame()->windowTitle(), "Lucebox v4.0.0.1 - dropped.zt4[*]");
     EXPECT_EQ(frame()->recentFiles().value(0), QFileInfo(path("dropped.zt4")).absoluteFilePath());
 }
@@ -201,15 +201,15 @@ TEST_F(FrameTest, ADroppedProjectOpensLikeOpen)
 TEST_F(FrameTest, ControlsAreNamedForScreenReadersInTheLanguageInForce)
 {
     ASSERT_TRUE(start());
-    EXPECT_EQ(control<QLineEdit>(1032)->accessibleName(), "Text or picture, row 3");
-    EXPECT_EQ(control<QComboBox>(1075)->accessibleName(), "Overlay, row 6");
-    EXPECT_EQ(control<QPushButton>(1041)->accessibleName(), "Font for row 2");
-    control<QComboBox>(1021)->setCurrentIndex(1);
-    EXPECT_EQ(control<QPushButton>(1041)->accessibleName(), "Picture for row 2");
+    EXPECT_EQ(tableRow(2).content->accessibleName(), "Text or picture, row 3");
+    EXPECT_EQ(tableRow(5).overlay->accessibleName(), "Overlay, row 6");
+    EXPECT_EQ(tableRow(1).fontButton->accessibleName(), "Font for row 2");
+    tableRow(1).contentType->setCurrentIndex(1);
+    EXPECT_EQ(tableRow(1).fontButton->accessibleName(), "Picture for row 2");
     EXPECT_EQ(control<QPushButton>(kSendButton)->text(), "&Send");
     frame()->menu(2)->actions()[1]->trigger();
     settle();  // commands run on the next turn of the event loop
-    EXPECT_EQ(control<QLineEdit>(1032)->accessibleName(), QString::fromUtf8("文字或图片，第 3 行"));
+    EXPECT_EQ(tableRow(2).content->accessibleName(), QString::fromUtf8("文字或图片，第 3 行"));
 }
 
 TEST_F(FrameTest, AnInvalidLanguageListEndsStartUp)
