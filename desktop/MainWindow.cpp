@@ -34,39 +34,18 @@
 #include <QUrl>
 
 #include <climits>
+#include <optional>
 
 namespace {
 
-const char* const kTemplateMenuTitles[] = {"文件(&F)", "查看(&V)", "语言(&L)", "亮度(&B)",
-                                           "像素(&P)", "旋转(&R)", "帮助(&H)"};
-
-// A command's own words before a language is applied (the languages' commands are their names).
-QString templateText(int command)
-{
-    struct Text {
-        int command;
-        const char* text;
-    };
-    static const Text kTexts[] = {
-        {kFileNew, "新建(&N)\tCtrl+N"}, {kFileOpen, "打开(&O)...\tCtrl+O"}, {kFileSave, "保存(&S)\tCtrl+S"},
-        {kFileSaveAs, "另存为(&A)..."}, {kFileSchedule, "时间表(&D)..."},   {kRecentFileFirst, "最近文件"},
-        {kAppExit, "退出(&X)"},         {kViewToolBar, "工具栏(&T)"},       {kViewStatusBar, "状态栏(&S)"},
-        {kPixelHeight12, "1&2 像素"},   {kPixelHeight16, "1&6 像素"},       {kRotate0, "不旋转(&0)"},
-        {kRotate90, "旋转&90度"},       {kRotate180, "旋转&180度"},         {kRotate270, "旋转&270度"},
-        {kHelpManual, "用户手册(&U)"}};
-    if (command >= kBrightness1 && command <= kBrightness5)
-        return QStringLiteral("&%1").arg(command - kBrightness1 + 1) + QString::fromUtf8("级亮度");
-    for (const Text& t : kTexts)
-        if (t.command == command) return QString::fromUtf8(t.text);
-    return QString();
-}
-
-// The commands that are checked or not: the options, the bars, the languages.
-bool isCheckedCommand(int command)
-{
-    return (command >= kBrightness1 && command <= kRotate270) || command == kViewToolBar || command == kViewStatusBar ||
-           (command >= kLanguageFirst && command <= kLanguageLast);
-}
+// The menus' titles in the catalogue, left to right.
+const struct {
+    MainWindow::Menu menu;
+    const char* titleKey;
+} kMenus[] = {{MainWindow::Menu::File, "MENU1_TITLE"},        {MainWindow::Menu::View, "MENU2_TITLE"},
+              {MainWindow::Menu::Language, "MENU3_TITLE"},    {MainWindow::Menu::Brightness, "MENU4_TITLE"},
+              {MainWindow::Menu::PixelHeight, "MENU5_TITLE"}, {MainWindow::Menu::Rotation, "MENU6_TITLE"},
+              {MainWindow::Menu::Help, "MENU7_TITLE"}};
 
 // A path shortened to at most 30 characters for the File menu, keeping the file name.
 QString abbreviatePath(const QString& path)
@@ -77,8 +56,6 @@ QString abbreviatePath(const QString& path)
     if (name.size() + 4 <= kMax) return QStringLiteral(".../") + name;
     return name.left(kMax - 3) + QStringLiteral("...");
 }
-
-bool isRecentCommand(int command) { return command >= kRecentFileFirst && command <= kRecentFileLast; }
 
 // A menu text as a screen reader should say it: no access key, no shortcut, no ellipsis.
 QString spokenName(QString text)
@@ -131,27 +108,90 @@ void setCommandText(QAction* a, const QString& text)
 
 }  // namespace
 
-QAction* MainWindow::commandAction(int command, const QString& text)
+// One command of the menus and the toolbar. The File menu's recent files stand where the row
+// kRecentFileFirst stands (it has no handler of its own).
+struct MainWindow::Command {
+    int id;  // its number: the catalogue's "%d_TITLE" and "%d_INFO", the toolbar's icon
+    Menu menu;
+    const char* keys;  // the window's shortcut ("" none); the menu shows the catalogue's words for it
+    bool separatorBefore;
+    bool onToolBar;
+    void (*run)(MainWindow&);
+    bool (*checked)(const MainWindow&);  // set for a command that is checked or not
+    bool (*enabled)(const MainWindow&);  // unset: always
+};
+
+const std::vector<MainWindow::Command>& MainWindow::commands()
 {
-    if (QAction* made = m_actions.value(command)) return made;
+    using W = MainWindow;
+    using R = const MainWindow&;
+    static constexpr auto brightness = [](R w, int level) { return w.m_view->record().brightness == level; };
+    static constexpr auto height = [](R w, int h) { return w.m_view->record().pixelHeight == h; };
+    static constexpr auto rotation = [](R w, int degrees) { return w.m_view->record().rotation == degrees; };
+    // The pixel height in force is checked and greyed.
+    static const std::vector<Command> kCommands = {
+        {kFileNew, Menu::File, "Ctrl+N", false, false, [](W& w) { w.onFileNew(); }, nullptr, nullptr},
+        {kFileOpen, Menu::File, "Ctrl+O", false, true, [](W& w) { w.onFileOpen(); }, nullptr, nullptr},
+        {kFileSave, Menu::File, "Ctrl+S", false, true, [](W& w) { w.onFileSave(); }, nullptr, nullptr},
+        {kFileSaveAs, Menu::File, "", false, true, [](W& w) { w.onFileSaveAs(); }, nullptr, nullptr},
+        {kFileSchedule, Menu::File, "", false, false, [](W& w) { w.onSchedule(); }, nullptr, nullptr},
+        {kRecentFileFirst, Menu::File, "", true, false, nullptr, nullptr, nullptr},
+        {kAppExit, Menu::File, "", true, false, [](W& w) { w.close(); }, nullptr, nullptr},
+        {kViewToolBar, Menu::View, "", false, false, [](W& w) { w.toggleToolBar(); },
+         [](R w) { return w.m_toolBar && w.m_toolBar->isVisible(); }, nullptr},
+        {kViewStatusBar, Menu::View, "", false, false, [](W& w) { w.toggleStatusBar(); },
+         [](R w) { return w.statusBar()->isVisible(); }, nullptr},
+        {kBrightness1, Menu::Brightness, "", false, false, [](W& w) { w.m_view->chooseBrightness(1); },
+         [](R w) { return brightness(w, 1); }, nullptr},
+        {kBrightness1 + 1, Menu::Brightness, "", false, false, [](W& w) { w.m_view->chooseBrightness(2); },
+         [](R w) { return brightness(w, 2); }, nullptr},
+        {kBrightness1 + 2, Menu::Brightness, "", false, false, [](W& w) { w.m_view->chooseBrightness(3); },
+         [](R w) { return brightness(w, 3); }, nullptr},
+        {kBrightness1 + 3, Menu::Brightness, "", false, false, [](W& w) { w.m_view->chooseBrightness(4); },
+         [](R w) { return brightness(w, 4); }, nullptr},
+        {kBrightness5, Menu::Brightness, "", false, false, [](W& w) { w.m_view->chooseBrightness(5); },
+         [](R w) { return brightness(w, 5); }, nullptr},
+        {kPixelHeight12, Menu::PixelHeight, "", false, false, [](W& w) { w.m_view->choosePixelHeight(12); },
+         [](R w) { return height(w, 12); }, [](R w) { return !height(w, 12); }},
+        {kPixelHeight16, Menu::PixelHeight, "", false, false, [](W& w) { w.m_view->choosePixelHeight(16); },
+         [](R w) { return height(w, 16); }, [](R w) { return !height(w, 16); }},
+        {kRotate0, Menu::Rotation, "", false, true, [](W& w) { w.m_view->chooseRotation(0); },
+         [](R w) { return rotation(w, 0); }, nullptr},
+        {kRotate90, Menu::Rotation, "", false, true, [](W& w) { w.m_view->chooseRotation(90); },
+         [](R w) { return rotation(w, 90); }, nullptr},
+        {kRotate180, Menu::Rotation, "", false, true, [](W& w) { w.m_view->chooseRotation(180); },
+         [](R w) { return rotation(w, 180); }, nullptr},
+        {kRotate270, Menu::Rotation, "", false, true, [](W& w) { w.m_view->chooseRotation(270); },
+         [](R w) { return rotation(w, 270); }, nullptr},
+        {kHelpManual, Menu::Help, "", false, true,
+         [](W& w) {
+             if (w.showManual) w.showManual();
+         },
+         nullptr, nullptr},
+    };
+    return kCommands;
+}
+
+QAction* MainWindow::commandAction(const Command& command)
+{
+    if (QAction* made = m_actions.value(command.id)) return made;
     auto* a = new QAction(this);
-    setCommandText(a, text);
-    a->setCheckable(isCheckedCommand(command));
-    a->setProperty("commandId", command);
-    a->setObjectName(QStringLiteral("cmd%1").arg(command));
-    m_actions.insert(command, a);
+    setCommandText(a, lookupText(m_language, QStringLiteral("%1_TITLE").arg(command.id)));
+    a->setCheckable(command.checked != nullptr);
+    a->setProperty("commandId", command.id);
+    a->setObjectName(QStringLiteral("cmd%1").arg(command.id));
+    m_actions.insert(command.id, a);
     // Queued: a command that opens a window (a prompt, a file chooser) runs after the caller has
     // its answer, so an assistive technology pressing the item is not left waiting for the window.
     connect(
-        a, &QAction::triggered, this, [this, command] { onCommand(command); }, Qt::QueuedConnection);
-    connect(a, &QAction::hovered, this, [this, command] { statusBar()->showMessage(commandPrompt(command)); });
-    return a;
-}
-
-QAction* MainWindow::addCommand(QMenu* menu, int command, const QString& text)
-{
-    QAction* a = commandAction(command, text.isNull() ? templateText(command) : text);
-    menu->addAction(a);
+        a, &QAction::triggered, this,
+        [this, run = command.run] {
+            run(*this);
+            updateCommandStates();
+        },
+        Qt::QueuedConnection);
+    const int id = command.id;
+    connect(a, &QAction::hovered, this, [this, id] { statusBar()->showMessage(commandPrompt(id)); });
     return a;
 }
 
@@ -161,17 +201,17 @@ QAction* MainWindow::action(int command)
     return m_actions.value(command);
 }
 
-QMenu* MainWindow::menu(int position)
+QMenu* MainWindow::menu(Menu which)
 {
     ensureMenus();
-    return m_menus.value(position);
+    return m_menus.value(which);
 }
 
 void MainWindow::buildMenuBar()
 {
     // The titles alone: a title pressed before the menus are made has its menu made and opened.
-    for (int pos = 0; pos < int(std::size(kTemplateMenuTitles)); ++pos) {
-        QAction* title = menuBar()->addAction(QString::fromUtf8(kTemplateMenuTitles[pos]));
+    for (int pos = 0; pos < int(std::size(kMenus)); ++pos) {
+        QAction* title = menuBar()->addAction(lookupText(m_language, QLatin1String(kMenus[pos].titleKey)));
         m_menuTitles.append(title);
         connect(title, &QAction::triggered, this, [this, pos] {
             QTimer::singleShot(0, this, [this, pos] {
@@ -180,12 +220,15 @@ void MainWindow::buildMenuBar()
             });
         });
     }
-    auto* startNew = new QShortcut(QKeySequence(QStringLiteral("Ctrl+N")), this);
-    connect(startNew, &QShortcut::activated, this, [this] { onCommand(kFileNew); });
-    auto* open = new QShortcut(QKeySequence(QStringLiteral("Ctrl+O")), this);
-    connect(open, &QShortcut::activated, this, [this] { onCommand(kFileOpen); });
-    auto* save = new QShortcut(QKeySequence(QStringLiteral("Ctrl+S")), this);
-    connect(save, &QShortcut::activated, this, [this] { onCommand(kFileSave); });
+    // The commands' keys work from the start, before the menus are made.
+    for (const Command& c : commands()) {
+        if (!*c.keys) continue;
+        auto* shortcut = new QShortcut(QKeySequence(QLatin1String(c.keys)), this);
+        connect(shortcut, &QShortcut::activated, this, [this, run = c.run] {
+            run(*this);
+            updateCommandStates();
+        });
+    }
 }
 
 void MainWindow::ensureMenus()
@@ -198,32 +241,40 @@ void MainWindow::ensureMenus()
         menuBar()->removeAction(placeholder);
         placeholder->deleteLater();  // it may be the one being pressed
         m_menuTitles[pos] = m->menuAction();
-        m_menus.append(m);
+        m_menus.insert(kMenus[pos].menu, m);
         connect(m, &QMenu::aboutToShow, this, &MainWindow::updateCommandStates);
         // When a menu closes, the status bar returns to its idle prompt.
         connect(m, &QMenu::aboutToHide, this, [this] { statusBar()->showMessage(commandPrompt(kIdlePrompt)); });
     }
-    QMenu* file = m_menus[0];
-    for (int command : {kFileNew, kFileOpen, kFileSave, kFileSaveAs, kFileSchedule}) addCommand(file, command);
-    file->addSeparator();
-    m_recentPlaceholder = addCommand(file, kRecentFileFirst);
-    m_recentPlaceholder->setEnabled(false);
-    m_recentSeparator = file->addSeparator();
-    addCommand(file, kAppExit);
-    addCommand(m_menus[1], kViewToolBar);
-    addCommand(m_menus[1], kViewStatusBar);
+    for (const Command& c : commands()) {
+        QMenu* m = m_menus.value(c.menu);
+        if (c.separatorBefore) m->addSeparator();
+        if (c.id == kRecentFileFirst) {
+            // The recent files go between this place and the next separator.
+            m_recentPlaceholder = new QAction(messageText(m_language, UserMessage(MessageKey::RecentFiles)), m);
+            m_recentPlaceholder->setEnabled(false);
+            m->addAction(m_recentPlaceholder);
+            continue;
+        }
+        m->addAction(commandAction(c));
+        if (c.id == kAppExit) m_recentSeparator = m->actions().value(m->actions().size() - 2);
+    }
     auto* group = new QActionGroup(this);
+    QMenu* languages = m_menus.value(Menu::Language);
     for (int p = 0; p < m_languageNames.size(); ++p) {
-        QAction* a = addCommand(m_menus[2], kLanguageFirst + p, m_languageNames[p]);
+        auto* a = new QAction(m_languageNames[p], this);
+        const int command = kLanguageFirst + p;
+        a->setCheckable(true);
+        a->setProperty("commandId", command);
+        a->setObjectName(QStringLiteral("cmd%1").arg(command));
+        m_actions.insert(command, a);
+        connect(
+            a, &QAction::triggered, this, [this, command] { onLanguage(command); }, Qt::QueuedConnection);
+        connect(a, &QAction::hovered, this, [this, command] { statusBar()->showMessage(commandPrompt(command)); });
         group->addAction(a);
+        languages->addAction(a);
         m_languageActions.append(a);
     }
-    for (int command = kBrightness1; command <= kBrightness5; ++command) addCommand(m_menus[3], command);
-    addCommand(m_menus[4], kPixelHeight12);
-    addCommand(m_menus[4], kPixelHeight16);
-    for (int command = kRotate0; command <= kRotate270; ++command) addCommand(m_menus[5], command);
-    addCommand(m_menus[6], kHelpManual);
-    relabelMenus();
     rebuildRecentMenu();
     updateCommandStates();
 }
@@ -236,19 +287,18 @@ void MainWindow::buildToolBar()
     m_toolBar->setIconSize(QSize(16, 15));
     // The toolbar's own show/hide switch is the View menu's command.
     m_toolBar->toggleViewAction()->setVisible(false);
-    // The toolbar's commands are made here (the menus take the same ones when they are made).
-    const int buttons[] = {kFileOpen, kFileSave,  kFileSaveAs, 0, kRotate0,
-                           kRotate90, kRotate180, kRotate270,  0, kHelpManual};
-    for (int command : buttons) {
-        if (command == 0) {
-            m_toolBar->addSeparator();
-            continue;
-        }
-        QAction* a = commandAction(command, templateText(command));
+    // The toolbar's commands are made here (the menus take the same ones when they are made); a
+    // separator between the commands of different menus.
+    std::optional<Menu> last;
+    for (const Command& c : commands()) {
+        if (!c.onToolBar) continue;
+        if (last && *last != c.menu) m_toolBar->addSeparator();
+        last = c.menu;
+        QAction* a = commandAction(c);
         m_toolBar->addAction(a);
         // Tooltips are looked up when asked for, in the language in force.
         if (QWidget* button = m_toolBar->widgetForAction(a)) {
-            button->setProperty("commandId", command);
+            button->setProperty("commandId", c.id);
             button->installEventFilter(this);
         }
     }
@@ -284,6 +334,8 @@ bool MainWindow::onCreate(QString* why)
     // The language list is checked before anything else is made: a start-up that fails leaves
     // no window behind and writes nothing.
     if (!readLanguages(why)) return false;
+    // Everything is made in the stored language's words from the start.
+    m_language = m_languageNames.value(m_languageIndex);
     buildMenuBar();
     // The form is made in the stored language (applied to the rest of the window below).
     m_view = new MessageForm(m_doc, m_settings, m_languageNames.value(m_languageIndex), this);
@@ -374,13 +426,11 @@ void MainWindow::onLanguage(int command, bool remember)
 void MainWindow::relabelMenus()
 {
     for (int pos = 0; pos < m_menuTitles.size(); ++pos)
-        m_menuTitles[pos]->setText(lookupText(m_language, QStringLiteral("MENU%1_TITLE").arg(pos + 1)));
+        m_menuTitles[pos]->setText(lookupText(m_language, QLatin1String(kMenus[pos].titleKey)));
     // Every command made so far; the languages keep their own names.
-    for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it) {
-        const int id = it.key();
-        if (!it.value() || isRecentCommand(id) || (id >= kLanguageFirst && id <= kLanguageLast)) continue;
-        setCommandText(it.value(), lookupText(m_language, QStringLiteral("%1_TITLE").arg(id)));
-    }
+    for (const Command& c : commands())
+        if (QAction* a = m_actions.value(c.id))
+            setCommandText(a, lookupText(m_language, QStringLiteral("%1_TITLE").arg(c.id)));
     // The recent-file placeholder speaks the language too.
     if (m_recentPlaceholder)
         m_recentPlaceholder->setText(messageText(m_language, UserMessage(MessageKey::RecentFiles)));
@@ -449,15 +499,13 @@ void MainWindow::updateCommandStates()
 {
     if (!m_view) return;
     // The commands made so far (the menus' others are set when the menus are made).
-    for (int id = kBrightness1; id <= kRotate270; ++id) {
-        QAction* a = m_actions.value(id);
+    for (const Command& c : commands()) {
+        QAction* a = m_actions.value(c.id);
         if (!a) continue;
-        a->setChecked(m_view->isCommandChecked(id));
-        a->setEnabled(m_view->isCommandEnabled(id));
+        if (c.checked) a->setChecked(c.checked(*this));
+        if (c.enabled) a->setEnabled(c.enabled(*this));
     }
     for (int p = 0; p < m_languageActions.size(); ++p) m_languageActions[p]->setChecked(p == m_languageIndex);
-    if (QAction* a = m_actions.value(kViewToolBar)) a->setChecked(m_toolBar && m_toolBar->isVisible());
-    if (QAction* a = m_actions.value(kViewStatusBar)) a->setChecked(statusBar()->isVisible());
 }
 
 void MainWindow::setRecentFiles(const QStringList& files)
@@ -476,7 +524,7 @@ void MainWindow::rememberFile(const QString& path)
 
 void MainWindow::rebuildRecentMenu()
 {
-    QMenu* file = m_menus.value(0);
+    QMenu* file = m_menus.value(Menu::File);
     if (!file) return;
     for (QAction* a : m_recentActions) delete a;
     m_recentActions.clear();
@@ -486,7 +534,7 @@ void MainWindow::rebuildRecentMenu()
         a->setProperty("commandId", kRecentFileFirst + k);
         const int command = kRecentFileFirst + k;
         connect(
-            a, &QAction::triggered, this, [this, command] { onCommand(command); }, Qt::QueuedConnection);
+            a, &QAction::triggered, this, [this, k] { openRecent(k); }, Qt::QueuedConnection);
         connect(a, &QAction::hovered, this, [this, command] { statusBar()->showMessage(commandPrompt(command)); });
         file->insertAction(m_recentSeparator, a);
         m_recentActions.append(a);
@@ -511,40 +559,19 @@ void MainWindow::onSettingNotStored(const UserMessage& why)
     statusBar()->showMessage(text.section(u'\n', 0, 0));
 }
 
-void MainWindow::onCommand(int command)
+void MainWindow::openRecent(int k)
 {
-    if (command >= kLanguageFirst && command <= kLanguageLast) {
-        onLanguage(command);
-    } else if (command >= kBrightness1 && command <= kRotate270) {
-        m_view->onOptionCommand(command);
-        updateCommandStates();
-    } else if (isRecentCommand(command)) {
-        const int k = command - kRecentFileFirst;
-        if (k < m_recent.size() && !refuseWhileBusy() && saveModified()) {
-            const QString path = m_recent[k];
-            if (!openProject(path)) {
-                m_recent.removeAll(path);
-                rebuildRecentMenu();
-            }
-        }
-    } else {
-        switch (command) {
-        case kFileNew: onFileNew(); break;
-        case kFileOpen: onFileOpen(); break;
-        case kFileSave: onFileSave(); break;
-        case kFileSaveAs: onFileSaveAs(); break;
-        case kFileSchedule: onSchedule(); break;
-        case kAppExit: close(); break;
-        case kViewToolBar: m_toolBar->setVisible(!m_toolBar->isVisible()); break;
-        case kViewStatusBar: statusBar()->setVisible(!statusBar()->isVisible()); break;
-        case kHelpManual:
-            if (showManual) showManual();
-            break;
-        default: break;
-        }
-        updateCommandStates();
+    if (k >= m_recent.size() || refuseWhileBusy() || !saveModified()) return;
+    const QString path = m_recent[k];
+    if (!openProject(path)) {
+        m_recent.removeAll(path);
+        rebuildRecentMenu();
     }
 }
+
+void MainWindow::toggleToolBar() { m_toolBar->setVisible(!m_toolBar->isVisible()); }
+
+void MainWindow::toggleStatusBar() { statusBar()->setVisible(!statusBar()->isVisible()); }
 
 void MainWindow::onSchedule()
 {

@@ -1,6 +1,8 @@
 #pragma once
-// MainWindow: the program's one window. Menu bar (seven menus by position), toolbar, a status
-// bar with one message pane, the form view as its client. Its own work is the interface
+// MainWindow: the program's one window. Menu bar (seven menus), toolbar, a status bar with one
+// message pane, the form view as its client. The menus' and the toolbar's commands come from one
+// table (MainWindow.cpp): a command's number (its catalogue key), menu, keys, toolbar place and
+// handler; adding a command is adding its row. Its own work is the interface
 // language: the Language menu built from Settings.ini, the stored language the window and its
 // form are made in, and every later choice applied to menus, prompts, the form and Qt's own
 // dialogs. The window can be resized and maximised; the form stretches with it.
@@ -17,6 +19,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 class ProjectDocument;
 class MessageForm;
@@ -28,6 +31,9 @@ class QTranslator;
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
+    // The menus, left to right.
+    enum class Menu { File, View, Language, Brightness, PixelHeight, Rotation, Help };
+
     MainWindow(ProjectDocument* document, SettingsStore& settings);
     ~MainWindow() override;
 
@@ -44,9 +50,9 @@ public:
     QString commandPrompt(int command) const;
 
     MessageForm* view() const { return m_view; }
-    // A command's action and a menu by position (the menus are made first when they are not yet).
+    // A command's action and a menu (the menus are made first when they are not yet).
     QAction* action(int command);
-    QMenu* menu(int position);
+    QMenu* menu(Menu which);
     QToolBar* toolBar() const { return m_toolBar; }
     const QString& languageSection() const { return m_language; }
 
@@ -69,12 +75,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct Command;
+    static const std::vector<Command>& commands();
+
     void applyStoredLanguage();
     bool readLanguages(QString* why);
-    QAction* commandAction(int command, const QString& text);
-    // Adds the command to the menu (made first when it is not yet); its text is the template's
-    // unless one is given.
-    QAction* addCommand(QMenu* menu, int command, const QString& text = QString());
+    QAction* commandAction(const Command& command);
     void buildMenuBar();
     void ensureMenus();
     void relabelMenus();
@@ -92,7 +98,9 @@ private:
     void warnInForm(const UserMessage& message);
     void applyQtTranslations();
     void onSettingNotStored(const UserMessage& why);
-    void onCommand(int command);
+    void openRecent(int k);
+    void toggleToolBar();
+    void toggleStatusBar();
     void onFileOpen();
     bool onFileSave();
     bool onFileSaveAs();
@@ -104,7 +112,7 @@ private:
     SettingsStore& m_settings;
     MessageForm* m_view = nullptr;
     QList<QAction*> m_menuTitles;  // the menu bar's seven titles (each its menu's once made)
-    QList<QMenu*> m_menus;         // empty until the menus are made
+    QHash<Menu, QMenu*> m_menus;   // empty until the menus are made
     QToolBar* m_toolBar = nullptr;
     QStringList m_languageNames;  // the Language menu's entries, the language sections
     QList<QAction*> m_languageActions;

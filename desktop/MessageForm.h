@@ -67,10 +67,11 @@ public:
     // Whether the project shown was drawn ahead.
     bool shownAsDrawnAhead() const { return m_shownAsDrawnAhead; }
 
-    // The display option commands, their check and enable states (menu and toolbar).
-    void onOptionCommand(int id);
-    bool isCommandChecked(int id) const;
-    bool isCommandEnabled(int id) const;
+    // The display options as the menus and the toolbar choose them: each marks the project
+    // modified, also when it changes nothing.
+    void chooseBrightness(int level);  // 1 to 5
+    void choosePixelHeight(int h);     // 12 or 16
+    void chooseRotation(int degrees);  // 0, 90, 180 or 270
     // Apply a pixel height or rotation; only a change takes effect, unless forced (as the
     // initial update forces both, also when they are unchanged).
     void applyPixelHeight(int h, bool force = false);

@@ -17,31 +17,22 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-void MessageForm::onOptionCommand(int id)
+void MessageForm::chooseBrightness(int level)
 {
-    if (id >= kBrightness1 && id <= kBrightness5) record().brightness = id - kBrightness1 + 1;
-    else if (id == kPixelHeight12) applyPixelHeight(12);
-    else if (id == kPixelHeight16) applyPixelHeight(16);
-    else if (id >= kRotate0 && id <= kRotate270) applyRotation((id - kRotate0) * 90);
-    else return;
-    // Every option command marks the project, also when it changes nothing.
+    record().brightness = level;
     m_doc->setModified(true);
 }
 
-bool MessageForm::isCommandChecked(int id) const
+void MessageForm::choosePixelHeight(int h)
 {
-    if (id >= kBrightness1 && id <= kBrightness5) return record().brightness == id - kBrightness1 + 1;
-    if (id == kPixelHeight12) return record().pixelHeight == 12;
-    if (id == kPixelHeight16) return record().pixelHeight == 16;
-    if (id >= kRotate0 && id <= kRotate270) return record().rotation == (id - kRotate0) * 90;
-    return false;
+    applyPixelHeight(h);
+    m_doc->setModified(true);
 }
 
-bool MessageForm::isCommandEnabled(int id) const
+void MessageForm::chooseRotation(int degrees)
 {
-    // The pixel height in force is checked and greyed; everything else stays available.
-    if (id == kPixelHeight12 || id == kPixelHeight16) return !isCommandChecked(id);
-    return true;
+    applyRotation(degrees);
+    m_doc->setModified(true);
 }
 
 void MessageForm::applyPixelHeight(int h, bool force)

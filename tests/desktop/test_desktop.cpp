@@ -636,7 +636,7 @@ TEST_F(DesktopTest, EveryListShowsItsLongestEntryInEachLanguage)
     ASSERT_TRUE(start(shippedWith("LANGUAGE_INDEX=0", "LANGUAGE_INDEX=1")));
     settle();
     ExpectListsShowTheirLongestEntry("started in Chinese");
-    QMenu* languages = frame()->menu(2);
+    QMenu* languages = frame()->menu(MainWindow::Menu::Language);
     languages->actions()[0]->trigger();
     settle();
     ExpectListsShowTheirLongestEntry("switched to English");

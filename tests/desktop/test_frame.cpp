@@ -55,12 +55,12 @@ const QByteArray kThreeLanguages =
 TEST_F(FrameTest, ThreeLanguagesWithTheSecondInForce)
 {
     ASSERT_TRUE(start(kThreeLanguages));
-    QMenu* languages = frame()->menu(2);
+    QMenu* languages = frame()->menu(MainWindow::Menu::Language);
     ASSERT_EQ(languages->actions().size(), 3);
     EXPECT_EQ(languages->actions()[1]->text(), "Deutsch");
     EXPECT_FALSE(languages->actions()[0]->isChecked());
     EXPECT_TRUE(languages->actions()[1]->isChecked());
-    EXPECT_EQ(frame()->menu(0)->title(), "&Datei");
+    EXPECT_EQ(frame()->menu(MainWindow::Menu::File)->title(), "&Datei");
     // Keys Qt cannot read stay in the text; keys it reads become the item's shortcut, shown
     // beside a name of its own.
     EXPECT_EQ(frame()->action(57601)->text(), QString::fromUtf8("Ö&ffnen...\tStrg+O"));
@@ -72,7 +72,7 @@ TEST_F(FrameTest, ThreeLanguagesWithTheSecondInForce)
     // A key the section lacks leaves its caption blank.
     EXPECT_EQ(control<QPushButton>(kDownloadButton)->text(), QString());
 
-    frame()->menu(2)->actions()[0]->trigger();
+    frame()->menu(MainWindow::Menu::Language)->actions()[0]->trigger();
     settle();
     EXPECT_EQ(frame()->action(57601)->text(), "&Open...");
     EXPECT_EQ(frame()->action(57601)->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
@@ -116,7 +116,7 @@ TEST_F(FrameTest, ChoosingTheCheckedLanguageWritesNothing)
 {
     ASSERT_TRUE(start(kThreeLanguages));
     writeAll(path("Settings.ini"), kThreeLanguages);  // as it was before start-up wrote the index
-    frame()->menu(2)->actions()[1]->trigger();
+    frame()->menu(MainWindow::Menu::Language)->actions()[1]->trigger();
     settle();  // commands run on the next turn of the event loop
     EXPECT_EQ(readAll(path("Settings.ini")), kThreeLanguages);
 }
@@ -134,7 +134,7 @@ TEST_F(FrameTest, ASwitchKeepsEverySelectionAndRelabelsTheLists)
     }
     writeAll(path("p.zt4"), saveProject(s, LogoSettings()));
     ASSERT_TRUE(frame()->openProject(path("p.zt4")));
-    frame()->menu(2)->actions()[2]->trigger();
+    frame()->menu(MainWindow::Menu::Language)->actions()[2]->trigger();
     settle();  // commands run on the next turn of the event loop
     for (int i = 0; i < kRowCount; ++i) {
         EXPECT_EQ(tableRow(i).contentType->currentIndex(), i % 2) << i;
@@ -154,7 +154,7 @@ TEST_F(FrameTest, PromptsOfAToolbarButtonAndOfALanguage)
     ASSERT_TRUE(start(kThreeLanguages));
     EXPECT_EQ(frame()->commandPrompt(57601), QString::fromUtf8("Ein Projekt öffnen"));
     EXPECT_EQ(frame()->commandPrompt(32772), QString::fromUtf8("Die Oberfläche auf Deutsch"));
-    frame()->menu(2)->actions()[0]->trigger();
+    frame()->menu(MainWindow::Menu::Language)->actions()[0]->trigger();
     settle();  // commands run on the next turn of the event loop
     EXPECT_EQ(frame()->commandPrompt(57601), "Open a project");
     EXPECT_EQ(frame()->commandPrompt(32773), QString::fromUtf8("中文界面")) << "whatever language is in force";
@@ -207,7 +207,7 @@ TEST_F(FrameTest, ControlsAreNamedForScreenReadersInTheLanguageInForce)
     tableRow(1).contentType->setCurrentIndex(1);
     EXPECT_EQ(tableRow(1).fontButton->accessibleName(), "Picture for row 2");
     EXPECT_EQ(control<QPushButton>(kSendButton)->text(), "&Send");
-    frame()->menu(2)->actions()[1]->trigger();
+    frame()->menu(MainWindow::Menu::Language)->actions()[1]->trigger();
     settle();  // commands run on the next turn of the event loop
     EXPECT_EQ(tableRow(2).content->accessibleName(), QString::fromUtf8("文字或图片，第 3 行"));
 }
@@ -254,8 +254,8 @@ TEST_F(FrameTest, MoreThan129LanguagesShowTheFirst129)
     for (int p = 1; p <= 140; ++p)
         list += "LANGUAGE_NAME" + QByteArray::number(p) + "=L" + QByteArray::number(p) + "\n";
     ASSERT_TRUE(start(list));
-    EXPECT_EQ(frame()->menu(2)->actions().size(), 129);
-    EXPECT_TRUE(frame()->menu(2)->actions().last()->isChecked());
+    EXPECT_EQ(frame()->menu(MainWindow::Menu::Language)->actions().size(), 129);
+    EXPECT_TRUE(frame()->menu(MainWindow::Menu::Language)->actions().last()->isChecked());
 }
 
 TEST_F(FrameTest, TheMostRecentProjectIsReopenedWhenItExists)
