@@ -9,6 +9,7 @@
 #include "desktop/NamedComboBox.h"
 #include "desktop/ProgramStyle.h"
 #include "desktop/ReportWhenShown.h"
+#include "desktop/StartUp.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -23,7 +24,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -97,58 +100,105 @@ int main(int argc, char** argv)
                    stderr);
         return 1;
     }
-    // Before any other thread runs: the window's widgets fill the heap on huge pages.
-    placeHeapOnHugePages();
-    // Fontconfig reads its whole configuration before the first font is found, and the window
-    // needs the settings file read (and its faces in memory): all done on the other core while
-    // the application object is made. The usual file's path is worked out here, before that
-    // object exists (the other thread must not ask it for the program's folder while it is being
-    // made).
+    // The steps of the start, in the order their needs set.
     const QString guessed = settingsFileGuess(argc, argv);
-    std::jthread early([settingsFile = guessed.isEmpty() ? settingsPath() : guessed] {
-        FcInit();
-        prefetchInterfaceFaces();
-        IniFile(settingsFile).load();
-    });
-    installQuietQtMessages();
-    // A file that outgrows a size limit is a failed write to report, not a reason to die.
-    std::signal(SIGXFSZ, SIG_IGN);
-    // The menu bar is the window's own, as the form's layout has it: no probe for a desktop's
-    // global menu over D-Bus (several milliseconds of every start).
-    QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
-    QApplication app(argc, argv);
-    // The accessibility bridge connects to the session bus now, before the window is built. Where
-    // no session bus runs, that connection starts a helper process with a fork, after which every
-    // page the process already had faults once more when next written (and a huge page written
-    // while the helper lives is broken into small ones). Forked now, most of the window's pages
-    // are made after it; the threads of the window's start begin after it too.
-    QAccessible::isActive();
-    QApplication::setStyle(new ProgramStyle);
-    installAccessibleComboBoxes();
-    QApplication::setOrganizationName(QStringLiteral("Torvanix"));
-    QApplication::setApplicationName(QStringLiteral("Lucebox 4.0"));
-    // The desktop entry the window belongs to (its icon and name under Wayland).
-    QGuiApplication::setDesktopFileName(QStringLiteral("lucebox"));
-
+    std::jthread early;
+    std::optional<QApplication> app;
     QCommandLineParser parser;
-    const QCommandLineOption settings(QStringLiteral("settings"), QString(), QStringLiteral("FILE"));
-    parser.addOption(settings);
-    parser.addPositionalArgument(QStringLiteral("PROJECT.zt4"), QString());
-    if (!parser.parse(app.arguments()) || parser.positionalArguments().size() > 1) {
-        if (!parser.errorText().isEmpty()) std::fprintf(stderr, "lucebox: %s\n", qPrintable(parser.errorText()));
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
-    if (parser.isSet(settings)) setSettingsPathOverride(parser.value(settings));
-
-    early.join();
-    // The faces this user's projects draw in were fitted to the cell by an earlier start.
-    enableFittingStore(QStringLiteral("lucebox"));
-    DesktopApp lucebox;
-    if (!lucebox.initInstance(parser.positionalArguments())) return 1;
+    std::optional<DesktopApp> lucebox;
     ReportWhenShown reportWhenShown;
-    if (qEnvironmentVariableIsSet("LUCEBOX_REPORT_SHOWN")) app.installEventFilter(&reportWhenShown);
-    const int status = app.exec();
+    const std::vector<StartStep> steps = {
+        // The window's widgets fill the heap on huge pages; the heap is placed before any other
+        // thread allocates.
+        {"heap on huge pages", StartStep::OneThread, 0,
+         [] {
+             placeHeapOnHugePages();
+             return 0;
+         }},
+        // Fontconfig reads its whole configuration before the first font is found, and the window
+        // needs the settings file read (and its faces in memory): all done on the other core while
+        // the application object is made. The usual file's path is worked out here, before that
+        // object exists (the other thread must not ask it for the program's folder while it is
+        // being made).
+        {"early reading", 0, 0,
+         [&] {
+             early = std::jthread([settingsFile = guessed.isEmpty() ? settingsPath() : guessed] {
+                 FcInit();
+                 prefetchInterfaceFaces();
+                 IniFile(settingsFile).load();
+             });
+             return 0;
+         }},
+        {"application", 0, StartStep::Application,
+         [&] {
+             installQuietQtMessages();
+             // A file that outgrows a size limit is a failed write to report, not a reason to die.
+             std::signal(SIGXFSZ, SIG_IGN);
+             // The menu bar is the window's own, as the form's layout has it: no probe for a
+             // desktop's global menu over D-Bus (several milliseconds of every start).
+             QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
+             app.emplace(argc, argv);
+             return 0;
+         }},
+        // The accessibility bridge connects to the session bus before the window is built. Where
+        // no session bus runs, that connection starts a helper process with a fork, after which
+        // every page the process already had faults once more when next written (and a huge page
+        // written while the helper lives is broken into small ones). Forked now, most of the
+        // window's pages are made after it; the threads of the window's start begin after it too.
+        {"accessibility bridge", StartStep::Application, StartStep::BridgeConnected,
+         [] {
+             QAccessible::isActive();
+             return 0;
+         }},
+        {"style and names", StartStep::Application, 0,
+         [] {
+             QApplication::setStyle(new ProgramStyle);
+             installAccessibleComboBoxes();
+             QApplication::setOrganizationName(QStringLiteral("Torvanix"));
+             QApplication::setApplicationName(QStringLiteral("Lucebox 4.0"));
+             // The desktop entry the window belongs to (its icon and name under Wayland).
+             QGuiApplication::setDesktopFileName(QStringLiteral("lucebox"));
+             return 0;
+         }},
+        {"command line", StartStep::Application, StartStep::SettingsChosen,
+         [&] {
+             const QCommandLineOption settings(QStringLiteral("settings"), QString(), QStringLiteral("FILE"));
+             parser.addOption(settings);
+             parser.addPositionalArgument(QStringLiteral("PROJECT.zt4"), QString());
+             if (!parser.parse(app->arguments()) || parser.positionalArguments().size() > 1) {
+                 if (!parser.errorText().isEmpty())
+                     std::fprintf(stderr, "lucebox: %s\n", qPrintable(parser.errorText()));
+                 std::fputs(kUsage, stderr);
+                 return 2;
+             }
+             if (parser.isSet(settings)) setSettingsPathOverride(parser.value(settings));
+             return 0;
+         }},
+        {"early reading joined", 0, StartStep::EarlyReadingDone,
+         [&] {
+             early.join();
+             return 0;
+         }},
+        // The window, and the thread that fits the opened project's faces: after the bridge, and
+        // with the settings the command line chose, read.
+        {"window",
+         StartStep::Application | StartStep::BridgeConnected | StartStep::SettingsChosen | StartStep::EarlyReadingDone,
+         0,
+         [&] {
+             // The faces this user's projects draw in were fitted to the cell by an earlier start.
+             enableFittingStore(QStringLiteral("lucebox"));
+             lucebox.emplace();
+             if (!lucebox->initInstance(parser.positionalArguments())) return 1;
+             if (qEnvironmentVariableIsSet("LUCEBOX_REPORT_SHOWN")) app->installEventFilter(&reportWhenShown);
+             return 0;
+         }},
+    };
+    QString why;
+    if (const int started = StartUp().run(steps, &why); started != 0) {
+        if (!why.isEmpty()) std::fprintf(stderr, "lucebox: %s\n", qPrintable(why));
+        return started;
+    }
+    const int status = app->exec();
     saveFittingStore();  // faces chosen while the window was open
     return status;
 }
