@@ -86,19 +86,26 @@ bool DesktopApp::initInstance(const QStringList& arguments)
     // The window's first picture waits for the drawing ahead only when it is of the same project.
     if (fittedShownFirst) m_frame->view()->useRenderedAhead(m_fontFitting->renderedAhead());
 
-    if (!named.isEmpty()) {
-        if (!m_frame->openProject(named)) return false;
-    } else {
+    UserMessage notOpened;
+    const bool opened = !named.isEmpty() && m_doc->open(named, &notOpened);
+    if (!opened) {
         m_doc->setUntitled();
         m_frame->view()->showProject();
         m_doc->markClean();
+    }
+    MainWindow* frame = m_frame.get();
+    if (!named.isEmpty() && !opened) {
+        // The window opens all the same, with a new project, and says why the named one could
+        // not be read once it is up.
+        QTimer::singleShot(0, frame, [frame, notOpened] {
+            if (frame->view()->showWarning)
+                frame->view()->showWarning(messageText(frame->languageSection(), notOpened));
+        });
+    } else if (named.isEmpty() && !recent.isEmpty() && QFileInfo::exists(recent.first())) {
         // Reopen the most recent project once the window is up.
-        if (!recent.isEmpty() && QFileInfo::exists(recent.first())) {
-            MainWindow* frame = m_frame.get();
-            QTimer::singleShot(0, frame, [frame] {
-                if (!frame->recentFiles().isEmpty()) frame->openProject(frame->recentFiles().first());
-            });
-        }
+        QTimer::singleShot(0, frame, [frame] {
+            if (!frame->recentFiles().isEmpty()) frame->openProject(frame->recentFiles().first());
+        });
     }
     m_frame->showWindow();
     return true;

@@ -17,8 +17,9 @@ public:
     DesktopApp();
     ~DesktopApp();
 
-    // Returns false when the program must end at once (no valid language list, or the project
-    // named on the command line cannot be opened).
+    // Returns false when the program must end at once (no valid language list). A project named
+    // on the command line that cannot be opened leaves the window with a new project, and says
+    // why once the window is up.
     bool initInstance(const QStringList& arguments);
 
     MainWindow* frame() const { return m_frame.get(); }

@@ -372,6 +372,12 @@ ProjectRecord MessageForm::controlSnapshot() const
 void MessageForm::showProject()
 {
     showRecordInControls();
+    // The preview starts empty, as at the program's start: a row of the project shown before
+    // would stay there when the new one has no row to focus (File > New).
+    m_previewRow = -1;
+    m_preview->setContent(kContentText, QString());
+    m_preview->setOverlay(0);
+    m_preview->setAsSent(QImage());
     // Values a file may hold but the program cannot show become usable ones.
     if (record().pixelHeight == -1) record().pixelHeight = 16;
     record().brightness = effectiveBrightness(record().brightness);

@@ -421,6 +421,7 @@ TEST_F(FormTest, NewStartsOverAfterTheSavePrompt)
     ASSERT_TRUE(start());
     QTest::mouseClick(tableRow(0).enable, Qt::LeftButton);  // row 1 on
     tableRow(0).content->setText("Hello");
+    tableRow(0).overlay->setCurrentIndex(2);  // a clock
     ASSERT_TRUE(doc()->save(path("kept.zt4"), nullptr));
     ASSERT_TRUE(frame()->openProject(path("kept.zt4")));
     const QByteArray kept = readAll(path("kept.zt4"));
@@ -451,6 +452,9 @@ TEST_F(FormTest, NewStartsOverAfterTheSavePrompt)
     settle();
     EXPECT_FALSE(tableRow(0).enable->isChecked());
     EXPECT_EQ(tableRow(0).content->text(), "");
+    // The preview shows nothing of the old project, neither its text nor its clock.
+    EXPECT_EQ(litDots(view()->preview()->renderDots()), 0);
+    EXPECT_FALSE(view()->preview()->clockTimerRunning());
     EXPECT_EQ(frame()->windowTitle(), "Lucebox v4.0.0.1 - Untitled[*]");
     EXPECT_FALSE(doc()->isModified());
     EXPECT_EQ(readAll(path("kept.zt4")), kept);

@@ -274,7 +274,7 @@ TEST_F(FrameTest, TheMostRecentProjectIsReopenedWhenItExists)
     EXPECT_EQ(frame()->recentFiles(), QStringList{path("recent.zt4")}) << "the entry stays in the list";
 }
 
-TEST_F(FrameTest, AProjectNamedOnTheCommandLineWinsAndABadOneEndsStartUp)
+TEST_F(FrameTest, AProjectNamedOnTheCommandLineWinsAndABadOneIsSaidInTheWindow)
 {
     writeAll(path("named.zt4"), saveProject(Project(), LogoSettings()));
     writeAll(path("recent.zt4"), saveProject(Project(), LogoSettings()));
@@ -283,8 +283,21 @@ TEST_F(FrameTest, AProjectNamedOnTheCommandLineWinsAndABadOneEndsStartUp)
     EXPECT_EQ(QFileInfo(doc()->path()).fileName(), "named.zt4");
     m_app.reset();
 
+    // A damaged project and one that is not there: the window opens with a new project (not the
+    // recent one) and says why, naming the file.
     writeAll(path("cut.zt4"), saveProject(Project(), LogoSettings()).left(40));
-    EXPECT_FALSE(start(QByteArray(), {path("cut.zt4")}));
+    for (const QString& name : {QStringLiteral("cut.zt4"), QStringLiteral("nosuch.zt4")}) {
+        SCOPED_TRACE(name.toStdString());
+        warnings.clear();
+        ASSERT_TRUE(start(QByteArray(), {path(name)}, {path("recent.zt4")}));
+        settle(100);
+        EXPECT_TRUE(frame()->isVisible());
+        EXPECT_EQ(doc()->path(), QString());
+        EXPECT_TRUE(startErrors.isEmpty());
+        ASSERT_EQ(warnings.size(), 1);
+        EXPECT_TRUE(warnings[0].contains(name)) << warnings[0].toStdString();
+        m_app.reset();
+    }
 }
 
 TEST_F(FrameTest, TheLogoEditorStoresOnOkOnlyAndTrims)
