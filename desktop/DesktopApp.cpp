@@ -81,6 +81,8 @@ bool DesktopApp::initInstance(const QStringList& arguments)
         return false;
     }
     m_frame->setRecentFiles(recent);
+    // Kept as it changes: a program that is killed or crashes has not lost it.
+    QObject::connect(m_frame.get(), &MainWindow::recentFilesChanged, &DesktopApp::saveRecentFiles);
     m_frame->showWarning = showError;
     m_frame->view()->showWarning = showError;
     // The window's first picture waits for the drawing ahead only when it is of the same project.

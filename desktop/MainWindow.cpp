@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHelpEvent>
+#include <QLabel>
 #include <QLibraryInfo>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -244,7 +245,7 @@ void MainWindow::ensureMenus()
         m_menus.insert(kMenus[pos].menu, m);
         connect(m, &QMenu::aboutToShow, this, &MainWindow::updateCommandStates);
         // When a menu closes, the status bar returns to its idle prompt.
-        connect(m, &QMenu::aboutToHide, this, [this] { statusBar()->showMessage(commandPrompt(kIdlePrompt)); });
+        connect(m, &QMenu::aboutToHide, this, [this] { statusBar()->clearMessage(); });
     }
     for (const Command& c : commands()) {
         QMenu* m = m_menus.value(c.menu);
@@ -341,12 +342,20 @@ bool MainWindow::onCreate(QString* why)
     m_view = new MessageForm(m_doc, m_settings, m_languageNames.value(m_languageIndex), this);
     setCentralWidget(m_view);
     buildToolBar();
-    statusBar()->showMessage(QString());
+    // The last result (a transfer's, an export's) stays in the status bar until the next one; a
+    // prompt shows over it while a menu item or a tool is pointed at, and the result comes back.
+    // A long one wraps: the bar grows to show it whole.
+    m_result = new QLabel(statusBar());
+    m_result->setObjectName(QStringLiteral("statusResult"));
+    m_result->setWordWrap(true);
+    m_result->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    statusBar()->addWidget(m_result, 1);
+    showResult(QString());
     connect(m_view, &MessageForm::busyChanged, this, &MainWindow::updateCommandStates);
     // The toolbar's checked buttons (the rotation) follow a project however it was opened (after
     // the form has shown it).
     connect(m_doc, &ProjectDocument::loaded, this, &MainWindow::updateCommandStates);
-    connect(m_view, &MessageForm::statusMessage, this, [this](const QString& text) { statusBar()->showMessage(text); });
+    connect(m_view, &MessageForm::statusMessage, this, &MainWindow::showResult);
     connect(m_view, &MessageForm::settingNotStored, this, &MainWindow::onSettingNotStored);
     rebuildRecentMenu();
     updateTitle();
@@ -417,7 +426,10 @@ void MainWindow::onLanguage(int command, bool remember)
     UserMessage reason;
     if (remember && !m_settings.storeLanguageIndex(m_languageIndex, &reason)) onSettingNotStored(reason);
     updateCommandStates();
-    statusBar()->showMessage(m_language);
+    // A language the user picks is named in the status bar until the next prompt; the one the
+    // program starts in is not (the idle prompt stands there).
+    if (m_result && m_result->text() == m_idlePrompt) showResult(QString());  // in the new words
+    if (remember) statusBar()->showMessage(m_language);
     m_view->onLanguageChanged(m_language);
     updateToolBarNames();
     updateTitle();
@@ -468,7 +480,9 @@ QString MainWindow::commandPrompt(int command) const
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::ToolTip) {
+    if (event->type() == QEvent::Leave && watched->property("commandId").toInt()) {
+        statusBar()->clearMessage();  // the tool's prompt goes; the result comes back
+    } else if (event->type() == QEvent::ToolTip) {
         const int command = watched->property("commandId").toInt();
         const QString text = command ? commandPrompt(command).left(79) : QString();
         auto* help = static_cast<QHelpEvent*>(event);
@@ -520,6 +534,7 @@ void MainWindow::rememberFile(const QString& path)
     m_recent.prepend(path);
     while (m_recent.size() > 4) m_recent.removeLast();
     rebuildRecentMenu();
+    emit recentFilesChanged(m_recent);
 }
 
 void MainWindow::rebuildRecentMenu()
@@ -556,7 +571,7 @@ void MainWindow::onSettingNotStored(const UserMessage& why)
     const QString text = messageText(m_language, why);
     if (!m_settingWarned && showWarning) showWarning(text);
     m_settingWarned = true;
-    statusBar()->showMessage(text.section(u'\n', 0, 0));
+    showResult(text.section(u'\n', 0, 0));
 }
 
 void MainWindow::openRecent(int k)
@@ -566,10 +581,25 @@ void MainWindow::openRecent(int k)
     if (!openProject(path)) {
         m_recent.removeAll(path);
         rebuildRecentMenu();
+        emit recentFilesChanged(m_recent);
     }
 }
 
 void MainWindow::toggleToolBar() { m_toolBar->setVisible(!m_toolBar->isVisible()); }
+
+void MainWindow::showResult(const QString& text)
+{
+    // Nothing to say: the idle prompt, in the language in force.
+    m_idlePrompt = commandPrompt(kIdlePrompt);
+    m_result->setText(text.isEmpty() ? m_idlePrompt : text);
+    statusBar()->clearMessage();
+}
+
+QString MainWindow::statusText() const
+{
+    const QString prompt = statusBar()->currentMessage();
+    return prompt.isEmpty() ? m_result->text() : prompt;
+}
 
 void MainWindow::toggleStatusBar() { statusBar()->setVisible(!statusBar()->isVisible()); }
 

@@ -24,6 +24,7 @@
 class ProjectDocument;
 class MessageForm;
 class QAction;
+class QLabel;
 class QMenu;
 class QToolBar;
 class QTranslator;
@@ -50,6 +51,9 @@ public:
     QString commandPrompt(int command) const;
 
     MessageForm* view() const { return m_view; }
+    // What the status bar shows: a prompt while one is up, else the last result (or the idle
+    // prompt).
+    QString statusText() const;
     // A command's action and a menu (the menus are made first when they are not yet).
     QAction* action(int command);
     QMenu* menu(Menu which);
@@ -66,6 +70,11 @@ public:
     // Shows the user manual (tests record where it was looked for); by default the PDF in the
     // system's viewer, or the manual's text in a window of the program's own.
     std::function<void()> showManual;
+
+signals:
+    // The recent-file list changed (a project opened or saved, an entry that could not be opened
+    // dropped); not sent for setRecentFiles.
+    void recentFilesChanged(const QStringList& files);
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -99,6 +108,7 @@ private:
     void applyQtTranslations();
     void onSettingNotStored(const UserMessage& why);
     void openRecent(int k);
+    void showResult(const QString& text);
     void toggleToolBar();
     void toggleStatusBar();
     void onFileOpen();
@@ -125,4 +135,6 @@ private:
     QString m_language;
     QTranslator* m_qtTranslator = nullptr;
     bool m_settingWarned = false;
+    QLabel* m_result = nullptr;  // the status bar's last result
+    QString m_idlePrompt;
 };

@@ -297,6 +297,13 @@ void MessageForm::rewordLists()
             for (QComboBox* list : r.lists()) list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
 }
 
+LogoSettings MessageForm::logoAsDrawn() const
+{
+    LogoSettings logo = m_doc->logo();
+    fillDefaultLogoFace(logo);
+    return logo;
+}
+
 void MessageForm::markModified() { m_doc->setModified(true); }
 
 bool MessageForm::eventFilter(QObject* watched, QEvent* event)
@@ -390,7 +397,6 @@ void MessageForm::showProject()
     for (int i = 0; i < kRowCount; ++i) onRowEnableClicked(i);
     for (int i = 0; i < kRowCount; ++i) onContentTypeChanged(i);
     --m_batchingRecount;
-    fillDefaultLogoFace(m_doc->logo());
     const std::optional<RenderedAhead> ahead = takeRenderedAhead();
     m_shownAsDrawnAhead = ahead.has_value();
     if (ahead) {
@@ -406,7 +412,7 @@ void MessageForm::showProject()
         r.content->setMaxLength(int(std::min<std::uint32_t>(record().itemLimit / 2, 32767)));
     if (window()) window()->adjustSize();
     growWindowToFit();
-    m_logoImages = ahead ? ahead->logoImages : rebuildLogoImages(m_doc->logo(), record().pictureFolder);
+    m_logoImages = ahead ? ahead->logoImages : rebuildLogoImages(logoAsDrawn(), record().pictureFolder);
     m_preview->setPictureFolder(record().pictureFolder);
     m_preview->update();
 }
@@ -417,7 +423,7 @@ std::optional<RenderedAhead> MessageForm::takeRenderedAhead()
     if (!m_renderedAhead.valid()) return std::nullopt;
     const std::shared_future<std::optional<RenderedAhead>> ahead = std::exchange(m_renderedAhead, {});
     const std::optional<RenderedAhead>& drawn = ahead.get();
-    if (!drawn || drawn->record != controlSnapshot() || drawn->logo != m_doc->logo()) return std::nullopt;
+    if (!drawn || drawn->record != controlSnapshot() || drawn->logo != logoAsDrawn()) return std::nullopt;
     return drawn;
 }
 

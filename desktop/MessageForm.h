@@ -93,7 +93,8 @@ public:
 signals:
     // The busy state changed (the frame greys its close command).
     void busyChanged(bool busy);
-    // A line for the status bar: how a transfer, a clock sync or an export ended.
+    // A line for the status bar: how a transfer, a clock sync or an export ended ("" when one
+    // starts: the last result no longer holds).
     void statusMessage(const QString& text);
     // A setting could not be written to the settings file.
     void settingNotStored(const UserMessage& why);
@@ -112,6 +113,9 @@ private:
     void rewordLists();
     std::optional<RenderedAhead> takeRenderedAhead();
     void markModified();
+    // The project's logo as it is drawn: without a face of its own, in the sign's default face
+    // (the project keeps its own, "" included).
+    LogoSettings logoAsDrawn() const;
     void relabel();
     void updateAccessibleNames();
     // The font button's spoken name: the font for a text row, the picture for a picture row.

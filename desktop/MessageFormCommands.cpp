@@ -56,6 +56,8 @@ void MessageForm::applyRotation(int degrees, bool force)
 void MessageForm::startTransfer(TransferKind kind)
 {
     if (isBusy()) return;
+    // The last result goes: this transfer's comes when it ends.
+    emit statusMessage(QString());
     writeControlsToRecord();
     auto* pressed = static_cast<QPushButton*>(control(kind == TransferKind::Send ? kSendButton : kDownloadButton));
     m_transfers->start(kind, signImageOf(record(), m_logoImages), m_ports->target(), pressed, pictureProblemNotes());
@@ -64,6 +66,7 @@ void MessageForm::startTransfer(TransferKind kind)
 void MessageForm::onTimeSync()
 {
     if (isBusy()) return;
+    emit statusMessage(QString());
     m_transfers->start(TransferKind::ClockSync, SignImageSource(), m_ports->target(),
                        static_cast<QPushButton*>(control(kTimeSyncButton)));
 }
@@ -96,11 +99,11 @@ QStringList MessageForm::pictureProblemNotes() const
 
 void MessageForm::onLogo()
 {
-    LogoDialog dialog(record().pixelHeight, m_language, m_doc->logo(), configuration(), this);
+    LogoDialog dialog(record().pixelHeight, m_language, logoAsDrawn(), configuration(), this);
     dialog.setPictureFolder(record().pictureFolder);
     if (dialog.exec() != QDialog::Accepted) return;
     // A logo change does not mark the project modified.
     m_doc->logo() = dialog.logo();
-    m_logoImages = rebuildLogoImages(m_doc->logo(), record().pictureFolder);
+    m_logoImages = rebuildLogoImages(logoAsDrawn(), record().pictureFolder);
     m_preview->update();
 }

@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGroupBox>
+#include <QHelpEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -377,16 +378,31 @@ TEST_F(DesktopTest, FinishedWorkSaysSoInTheStatusBar)
     tableRow(0).content->setText("Hello");
     QTest::mouseClick(control<QPushButton>(kDownloadButton), Qt::LeftButton);
     ASSERT_TRUE(waitForTransfer());
-    EXPECT_TRUE(QRegularExpression("^Download finished: \\d+ frames, \\d+\\.\\d s\\.$")
-                    .match(frame()->statusBar()->currentMessage())
-                    .hasMatch())
-        << frame()->statusBar()->currentMessage().toStdString();
+    EXPECT_TRUE(
+        QRegularExpression("^Download finished: \\d+ frames, \\d+\\.\\d s\\.$").match(frame()->statusText()).hasMatch())
+        << frame()->statusText().toStdString();
     QTest::mouseClick(control<QPushButton>(kTimeSyncButton), Qt::LeftButton);
     ASSERT_TRUE(waitForTransfer());
-    EXPECT_EQ(frame()->statusBar()->currentMessage(), "The sign's clock is set.");
+    EXPECT_EQ(frame()->statusText(), "The sign's clock is set.");
 
     exportThroughWindow(path("out"));
-    EXPECT_EQ(frame()->statusBar()->currentMessage(), "Exported to " + path("out/code.bin") + ".");
+    const QString exported = "Exported to " + path("out/code.bin") + ".";
+    EXPECT_EQ(frame()->statusText(), exported);
+
+    // A tool's prompt shows while the pointer rests on it, and the result comes back after.
+    QWidget* save = frame()->toolBar()->widgetForAction(frame()->action(kFileSave));
+    QHelpEvent tip(QEvent::ToolTip, QPoint(2, 2), save->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(save, &tip);
+    EXPECT_EQ(frame()->statusText(), frame()->commandPrompt(kFileSave));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(save, &leave);
+    EXPECT_EQ(frame()->statusText(), exported);
+    // So does a menu's.
+    emit frame()->action(kFileOpen)->hovered();
+    EXPECT_EQ(frame()->statusText(), frame()->commandPrompt(kFileOpen));
+    frame()->menu(MainWindow::Menu::File)->show();
+    frame()->menu(MainWindow::Menu::File)->hide();
+    EXPECT_EQ(frame()->statusText(), exported);
 
     // A download refused (nobody listens at the sign's address) says so in the status bar too,
     // in place of how the last one ended.
@@ -397,10 +413,12 @@ TEST_F(DesktopTest, FinishedWorkSaysSoInTheStatusBar)
     view()->ports()->choose(view()->portList()->findText("Add a network sign..."));
     warnings.clear();
     QTest::mouseClick(control<QPushButton>(kDownloadButton), Qt::LeftButton);
+    // While it runs, the last result is not shown as if it were this one's.
+    EXPECT_NE(frame()->statusText(), exported);
     ASSERT_TRUE(waitForTransfer());
     ASSERT_FALSE(warnings.isEmpty());
-    EXPECT_EQ(frame()->statusBar()->currentMessage(), warnings.last().section(u'\n', 0, 0));
-    EXPECT_FALSE(frame()->statusBar()->currentMessage().startsWith("Download finished"));
+    EXPECT_EQ(frame()->statusText(), warnings.last().section(u'\n', 0, 0));
+    EXPECT_FALSE(frame()->statusText().startsWith("Download finished"));
 }
 
 TEST_F(DesktopTest, TheUsageTurnsToTheWarningColourPastTheCapacity)

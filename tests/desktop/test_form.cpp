@@ -17,6 +17,7 @@
 #include <QFileDialog>
 #include <QFontComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -485,7 +486,17 @@ TEST_F(FormTest, APictureThatCannotBeUsedIsSaidAtLoadAndWithEachTransferAndExpor
     warnings.clear();
 
     exportThroughWindow(path("out"));
-    EXPECT_EQ(frame()->statusBar()->currentMessage(), "Exported to " + path("out/code.bin") + ". " + said);
+    EXPECT_EQ(frame()->statusText(), "Exported to " + path("out/code.bin") + ". " + said);
+    // A result longer than the window is wide wraps, and the status bar grows to show it whole.
+    QStringList rows;
+    for (int i = 1; i <= 8; ++i) rows << QStringLiteral("Row %1: picture%1.bmp does not exist.").arg(i);
+    emit view()->statusMessage(rows.join(u' '));
+    settle();
+    auto* result = frame()->statusBar()->findChild<QLabel*>("statusResult");
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->text(), rows.join(u' '));
+    EXPECT_GT(result->heightForWidth(result->width()), result->fontMetrics().height() * 3 / 2) << "wrapped";
+    EXPECT_GE(result->height(), result->heightForWidth(result->width()));
 
     // Only the picture left: nothing to send, and why.
     QTest::mouseClick(tableRow(0).enable, Qt::LeftButton);
@@ -494,7 +505,7 @@ TEST_F(FormTest, APictureThatCannotBeUsedIsSaidAtLoadAndWithEachTransferAndExpor
     ASSERT_EQ(warnings.size(), 1);
     EXPECT_TRUE(warnings[0].startsWith("There is nothing to send")) << warnings[0].toStdString();
     EXPECT_TRUE(warnings[0].endsWith("\n" + said)) << warnings[0].toStdString();
-    EXPECT_TRUE(frame()->statusBar()->currentMessage().endsWith(said));
+    EXPECT_TRUE(frame()->statusText().endsWith(said));
 }
 
 }  // namespace

@@ -67,7 +67,9 @@ TEST_F(FrameTest, ThreeLanguagesWithTheSecondInForce)
     EXPECT_EQ(control<QPushButton>(kSendButton)->text(), "&Senden");
     EXPECT_EQ(tableRow(0).contentType->itemText(1), "Bild");
     EXPECT_EQ(control<QGroupBox>(1000)->title(), "Belegt 0 / 4096");
-    EXPECT_EQ(frame()->statusBar()->currentMessage(), "Deutsch");
+    // The language the program starts in is not named in the status bar (the idle prompt, which
+    // this section lacks, stands there).
+    EXPECT_EQ(frame()->statusText(), "");
     EXPECT_EQ(IniFile(path("Settings.ini")).readInt("LANGUAGE", "LANGUAGE_INDEX", -1), 1);
     // A key the section lacks leaves its caption blank.
     EXPECT_EQ(control<QPushButton>(kDownloadButton)->text(), QString());
@@ -76,6 +78,8 @@ TEST_F(FrameTest, ThreeLanguagesWithTheSecondInForce)
     settle();
     EXPECT_EQ(frame()->action(57601)->text(), "&Open...");
     EXPECT_EQ(frame()->action(57601)->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
+    // One the user picks is, until the next prompt.
+    EXPECT_EQ(frame()->statusText(), "English");
 }
 
 TEST_F(FrameTest, TheMenusAreMadeOnceTheWindowIsDrawnAndATitlePressedBeforeOpensItsMenu)
@@ -161,7 +165,7 @@ TEST_F(FrameTest, PromptsOfAToolbarButtonAndOfALanguage)
 
     // Hovering the open item puts its prompt in the status bar.
     emit frame()->action(57601)->hovered();
-    EXPECT_EQ(frame()->statusBar()->currentMessage(), "Open a project");
+    EXPECT_EQ(frame()->statusText(), "Open a project");
 }
 
 TEST_F(FrameTest, ToolbarTooltipsAreCutAt79Characters)
@@ -176,7 +180,7 @@ TEST_F(FrameTest, ToolbarTooltipsAreCutAt79Characters)
     QHelpEvent tip(QEvent::ToolTip, QPoint(2, 2), save->mapToGlobal(QPoint(2, 2)));
     QApplication::sendEvent(save, &tip);
     EXPECT_EQ(QToolTip::text(), hundred.left(79));
-    EXPECT_EQ(frame()->statusBar()->currentMessage(), hundred) << "the status bar shows the whole prompt";
+    EXPECT_EQ(frame()->statusText(), hundred) << "the status bar shows the whole prompt";
 }
 
 TEST_F(FrameTest, ADroppedProjectOpensLikeOpen)
@@ -196,6 +200,8 @@ TEST_F(FrameTest, ADroppedProjectOpensLikeOpen)
     EXPECT_EQ(tableRow(0).content->text(), "dropped");
     EXPECT_EQ(frame()->windowTitle(), "Lucebox v4.0.0.1 - dropped.zt4[*]");
     EXPECT_EQ(frame()->recentFiles().value(0), QFileInfo(path("dropped.zt4")).absoluteFilePath());
+    // Kept in the user's settings at once, not only when the program ends normally.
+    EXPECT_EQ(DesktopApp::loadRecentFiles().value(0), QFileInfo(path("dropped.zt4")).absoluteFilePath());
 }
 
 TEST_F(FrameTest, ControlsAreNamedForScreenReadersInTheLanguageInForce)
@@ -298,6 +304,26 @@ TEST_F(FrameTest, AProjectNamedOnTheCommandLineWinsAndABadOneIsSaidInTheWindow)
         EXPECT_TRUE(warnings[0].contains(name)) << warnings[0].toStdString();
         m_app.reset();
     }
+}
+
+TEST_F(FrameTest, ALogoWithoutAFaceIsDrawnInTheDefaultFaceAndSavedWithoutOne)
+{
+    Project p;
+    p.rows[0].enabled = 1;
+    p.rows[0].content = "Hi";
+    p.rows[0].overlay = 14;  // the logo
+    LogoSettings logo;
+    logo.content = "LB";  // a text logo, no face
+    writeAll(path("p.zt4"), saveProject(p, logo));
+    ASSERT_TRUE(start(QByteArray(), {path("p.zt4")}));
+    EXPECT_TRUE(view()->logoImages().exists());
+    EXPECT_FALSE(doc()->hasUnsavedChanges());
+    ASSERT_TRUE(doc()->save(path("again.zt4"), nullptr));
+    Project saved;
+    LogoSettings savedLogo;
+    ASSERT_TRUE(loadProject(readAll(path("again.zt4")), saved, savedLogo));
+    EXPECT_EQ(savedLogo.faceName, "");
+    EXPECT_EQ(savedLogo.content, "LB");
 }
 
 TEST_F(FrameTest, TheLogoEditorStoresOnOkOnlyAndTrims)
