@@ -410,7 +410,10 @@ void MessageForm::showProject()
     }
     for (const FormRow& r : m_rows)
         r.content->setMaxLength(int(std::min<std::uint32_t>(record().itemLimit / 2, 32767)));
-    if (window()) window()->adjustSize();
+    // A maximised or full-screen window keeps its size (adjusting it would hand the window
+    // manager a new size, which takes the window out of the maximised state).
+    QWidget* frame = window();
+    if (frame && frame != this && !frame->isMaximized() && !frame->isFullScreen()) frame->adjustSize();
     growWindowToFit();
     m_logoImages = ahead ? ahead->logoImages : rebuildLogoImages(logoAsDrawn(), record().pictureFolder);
     m_preview->setPictureFolder(record().pictureFolder);

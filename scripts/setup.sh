@@ -13,7 +13,7 @@ PACKAGES=(
   ser2net
   libmosquitto-dev mosquitto openssl
   python3 python3-pyatspi at-spi2-core dbus
-  xvfb xauth x11-utils xdg-utils
+  xvfb xauth x11-utils xdg-utils openbox wmctrl xdotool
   help2man librsvg2-bin dpkg-dev file lintian desktop-file-utils appstream bash-completion man-db
 )
 

@@ -5,7 +5,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 launcher=/usr/libexec/at-spi-bus-launcher
-for tool in Xvfb dbus-run-session /usr/bin/python3 "$launcher"; do
+for tool in Xvfb openbox wmctrl xdotool dbus-run-session /usr/bin/python3 "$launcher"; do
   command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/setup.sh" >&2; exit 1; }
 done
 /usr/bin/python3 -c 'import pyatspi' || { echo "python3-pyatspi is missing: run scripts/setup.sh" >&2; exit 1; }
@@ -19,8 +19,13 @@ trap 'kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 [ -s "$work/display" ] || { echo "Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1; }
 export DISPLAY=":$(head -n1 "$work/display")"
-# A real window on that screen, whatever platform the caller's environment names.
+# A real window on that screen, whatever platform the caller's environment names, managed by a
+# window manager as on a desktop (maximising is the window manager's).
 export QT_QPA_PLATFORM=xcb
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+wm=$!
+trap 'kill $wm $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
+for _ in $(seq 100); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.05; done
 
 # Qt's bridge talks to the accessibility bus whether or not a screen reader has asked for it.
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1

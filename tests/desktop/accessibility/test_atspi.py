@@ -2,11 +2,11 @@
 """The desktop program as a screen reader meets it, through the accessibility bus (AT-SPI).
 
 Every control says what it is; a row's check box toggled through the bus enables the row and is
-saved; a start-up that fails shows its message on the screen, ends when it is dismissed and
-writes nothing.
+saved; a maximised window stays so when a project is opened; a start-up that fails shows its
+message on the screen, ends when it is dismissed and writes nothing.
 
 usage: test_atspi.py LUCEBOX LUCEBOX_CLI SOURCE_DIR [unittest options]
-(run.sh provides the X server, the D-Bus session and the accessibility bus)
+(run.sh provides the X server with a window manager, the D-Bus session and the accessibility bus)
 """
 import json
 import os
@@ -76,7 +76,7 @@ def do_action(node, name):
 class Program:
     """lucebox started in a folder of its own with a copy of the shipped settings."""
 
-    def __init__(self, settings=None, project_json=None):
+    def __init__(self, settings=None, project_json=None, recent_json=None):
         self.dir = tempfile.TemporaryDirectory()
         self.settings = os.path.join(self.dir.name, "Settings.ini")
         if settings is None:
@@ -95,6 +95,17 @@ class Program:
             # The example's picture, beside the project as its row names it.
             shutil.copy(os.path.join(SOURCE, "examples", "arrow.bmp"), self.dir.name)
             args.append(self.project)
+        # A project in the recent-file list, as an earlier run of the program left it.
+        self.recent = None
+        if recent_json is not None:
+            source = os.path.join(self.dir.name, "recent.json")
+            with open(source, "w", encoding="utf-8") as f:
+                json.dump(recent_json, f)
+            self.recent = os.path.join(self.dir.name, "recent.zt4")
+            self.cli("import", source, "--out", self.recent)
+            os.makedirs(os.path.join(self.dir.name, "Torvanix"))
+            with open(os.path.join(self.dir.name, "Torvanix", "Lucebox 4.0.conf"), "w", encoding="utf-8") as f:
+                f.write("[Recent%20File%20List]\nFile1=" + self.recent + "\n")
         env = dict(os.environ, XDG_CONFIG_HOME=self.dir.name, HOME=self.dir.name)
         self.process = subprocess.Popen(args, env=env, cwd=self.dir.name)
 
@@ -209,6 +220,33 @@ class Accessibility(unittest.TestCase):
         saved = json.loads(program.cli("info", program.project))
         self.assertEqual(saved["rows"][2]["enabled"], 1)
         self.assertEqual(saved["rows"][3]["attrFlag1"], 1)
+
+    def test_a_maximised_window_stays_maximised_when_a_project_is_opened(self):
+        project = example_project()
+        second = dict(project, rows=[dict(project["rows"][0], content="Second")] + project["rows"][1:])
+        program = self.start(project_json=project, recent_json=second)
+        frame = program.node("frame", wait_for(lambda: next(
+            (n.name for n in descendants(program.application()) if n.getRoleName() == "frame"), None)))
+        window = wait_for(lambda: subprocess.run(["xdotool", "search", "--pid", str(program.process.pid),
+                                                  "--onlyvisible", "--name", "Lucebox"],
+                                                 capture_output=True, text=True).stdout.split())
+        self.assertTrue(window, "the window is on the screen")
+        subprocess.run(["wmctrl", "-i", "-r", window[0], "-b", "add,maximized_vert,maximized_horz"], check=True)
+
+        def size():
+            e = fresh(frame).queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            return e.width, e.height
+        maximised = wait_for(lambda: size()[0] >= 1200 and size()[1] >= 900 and size())
+        self.assertTrue(maximised, f"the window manager maximised the window: {size()}")
+
+        # The recent project from the File menu.
+        item = wait_for(lambda: next((n for n in descendants(program.application())
+                                      if n.getRoleName() == "menu item" and n.name.endswith("recent.zt4")), None))
+        self.assertIsNotNone(item, "the recent project is in the File menu")
+        do_action(item, "Press")
+        self.assertTrue(wait_for(lambda: "recent.zt4" in fresh(frame).name), fresh(frame).name)
+        time.sleep(0.5)  # what the window manager makes of the window's sizes by then
+        self.assertEqual(size(), maximised, "still maximised")
 
     def test_a_failed_start_up_is_seen_ends_when_dismissed_and_writes_nothing(self):
         with open(os.path.join(SOURCE, "res", "Settings.ini"), "rb") as f:
