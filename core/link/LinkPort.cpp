@@ -45,6 +45,7 @@ QString PortError::text() const
     case OwnTerminal: return QStringLiteral("This is the program's own terminal, not a line to a sign");
     case ForeignTerminal: return QStringLiteral("This pseudo-terminal belongs to another user");
     case NotOwnDisplay: return QStringLiteral("This is not a running simulated display of this user's");
+    case DisplayStopped: return QStringLiteral("The simulated display has stopped");
     case NotSupported: return QStringLiteral("Not supported on this platform");
     case TimedOut: return QStringLiteral("The operation timed out");
     case InvalidArgument: return QStringLiteral("Invalid argument");

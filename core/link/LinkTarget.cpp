@@ -50,9 +50,10 @@ bool openPort(LinkPort& port, const LinkTarget& target, UserMessage* error)
             const QString name =
                 target.portDisplayName.isEmpty() ? describePort(target.portPath) : target.portDisplayName;
             const int e = port.lastError().systemErrno;
-            // A device that is not there (unplugged, a display not running) is not connected;
-            // any other failure is the port's, with the system's reason.
-            if (port.lastError().kind == PortError::System && (e == ENOENT || e == ENODEV || e == ENXIO))
+            // A device that is not there (unplugged, a display not running or stopped) is not
+            // connected; any other failure is the port's, with the system's reason.
+            if ((port.lastError().kind == PortError::System && (e == ENOENT || e == ENODEV || e == ENXIO)) ||
+                port.lastError().kind == PortError::DisplayStopped)
                 *error = UserMessage(MessageKey::PortNotConnected, {name});
             else {
                 *error = UserMessage(MessageKey::OpenPortFailed, {name}, port.lastErrorText());

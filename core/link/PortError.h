@@ -13,6 +13,7 @@ struct PortError {
         OwnTerminal,       // the path names the program's own terminal
         ForeignTerminal,   // a pseudo-terminal of another user's
         NotOwnDisplay,     // a registered display's path that fails the listing's rules (detail: why)
+        DisplayStopped,    // a registered display whose program has ended: no sign is there
         NotSupported,      // no counterpart on this platform
         TimedOut,          // a wait ran out; the I/O was given up
         InvalidArgument,   // a value the line cannot take

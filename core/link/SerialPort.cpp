@@ -126,7 +126,8 @@ PortError::Kind SerialPort::open(const QString& devicePath)
     const QByteArray path = devicePath.toLocal8Bit();
     // A path where simulated displays register is held to the port list's rules.
     if (const std::optional<UserMessage> why = refuseUnsafeRegisteredPort(devicePath))
-        return fail(PortError::NotOwnDisplay, messageLine(QString(), *why));
+        return fail(why->key == MessageKey::RegistryNotRunning ? PortError::DisplayStopped : PortError::NotOwnDisplay,
+                    messageLine(QString(), *why));
     // Only a serial device or a pseudo-terminal is a sign's line: anything else is refused before
     // it is opened, and again (against a swap of the name) once it is open.
     struct stat before;

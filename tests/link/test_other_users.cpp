@@ -2,6 +2,7 @@
 // it is named, and a registration folder they made first neither misleads nor locks us out.
 // The two-user cases need root (a user made by the test, removed after); the rest run as anyone.
 #include "core/link/DisplayRegistry.h"
+#include "core/link/LinkTarget.h"
 #include "core/link/SerialPort.h"
 #include "tests/CliRunner.h"
 #include "tests/TestSupport.h"
@@ -216,9 +217,18 @@ TEST_F(TempDirTest, ALinkInTheRegistrationFolderIsOpenedOnlyWhileItsDisplayRuns)
     const QString ghost = simulatedDisplaysFolder() + "/Ghost";
     ASSERT_TRUE(QFile::link(peer.path(), ghost));
     SerialPort stale;
-    EXPECT_EQ(stale.open(ghost), PortError::NotOwnDisplay);
+    EXPECT_EQ(stale.open(ghost), PortError::DisplayStopped);
     EXPECT_TRUE(stale.lastErrorText().contains("not a running simulated display"))
         << stale.lastErrorText().toStdString();
+    // Said to the user as a sign that is not connected, by the name the port list gives it.
+    UserMessage why;
+    SerialPort port;
+    LinkTarget target;
+    target.portPath = ghost;
+    target.portDisplayName = QStringLiteral("Ghost");
+    EXPECT_FALSE(openPort(port, target, &why));
+    EXPECT_EQ(why.key, MessageKey::PortNotConnected);
+    EXPECT_EQ(why.arguments, QStringList{"Ghost"});
     QFile::remove(ghost);
 
     DisplayRegistration registration;
