@@ -66,6 +66,7 @@ QString PortError::textKey() const
     case OwnTerminal: return QStringLiteral("PORT_OWN_TERMINAL");
     case ForeignTerminal: return QStringLiteral("PORT_FOREIGN_TERMINAL");
     case NotOwnDisplay: return QStringLiteral("PORT_NOT_OWN_DISPLAY");
+    case DisplayStopped: return QStringLiteral("PORT_DISPLAY_STOPPED");
     case TimedOut: return QStringLiteral("PORT_TIMED_OUT");
     case BadAddress: return QStringLiteral("PORT_BAD_ADDRESS");
     case NameNotResolved: return QStringLiteral("PORT_NAME_NOT_RESOLVED");
