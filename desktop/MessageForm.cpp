@@ -20,10 +20,12 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardItemModel>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -33,6 +35,8 @@ namespace {
 
 // The form's own texts before a language is applied.
 const char* const kTemplateTypes[] = {"文本", "图形"};
+// The effect the sign reserves (5, "Reserved").
+constexpr int kReservedEffect = 5;
 const char* const kTemplateEffects[] = {"向上移动", "向下移动", "向左移动", "向右移动", "静止", "预留", "雪花", "中分"};
 
 // The controls a language relabels, by number.
@@ -234,6 +238,11 @@ FormRow MessageForm::buildRow(int i, const ListEntries& entries)
     // window is up (rewordLists).
     const QStringList* words = entries.data();
     for (QComboBox* list : r.lists()) list->addItems(*words++);
+    // The reserved effect is no effect to choose: hidden from the list and passed over by the
+    // keys. A project that holds it still shows it, and keeps it.
+    if (auto* items = qobject_cast<QStandardItemModel*>(r.effect->model()))
+        items->item(kReservedEffect)->setEnabled(false);
+    if (auto* view = qobject_cast<QListView*>(r.effect->view())) view->setRowHidden(kReservedEffect, true);
 
     // Every change the user makes in a row marks the project modified, whatever made it: a click,
     // the keyboard, an assistive technology. The program's own exchanges do not.

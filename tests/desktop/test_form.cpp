@@ -19,6 +19,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -534,6 +535,33 @@ TEST_F(FormTest, ALargerWindowGivesTheTextsWidthThePreviewLargerDotsAndKeepsTheB
 }  // namespace
 
 namespace {
+
+TEST_F(FormTest, TheReservedEffectIsNotOfferedButAProjectThatHoldsItKeepsIt)
+{
+    Project p;
+    p.rows[0].enabled = 1;
+    p.rows[0].content = "Hi";
+    p.rows[0].effect = 5;
+    writeAll(path("p.zt4"), saveProject(p, LogoSettings()));
+    ASSERT_TRUE(start(QByteArray(), {path("p.zt4")}));
+    QComboBox* effect = tableRow(0).effect;
+    EXPECT_EQ(effect->currentIndex(), 5);
+    EXPECT_EQ(effect->currentText(), "Reserved");
+    auto* view = qobject_cast<QListView*>(effect->view());
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->isRowHidden(5));
+    EXPECT_FALSE(effect->model()->flags(effect->model()->index(5, 0)) & Qt::ItemIsEnabled);
+    ASSERT_TRUE(doc()->save(path("again.zt4"), nullptr));
+    Project saved;
+    LogoSettings logo;
+    ASSERT_TRUE(loadProject(readAll(path("again.zt4")), saved, logo));
+    EXPECT_EQ(saved.rows[0].effect, 5);
+    // From the effect before it, the keys go past it.
+    effect->setCurrentIndex(4);
+    effect->setFocus();
+    QTest::keyClick(effect, Qt::Key_Down);
+    EXPECT_EQ(effect->currentIndex(), 6);
+}
 
 TEST_F(FormTest, ANamedListsCurrentItemIsSelectedInItsListBeforeItOpens)
 {
