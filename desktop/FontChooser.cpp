@@ -13,6 +13,26 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringListModel>
+
+namespace {
+
+// A family that several foundries ship is listed by Qt once for each ("C059 [UKWN]", "C059 [urw]");
+// the user chooses a family, and fontconfig picks its best file: one entry a family.
+void showOneEntryPerFamily(QFontComboBox* list)
+{
+    auto* families = qobject_cast<QStringListModel*>(list->model());
+    if (!families) return;
+    QStringList shown;
+    for (const QString& family : families->stringList()) {
+        const QString name = family.section(QStringLiteral(" ["), 0, 0);
+        if (shown.isEmpty() || shown.last().compare(name, Qt::CaseInsensitive) != 0) shown << name;
+    }
+    shown.removeDuplicates();
+    families->setStringList(shown);
+}
+
+}  // namespace
 
 FontChooser::FontChooser(QWidget* parent, const QString& language, int pixelHeight, bool offerItalic)
     : QDialog(parent), m_pixelHeight(pixelHeight)
@@ -24,6 +44,7 @@ FontChooser::FontChooser(QWidget* parent, const QString& language, int pixelHeig
     registerBitmapFaces();
     m_face = new NamedFontComboBox(this);
     m_face->setFontFilters(QFontComboBox::AllFonts);
+    showOneEntryPerFamily(m_face);
     m_face->setAccessibleName(text("FONTDIALOG_FACE"));
     form->addRow(text("FONTDIALOG_FACE"), m_face);
     m_style = new NamedComboBox(this);
@@ -60,7 +81,8 @@ FontChooser::FontChooser(QWidget* parent, const QString& language, int pixelHeig
 void FontChooser::preset(const QString& face, std::uint16_t weight, bool italic)
 {
     // A row without a face is drawn in the default face at 400: the chooser shows that.
-    const QString shown = face.isEmpty() ? defaultSignFace(m_pixelHeight) : face;
+    // A face named with its foundry ("C059 [urw]") is found by its family.
+    const QString shown = (face.isEmpty() ? defaultSignFace(m_pixelHeight) : face).section(QStringLiteral(" ["), 0, 0);
     int match = m_face->findText(shown, Qt::MatchFixedString);
     for (int i = 0; match < 0 && i < m_face->count(); ++i) {
         if (m_face->itemText(i).startsWith(shown, Qt::CaseInsensitive)) match = i;

@@ -113,6 +113,22 @@ TEST_F(FormTest, TheFontChooserDrivenToABoldFaceStores700)
     EXPECT_EQ(view()->record().rows[0].fontWeight, 700);
 }
 
+TEST_F(FormTest, TheFontChooserListsEachFamilyOnceWithoutItsFoundry)
+{
+    ASSERT_TRUE(start());
+    FontChooser chooser(frame(), view()->language(), 16, false);
+    QStringList families;
+    for (int i = 0; i < chooser.faceList()->count(); ++i) families << chooser.faceList()->itemText(i);
+    EXPECT_GT(families.size(), 3);
+    for (const QString& family : families) EXPECT_FALSE(family.contains(" [")) << family.toStdString();
+    QStringList once = families;
+    once.removeDuplicates();
+    EXPECT_EQ(once, families);
+    // A face a project names with its foundry is found by its family.
+    chooser.preset(QStringLiteral("DejaVu Sans [PfEd]"), 400, false);
+    EXPECT_EQ(chooser.face(), "DejaVu Sans");
+}
+
 TEST_F(FormTest, TheFontChooserOpensOnTheRowsFontAndOkWithoutAChangeKeepsIt)
 {
     QAccessible::installFactory(accessibleComboBoxFactory);  // as the program does at start
