@@ -265,6 +265,13 @@ FormRow MessageForm::buildRow(int i, const ListEntries& entries)
         };
     };
     connect(r.enable, &QCheckBox::toggled, this, unlessExchanging(&MessageForm::onRowEnableClicked));
+    // A row the user ticks starts as the others go; the row edited last is the one to follow.
+    connect(r.enable, &QCheckBox::toggled, this, [this, i](bool on) {
+        if (!m_exchanging && on) startLikeTheOtherRows(i);
+    });
+    for (QComboBox* list : {r.speed, r.effect})
+        connect(list, &QComboBox::activated, this, [this, i] { m_lastEditedRow = i; });
+    connect(r.content, &QLineEdit::textEdited, this, [this, i] { m_lastEditedRow = i; });
     connect(r.contentType, &QComboBox::currentIndexChanged, this, unlessExchanging(&MessageForm::onContentTypeChanged));
     connect(r.content, &QLineEdit::textChanged, this, unlessExchanging(&MessageForm::onContentChanged));
     connect(r.overlay, &QComboBox::currentIndexChanged, this, unlessExchanging(&MessageForm::onOverlayChanged));
@@ -458,6 +465,21 @@ void MessageForm::onRowEnableClicked(int i)
     if (on) focusContent(i);
     refreshPreviewAsSent();
     updateUsageCounter();
+}
+
+void MessageForm::startLikeTheOtherRows(int i)
+{
+    // Only a row still as a new project has it: one with a text, a speed or an effect of its own
+    // keeps them.
+    const FormRow& r = row(i);
+    if (!r.content->text().isEmpty() || r.speed->currentIndex() > 0 || r.effect->currentIndex() > 0) return;
+    auto usable = [this, i](int k) { return k >= 0 && k != i && row(k).enable->isChecked(); };
+    int from = usable(m_lastEditedRow) ? m_lastEditedRow : -1;
+    for (int k = 0; k < kRowCount && from < 0; ++k)
+        if (usable(k)) from = k;
+    if (from < 0) return;
+    r.speed->setCurrentIndex(row(from).speed->currentIndex());
+    r.effect->setCurrentIndex(row(from).effect->currentIndex());
 }
 
 void MessageForm::onContentTypeChanged(int i)

@@ -139,6 +139,9 @@ private:
     // The handlers of a row's controls, given the row.
     void onRowEnableClicked(int row);
     void onContentTypeChanged(int row);
+    // A row the user ticks takes its speed and effect from the row edited last (or the first row
+    // on), unless it has its own.
+    void startLikeTheOtherRows(int row);
     void onContentFocus(int row);
     void onContentChanged(int row);
     void onOverlayChanged(int row);
@@ -176,5 +179,6 @@ private:
     int m_exchanging = 0;       // the row handlers do not react while the exchange runs
     int m_batchingRecount = 0;  // the usage is counted once when the initial update ends
     int m_previewRow = -1;      // the row the preview shows
+    int m_lastEditedRow = -1;   // the row whose text, speed or effect the user changed last
     int m_fontButtonWidth = 0;  // the rows' font buttons, wide enough for "..."
 };

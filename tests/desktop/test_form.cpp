@@ -57,6 +57,37 @@ TEST_F(FormTest, TickingARowEnablesItAndMovesTheFocus)
     EXPECT_FALSE(tableRow(2).overlay->isEnabled());
 }
 
+TEST_F(FormTest, ANewlyTickedRowStartsAsTheRowEditedLast)
+{
+    Project p;
+    p.rows[0].enabled = 1;
+    p.rows[0].content = "First";
+    p.rows[0].speed = 4;
+    p.rows[0].effect = 2;
+    p.rows[1].enabled = 1;
+    p.rows[1].content = "Second";
+    p.rows[1].speed = 6;
+    p.rows[1].effect = 7;
+    p.rows[5].content = "Own";
+    writeAll(path("p.zt4"), saveProject(p, LogoSettings()));
+    ASSERT_TRUE(start(QByteArray(), {path("p.zt4")}));
+    // No row edited yet: as the first row on.
+    QTest::mouseClick(tableRow(2).enable, Qt::LeftButton);
+    EXPECT_EQ(tableRow(2).speed->currentIndex(), 4);
+    EXPECT_EQ(tableRow(2).effect->currentIndex(), 2);
+    // After an edit of row 2: as row 2.
+    QTest::keyClicks(tableRow(1).content, "!");
+    QTest::mouseClick(tableRow(3).enable, Qt::LeftButton);
+    EXPECT_EQ(tableRow(3).speed->currentIndex(), 6);
+    EXPECT_EQ(tableRow(3).effect->currentIndex(), 7);
+    // A row with a text of its own keeps its settings.
+    QTest::mouseClick(tableRow(5).enable, Qt::LeftButton);
+    EXPECT_EQ(tableRow(5).speed->currentIndex(), 0);
+    EXPECT_EQ(tableRow(5).effect->currentIndex(), 0);
+    view()->writeControlsToRecord();
+    EXPECT_EQ(view()->record().rows[3].speed, 6);
+}
+
 TEST_F(FormTest, TypingUpdatesThePreviewAndTheUsageTitle)
 {
     ASSERT_TRUE(start());
