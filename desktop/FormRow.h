@@ -7,6 +7,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -24,6 +25,11 @@ struct FormRow {
     QComboBox* overlay = nullptr;
     QCheckBox* flag1 = nullptr;  // blink
     QCheckBox* flag2 = nullptr;  // border
+    // Under the row, shown once a lone "&" is typed (it underlines the next character on the
+    // sign): what it does, and a button that doubles each.
+    QWidget* ampersandHint = nullptr;
+    QLabel* ampersandText = nullptr;
+    QPushButton* ampersandFix = nullptr;
 
     QWidget* widget(RowColumn column) const;
     // The nine, left to right.
@@ -32,3 +38,8 @@ struct FormRow {
     std::array<QComboBox*, 4> lists() const { return {contentType, speed, effect, overlay}; }
     std::array<QCheckBox*, 3> checkBoxes() const { return {enable, flag1, flag2}; }
 };
+
+// Whether a text has an "&" that is not doubled (one the sign takes as an underline).
+bool hasLoneAmpersand(const QString& text);
+// The text with each lone "&" doubled, so that the sign shows it.
+QString withAmpersandsShown(const QString& text);

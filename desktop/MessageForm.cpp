@@ -18,6 +18,7 @@
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -121,13 +122,15 @@ void MessageForm::buildForm()
     }
     const ListEntries entries = listEntries();
     for (int i = 0; i < kRowCount; ++i) m_rows[std::size_t(i)] = buildRow(i, entries);
-    // Each row a line of the grid, its controls in their columns; the boxes centred.
+    // Each row a line of the grid, its controls in their columns (the boxes centred), and under
+    // it the line of its hint, empty (and so of no height) until the hint shows.
     for (int i = 0; i < kRowCount; ++i) {
         int column = 0;
         for (QWidget* w : row(i).widgets()) {
-            if (qobject_cast<QCheckBox*>(w)) grid->addWidget(w, i + 1, column++, Qt::AlignCenter);
-            else grid->addWidget(w, i + 1, column++);
+            if (qobject_cast<QCheckBox*>(w)) grid->addWidget(w, 2 * i + 1, column++, Qt::AlignCenter);
+            else grid->addWidget(w, 2 * i + 1, column++);
         }
+        grid->addWidget(row(i).ampersandHint, 2 * i + 2, 1, 1, kRowColumnCount - 1);
     }
     // The text column takes the room a larger window gives.
     grid->setColumnStretch(2, 1);
@@ -203,6 +206,7 @@ void MessageForm::buildForm()
         m_ports->setLanguage(m_language);
         relabel();
     }
+    rewordAmpersandHints();
     updateAccessibleNames();
 }
 
@@ -224,6 +228,16 @@ FormRow MessageForm::buildRow(int i, const ListEntries& entries)
     r.overlay = new MeasuredOnceComboBox(m_tableBox);
     r.flag1 = new QCheckBox(m_tableBox);
     r.flag2 = new QCheckBox(m_tableBox);
+    r.ampersandHint = new QWidget(m_tableBox);
+    auto* hintLayout = new QHBoxLayout(r.ampersandHint);
+    hintLayout->setContentsMargins(0, 0, 0, 0);
+    r.ampersandText = new QLabel(r.ampersandHint);
+    r.ampersandText->setWordWrap(true);
+    r.ampersandFix = new QPushButton(r.ampersandHint);
+    hintLayout->addWidget(r.ampersandText, 1);
+    hintLayout->addWidget(r.ampersandFix);
+    r.ampersandHint->setObjectName(QStringLiteral("row%1.AmpersandHint").arg(i + 1));
+    r.ampersandHint->hide();
     // Named by row and column ("row3.Effect"); all but the enable box wait for the row to be on.
     static const char* const kColumnNames[kRowColumnCount] = {"Enable", "ContentType", "Content", "FontButton", "Speed",
                                                               "Effect", "Overlay",     "Flag1",   "Flag2"};
@@ -272,6 +286,20 @@ FormRow MessageForm::buildRow(int i, const ListEntries& entries)
     for (QComboBox* list : {r.speed, r.effect})
         connect(list, &QComboBox::activated, this, [this, i] { m_lastEditedRow = i; });
     connect(r.content, &QLineEdit::textEdited, this, [this, i] { m_lastEditedRow = i; });
+    // The hint waits for a pause in the typing: "&&" typed is not a lone "&" for a moment.
+    auto* pause = new QTimer(this);
+    pause->setSingleShot(true);
+    pause->setInterval(500);
+    connect(pause, &QTimer::timeout, this, [this, i] { updateAmpersandHint(i); });
+    connect(r.content, &QLineEdit::textChanged, this, [this, i, pause] {
+        if (!hasLoneAmpersand(row(i).content->text())) updateAmpersandHint(i);  // gone at once
+        else pause->start();
+    });
+    connect(r.ampersandFix, &QPushButton::clicked, this, [this, i] {
+        QLineEdit* content = row(i).content;
+        content->setText(withAmpersandsShown(content->text()));
+        content->setFocus(Qt::OtherFocusReason);
+    });
     connect(r.contentType, &QComboBox::currentIndexChanged, this, unlessExchanging(&MessageForm::onContentTypeChanged));
     connect(r.content, &QLineEdit::textChanged, this, unlessExchanging(&MessageForm::onContentChanged));
     connect(r.overlay, &QComboBox::currentIndexChanged, this, unlessExchanging(&MessageForm::onOverlayChanged));
@@ -467,6 +495,19 @@ void MessageForm::onRowEnableClicked(int i)
     updateUsageCounter();
 }
 
+void MessageForm::updateAmpersandHint(int i)
+{
+    // Shown the first time a row's text has a lone "&", until it has none; not again after.
+    const FormRow& r = row(i);
+    const bool lone = r.contentType->currentIndex() == kContentText && hasLoneAmpersand(r.content->text());
+    if (lone && !m_ampersandHinted[std::size_t(i)]) {
+        m_ampersandHinted[std::size_t(i)] = true;
+        r.ampersandHint->show();
+    } else if (!lone) {
+        r.ampersandHint->hide();
+    }
+}
+
 void MessageForm::startLikeTheOtherRows(int i)
 {
     // Only a row still as a new project has it: one with a text, a speed or an effect of its own
@@ -576,6 +617,18 @@ void MessageForm::relabel()
         }
 }
 
+void MessageForm::rewordAmpersandHints()
+{
+    const QString hint = text(MessageKey::AmpersandUnderlines);
+    // A button's "&" marks its access key: doubled, it shows.
+    const QString fix = QString(text(MessageKey::AmpersandWriteTwice)).replace(u'&', QStringLiteral("&&"));
+    for (const FormRow& r : m_rows) {
+        r.ampersandText->setText(hint);
+        r.ampersandFix->setText(fix);
+        r.ampersandFix->setAccessibleName(text(MessageKey::AmpersandWriteTwice));
+    }
+}
+
 void MessageForm::updateAccessibleNames()
 {
     // Each row control says its column and its row ("Effect, row 3"); the heading words are the
@@ -627,6 +680,7 @@ void MessageForm::onLanguageChanged(const QString& section)
     --m_exchanging;
     showRecordInControls();
     relabel();
+    rewordAmpersandHints();
     showUsageTitle();
     updateAccessibleNames();
     m_ports->setLanguage(section);  // the port list's own words (an absent sign, adding a network sign)

@@ -142,6 +142,8 @@ private:
     // A row the user ticks takes its speed and effect from the row edited last (or the first row
     // on), unless it has its own.
     void startLikeTheOtherRows(int row);
+    void updateAmpersandHint(int row);
+    void rewordAmpersandHints();
     void onContentFocus(int row);
     void onContentChanged(int row);
     void onOverlayChanged(int row);
@@ -176,9 +178,10 @@ private:
     QPushButton* m_stop;
     TransferController* m_transfers;
     PortPicker* m_ports;
-    int m_exchanging = 0;       // the row handlers do not react while the exchange runs
-    int m_batchingRecount = 0;  // the usage is counted once when the initial update ends
-    int m_previewRow = -1;      // the row the preview shows
-    int m_lastEditedRow = -1;   // the row whose text, speed or effect the user changed last
-    int m_fontButtonWidth = 0;  // the rows' font buttons, wide enough for "..."
+    int m_exchanging = 0;                             // the row handlers do not react while the exchange runs
+    int m_batchingRecount = 0;                        // the usage is counted once when the initial update ends
+    int m_previewRow = -1;                            // the row the preview shows
+    int m_lastEditedRow = -1;                         // the row whose text, speed or effect the user changed last
+    std::array<bool, kRowCount> m_ampersandHinted{};  // the rows whose "&" hint has shown
+    int m_fontButtonWidth = 0;                        // the rows' font buttons, wide enough for "..."
 };

@@ -44,6 +44,8 @@ enum class MessageKey {
     ManualTitle,             // MANUAL_TITLE
     RowControlName,          // ROW_CONTROL_NAME, %1 the column, %2 the row number
     FontForRow,              // FONT_FOR_ROW, %1 the row number
+    AmpersandUnderlines,     // AMPERSAND_UNDERLINES, under a row whose text has a lone "&"
+    AmpersandWriteTwice,     // AMPERSAND_WRITE_TWICE, the button that doubles them
     PictureForRow,           // PICTURE_FOR_ROW, %1 the row number
     FontForLogo,             // FONT_FOR_LOGO, the logo editor's font button
     PictureForLogo,          // PICTURE_FOR_LOGO, the logo editor's picture button

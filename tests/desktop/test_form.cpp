@@ -88,6 +88,33 @@ TEST_F(FormTest, ANewlyTickedRowStartsAsTheRowEditedLast)
     EXPECT_EQ(view()->record().rows[3].speed, 6);
 }
 
+TEST_F(FormTest, ALoneAmpersandIsExplainedUnderItsRowOnceAndCanBeShown)
+{
+    ASSERT_TRUE(start());
+    QTest::mouseClick(tableRow(0).enable, Qt::LeftButton);
+    QWidget* hint = tableRow(0).ampersandHint;
+    QTest::keyClicks(tableRow(0).content, "Coffee && cake");
+    QTest::qWait(700);
+    EXPECT_FALSE(hint->isVisible()) << "a doubled one shows itself";
+    tableRow(0).content->clear();
+    QTest::keyClicks(tableRow(0).content, "Coffee & cake");
+    QTRY_VERIFY(hint->isVisible());
+    EXPECT_TRUE(tableRow(0).ampersandText->text().startsWith("On the sign \"&\" underlines"));
+    EXPECT_EQ(tableRow(0).ampersandFix->text(), "Show each \"&&\"");
+    // A hint row takes room only while it shows: the next row stays just under its own.
+    EXPECT_LT(tableRow(0).content->geometry().bottom(), hint->geometry().top());
+    QTest::mouseClick(tableRow(0).ampersandFix, Qt::LeftButton);
+    EXPECT_EQ(tableRow(0).content->text(), "Coffee && cake");
+    EXPECT_FALSE(hint->isVisible());
+    // Said once: a later lone "&" in that row is not explained again.
+    QTest::keyClicks(tableRow(0).content, " & tea");
+    QTest::qWait(700);
+    EXPECT_FALSE(hint->isVisible());
+    // The text reaches the record as typed (the sign underlines as it always has).
+    view()->writeControlsToRecord();
+    EXPECT_EQ(view()->record().rows[0].content, "Coffee && cake & tea");
+}
+
 TEST_F(FormTest, TypingUpdatesThePreviewAndTheUsageTitle)
 {
     ASSERT_TRUE(start());
