@@ -8,6 +8,7 @@
 #include "desktop/MessageForm.h"
 #include "desktop/ProjectDocument.h"
 #include "desktop/ScheduleDialog.h"
+#include "desktop/SpokenName.h"
 #include "desktop/ToolbarIcons.h"
 #include "desktop/WarningBox.h"
 
@@ -56,19 +57,6 @@ QString abbreviatePath(const QString& path)
     const QString name = QFileInfo(path).fileName();
     if (name.size() + 4 <= kMax) return QStringLiteral(".../") + name;
     return name.left(kMax - 3) + QStringLiteral("...");
-}
-
-// A menu text as a screen reader should say it: no access key, no shortcut, no ellipsis.
-QString spokenName(QString text)
-{
-    const qsizetype tab = text.indexOf(u'\t');
-    if (tab >= 0) text.truncate(tab);
-    // "打开(&O)": the bracketed access key is no part of the name.
-    static const QRegularExpression accessKey(QStringLiteral("\\(&\\w\\)"));
-    text.remove(accessKey);
-    text.remove(u'&');
-    if (text.endsWith(QLatin1String("..."))) text.chop(3);
-    return text.trimmed();
 }
 
 }  // namespace

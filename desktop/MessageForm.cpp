@@ -11,6 +11,7 @@
 #include "desktop/NamedComboBox.h"
 #include "desktop/PictureFilter.h"
 #include "desktop/ProjectDocument.h"
+#include "desktop/SpokenName.h"
 #include "desktop/WarningBox.h"
 
 #include <QCheckBox>
@@ -613,7 +614,10 @@ void MessageForm::relabel()
             const QString caption = text(QStringLiteral("%1_TITLE").arg(id));
             if (auto* box = qobject_cast<QGroupBox*>(w)) box->setTitle(caption);
             else if (auto* label = qobject_cast<QLabel*>(w)) label->setText(caption);
-            else if (auto* button = qobject_cast<QPushButton*>(w)) button->setText(caption);
+            else if (auto* button = qobject_cast<QPushButton*>(w)) {
+                button->setText(caption);
+                button->setAccessibleName(spokenName(caption));  // "下载", not "下载(D)"
+            }
         }
 }
 
@@ -653,7 +657,7 @@ void MessageForm::updateAccessibleNames()
     m_preview->setAccessibleName(previewName.remove(u'&'));
     m_progress->setAccessibleName(text(QStringLiteral("PROGRESS_TITLE")));
     m_portList->setAccessibleName(text(QStringLiteral("PORTLIST_TITLE")));
-    m_stop->setAccessibleName(QString(m_stop->text()).remove(u'&'));
+    m_stop->setAccessibleName(spokenName(m_stop->text()));
 }
 
 MessageForm::ButtonNames MessageForm::fontButtonNames() const

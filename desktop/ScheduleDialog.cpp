@@ -11,6 +11,7 @@
 #include "core/settings/FileMessages.h"
 #include "core/sign/ExportFile.h"
 #include "desktop/FileChooser.h"
+#include "desktop/SpokenName.h"
 
 #include <QCheckBox>
 #include <QDateTimeEdit>
@@ -84,6 +85,7 @@ ScheduleDialog::ScheduleDialog(const QString& language, const QString& folder, c
     auto* buttons = new QHBoxLayout;
     const auto button = [&](const char* key, auto slot) {
         auto* b = new QPushButton(text(key), this);
+        b->setAccessibleName(spokenName(text(key)));
         connect(b, &QPushButton::clicked, this, slot);
         buttons->addWidget(b);
         return b;
@@ -105,7 +107,7 @@ ScheduleDialog::ScheduleDialog(const QString& language, const QString& folder, c
     layout->addLayout(buttons);
 
     m_faults = new QListWidget(this);
-    m_faults->setAccessibleName(text("SCHEDULE_CHECK").remove(u'&'));
+    m_faults->setAccessibleName(spokenName(text("SCHEDULE_CHECK")));
     m_faults->setMaximumHeight(110);
     layout->addWidget(m_faults);
 

@@ -4,6 +4,7 @@
 #include "core/render/FittingStore.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/SettingsPath.h"
+#include "desktop/AccessibleMenuItem.h"
 #include "desktop/DesktopApp.h"
 #include "desktop/MainWindow.h"
 #include "desktop/NamedComboBox.h"
@@ -154,6 +155,7 @@ int main(int argc, char** argv)
          [] {
              QApplication::setStyle(new ProgramStyle);
              installAccessibleComboBoxes();
+             installAccessibleMenuItems();
              QApplication::setOrganizationName(QStringLiteral("Torvanix"));
              QApplication::setApplicationName(QStringLiteral("Lucebox 4.0"));
              // The desktop entry the window belongs to (its icon and name under Wayland).

@@ -10,6 +10,7 @@ usage: test_atspi.py LUCEBOX LUCEBOX_CLI SOURCE_DIR [unittest options]
 """
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -195,6 +196,28 @@ class Accessibility(unittest.TestCase):
         for b in buttons:
             self.assertTrue(b.description, f"{b.name} has its tooltip as description")
             self.assertNotIn("\t", b.name)
+
+    def test_menu_items_and_buttons_are_named_by_their_words_alone_in_each_language(self):
+        with open(os.path.join(SOURCE, "res", "Settings.ini"), "rb") as f:
+            shipped = f.read()
+        expected = {
+            "English": ({"Open", "Save As", "Exit", "File", "Rotate 90°", "User Manual"}, {"Download", "Send"}),
+            "简体中文": ({"打开", "另存为", "退出", "文件", "用户手册"}, {"下载", "发送", "校时"}),
+        }
+        for index, language in enumerate(["English", "简体中文"]):
+            with self.subTest(language=language):
+                settings = shipped.replace(b"LANGUAGE_INDEX=0", b"LANGUAGE_INDEX=%d" % index)
+                program = self.start(settings=settings)
+                buttons = lambda: [n for n in descendants(program.application()) if n.getRoleName() == "push button"]
+                self.assertTrue(wait_for(lambda: any(b.name in expected[language][1] for b in buttons())))
+                items = [n.name for n in descendants(program.application())
+                         if n.getRoleName() in ("menu item", "check menu item", "radio menu item")]
+                names = items + [b.name for b in buttons()]
+                marked = [n for n in names if re.search(r"\(\w\)|\t|Ctrl\+|\.\.\.$", n)]
+                self.assertEqual(marked, [], "no access key, shortcut or ellipsis in a name")
+                self.assertLessEqual(expected[language][0], set(items))
+                self.assertLessEqual(expected[language][1], {b.name for b in buttons()})
+                program.close()
 
     def test_a_row_toggled_through_the_bus_follows_its_check_box_and_is_saved(self):
         project = example_project()
