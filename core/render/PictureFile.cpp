@@ -38,7 +38,9 @@ QImage readWithQt(const QByteArray& bytes, bool* known, UserMessage* reason)
     }
     QImage image;
     if (!reader.read(&image)) {
-        *reason = UserMessage(MessageKey::PictureDamaged, {}, reader.errorString());
+        // Qt's reader says why only in English ("Unable to read image data"), which says no more
+        // than the message: none in any language.
+        *reason = UserMessage(MessageKey::PictureDamaged);
         return QImage();
     }
     // Only the colour channels count, as in a BMP: alpha is dropped, not blended (from straight,
@@ -114,9 +116,8 @@ QImage loadPictureFile(const QString& relativePath, const QString& folder, UserM
     QImage image = readWithQt(bytes, &known, &reason);
     if (!known) return fail(MessageKey::PictureUnknown);
     if (image.isNull()) {
-        // Qt's reader says why in its own words: the system's reason, the detail.
         if (reason.key == MessageKey::PictureTooBig) return damaged(reason);
-        return fail(MessageKey::PictureDamaged, reason.detail);
+        return fail(MessageKey::PictureDamaged);
     }
     return image;
 }

@@ -119,7 +119,7 @@ TEST_F(PictureProblemsTest, EachUnusablePictureSaysWhy)
         {"folder.bmp", QByteArray(), MessageKey::PictureNotRead, true},
         {"notes.bmp", "just some text\n", MessageKey::PictureUnknown, false},
         {"empty.png", "", MessageKey::PictureUnknown, false},
-        {"cut.png", png.left(png.size() / 2), MessageKey::PictureDamaged, true},
+        {"cut.png", png.left(png.size() / 2), MessageKey::PictureDamaged, false},  // Qt says why in English only
         {"cut.bmp", makeFilledBmp(16, 16, true).left(70), MessageKey::PictureDamaged, true},
     };
     // The decoder's reason is a message of its own, worded in every language.
@@ -134,8 +134,8 @@ TEST_F(PictureProblemsTest, EachUnusablePictureSaysWhy)
         EXPECT_TRUE(loadPictureFile(c.name, m_dir.path(), &problem).isNull()) << c.name;
         EXPECT_EQ(problem.key, c.key) << c.name;
         EXPECT_EQ(problem.arguments, QStringList{c.name}) << "named as the row names it";
-        // Why, where the program or the system can say more: the system's or Qt's words as the
-        // detail, the BMP decoder's as a note in the language.
+        // Why, where the program or the system can say more: the system's reason as the detail,
+        // the BMP decoder's as a note in the language.
         EXPECT_EQ(!problem.detail.isEmpty() || !problem.notes.empty(), c.detail)
             << c.name << ": " << english(problem).toStdString();
     }
