@@ -5,6 +5,7 @@
 #include "core/project/ProjectFile.h"
 #include "core/project/ProjectRecord.h"
 #include "core/render/DotPicture.h"
+#include "core/render/LogoDataBuilder.h"
 #include "core/render/SignImageBuilder.h"
 #include "core/schedule/ScheduleTimeline.h"
 #include "core/settings/Catalogue.h"
@@ -30,6 +31,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -37,6 +39,9 @@ namespace {
 enum Column { kName, kProject, kDays, kFrom, kTo, kDates, kPriority, kUrgent, kMinutes, kDefault, kColumns };
 
 QTableWidgetItem* cell(const QString& text) { return new QTableWidgetItem(text); }
+
+// The schedule file's names of the days, Monday first.
+const char* const kDayKeys[7] = {"mon", "tue", "wed", "thu", "fri", "sat", "sun"};
 
 // The sign image an entry shows, or why not.
 bool imageOf(const ScheduleEntry& e, const Configuration& configuration, SignImage& image, UserMessage* why)
@@ -58,7 +63,11 @@ bool imageOf(const ScheduleEntry& e, const Configuration& configuration, SignIma
     LogoSettings logo;
     if (!readProjectFile(e.content, project, logo, why)) return false;
     const ProjectRecord record = recordFromProject(project, e.content, configuration);
-    return buildSignImage(record, LogoImages(), image, why);
+    // Its logo as a download draws it (in the default face when it names none).
+    fillDefaultLogoFace(logo);
+    const LogoImages logoImages =
+        anyRowShowsLogo(project) ? rebuildLogoImages(logo, record.pictureFolder) : LogoImages();
+    return buildSignImage(record, logoImages, image, why);
 }
 
 }  // namespace
@@ -86,6 +95,8 @@ ScheduleDialog::ScheduleDialog(const QString& language, const QString& folder, c
     const auto button = [&](const char* key, auto slot) {
         auto* b = new QPushButton(text(key), this);
         b->setAccessibleName(spokenName(text(key)));
+        // Enter in a field is no press of a button (three Enters made three entries).
+        b->setAutoDefault(false);
         connect(b, &QPushButton::clicked, this, slot);
         buttons->addWidget(b);
         return b;
@@ -131,9 +142,72 @@ ScheduleDialog::ScheduleDialog(const QString& language, const QString& folder, c
 
     auto* close = new QDialogButtonBox(QDialogButtonBox::Close, this);
     close->button(QDialogButtonBox::Close)->setText(text("SCHEDULE_CLOSE"));
+    close->button(QDialogButtonBox::Close)->setAutoDefault(false);
     connect(close, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(close);
-    resize(900, 520);
+
+    askToSave = [this] {
+        return QMessageBox::question(this, text("SCHEDULE_TITLE"), text("SCHEDULE_UNSAVED"),
+                                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+    };
+    chooseProject = [this] {
+        return chooseFileToOpen(this, text("SCHEDULE_CHOOSE_PROJECT"), m_folder,
+                                QStringLiteral("Lucebox (*.zt4);;code.bin (*.bin)"));
+    };
+    // Every column in sight at the size the dialog opens at (the screen's room allowing).
+    for (int c = 0; c < kColumns; ++c)
+        if (c != kProject && c != kName)
+            m_table->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    m_table->setColumnWidth(kName, fontMetrics().horizontalAdvance(QLatin1Char('x')) * 14);
+    addRow(QJsonObject{{QStringLiteral("days"), QStringLiteral("all")}});
+    const int wanted = m_table->horizontalHeader()->length() + 260;
+    m_table->setRowCount(0);
+    resize(std::max(900, wanted), 560);
+    markSaved();
+}
+
+void ScheduleDialog::reject()
+{
+    if (toJson() != m_saved && askToSave) {
+        const QMessageBox::StandardButton answer = askToSave();
+        if (answer == QMessageBox::Cancel) return;
+        if (answer == QMessageBox::Save) {
+            const QString path =
+                chooseFileToSave(this, text("SCHEDULE_TITLE"), m_folder, QStringLiteral("JSON (*.json)"));
+            if (path.isEmpty() || !save(path)) return;
+        }
+    }
+    QDialog::reject();
+}
+
+QList<QAbstractButton*> ScheduleDialog::dayToggles(int row) const
+{
+    QList<QAbstractButton*> toggles;
+    if (QWidget* days = m_table->cellWidget(row, kDays))
+        for (int d = 0; d < 7; ++d) toggles << days->findChild<QAbstractButton*>(QString::fromLatin1(kDayKeys[d]));
+    return toggles;
+}
+
+QAbstractButton* ScheduleDialog::projectButton(int row) const
+{
+    QWidget* project = m_table->cellWidget(row, kProject);
+    return project ? project->findChild<QAbstractButton*>() : nullptr;
+}
+
+QString ScheduleDialog::cellText(int row, int column) const
+{
+    if (QWidget* w = m_table->cellWidget(row, column)) {
+        if (auto* edit = w->findChild<QLineEdit*>()) return edit->text().trimmed();
+        if (column == kDays) {
+            QStringList days;
+            for (int d = 0; d < 7; ++d)
+                if (w->findChild<QAbstractButton*>(QString::fromLatin1(kDayKeys[d]))->isChecked())
+                    days << QString::fromLatin1(kDayKeys[d]);
+            return days.size() == 7 ? QStringLiteral("all") : days.join(u',');
+        }
+    }
+    const QTableWidgetItem* item = m_table->item(row, column);
+    return item ? item->text().trimmed() : QString();
 }
 
 QString ScheduleDialog::text(const char* key) const { return lookupText(m_language, QLatin1String(key)); }
@@ -149,8 +223,44 @@ void ScheduleDialog::addRow(const QJsonObject& e)
     const QString project = e.contains(QStringLiteral("image")) ? e.value(QStringLiteral("image")).toString()
                                                                 : e.value(QStringLiteral("project")).toString();
     m_table->setItem(row, kName, cell(e.value(QStringLiteral("name")).toString()));
-    m_table->setItem(row, kProject, cell(project));
-    m_table->setItem(row, kDays, cell(days.isArray() ? dayNames.join(u',') : QStringLiteral("all")));
+    // The project: its path, and a button that chooses it (kept relative to the schedule's
+    // folder when it lies there, as the schedule resolves it).
+    auto* projectCell = new QWidget(m_table);
+    auto* projectLayout = new QHBoxLayout(projectCell);
+    projectLayout->setContentsMargins(0, 0, 0, 0);
+    projectLayout->setSpacing(2);
+    auto* path = new QLineEdit(project, projectCell);
+    path->setFrame(false);
+    path->setAccessibleName(text("SCHEDULE_COLUMNS").section(u'|', kProject, kProject));
+    auto* choose = new QToolButton(projectCell);
+    choose->setText(QStringLiteral("..."));
+    choose->setAccessibleName(text("SCHEDULE_CHOOSE_PROJECT"));
+    choose->setToolTip(text("SCHEDULE_CHOOSE_PROJECT"));
+    projectLayout->addWidget(path, 1);
+    projectLayout->addWidget(choose);
+    connect(choose, &QToolButton::clicked, this, [this, path] {
+        const QString file = chooseProject ? chooseProject() : QString();
+        if (!file.isEmpty()) path->setText(picturePathInProject(file, m_folder));
+    });
+    m_table->setCellWidget(row, kProject, projectCell);
+    // The days: a toggle each, named in the language, Monday first.
+    const QLocale locale(text("LOCALE"));
+    auto* dayCell = new QWidget(m_table);
+    auto* dayLayout = new QHBoxLayout(dayCell);
+    dayLayout->setContentsMargins(0, 0, 0, 0);
+    dayLayout->setSpacing(1);
+    for (int d = 0; d < 7; ++d) {
+        auto* day = new QToolButton(dayCell);
+        day->setObjectName(QString::fromLatin1(kDayKeys[d]));
+        day->setCheckable(true);
+        day->setText(locale.dayName(d + 1, QLocale::NarrowFormat));
+        day->setAccessibleName(locale.dayName(d + 1, QLocale::LongFormat));
+        day->setToolTip(locale.dayName(d + 1, QLocale::LongFormat));
+        const bool on = !days.isArray() || dayNames.contains(QString::fromLatin1(kDayKeys[d]), Qt::CaseInsensitive);
+        day->setChecked(on);
+        dayLayout->addWidget(day);
+    }
+    m_table->setCellWidget(row, kDays, dayCell);
     m_table->setItem(row, kFrom, cell(e.value(QStringLiteral("from")).toString()));
     m_table->setItem(row, kTo, cell(e.value(QStringLiteral("to")).toString()));
     m_table->setItem(row, kDates,
@@ -177,18 +287,16 @@ QByteArray ScheduleDialog::toJson() const
     QJsonObject root;
     if (!m_zone->text().trimmed().isEmpty()) root[QStringLiteral("zone")] = m_zone->text().trimmed();
     QJsonArray entries;
-    const auto at = [this](int row, int column) {
-        const QTableWidgetItem* item = m_table->item(row, column);
-        return item ? item->text().trimmed() : QString();
-    };
+    const auto at = [this](int row, int column) { return cellText(row, column); };
     for (int row = 0; row < m_table->rowCount(); ++row) {
         QJsonObject e;
         if (!at(row, kName).isEmpty()) e[QStringLiteral("name")] = at(row, kName);
         const QString content = at(row, kProject);
         e[content.endsWith(QLatin1String(".bin"), Qt::CaseInsensitive) ? QStringLiteral("image")
                                                                        : QStringLiteral("project")] = content;
+        // Every day is "all" (left out); none is a list of none, which the check names.
         const QString days = at(row, kDays);
-        if (!days.isEmpty() && days != QLatin1String("all"))
+        if (days != QLatin1String("all"))
             e[QStringLiteral("days")] = QJsonArray::fromStringList(days.split(u',', Qt::SkipEmptyParts));
         if (!at(row, kFrom).isEmpty() || !at(row, kTo).isEmpty()) {
             e[QStringLiteral("from")] = at(row, kFrom);
@@ -225,6 +333,7 @@ bool ScheduleDialog::load(const QString& path)
     m_table->setRowCount(0);
     m_zone->setText(document.object().value(QStringLiteral("zone")).toString());
     for (const QJsonValue& e : document.object().value(QStringLiteral("entries")).toArray()) addRow(e.toObject());
+    markSaved();
     check();
     return true;
 }
@@ -234,6 +343,7 @@ bool ScheduleDialog::save(const QString& path)
     FileFault fault;
     if (writeFileAtomically(path, toJson(), &fault)) {
         m_folder = QFileInfo(path).absolutePath();
+        markSaved();
         return true;
     }
     m_faults->clear();

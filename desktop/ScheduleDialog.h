@@ -1,13 +1,18 @@
 #pragma once
 // ScheduleDialog (File > Schedule...): a schedule as a table of entries, one a row (name,
-// project, days, window, dates, priority, urgency, default), added, removed and edited in place;
+// project with its chooser, days as toggles named in the language, window, dates, priority,
+// urgency, default), added, removed and edited in place;
 // opened from and saved to its JSON file; checked as `lucebox-cli schedule check` checks it; and
 // "Show the sign at" a chosen moment draws what the sign shows then.
 #include "core/schedule/Schedule.h"
 #include "core/settings/Configuration.h"
 
 #include <QDialog>
+#include <QMessageBox>
 
+#include <functional>
+
+class QAbstractButton;
 class QDateTimeEdit;
 class QLabel;
 class QLineEdit;
@@ -31,7 +36,18 @@ public:
     // Draws what the sign shows at the moment of the time picker.
     void showAt();
 
+    // Close and Escape ask to save a table changed since it was opened or saved.
+    void reject() override;
+    // Asks whether to save the changes (Save, Discard or Cancel); tests answer it.
+    std::function<QMessageBox::StandardButton()> askToSave;
+    // The file the project button offers ("" when the user cancels); tests choose it.
+    std::function<QString()> chooseProject;
+
     QTableWidget* table() const { return m_table; }
+    // The day toggles of an entry's row, Monday first, named in the language.
+    QList<QAbstractButton*> dayToggles(int row) const;
+    // The button that chooses an entry's project.
+    QAbstractButton* projectButton(int row) const;
     QListWidget* faults() const { return m_faults; }
     QDateTimeEdit* moment() const { return m_moment; }
     QLabel* preview() const { return m_preview; }
@@ -43,6 +59,9 @@ private:
     QString faultLine(const Schedule& s, const ScheduleFault& f) const;
     Schedule parsed(QList<ScheduleFault>& faults) const;
     void addRow(const QJsonObject& entry);
+    // The text of a row's cell (the project's and the days' cells are widgets).
+    QString cellText(int row, int column) const;
+    void markSaved() { m_saved = toJson(); }
 
     QString m_language;
     QString m_folder;
@@ -53,4 +72,5 @@ private:
     QDateTimeEdit* m_moment = nullptr;
     QLabel* m_preview = nullptr;
     QLabel* m_caption = nullptr;
+    QByteArray m_saved;  // the table as last opened or saved
 };

@@ -1,20 +1,25 @@
 // File > Schedule...: the schedule as a table, checked as the command line checks it, and the
 // sign drawn as it shows at a chosen moment.
 #include "core/project/ProjectFile.h"
+#include "core/project/ProjectRecord.h"
 #include "desktop/CommandIds.h"
 #include "desktop/ScheduleDialog.h"
 #include "tests/desktop/UiFixture.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDateTimeEdit>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QTableWidget>
+#include <QTest>
 
 namespace {
 
@@ -69,6 +74,119 @@ TEST_F(ScheduleDialogTest, TheTableIsCheckedAndTheSignShownAtAMoment)
     EXPECT_EQ(saved.value("zone").toString(), "Europe/Berlin");
     ASSERT_EQ(saved.value("entries").toArray().size(), 1);
     EXPECT_EQ(saved.value("entries").toArray()[0].toObject().value("from").toString(), "08:00");
+}
+
+TEST_F(ScheduleDialogTest, AnEntryWhoseProjectShowsTheLogoIsDrawnWithIt)
+{
+    ASSERT_TRUE(start());
+    Project p;
+    p.rows[0].enabled = 1;
+    p.rows[0].content = "Open";
+    p.rows[0].overlay = 14;  // the logo, right
+    LogoSettings logo;
+    logo.content = "LB";  // a text logo in the default face
+    writeAll(path("logo.zt4"), saveProject(p, logo));
+    writeAll(path("schedule.json"), R"({"entries": [{"name": "always", "project": "logo.zt4", "default": true}]})");
+    ScheduleDialog dialog("English", m_dir.path(), Configuration::read(), frame());
+    ASSERT_TRUE(dialog.load(path("schedule.json")));
+    dialog.showAt();
+    EXPECT_EQ(dialog.previewCaption()->text(), "always");
+    EXPECT_FALSE(dialog.preview()->pixmap().isNull());
+}
+
+TEST_F(ScheduleDialogTest, DaysAreTogglesInTheLanguageAndTheProjectIsChosen)
+{
+    ASSERT_TRUE(start());
+    writeProject("day.zt4", {"Day"});
+    writeAll(
+        path("schedule.json"),
+        R"({"entries": [{"name": "week", "project": "day.zt4", "days": ["mon", "tue"], "from": "08:00", "to": "18:00"},
+                             {"name": "rest", "project": "day.zt4", "default": true}]})");
+    for (const char* language : {"English", "简体中文"}) {
+        SCOPED_TRACE(language);
+        ScheduleDialog dialog(QString::fromUtf8(language), m_dir.path(), Configuration::read(), frame());
+        ASSERT_TRUE(dialog.load(path("schedule.json")));
+        const QList<QAbstractButton*> days = dialog.dayToggles(0);
+        ASSERT_EQ(days.size(), 7);
+        const QLocale locale(QString::fromUtf8(language) == "English" ? "en_GB" : "zh_CN");
+        EXPECT_EQ(days[0]->accessibleName(), locale.dayName(1, QLocale::LongFormat));
+        EXPECT_TRUE(days[0]->isChecked());
+        EXPECT_TRUE(days[1]->isChecked());
+        EXPECT_FALSE(days[2]->isChecked());
+        for (QAbstractButton* d : dialog.dayToggles(1)) EXPECT_TRUE(d->isChecked()) << "every day";
+        days[4]->click();  // Friday too
+        days[0]->click();  // not Monday
+        QJsonObject first = QJsonDocument::fromJson(dialog.toJson()).object()["entries"].toArray()[0].toObject();
+        EXPECT_EQ(first["days"].toArray(), QJsonArray({"tue", "fri"}));
+        EXPECT_FALSE(
+            QJsonDocument::fromJson(dialog.toJson()).object()["entries"].toArray()[1].toObject().contains("days"));
+        // No day at all is said by the check, not taken for every day.
+        for (QAbstractButton* d : days)
+            if (d->isChecked()) d->click();
+        dialog.check();
+        EXPECT_FALSE(listed(dialog.faults()).contains("No fault")) << listed(dialog.faults()).toStdString();
+
+        // The project comes from a chooser, relative to the schedule's folder.
+        writeProject("night.zt4", {"Night"});
+        dialog.chooseProject = [this] { return path("night.zt4"); };
+        ASSERT_NE(dialog.projectButton(1), nullptr);
+        dialog.projectButton(1)->click();
+        first = QJsonDocument::fromJson(dialog.toJson()).object()["entries"].toArray()[1].toObject();
+        EXPECT_EQ(first["project"].toString(), "night.zt4");
+        dialog.askToSave = [] { return QMessageBox::Discard; };
+    }
+}
+
+TEST_F(ScheduleDialogTest, EnterAddsNothingAndClosingWithChangesAsks)
+{
+    ASSERT_TRUE(start());
+    writeProject("day.zt4", {"Day"});
+    writeAll(path("schedule.json"), R"({"entries": [{"name": "always", "project": "day.zt4", "default": true}]})");
+    ScheduleDialog dialog("English", m_dir.path(), Configuration::read(), frame());
+    ASSERT_TRUE(dialog.load(path("schedule.json")));
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    dialog.moment()->setFocus();
+    for (int i = 0; i < 3; ++i) QTest::keyClick(dialog.moment(), Qt::Key_Return);
+    EXPECT_EQ(dialog.table()->rowCount(), 1) << "Enter in the moment adds no entry";
+    EXPECT_TRUE(dialog.isVisible());
+
+    // Unchanged: Escape closes at once.
+    int asked = 0;
+    dialog.askToSave = [&] {
+        ++asked;
+        return QMessageBox::Cancel;
+    };
+    dialog.reject();
+    EXPECT_EQ(asked, 0);
+    EXPECT_FALSE(dialog.isVisible());
+
+    // Changed: it asks; Cancel keeps the dialog and the edits, Discard closes.
+    dialog.show();
+    dialog.table()->item(0, 0)->setText("renamed");
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.table()->item(0, 0)->text(), "renamed");
+    dialog.askToSave = [&] {
+        ++asked;
+        return QMessageBox::Discard;
+    };
+    dialog.reject();
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST_F(ScheduleDialogTest, EveryColumnIsInSightAtTheSizeItOpensAt)
+{
+    ASSERT_TRUE(start());
+    writeProject("day.zt4", {"Day"});
+    writeAll(path("schedule.json"), R"({"entries": [{"name": "always", "project": "day.zt4", "default": true}]})");
+    ScheduleDialog dialog("English", m_dir.path(), Configuration::read(), frame());
+    ASSERT_TRUE(dialog.load(path("schedule.json")));
+    dialog.show();
+    QTest::qWait(50);
+    EXPECT_LE(dialog.table()->horizontalHeader()->length(), dialog.table()->viewport()->width());
 }
 
 }  // namespace
