@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QMenu>
 
 namespace {
 
@@ -44,17 +45,31 @@ public:
         return s;
     }
 
-    // The list of items is the one child, its current item selected.
-    int childCount() const override { return listWithCurrentSelected(comboBox()) ? 1 : 0; }
+    // The list of items is the first child, its current item selected; a context menu of the
+    // box's own is the next while it is open (Qt leaves pop-up menus out of the application's
+    // tree, and a screen reader would find it nowhere).
+    int childCount() const override { return (listWithCurrentSelected(comboBox()) ? 1 : 0) + (openMenu() ? 1 : 0); }
     QAccessibleInterface* child(int index) const override
     {
         QAbstractItemView* list = listWithCurrentSelected(comboBox());
-        if (index != 0 || !list) return nullptr;
-        return QAccessible::queryAccessibleInterface(list);
+        if (list && index == 0) return QAccessible::queryAccessibleInterface(list);
+        if (QMenu* menu = openMenu(); menu && index == (list ? 1 : 0))
+            return QAccessible::queryAccessibleInterface(menu);
+        return nullptr;
     }
     int indexOfChild(const QAccessibleInterface* child) const override
     {
-        return child && comboBox()->view() && child->object() == comboBox()->view() ? 0 : -1;
+        if (!child) return -1;
+        const bool list = comboBox()->view() != nullptr;
+        if (list && child->object() == comboBox()->view()) return 0;
+        if (QMenu* menu = openMenu(); menu && child->object() == menu) return list ? 1 : 0;
+        return -1;
+    }
+    QMenu* openMenu() const
+    {
+        for (QMenu* menu : comboBox()->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly))
+            if (menu->isVisible()) return menu;
+        return nullptr;
     }
 
     QStringList actionNames() const override

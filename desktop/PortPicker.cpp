@@ -8,6 +8,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QShortcut>
 
 namespace {
 
@@ -25,6 +26,10 @@ PortPicker::PortPicker(QComboBox* list, SettingsStore& settings, QWidget* dialog
     // The list's own menu: an added network sign is removed there.
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_list, &QWidget::customContextMenuRequested, this, &PortPicker::showMenu);
+    // And from the keyboard, as a screen reader's user opens a context menu: the Menu key (Qt
+    // sends it as a context menu request) and Shift+F10 while the list has the focus.
+    auto* shiftF10 = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), m_list, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(shiftF10, &QShortcut::activated, this, [this] { showMenu(m_list->rect().center()); });
     // New network signs are listed at once, whoever added them.
     connect(&m_settings, &SettingsStore::changed, this, [this](const QString& key) {
         if (key == QLatin1String(kNetworkSignsKey) && m_watcher) refresh();
@@ -147,6 +152,7 @@ void PortPicker::showMenu(const QPoint& at)
 {
     const QString address = m_list->currentData().toString();
     QMenu menu(m_list);
+    menu.setAccessibleName(m_list->accessibleName());  // the port list's menu
     QAction* remove = menu.addAction(text(MessageKey::RemoveNetworkSign));
     remove->setEnabled(m_settings.configuration().networkSigns.contains(address));
     if (menu.exec(m_list->mapToGlobal(at)) == remove) removeNetworkSign(address);

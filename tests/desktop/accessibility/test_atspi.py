@@ -219,6 +219,27 @@ class Accessibility(unittest.TestCase):
                 self.assertLessEqual(expected[language][1], {b.name for b in buttons()})
                 program.close()
 
+    def test_the_port_lists_menu_opens_from_the_keyboard_and_is_seen_on_the_bus(self):
+        program = self.start()
+        ports = program.node("combo box", "Port")
+        window = wait_for(lambda: subprocess.run(["xdotool", "search", "--pid", str(program.process.pid),
+                                                  "--onlyvisible", "--name", "Lucebox"],
+                                                 capture_output=True, text=True).stdout.split())
+        subprocess.run(["xdotool", "windowactivate", "--sync", window[0]], check=True)
+        fresh(ports).queryComponent().grabFocus()
+        self.assertTrue(wait_for(lambda: fresh(ports).getState().contains(pyatspi.STATE_FOCUSED)), "the list has the focus")
+        for keys in ("shift+F10", "Menu"):
+            with self.subTest(keys=keys):
+                subprocess.run(["xdotool", "key", keys], check=True)
+                # The menu is found under the list it belongs to.
+                item = wait_for(lambda: next((n for n in descendants(fresh(ports), skip_inside=())
+                                              if n.getRoleName() == "menu item"
+                                              and n.name == "Remove this network sign" and showing(n)), None))
+                self.assertIsNotNone(item, "the port list's menu is in the accessible tree")
+                self.assertFalse(sensitive(item), "no network sign is chosen")
+                subprocess.run(["xdotool", "key", "Escape"], check=True)
+                self.assertTrue(wait_for(lambda: not showing(item)))
+
     def test_a_row_toggled_through_the_bus_follows_its_check_box_and_is_saved(self):
         project = example_project()
         project["rows"][2]["enabled"] = 0
