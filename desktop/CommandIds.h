@@ -16,6 +16,9 @@ enum CommandId {
     kViewToolBar = 59392,
     kViewStatusBar = 59393,
     kHelpManual = 57670,
+    // Edit: undo and redo over the rows' edits and the display options.
+    kEditUndo = 57643,
+    kEditRedo = 57644,
     kFileSchedule = 57680,
     kIdlePrompt = 57345,  // the status bar's idle prompt
     // The Language menu: one command a language.

@@ -44,10 +44,10 @@ namespace {
 const struct {
     MainWindow::Menu menu;
     const char* titleKey;
-} kMenus[] = {{MainWindow::Menu::File, "MENU1_TITLE"},        {MainWindow::Menu::View, "MENU2_TITLE"},
-              {MainWindow::Menu::Language, "MENU3_TITLE"},    {MainWindow::Menu::Brightness, "MENU4_TITLE"},
-              {MainWindow::Menu::PixelHeight, "MENU5_TITLE"}, {MainWindow::Menu::Rotation, "MENU6_TITLE"},
-              {MainWindow::Menu::Help, "MENU7_TITLE"}};
+} kMenus[] = {{MainWindow::Menu::File, "MENU1_TITLE"},       {MainWindow::Menu::Edit, "MENU_EDIT_TITLE"},
+              {MainWindow::Menu::View, "MENU2_TITLE"},       {MainWindow::Menu::Language, "MENU3_TITLE"},
+              {MainWindow::Menu::Brightness, "MENU4_TITLE"}, {MainWindow::Menu::PixelHeight, "MENU5_TITLE"},
+              {MainWindow::Menu::Rotation, "MENU6_TITLE"},   {MainWindow::Menu::Help, "MENU7_TITLE"}};
 
 // A path shortened to at most 30 characters for the File menu, keeping the file name.
 QString abbreviatePath(const QString& path)
@@ -126,6 +126,10 @@ const std::vector<MainWindow::Command>& MainWindow::commands()
         {kFileSchedule, Menu::File, "", false, false, [](W& w) { w.onSchedule(); }, nullptr, nullptr},
         {kRecentFileFirst, Menu::File, "", true, false, nullptr, nullptr, nullptr},
         {kAppExit, Menu::File, "", true, false, [](W& w) { w.close(); }, nullptr, nullptr},
+        {kEditUndo, Menu::Edit, "Ctrl+Z", false, false, [](W& w) { w.m_view->undo(); }, nullptr,
+         [](R w) { return w.m_view->canUndo(); }},
+        {kEditRedo, Menu::Edit, "Ctrl+Y", false, false, [](W& w) { w.m_view->redo(); }, nullptr,
+         [](R w) { return w.m_view->canRedo(); }},
         {kViewToolBar, Menu::View, "", false, false, [](W& w) { w.toggleToolBar(); },
          [](R w) { return w.m_toolBar && w.m_toolBar->isVisible(); }, nullptr},
         {kViewStatusBar, Menu::View, "", false, false, [](W& w) { w.toggleStatusBar(); },
@@ -344,6 +348,7 @@ bool MainWindow::onCreate(QString* why)
     // the form has shown it).
     connect(m_doc, &ProjectDocument::loaded, this, &MainWindow::updateCommandStates);
     connect(m_view, &MessageForm::statusMessage, this, &MainWindow::showResult);
+    connect(m_view, &MessageForm::undoStateChanged, this, &MainWindow::updateCommandStates);
     connect(m_view, &MessageForm::settingNotStored, this, &MainWindow::onSettingNotStored);
     rebuildRecentMenu();
     updateTitle();

@@ -1,5 +1,5 @@
 #pragma once
-// MainWindow: the program's one window. Menu bar (seven menus), toolbar, a status bar with one
+// MainWindow: the program's one window. Menu bar (eight menus), toolbar, a status bar with one
 // message pane, the form view as its client. The menus' and the toolbar's commands come from one
 // table (MainWindow.cpp): a command's number (its catalogue key), menu, keys, toolbar place and
 // handler; adding a command is adding its row. Its own work is the interface
@@ -33,7 +33,7 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     // The menus, left to right.
-    enum class Menu { File, View, Language, Brightness, PixelHeight, Rotation, Help };
+    enum class Menu { File, Edit, View, Language, Brightness, PixelHeight, Rotation, Help };
 
     MainWindow(ProjectDocument* document, SettingsStore& settings);
     ~MainWindow() override;
@@ -121,7 +121,7 @@ private:
     ProjectDocument* m_doc;
     SettingsStore& m_settings;
     MessageForm* m_view = nullptr;
-    QList<QAction*> m_menuTitles;  // the menu bar's seven titles (each its menu's once made)
+    QList<QAction*> m_menuTitles;  // the menu bar's titles (each its menu's once made)
     QHash<Menu, QMenu*> m_menus;   // empty until the menus are made
     QToolBar* m_toolBar = nullptr;
     QStringList m_languageNames;  // the Language menu's entries, the language sections

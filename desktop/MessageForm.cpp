@@ -20,6 +20,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -37,6 +38,9 @@ namespace {
 
 // The form's own texts before a language is applied.
 const char* const kTemplateTypes[] = {"文本", "图形"};
+// The most steps undo keeps.
+constexpr std::size_t kUndoSteps = 100;
+
 // The effect the sign reserves (5, "Reserved").
 constexpr int kReservedEffect = 5;
 const char* const kTemplateEffects[] = {"向上移动", "向下移动", "向左移动", "向右移动", "静止", "预留", "雪花", "中分"};
@@ -62,6 +66,10 @@ MessageForm::MessageForm(ProjectDocument* document, SettingsStore& settings, con
         bool italic = false;
         return FontChooser::choose(this, m_language, pixelHeight, false, face, weight, italic);
     };
+    m_noteTimer = new QTimer(this);
+    m_noteTimer->setSingleShot(true);
+    m_noteTimer->setInterval(600);
+    connect(m_noteTimer, &QTimer::timeout, this, &MessageForm::noteChange);
     buildForm();
     m_preview->setLogoImages(&m_logoImages);
     // The editors' values reach the record before it is saved; an opened project is shown.
@@ -349,10 +357,83 @@ LogoSettings MessageForm::logoAsDrawn() const
     return logo;
 }
 
-void MessageForm::markModified() { m_doc->setModified(true); }
+void MessageForm::markModified()
+{
+    m_doc->setModified(true);
+    // The change becomes a step of the history once the user pauses.
+    if (!m_showingStep && !m_exchanging) {
+        m_noteTimer->start();
+        emit undoStateChanged();
+    }
+}
+
+void MessageForm::noteChange()
+{
+    m_noteTimer->stop();
+    writeControlsToRecord();
+    if (record() == m_step) return;
+    m_undo.push_back(std::exchange(m_step, record()));
+    if (m_undo.size() > kUndoSteps) m_undo.erase(m_undo.begin());
+    m_redo.clear();
+    emit undoStateChanged();
+}
+
+bool MessageForm::canUndo() const { return !m_undo.empty() || m_noteTimer->isActive(); }
+
+void MessageForm::undo()
+{
+    if (m_noteTimer->isActive()) noteChange();
+    if (m_undo.empty()) return;
+    m_redo.push_back(std::exchange(m_step, m_undo.back()));
+    m_undo.pop_back();
+    showStep(m_step);
+}
+
+void MessageForm::redo()
+{
+    if (m_noteTimer->isActive()) noteChange();
+    if (m_redo.empty()) return;
+    m_undo.push_back(std::exchange(m_step, m_redo.back()));
+    m_redo.pop_back();
+    showStep(m_step);
+}
+
+void MessageForm::showStep(const ProjectRecord& step)
+{
+    m_showingStep = true;
+    record() = step;
+    showRecordInControls();
+    ++m_batchingRecount;
+    applyPixelHeight(effectivePixelHeight(record().pixelHeight), true);
+    applyRotation(effectiveRotation(record().rotation), true);
+    for (int i = 0; i < kRowCount; ++i) {
+        const FormRow& r = row(i);
+        for (QWidget* w : r.widgets())
+            if (w != r.enable) w->setEnabled(r.enable->isChecked());
+        r.fontButton->setText(r.contentType->currentIndex() == kContentText ? QStringLiteral("A")
+                                                                            : QStringLiteral("..."));
+        nameFontButton(i);
+    }
+    --m_batchingRecount;
+    updateUsageCounter();
+    if (m_previewRow >= 0) refreshPreviewRow(m_previewRow);
+    m_doc->setModified(true);
+    m_showingStep = false;
+    emit undoStateChanged();
+}
 
 bool MessageForm::eventFilter(QObject* watched, QEvent* event)
 {
+    // Ctrl+Z and Ctrl+Y in a row's text undo the form's steps (typing included), not the text
+    // field's own: the field does not claim the keys, and the window's shortcut takes them.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo) ||
+            (key->modifiers() == Qt::ControlModifier && key->key() == Qt::Key_Y)) {
+            event->ignore();
+            return true;
+        }
+    }
     if (event->type() == QEvent::FocusIn) {
         const auto found =
             std::find_if(m_rows.begin(), m_rows.end(), [watched](const FormRow& r) { return r.content == watched; });
@@ -463,6 +544,12 @@ void MessageForm::showProject()
     m_logoImages = ahead ? ahead->logoImages : rebuildLogoImages(logoAsDrawn(), record().pictureFolder);
     m_preview->setPictureFolder(record().pictureFolder);
     m_preview->update();
+    // A project shown anew starts its own history.
+    m_noteTimer->stop();
+    m_undo.clear();
+    m_redo.clear();
+    m_step = record();
+    emit undoStateChanged();
 }
 
 std::optional<RenderedAhead> MessageForm::takeRenderedAhead()

@@ -18,6 +18,7 @@
 
 #include <array>
 #include <functional>
+#include <vector>
 
 class ProjectDocument;
 class DotMatrixPreview;
@@ -29,6 +30,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 
 class MessageForm : public QWidget {
     Q_OBJECT
@@ -67,6 +69,13 @@ public:
     // Whether the project shown was drawn ahead.
     bool shownAsDrawnAhead() const { return m_shownAsDrawnAhead; }
 
+    // Undo and redo over what the user changed in the rows and the display options (a burst of
+    // typing in one row is one step); a project opened or started anew starts a new history.
+    void undo();
+    void redo();
+    bool canUndo() const;
+    bool canRedo() const { return !m_redo.empty(); }
+
     // The display options as the menus and the toolbar choose them: each marks the project
     // modified, also when it changes nothing.
     void chooseBrightness(int level);  // 1 to 5
@@ -96,6 +105,8 @@ signals:
     // A line for the status bar: how a transfer, a clock sync or an export ended ("" when one
     // starts: the last result no longer holds).
     void statusMessage(const QString& text);
+    // What undo and redo can do changed.
+    void undoStateChanged();
     // A setting could not be written to the settings file.
     void settingNotStored(const UserMessage& why);
 
@@ -113,6 +124,10 @@ private:
     void rewordLists();
     std::optional<RenderedAhead> takeRenderedAhead();
     void markModified();
+    // Takes the controls' state into the history when it differs from the last step.
+    void noteChange();
+    // Shows a record of the history in the controls and the preview.
+    void showStep(const ProjectRecord& step);
     // The project's logo as it is drawn: without a face of its own, in the sign's default face
     // (the project keeps its own, "" included).
     LogoSettings logoAsDrawn() const;
@@ -183,5 +198,9 @@ private:
     int m_previewRow = -1;                            // the row the preview shows
     int m_lastEditedRow = -1;                         // the row whose text, speed or effect the user changed last
     std::array<bool, kRowCount> m_ampersandHinted{};  // the rows whose "&" hint has shown
-    int m_fontButtonWidth = 0;                        // the rows' font buttons, wide enough for "..."
+    std::vector<ProjectRecord> m_undo, m_redo;        // the steps before and after the one shown
+    ProjectRecord m_step;                             // the record as the history last took it
+    QTimer* m_noteTimer = nullptr;                    // a change waiting to become a step
+    bool m_showingStep = false;
+    int m_fontButtonWidth = 0;  // the rows' font buttons, wide enough for "..."
 };

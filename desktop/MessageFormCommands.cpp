@@ -19,20 +19,23 @@
 
 void MessageForm::chooseBrightness(int level)
 {
+    writeControlsToRecord();  // the rows as they stand, with the new option, make the step
     record().brightness = level;
-    m_doc->setModified(true);
+    markModified();
 }
 
 void MessageForm::choosePixelHeight(int h)
 {
+    writeControlsToRecord();
     applyPixelHeight(h);
-    m_doc->setModified(true);
+    markModified();
 }
 
 void MessageForm::chooseRotation(int degrees)
 {
+    writeControlsToRecord();
     applyRotation(degrees);
-    m_doc->setModified(true);
+    markModified();
 }
 
 void MessageForm::applyPixelHeight(int h, bool force)

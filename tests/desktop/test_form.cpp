@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -113,6 +114,66 @@ TEST_F(FormTest, ALoneAmpersandIsExplainedUnderItsRowOnceAndCanBeShown)
     // The text reaches the record as typed (the sign underlines as it always has).
     view()->writeControlsToRecord();
     EXPECT_EQ(view()->record().rows[0].content, "Coffee && cake & tea");
+}
+
+TEST_F(FormTest, EditUndoAndRedoStepThroughTheRowsAndTheOptions)
+{
+    ASSERT_TRUE(start());
+    QAction* undo = frame()->action(kEditUndo);
+    QAction* redo = frame()->action(kEditRedo);
+    ASSERT_NE(undo, nullptr);
+    EXPECT_EQ(undo->text(), "&Undo");
+    EXPECT_EQ(undo->shortcut(), QKeySequence("Ctrl+Z"));
+    frame()->menu(MainWindow::Menu::Edit)->popup(QPoint());  // its states are set as it opens
+    frame()->menu(MainWindow::Menu::Edit)->hide();
+    EXPECT_FALSE(undo->isEnabled());
+
+    QTest::mouseClick(tableRow(0).enable, Qt::LeftButton);
+    QTest::keyClicks(tableRow(0).content, "Coffee");
+    QTest::qWait(700);  // a pause: the typing is one step
+    QTest::keyClicks(tableRow(0).content, " and cake");
+    tableRow(0).effect->setCurrentIndex(6);
+    QTest::qWait(700);
+    frame()->action(kRotate90)->trigger();
+    QCoreApplication::processEvents();
+    QTest::qWait(700);
+    EXPECT_EQ(view()->record().rotation, 90);
+
+    // Undo goes back step by step, the rotation first. (Ctrl+Z in a row's text reaches it too:
+    // the accessibility tests press it on a real screen.)
+    auto press = [](QAction* a) {
+        a->trigger();
+        QCoreApplication::processEvents();
+    };
+    press(undo);
+    EXPECT_EQ(view()->record().rotation, 0);
+    EXPECT_EQ(tableRow(0).content->text(), "Coffee and cake");
+    press(undo);
+    EXPECT_EQ(tableRow(0).content->text(), "Coffee");
+    EXPECT_EQ(tableRow(0).effect->currentIndex(), 0);
+    press(undo);
+    EXPECT_EQ(tableRow(0).content->text(), "");
+    EXPECT_FALSE(tableRow(0).enable->isChecked());
+    EXPECT_FALSE(tableRow(0).content->isEnabled()) << "the row's controls follow its box";
+    EXPECT_FALSE(view()->canUndo());
+    EXPECT_TRUE(doc()->isModified());
+
+    // Redo goes forward again, to the end.
+    press(redo);
+    EXPECT_TRUE(tableRow(0).enable->isChecked());
+    EXPECT_EQ(tableRow(0).content->text(), "Coffee");
+    press(redo);
+    press(redo);
+    EXPECT_EQ(tableRow(0).content->text(), "Coffee and cake");
+    EXPECT_EQ(view()->record().rotation, 90);
+    EXPECT_FALSE(view()->canRedo());
+    view()->writeControlsToRecord();
+    EXPECT_EQ(view()->record().rows[0].effect, 6);
+
+    // A project opened starts a history of its own.
+    ASSERT_TRUE(doc()->save(path("p.zt4"), nullptr));
+    ASSERT_TRUE(frame()->openProject(path("p.zt4")));
+    EXPECT_FALSE(view()->canUndo());
 }
 
 TEST_F(FormTest, TypingUpdatesThePreviewAndTheUsageTitle)

@@ -84,9 +84,9 @@ TEST_F(FrameTest, ThreeLanguagesWithTheSecondInForce)
 
 TEST_F(FrameTest, TheMenusAreMadeOnceTheWindowIsDrawnAndATitlePressedBeforeOpensItsMenu)
 {
-    // A window on the screen has its seven menus.
+    // A window on the screen has its eight menus.
     ASSERT_TRUE(start(kThreeLanguages));
-    EXPECT_EQ(menusMade(frame()->menuBar()), 7);
+    EXPECT_EQ(menusMade(frame()->menuBar()), 8);
 
     // One not yet drawn shows the titles in its language, and its toolbar and shortcuts work.
     const SettingsStore settings;
@@ -94,7 +94,7 @@ TEST_F(FrameTest, TheMenusAreMadeOnceTheWindowIsDrawnAndATitlePressedBeforeOpens
     MainWindow window(&document, const_cast<SettingsStore&>(settings));
     ASSERT_TRUE(window.onCreate());
     EXPECT_EQ(menusMade(window.menuBar()), 0);
-    ASSERT_EQ(window.menuBar()->actions().size(), 7);
+    ASSERT_EQ(window.menuBar()->actions().size(), 8);
     EXPECT_EQ(window.menuBar()->actions().first()->text(), "&Datei");
     QAction* open = window.toolBar()->actions().first();
     EXPECT_EQ(open->text(), QString::fromUtf8("Ö&ffnen...\tStrg+O"));
@@ -112,7 +112,7 @@ TEST_F(FrameTest, TheMenusAreMadeOnceTheWindowIsDrawnAndATitlePressedBeforeOpens
     EXPECT_EQ(window.menuBar()->activeAction(), file->menuAction());
     EXPECT_TRUE(file->isVisible());
     file->close();
-    EXPECT_EQ(menusMade(window.menuBar()), 7);
+    EXPECT_EQ(menusMade(window.menuBar()), 8);
     EXPECT_TRUE(window.action(kLanguageFirst + 1)->isChecked());
 }
 

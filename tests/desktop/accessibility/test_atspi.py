@@ -240,6 +240,24 @@ class Accessibility(unittest.TestCase):
                 subprocess.run(["xdotool", "key", "Escape"], check=True)
                 self.assertTrue(wait_for(lambda: not showing(item)))
 
+    def test_ctrl_z_in_a_rows_text_undoes_the_forms_last_step(self):
+        program = self.start()
+        window = wait_for(lambda: subprocess.run(["xdotool", "search", "--pid", str(program.process.pid),
+                                                  "--onlyvisible", "--name", "Lucebox"],
+                                                 capture_output=True, text=True).stdout.split())
+        subprocess.run(["xdotool", "windowactivate", "--sync", window[0]], check=True)
+        do_action(program.node("check box", "On, row 1"), "Toggle")
+        text = program.node("text", "Text or picture, row 1")
+        self.assertTrue(wait_for(lambda: sensitive(text)))
+        fresh(text).queryComponent().grabFocus()
+        subprocess.run(["xdotool", "type", "Coffee"], check=True)
+        time.sleep(1)  # a pause: the typing so far is one step
+        subprocess.run(["xdotool", "type", " and cake"], check=True)
+        contents = lambda: fresh(text).queryText().getText(0, -1)
+        self.assertTrue(wait_for(lambda: contents() == "Coffee and cake"), contents())
+        subprocess.run(["xdotool", "key", "ctrl+z"], check=True)
+        self.assertTrue(wait_for(lambda: contents() == "Coffee"), contents())
+
     def test_a_row_toggled_through_the_bus_follows_its_check_box_and_is_saved(self):
         project = example_project()
         project["rows"][2]["enabled"] = 0
