@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-RecordWriter::RecordWriter(QObject* parent) : QObject(parent), m_thread([this] { run(); }) {}
+RecordWriter::RecordWriter(QObject* parent) : QObject(parent) {}
 
 RecordWriter::~RecordWriter()
 {
@@ -12,11 +12,13 @@ RecordWriter::~RecordWriter()
         m_quit = true;
     }
     m_queued.notify_all();
-    m_thread.join();
+    if (m_thread.joinable()) m_thread.join();
 }
 
 void RecordWriter::write(const QString& path, const QByteArray& data, std::function<void(const FileFault&)> then)
 {
+    // The thread starts with the first write: an agent that writes nothing has none.
+    if (!m_thread.joinable()) m_thread = std::thread([this] { run(); });
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_pending.push_back({path, data, std::move(then)});

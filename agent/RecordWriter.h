@@ -21,7 +21,7 @@ public:
     ~RecordWriter() override;  // writes what is queued, then stops (reporting nothing more)
 
     // Queues data for path; then is called on this object's thread once it is written, with the
-    // fault when it could not be (an empty fault: it is on the disk).
+    // fault when it could not be (an empty fault: it is on the disk). Called on that thread only.
     void write(const QString& path, const QByteArray& data, std::function<void(const FileFault&)> then);
 
 private:

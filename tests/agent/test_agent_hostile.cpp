@@ -30,8 +30,9 @@ TEST_F(AgentHostileTest, TheBrokerSendsTheAgentAndTheDeskNothingLargerThanTheyTa
     AgentProcess agent(writeConfig(broker.url(), {"sign window = " + window->device()}), settings);
     ASSERT_TRUE(waitFor([&] { return watcher.last.value("lucebox/shop/status") == "online"; }, 10000));
     QThread::msleep(1500);  // time enough for a retained message to arrive
-    // Holding the 50 MB message would take more than 50 MB; the agent alone takes far less.
-    EXPECT_LT(agent.peakMemoryKiB(), 40 * 1024);
+    // Holding the 50 MB message would take more than 50 MB; the agent alone takes far less (16 MB
+    // here, 40 MB under qemu-user, whose own memory counts as the agent's on the arm64 run).
+    EXPECT_LT(agent.peakMemoryKiB(), 45 * 1024);
     EXPECT_FALSE(agent.output().contains("refused")) << "the agent never saw the message";
     long peak = 0;
     const CliResult fleet = runCliMeasured({"--settings", settings, "fleet", "--broker", broker.url()}, &peak);
