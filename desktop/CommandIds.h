@@ -20,6 +20,8 @@ enum CommandId {
     kEditUndo = 57643,
     kEditRedo = 57644,
     kFileSchedule = 57680,
+    kFileFleet = 57681,
+    kFileBroker = 57682,
     kIdlePrompt = 57345,  // the status bar's idle prompt
     // The Language menu: one command a language.
     kLanguageFirst = 32771,

@@ -1,9 +1,12 @@
 #include "desktop/MainWindow.h"
 
+#include "core/render/SignImageBuilder.h"
 #include "core/settings/Catalogue.h"
 #include "core/settings/SettingsPath.h"
+#include "core/sign/ExportFile.h"
 #include "desktop/AfterFirstPaint.h"
 #include "desktop/FileChooser.h"
+#include "desktop/FleetWindow.h"
 #include "desktop/ManualWindow.h"
 #include "desktop/MessageForm.h"
 #include "desktop/ProjectDocument.h"
@@ -124,6 +127,12 @@ const std::vector<MainWindow::Command>& MainWindow::commands()
         {kFileSave, Menu::File, "Ctrl+S", false, true, [](W& w) { w.onFileSave(); }, nullptr, nullptr},
         {kFileSaveAs, Menu::File, "", false, true, [](W& w) { w.onFileSaveAs(); }, nullptr, nullptr},
         {kFileSchedule, Menu::File, "", false, false, [](W& w) { w.onSchedule(); }, nullptr, nullptr},
+        {kFileFleet, Menu::File, "", false, true, [](W& w) { w.onFleet(); }, nullptr, nullptr},
+        {kFileBroker, Menu::File, "", false, false,
+         [](W& w) {
+             if (editBrokerSettings(&w, w.m_language, w.m_settings) && w.m_fleet) w.m_fleet->close();
+         },
+         nullptr, nullptr},
         {kRecentFileFirst, Menu::File, "", true, false, nullptr, nullptr, nullptr},
         {kAppExit, Menu::File, "", true, false, [](W& w) { w.close(); }, nullptr, nullptr},
         {kEditUndo, Menu::Edit, "Ctrl+Z", false, false, [](W& w) { w.m_view->undo(); }, nullptr,
@@ -603,6 +612,32 @@ void MainWindow::onSchedule()
     auto* dialog = new ScheduleDialog(m_language, folder, m_settings.configuration(), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();
+}
+
+FleetWindow* MainWindow::fleetWindow() const { return m_fleet.data(); }
+
+void MainWindow::onFleet()
+{
+    // One window, raised when it is open already; it connects once it is on the screen.
+    if (m_fleet) {
+        m_fleet->raise();
+        m_fleet->activateWindow();
+        return;
+    }
+    const QString broker = m_brokerForThisRun.isEmpty() ? m_settings.configuration().broker : m_brokerForThisRun;
+    auto code = [this](QByteArray& out, UserMessage* why) {
+        m_view->writeControlsToRecord();
+        SignImage image;
+        if (!buildSignImage(m_view->record(), m_view->logoImages(), image, why)) return false;
+        out = buildExportFile(image, QDateTime::currentDateTime());
+        return true;
+    };
+    m_fleet = new FleetWindow(m_language, m_settings.configuration(), broker, code, this);
+    m_fleet->setAttribute(Qt::WA_DeleteOnClose);
+    m_fleet->show();
+    QTimer::singleShot(0, m_fleet, [fleet = m_fleet] {
+        if (fleet) fleet->connectToBroker();
+    });
 }
 
 void MainWindow::warnInForm(const UserMessage& message)

@@ -22,6 +22,7 @@
 #include <vector>
 
 class ProjectDocument;
+class FleetWindow;
 class MessageForm;
 class QAction;
 class QLabel;
@@ -60,6 +61,9 @@ public:
     QToolBar* toolBar() const { return m_toolBar; }
     const QString& languageSection() const { return m_language; }
 
+    // The broker of File > Fleet for this run (lucebox --broker URL) in place of BROKER.
+    void setBrokerForThisRun(const QString& url) { m_brokerForThisRun = url; }
+    FleetWindow* fleetWindow() const;
     // Opening and saving, as the File menu does them (asking to save a modified project first).
     bool openProject(const QString& path);
     void setRecentFiles(const QStringList& files);
@@ -116,6 +120,7 @@ private:
     bool onFileSaveAs();
     void onFileNew();
     void onSchedule();
+    void onFleet();
     void onUserManual();
 
     ProjectDocument* m_doc;
@@ -136,5 +141,7 @@ private:
     QTranslator* m_qtTranslator = nullptr;
     bool m_settingWarned = false;
     QLabel* m_result = nullptr;  // the status bar's last result
+    QPointer<FleetWindow> m_fleet;
+    QString m_brokerForThisRun;  // lucebox --broker URL
     QString m_idlePrompt;
 };

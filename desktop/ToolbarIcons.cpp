@@ -54,6 +54,17 @@ QPixmap draw(int command, int scale, const QColor& ink)
         p.drawText(QRectF(-7, -7, 14, 13), Qt::AlignCenter, QStringLiteral("A"));
         break;
     }
+    case kFileFleet: {  // the fleet: three small signs, each lit
+        for (int k = 0; k < 3; ++k) {
+            const qreal y = 1.5 + 4.5 * k;
+            p.setBrush(QColor(20, 20, 20));
+            p.drawRect(QRectF(1.5 + (k % 2) * 2, y, 11, 3.5));
+            p.setPen(QPen(QColor(0, 200, 0), 1.0));
+            for (int x = 0; x < 4; ++x) p.drawPoint(QPointF(3.5 + (k % 2) * 2 + 2 * x, y + 1.75));
+            p.setPen(pen);
+        }
+        break;
+    }
     case kHelpManual: {  // help: a question mark in a circle
         p.setBrush(QColor(60, 130, 220));
         p.drawEllipse(QRectF(1.5, 1, 13, 13));

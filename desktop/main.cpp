@@ -32,13 +32,14 @@
 namespace {
 
 // The whole help: the man page lucebox(1) is made from it.
-const char kUsage[] = "Usage: lucebox [--settings FILE] [PROJECT.zt4]\n"
+const char kUsage[] = "Usage: lucebox [--settings FILE] [--broker URL] [PROJECT.zt4]\n"
                       "Composes the rows of an LED message sign (text or pictures, each with a font, speed, entry\n"
                       "effect, overlay and flags), shows them dot for dot, and programs the sign over a serial line\n"
                       "or a serial server on the network, or writes the same image to code.bin.\n"
                       "\n"
                       "Options:\n"
                       "  --settings FILE  the settings file instead of the user's Settings.ini\n"
+                      "  --broker URL     the fleet's MQTT broker (mqtt:// or mqtts://) for this run\n"
                       "  -h, --help       this help\n"
                       "  --version        the program's version\n"
                       "\n"
@@ -166,6 +167,7 @@ int main(int argc, char** argv)
          [&] {
              const QCommandLineOption settings(QStringLiteral("settings"), QString(), QStringLiteral("FILE"));
              parser.addOption(settings);
+             parser.addOption(QCommandLineOption(QStringLiteral("broker"), QString(), QStringLiteral("URL")));
              parser.addPositionalArgument(QStringLiteral("PROJECT.zt4"), QString());
              if (!parser.parse(app->arguments()) || parser.positionalArguments().size() > 1) {
                  if (!parser.errorText().isEmpty())
@@ -191,6 +193,8 @@ int main(int argc, char** argv)
              enableFittingStore(QStringLiteral("lucebox"));
              lucebox.emplace();
              if (!lucebox->initInstance(parser.positionalArguments())) return 1;
+             if (parser.isSet(QStringLiteral("broker")))
+                 lucebox->frame()->setBrokerForThisRun(parser.value(QStringLiteral("broker")));
              if (qEnvironmentVariableIsSet("LUCEBOX_REPORT_SHOWN")) app->installEventFilter(&reportWhenShown);
              return 0;
          }},

@@ -20,32 +20,40 @@ enum class MessageKey {
     ExceedItemLimit,         // EXCEED_ITEM_LIMIT, %d the row number
     ExceedTotalLimit,        // EXCEED_TOTAL_LIMIT
     // texts of this program's own, with a built-in English text.
-    ExportFailed,            // EXPORT_FAILED, %s the folder
-    TransferRunning,         // TRANSFER_RUNNING
-    PortPermissionHint,      // PORT_PERMISSION_HINT, %s the group
-    FileNotWritten,          // FILE_NOT_WRITTEN, %s the file
-    FileNotRead,             // FILE_NOT_READ, %s the file
-    ProjectUnreadable,       // FILE_FORMAT_UNEXPECTED (the framework's "Unexpected file format.")
-    ProjectNotSaved,         // SAVE_FAILED (the framework's "Failed to save document.")
-    StartUpFailed,           // CREATE_DOCUMENT_FAILED (the framework's "Failed to create empty document.")
-    SettingNotStored,        // SETTING_NOT_STORED, %s the settings file
-    Untitled,                // UNTITLED
-    SaveChanges,             // SAVE_CHANGES, %s the project's name
-    RecentFiles,             // RECENT_FILES, the File menu's placeholder
-    BitmapFilter,            // BITMAP_FILTER, the label of the picture filter
-    ExportFolderTitle,       // EXPORT_FOLDER_TITLE
-    DownloadFinished,        // DOWNLOAD_FINISHED, %1 frames, %2 seconds
-    SendFinished,            // SEND_FINISHED, %1 frames, %2 seconds
-    TransferStopped,         // TRANSFER_STOPPED
-    TransferFailed,          // TRANSFER_FAILED
-    ClockSet,                // CLOCK_SET
-    Exported,                // EXPORTED, %s the file
-    ManualMissing,           // MANUAL_MISSING, %s the file looked for
-    ManualTitle,             // MANUAL_TITLE
-    RowControlName,          // ROW_CONTROL_NAME, %1 the column, %2 the row number
-    FontForRow,              // FONT_FOR_ROW, %1 the row number
-    AmpersandUnderlines,     // AMPERSAND_UNDERLINES, under a row whose text has a lone "&"
-    AmpersandWriteTwice,     // AMPERSAND_WRITE_TWICE, the button that doubles them
+    ExportFailed,         // EXPORT_FAILED, %s the folder
+    TransferRunning,      // TRANSFER_RUNNING
+    PortPermissionHint,   // PORT_PERMISSION_HINT, %s the group
+    FileNotWritten,       // FILE_NOT_WRITTEN, %s the file
+    FileNotRead,          // FILE_NOT_READ, %s the file
+    ProjectUnreadable,    // FILE_FORMAT_UNEXPECTED (the framework's "Unexpected file format.")
+    ProjectNotSaved,      // SAVE_FAILED (the framework's "Failed to save document.")
+    StartUpFailed,        // CREATE_DOCUMENT_FAILED (the framework's "Failed to create empty document.")
+    SettingNotStored,     // SETTING_NOT_STORED, %s the settings file
+    Untitled,             // UNTITLED
+    SaveChanges,          // SAVE_CHANGES, %s the project's name
+    RecentFiles,          // RECENT_FILES, the File menu's placeholder
+    BitmapFilter,         // BITMAP_FILTER, the label of the picture filter
+    ExportFolderTitle,    // EXPORT_FOLDER_TITLE
+    DownloadFinished,     // DOWNLOAD_FINISHED, %1 frames, %2 seconds
+    SendFinished,         // SEND_FINISHED, %1 frames, %2 seconds
+    TransferStopped,      // TRANSFER_STOPPED
+    TransferFailed,       // TRANSFER_FAILED
+    ClockSet,             // CLOCK_SET
+    Exported,             // EXPORTED, %s the file
+    ManualMissing,        // MANUAL_MISSING, %s the file looked for
+    ManualTitle,          // MANUAL_TITLE
+    RowControlName,       // ROW_CONTROL_NAME, %1 the column, %2 the row number
+    FontForRow,           // FONT_FOR_ROW, %1 the row number
+    AmpersandUnderlines,  // AMPERSAND_UNDERLINES, under a row whose text has a lone "&"
+    AmpersandWriteTwice,  // AMPERSAND_WRITE_TWICE, the button that doubles them
+    FleetSummary,     // FLEET_SUMMARY, %1 sites online, %2 sites, %3 signs, %4 same, %5 behind, %6 failed, %7 offline
+    FleetConnecting,  // FLEET_CONNECTING, %1 the broker
+    FleetConnected,   // FLEET_CONNECTED, %1 the broker
+    FleetNoBroker,    // FLEET_NO_BROKER
+    FleetPublished,   // FLEET_PUBLISHED, %1 the signs
+    FleetShowIt,      // FLEET_SHOW_IT, %1 showing, %2 published to
+    FleetNothingSelected,    // FLEET_NOTHING_SELECTED
+    FleetSince,              // FLEET_SINCE, %1 online or offline, %2 the time
     PictureForRow,           // PICTURE_FOR_ROW, %1 the row number
     FontForLogo,             // FONT_FOR_LOGO, the logo editor's font button
     PictureForLogo,          // PICTURE_FOR_LOGO, the logo editor's picture button

@@ -42,5 +42,8 @@ Configuration Configuration::read()
         const QString a = address.trimmed();
         if (!a.isEmpty() && !c.networkSigns.contains(a)) c.networkSigns << a;
     }
+    c.broker = ini.readString(section, QLatin1String(kBrokerKey));
+    c.brokerUser = ini.readString(section, QLatin1String(kBrokerUserKey));
+    c.brokerCaFile = ini.readString(section, QLatin1String(kBrokerCaFileKey));
     return c;
 }

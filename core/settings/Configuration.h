@@ -22,6 +22,9 @@ struct Configuration {
     std::uint32_t darkColor = 0x004000;        // DARK_COLOR
     std::uint32_t hilightColor = 0x00FF00;     // HILIGHT_COLOR
     QStringList networkSigns;                  // NETWORK_SIGNS: addresses of signs on the network
+    QString broker;                            // BROKER: the fleet's MQTT broker, mqtt:// or mqtts://; "": none
+    QString brokerUser;                        // BROKER_USER: "" connects anonymously (the password is never kept here)
+    QString brokerCaFile;                      // BROKER_CA_FILE: the authority of an mqtts:// broker; "": the system's
 
     // The values of the settings file in force, each with its default.
     static Configuration read();
@@ -30,6 +33,9 @@ struct Configuration {
 inline constexpr const char* kConfigurationSection = "CONFIGURATION";
 inline constexpr const char* kSerialPortKey = "SERIAL_PORT";
 inline constexpr const char* kNetworkSignsKey = "NETWORK_SIGNS";
+inline constexpr const char* kBrokerKey = "BROKER";
+inline constexpr const char* kBrokerUserKey = "BROKER_USER";
+inline constexpr const char* kBrokerCaFileKey = "BROKER_CA_FILE";
 
 // The value stored for "no port".
 inline constexpr const char* kNoPort = "0";

@@ -31,6 +31,17 @@ bool SettingsStore::storeNetworkSigns(const QStringList& addresses, UserMessage*
                  addresses.join(u' '), why);
 }
 
+bool SettingsStore::storeBroker(const QString& url, const QString& user, const QString& caFile, UserMessage* why)
+{
+    m_configuration.broker = url;
+    m_configuration.brokerUser = user;
+    m_configuration.brokerCaFile = caFile;
+    const QString section = QString::fromLatin1(kConfigurationSection);
+    return store(section, QString::fromLatin1(kBrokerKey), url, why) &&
+           store(section, QString::fromLatin1(kBrokerUserKey), user, why) &&
+           store(section, QString::fromLatin1(kBrokerCaFileKey), caFile, why);
+}
+
 bool SettingsStore::storeLanguageIndex(int index, UserMessage* why)
 {
     return store(QStringLiteral("LANGUAGE"), QStringLiteral("LANGUAGE_INDEX"), QString::number(index), why);

@@ -25,6 +25,8 @@ public:
     bool storePortChoice(const QString& port, UserMessage* why = nullptr);
     // NETWORK_SIGNS: the addresses of the network signs added in the window.
     bool storeNetworkSigns(const QStringList& addresses, UserMessage* why = nullptr);
+    // BROKER, BROKER_USER, BROKER_CA_FILE: the fleet's broker as File > Broker sets it.
+    bool storeBroker(const QString& url, const QString& user, const QString& caFile, UserMessage* why = nullptr);
     // LANGUAGE_INDEX: the interface language, from 0.
     bool storeLanguageIndex(int index, UserMessage* why = nullptr);
 

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -75,6 +76,16 @@ void UiTest::settle(int ms)
 {
     QTest::qWait(ms);
     QCoreApplication::processEvents();
+}
+
+bool UiTest::eventually(const std::function<bool()>& done, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        QTest::qWait(20);
+    }
+    return true;
 }
 
 void whenModal(std::function<void(QWidget*)> act, int timeoutMs)

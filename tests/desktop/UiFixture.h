@@ -28,6 +28,9 @@ protected:
                const QStringList& recentFiles = {});
     // Lets posted work run (the language application, the port list, a reopening).
     static void settle(int ms = 50);
+    // Lets events run until done() holds; false when it still does not after timeoutMs. (QtTest's
+    // QTRY_ macros return without a failure gtest would see.)
+    static bool eventually(const std::function<bool()>& done, int timeoutMs = 5000);
     // Lets the running transfer or clock sync end (it runs on its own thread); false when it
     // is still running after timeoutMs.
     bool waitForTransfer(int timeoutMs = 30000);

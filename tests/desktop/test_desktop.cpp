@@ -178,11 +178,11 @@ QStringList textsOf(QWidget* root)
 // Words in Latin letters that a Chinese text may hold: names and shortcuts.
 bool isAllowedLatin(const QString& word)
 {
-    static const QStringList names = {"LOGO",     "ZT4", "Lucebox", "Ctrl", "O",   "S",   "A",       "PDF",  "DejaVu",
-                                      "Sans",     "v4",  "AaBb",    "zt4",  "BMP", "DIB", "bmp",     "dib",  "B",
-                                      "P",        "R",   "H",       "F",    "V",   "L",   "X",       "T",    "U",
-                                      "E",        "D",   "I",       "N",    "Tab", "tcp", "rfc2217", "HOST", "PORT",
-                                      "AaBbYyZz", "PNG", "JPG",     "JPEG", "GIF", "png", "jpg",     "jpeg", "gif"};
+    static const QStringList names = {
+        "LOGO",     "ZT4", "Lucebox", "Ctrl", "O",   "S",   "A",   "PDF",  "DejaVu", "Sans",    "v4",   "AaBb",
+        "zt4",      "BMP", "DIB",     "bmp",  "dib", "B",   "P",   "R",    "H",      "F",       "V",    "L",
+        "X",        "T",   "U",       "E",    "D",   "I",   "N",   "Tab",  "tcp",    "rfc2217", "HOST", "PORT",
+        "AaBbYyZz", "PNG", "JPG",     "JPEG", "GIF", "png", "jpg", "jpeg", "gif",    "MQTT",    "Y",    "Z"};
     return names.contains(word);
 }
 

@@ -99,7 +99,7 @@ TEST_F(FormTest, ALoneAmpersandIsExplainedUnderItsRowOnceAndCanBeShown)
     EXPECT_FALSE(hint->isVisible()) << "a doubled one shows itself";
     tableRow(0).content->clear();
     QTest::keyClicks(tableRow(0).content, "Coffee & cake");
-    QTRY_VERIFY(hint->isVisible());
+    ASSERT_TRUE(eventually([&] { return hint->isVisible(); }));
     EXPECT_TRUE(tableRow(0).ampersandText->text().startsWith("On the sign \"&\" underlines"));
     EXPECT_EQ(tableRow(0).ampersandFix->text(), "Show each \"&&\"");
     // A hint row takes room only while it shows: the next row stays just under its own.

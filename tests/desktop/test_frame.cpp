@@ -105,7 +105,7 @@ TEST_F(FrameTest, TheMenusAreMadeOnceTheWindowIsDrawnAndATitlePressedBeforeOpens
     // Pressing a title makes the menus, in the language, and opens that one.
     window.show();
     window.menuBar()->actions().first()->trigger();
-    QTRY_VERIFY(window.menuBar()->actions().first()->menu() != nullptr);
+    ASSERT_TRUE(eventually([&] { return window.menuBar()->actions().first()->menu() != nullptr; }));
     QMenu* file = window.menuBar()->actions().first()->menu();
     EXPECT_EQ(file->title(), "&Datei");
     EXPECT_TRUE(file->actions().contains(open));

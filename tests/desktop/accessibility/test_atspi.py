@@ -191,7 +191,7 @@ class Accessibility(unittest.TestCase):
         self.assertNotIn("", [b.name for b in every_button], "hidden ones are named too")
         buttons = [b for b in every_button if showing(b)]
         self.assertEqual([b.name for b in buttons],
-                         ["Open", "Save", "Save As", "No Rotation", "Rotate 90°", "Rotate 180°", "Rotate 270°",
+                         ["Open", "Save", "Save As", "Fleet", "No Rotation", "Rotate 90°", "Rotate 180°", "Rotate 270°",
                           "User Manual"])
         for b in buttons:
             self.assertTrue(b.description, f"{b.name} has its tooltip as description")

@@ -1,0 +1,244 @@
+#include "desktop/FleetWindow.h"
+
+#include "core/fleet/BrokerAddress.h"
+#include "core/fleet/ImagePayload.h"
+#include "core/settings/SettingsStore.h"
+#include "desktop/FleetTableModel.h"
+#include "desktop/SpokenName.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+// The rows a filter lets through: every one, or those with a problem.
+class ProblemFilter : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+    void setOnlyProblems(bool only)
+    {
+        m_only = only;
+        invalidateFilter();
+    }
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex&) const override
+    {
+        return !m_only || static_cast<FleetTableModel*>(sourceModel())->isProblem(row);
+    }
+
+private:
+    bool m_only = false;
+};
+
+}  // namespace
+
+FleetWindow::FleetWindow(const QString& language, const Configuration& configuration, const QString& brokerUrl,
+                         ProjectCode projectCode, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_language(language), m_configuration(configuration), m_brokerUrl(brokerUrl),
+      m_projectCode(std::move(projectCode))
+{
+    setWindowTitle(text("FLEET_TITLE"));
+    auto* layout = new QVBoxLayout(this);
+    m_summary = new QLabel(this);
+    m_summary->setObjectName(QStringLiteral("fleetSummary"));
+    layout->addWidget(m_summary);
+
+    m_model = new FleetTableModel(language, m_topics, this);
+    auto* filter = new ProblemFilter(this);
+    filter->setSourceModel(m_model);
+    m_filter = filter;
+    m_table = new QTableView(this);
+    m_table->setModel(m_filter);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->verticalHeader()->hide();
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->setAccessibleName(text("FLEET_TITLE"));
+    layout->addWidget(m_table, 1);
+
+    m_problemsOnly = new QCheckBox(text("FLEET_PROBLEMS"), this);
+    connect(m_problemsOnly, &QCheckBox::toggled, this, [filter](bool on) { filter->setOnlyProblems(on); });
+    layout->addWidget(m_problemsOnly);
+
+    auto* publishRow = new QHBoxLayout;
+    auto* groupLabel = new QLabel(text("FLEET_GROUP"), this);
+    m_group = new QLineEdit(this);
+    m_group->setAccessibleName(spokenName(text("FLEET_GROUP")).remove(u'：').remove(u':'));
+    groupLabel->setBuddy(m_group);
+    m_publish = new QPushButton(text("FLEET_PUBLISH"), this);
+    m_publish->setAccessibleName(spokenName(text("FLEET_PUBLISH")));
+    m_publish->setAutoDefault(false);
+    connect(m_publish, &QPushButton::clicked, this, &FleetWindow::publish);
+    publishRow->addWidget(groupLabel);
+    publishRow->addWidget(m_group, 1);
+    publishRow->addWidget(m_publish);
+    layout->addLayout(publishRow);
+
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("fleetStatus"));
+    m_status->setWordWrap(true);
+    m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(m_status);
+    connect(m_model, &FleetTableModel::updated, this, &FleetWindow::onUpdated);
+
+    askPassword = [this]() -> std::optional<QString> {
+        bool ok = false;
+        const QString password = QInputDialog::getText(this, text("BROKER_TITLE"), text("FLEET_PASSWORD"),
+                                                       QLineEdit::Password, QString(), &ok);
+        return ok ? std::optional<QString>(password) : std::nullopt;
+    };
+    onUpdated();
+    resize(900, 480);
+}
+
+FleetWindow::~FleetWindow()
+{
+    if (m_mqtt) m_mqtt->stop();
+}
+
+QString FleetWindow::text(const char* key) const { return lookupText(m_language, QLatin1String(key)); }
+
+void FleetWindow::say(const UserMessage& message)
+{
+    m_status->setText(messageText(m_language, message, Fallback::Always));
+}
+
+void FleetWindow::connectToBroker()
+{
+    if (m_mqtt) return;
+    if (m_brokerUrl.isEmpty()) return say(UserMessage(MessageKey::FleetNoBroker));
+    UserMessage why;
+    const std::optional<BrokerAddress> broker = parseBrokerAddress(m_brokerUrl, &why);
+    if (!broker) return say(why);
+    MqttClient::Options o;
+    o.broker = *broker;
+    o.user = m_configuration.brokerUser;
+    o.caFile = m_configuration.brokerCaFile;
+    if (!o.user.isEmpty()) {
+        const std::optional<QString> password = askPassword ? askPassword() : std::nullopt;
+        if (!password) return;
+        o.password = *password;
+    }
+    m_mqtt = std::make_unique<MqttClient>(o);
+    connect(m_mqtt.get(), &MqttClient::messageReceived, m_model,
+            [this](const QString& topic, const QByteArray& payload, bool) { m_model->take(topic, payload); });
+    connect(m_mqtt.get(), &MqttClient::connected, this, [this, name = broker->toString()] {
+        m_connected = true;
+        say(UserMessage(MessageKey::FleetConnected, {name}));
+    });
+    // Refused, not reachable, a certificate not trusted, a wrong password: said with the
+    // library's reason; the client tries again, waiting longer each time.
+    auto failed = [this, name = broker->toString()](const QString& reason) {
+        m_connected = false;
+        say(UserMessage(MessageKey::BrokerUnreachable, {name}, reason));
+    };
+    connect(m_mqtt.get(), &MqttClient::connectionFailed, this, failed);
+    connect(m_mqtt.get(), &MqttClient::disconnected, this, failed);
+    for (const QString& pattern : m_model->subscriptions()) m_mqtt->subscribe(pattern);
+    say(UserMessage(MessageKey::FleetConnecting, {broker->toString()}));
+    if (!m_mqtt->start(&why)) say(why);
+}
+
+void FleetWindow::publish()
+{
+    const QString group = m_group->text().trimmed();
+    QStringList keys;
+    for (const QModelIndex& index : m_table->selectionModel()->selectedRows())
+        keys << m_model->keyAt(m_filter->mapToSource(index).row());
+    if (group.isEmpty() && keys.isEmpty()) return say(UserMessage(MessageKey::FleetNothingSelected));
+    if (!group.isEmpty() && !isTopicName(group)) return say(UserMessage(MessageKey::FleetNothingSelected));
+    if (!m_mqtt || !m_connected) {
+        connectToBroker();
+        if (!m_connected) return;
+    }
+    QByteArray code;
+    UserMessage why;
+    if (!m_projectCode || !m_projectCode(code, &why)) return say(why);
+    const QByteArray payload = encodeImagePayload(code, QDateTime::currentDateTimeUtc());
+    m_publishedSha = QString::fromLatin1(sha256Hex(code));
+    m_publishedTo.clear();
+    m_publishedGroup = group;
+    if (!group.isEmpty()) {
+        m_mqtt->publish(m_topics.groupImage(group), payload, 1, true);
+    } else {
+        for (const QString& key : keys) {
+            m_mqtt->publish(m_topics.signImage(key.section(u'/', 0, 0), key.section(u'/', 1)), payload, 1, true);
+            m_publishedTo.insert(key);
+        }
+    }
+    onUpdated();
+}
+
+void FleetWindow::onUpdated()
+{
+    const QList<FleetModel::Row> rows = m_model->fleet().rows(QDateTime::currentDateTimeUtc());
+    const FleetModel::Summary s = FleetModel::summarize(rows);
+    m_summary->setText(
+        messageText(m_language,
+                    UserMessage(MessageKey::FleetSummary,
+                                {QString::number(s.sitesOnline), QString::number(s.sites), QString::number(s.signs),
+                                 QString::number(s.same), QString::number(s.behind), QString::number(s.failed),
+                                 QString::number(s.offline)}),
+                    Fallback::Always));
+    if (m_publishedSha.isEmpty()) return;
+    // The outcome of the last publication, as the states come back: the signs that show it.
+    int to = 0, showing = 0;
+    for (const FleetModel::Row& r : rows) {
+        const bool ours = m_publishedGroup.isEmpty() ? m_publishedTo.contains(r.key())
+                                                     : r.state && r.state->groups.contains(m_publishedGroup);
+        if (!ours) continue;
+        ++to;
+        showing += r.state && r.state->appliedSha256 == m_publishedSha;
+    }
+    if (to == 0) to = int(m_publishedTo.size());
+    say(showing == 0 ? UserMessage(MessageKey::FleetPublished, {QString::number(to)})
+                     : UserMessage(MessageKey::FleetShowIt, {QString::number(showing), QString::number(to)}));
+}
+
+bool editBrokerSettings(QWidget* parent, const QString& language, SettingsStore& settings)
+{
+    auto text = [&language](const char* key) { return lookupText(language, QLatin1String(key)); };
+    QDialog dialog(parent);
+    dialog.setWindowTitle(text("BROKER_TITLE"));
+    auto* form = new QFormLayout(&dialog);
+    auto* url = new QLineEdit(settings.configuration().broker, &dialog);
+    url->setPlaceholderText(QStringLiteral("mqtts://broker.example.net"));
+    auto* user = new QLineEdit(settings.configuration().brokerUser, &dialog);
+    auto* ca = new QLineEdit(settings.configuration().brokerCaFile, &dialog);
+    form->addRow(text("BROKER_URL"), url);
+    form->addRow(text("BROKER_USER_NAME"), user);
+    form->addRow(text("BROKER_CA"), ca);
+    auto* why = new QLabel(&dialog);
+    why->setWordWrap(true);
+    form->addRow(why);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    form->addRow(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+        UserMessage fault;
+        // An address that is no broker's is said, and the dialog stays.
+        if (!url->text().trimmed().isEmpty() && !parseBrokerAddress(url->text().trimmed(), &fault)) {
+            why->setText(messageText(language, fault, Fallback::Always));
+            return;
+        }
+        dialog.accept();
+    });
+    if (dialog.exec() != QDialog::Accepted) return false;
+    UserMessage notStored;
+    settings.storeBroker(url->text().trimmed(), user->text().trimmed(), ca->text().trimmed(), &notStored);
+    return true;
+}

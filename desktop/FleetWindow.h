@@ -1,0 +1,84 @@
+#pragma once
+// FleetWindow (File > Fleet...): the signs that lucebox-agent serves, as the broker's retained
+// messages tell them, live: each sign's picture (the agent's preview), its site online or offline
+// and since when, how it stands (the same, behind, failed with the reason), the schedule entry in
+// force, the clock last set, its groups; a filter for the signs with a problem and a summary.
+// The open project is published from here to the selected signs or to a group, and the rows and
+// the status line follow as the states come back. Built on core/fleet; the broker's failures are
+// said with the library's reason, and the client tries again with its own back-off.
+#include "core/fleet/FleetTopics.h"
+#include "core/fleet/MqttClient.h"
+#include "core/settings/Catalogue.h"
+#include "core/settings/Configuration.h"
+
+#include <QSet>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class FleetTableModel;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSortFilterProxyModel;
+class QTableView;
+
+class FleetWindow : public QWidget {
+    Q_OBJECT
+public:
+    // The open project's code.bin, as export writes it, or false with why.
+    using ProjectCode = std::function<bool(QByteArray& code, UserMessage* why)>;
+
+    FleetWindow(const QString& language, const Configuration& configuration, const QString& brokerUrl,
+                ProjectCode projectCode, QWidget* parent = nullptr);
+    ~FleetWindow() override;
+
+    // Connects (the window says how it goes); asks for the password first when a user is set.
+    void connectToBroker();
+    // Publishes the open project to the selected signs, or to the group named.
+    void publish();
+
+    // The password of the broker's user, asked each time (no keyring is used); nothing: cancelled.
+    std::function<std::optional<QString>()> askPassword;
+
+    QTableView* table() const { return m_table; }
+    FleetTableModel* model() const { return m_model; }
+    QLabel* statusLine() const { return m_status; }
+    QLabel* summaryLine() const { return m_summary; }
+    QCheckBox* problemsOnly() const { return m_problemsOnly; }
+    QLineEdit* groupField() const { return m_group; }
+    QPushButton* publishButton() const { return m_publish; }
+
+private:
+    QString text(const char* key) const;
+    void say(const UserMessage& message);
+    void onUpdated();
+
+    QString m_language;
+    Configuration m_configuration;
+    QString m_brokerUrl;
+    ProjectCode m_projectCode;
+    std::unique_ptr<MqttClient> m_mqtt;
+    FleetTopics m_topics;
+    FleetTableModel* m_model = nullptr;
+    QSortFilterProxyModel* m_filter = nullptr;
+    QTableView* m_table = nullptr;
+    QLabel* m_summary = nullptr;
+    QLabel* m_status = nullptr;
+    QCheckBox* m_problemsOnly = nullptr;
+    QLineEdit* m_group = nullptr;
+    QPushButton* m_publish = nullptr;
+    bool m_connected = false;
+    // The last publication: the signs it went to (or its group) and the image's SHA-256.
+    QSet<QString> m_publishedTo;
+    QString m_publishedGroup;
+    QString m_publishedSha;
+};
+
+// File > Broker...: the broker's address, user and certificate authority, kept in Settings.ini
+// (never a password). False when the user cancels.
+class SettingsStore;
+bool editBrokerSettings(QWidget* parent, const QString& language, SettingsStore& settings);
