@@ -4,6 +4,8 @@
 
 #include <QLocale>
 
+#include <algorithm>
+
 FleetTableModel::FleetTableModel(const QString& language, FleetTopics topics, QObject* parent)
     : QAbstractTableModel(parent), m_language(language), m_topics(topics), m_fleet(topics)
 {
@@ -27,8 +29,11 @@ void FleetTableModel::take(const QString& topic, const QByteArray& payload)
         const QString key = parts[parts.size() - 3] + u'/' + parts[parts.size() - 2];
         QPixmap picture;
         // A preview is the agent's PNG; anything else leaves the row without a picture.
-        if (payload.size() <= 4 * 1024 * 1024 && picture.loadFromData(payload, "PNG")) m_pictures[key] = picture;
-        else m_pictures.remove(key);
+        // Shown small: half the agent's size, the start of the message (what fits a column).
+        if (payload.size() <= 4 * 1024 * 1024 && picture.loadFromData(payload, "PNG")) {
+            picture = picture.scaledToHeight(std::min(picture.height(), 32), Qt::SmoothTransformation);
+            m_pictures[key] = picture.copy(0, 0, std::min(picture.width(), 320), picture.height());
+        } else m_pictures.remove(key);
         m_dirty.insert(key);
     } else {
         for (const QString& key : m_fleet.take(topic, payload, QDateTime::currentDateTimeUtc())) m_dirty.insert(key);

@@ -102,7 +102,7 @@ FleetWindow::FleetWindow(const QString& language, const Configuration& configura
         return ok ? std::optional<QString>(password) : std::nullopt;
     };
     onUpdated();
-    resize(900, 480);
+    resize(1060, 420);
 }
 
 FleetWindow::~FleetWindow()

@@ -64,3 +64,49 @@ kill $APP
 wait $APP 2>/dev/null || true
 echo "wrote docs/main-window.dark.png"
 
+
+# The Fleet window: a broker, an agent serving two simulated signs (one given the example), the
+# window in English and in Chinese with the example open, connected to that broker.
+FLEET="$XDG_RUNTIME_DIR/fleet"
+mkdir -p "$FLEET"
+printf 'listener 18883 127.0.0.1\nallow_anonymous true\npersistence false\n%s' "$([ "$(id -u)" = 0 ] && echo 'user root')" \
+  > "$FLEET/mosquitto.conf"
+mosquitto -c "$FLEET/mosquitto.conf" >/dev/null 2>&1 &
+BROKER=$!
+build/bin/lucebox-display --headless --no-register > "$FLEET/window.out" &
+WIN=$!
+build/bin/lucebox-display --headless --no-register > "$FLEET/door.out" &
+DOOR=$!
+sleep 1
+cat > "$FLEET/agent.conf" <<CONF
+broker = mqtt://127.0.0.1:18883
+site = shop
+state-dir = $FLEET/state
+sign window = $(grep -o '/dev/pts/[0-9]*' "$FLEET/window.out")
+sign door = $(grep -o '/dev/pts/[0-9]*' "$FLEET/door.out")
+group front = window door
+CONF
+build/bin/lucebox-agent --settings res/Settings.ini --config "$FLEET/agent.conf" >/dev/null 2>&1 &
+AGENT=$!
+sleep 2
+build/bin/lucebox-cli publish examples/welcome.zt4 --broker mqtt://127.0.0.1:18883 --to shop/door --wait 20
+for lang in en zh; do
+  SETTINGS="$XDG_RUNTIME_DIR/Settings-fleet-$lang.ini"
+  cp res/Settings.ini "$SETTINGS"
+  if [ "$lang" = zh ]; then sed -i 's/^LANGUAGE_INDEX=0/LANGUAGE_INDEX=1/' "$SETTINGS"; fi
+  XDG_CONFIG_HOME="$FLEET/config-$lang" build/bin/lucebox --settings "$SETTINGS" --broker mqtt://127.0.0.1:18883 \
+    examples/welcome.zt4 &
+  APP=$!
+  sleep 3
+  xdotool windowactivate --sync "$(xdotool search --name "Lucebox v4.0.0.1" | head -n 1)"
+  xdotool key alt+f Down Down Down Down Down Return   # File > Fleet...
+  sleep 3
+  OUT=docs/fleet-window.png
+  NAME=Fleet
+  if [ "$lang" = zh ]; then OUT=docs/fleet-window.zh.png; NAME=显示屏群; fi
+  import -window "$(xdotool search --name "^$NAME\$" | head -n 1)" "$OUT"
+  kill $APP
+  wait $APP 2>/dev/null || true
+  echo "wrote $OUT"
+done
+kill $AGENT $WIN $DOOR $BROKER 2>/dev/null || true
