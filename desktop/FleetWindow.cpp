@@ -65,8 +65,14 @@ FleetWindow::FleetWindow(const QString& language, const Configuration& configura
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->verticalHeader()->hide();
-    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Columns of set widths (the user may drag them): measured to their contents, every row of
+    // thousands would be measured again at each batch.
+    const int em = fontMetrics().horizontalAdvance(u'M');
+    const int widths[FleetTableModel::kColumns] = {12 * em, 330, 16 * em, 12 * em, 8 * em, 10 * em, 8 * em};
+    for (int c = 0; c < FleetTableModel::kColumns; ++c) m_table->setColumnWidth(c, widths[c]);
     m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->verticalHeader()->setDefaultSectionSize(36);
     m_table->setAccessibleName(text("FLEET_TITLE"));
     layout->addWidget(m_table, 1);
 
