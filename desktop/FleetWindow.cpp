@@ -2,6 +2,7 @@
 
 #include "core/fleet/BrokerAddress.h"
 #include "core/fleet/ImagePayload.h"
+#include "core/fleet/TextPayload.h"
 #include "core/settings/SettingsStore.h"
 #include "desktop/FleetTableModel.h"
 #include "desktop/SpokenName.h"
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
+#include <QSpinBox>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -94,6 +96,28 @@ FleetWindow::FleetWindow(const QString& language, const Configuration& configura
     publishRow->addWidget(m_publish);
     layout->addLayout(publishRow);
 
+    // A text for the same signs: kept as their content, or shown for some seconds.
+    auto* textRow = new QHBoxLayout;
+    auto* textLabel = new QLabel(text("FLEET_TEXT"), this);
+    m_text = new QLineEdit(this);
+    m_text->setAccessibleName(spokenName(text("FLEET_TEXT")).remove(u'：').remove(u':'));
+    textLabel->setBuddy(m_text);
+    auto* secondsLabel = new QLabel(text("FLEET_NOTIFY_SECONDS"), this);
+    m_seconds = new QSpinBox(this);
+    m_seconds->setRange(0, 3600);
+    m_seconds->setAccessibleName(spokenName(text("FLEET_NOTIFY_SECONDS")).remove(u'：').remove(u':'));
+    secondsLabel->setBuddy(m_seconds);
+    auto* publishText = new QPushButton(text("FLEET_PUBLISH_TEXT"), this);
+    publishText->setAccessibleName(spokenName(text("FLEET_PUBLISH_TEXT")));
+    publishText->setAutoDefault(false);
+    connect(publishText, &QPushButton::clicked, this, &FleetWindow::publishText);
+    textRow->addWidget(textLabel);
+    textRow->addWidget(m_text, 1);
+    textRow->addWidget(secondsLabel);
+    textRow->addWidget(m_seconds);
+    textRow->addWidget(publishText);
+    layout->addLayout(textRow);
+
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("fleetStatus"));
     m_status->setWordWrap(true);
@@ -159,18 +183,48 @@ void FleetWindow::connectToBroker()
     if (!m_mqtt->start(&why)) say(why);
 }
 
-void FleetWindow::publish()
+bool FleetWindow::targets(QStringList& keys, QString& group)
 {
-    const QString group = m_group->text().trimmed();
-    QStringList keys;
+    group = m_group->text().trimmed();
+    keys.clear();
     for (const QModelIndex& index : m_table->selectionModel()->selectedRows())
         keys << m_model->keyAt(m_filter->mapToSource(index).row());
-    if (group.isEmpty() && keys.isEmpty()) return say(UserMessage(MessageKey::FleetNothingSelected));
-    if (!group.isEmpty() && !isTopicName(group)) return say(UserMessage(MessageKey::FleetNothingSelected));
+    if ((group.isEmpty() && keys.isEmpty()) || (!group.isEmpty() && !isTopicName(group))) {
+        say(UserMessage(MessageKey::FleetNothingSelected));
+        return false;
+    }
     if (!m_mqtt || !m_connected) {
         connectToBroker();
-        if (!m_connected) return;
+        if (!m_connected) return false;
     }
+    return true;
+}
+
+void FleetWindow::publishText()
+{
+    QStringList keys;
+    QString group;
+    if (m_text->text().trimmed().isEmpty() || !targets(keys, group)) return;
+    const int seconds = m_seconds->value();
+    const QByteArray payload = encodeTextPayload(m_text->text(), QDateTime::currentDateTimeUtc(), seconds);
+    // A notification is a moment's message (not kept); a text stays the signs' content.
+    auto topic = [&](const QString& site, const QString& sign) {
+        return seconds > 0 ? m_topics.signNotify(site, sign) : m_topics.signText(site, sign);
+    };
+    if (!group.isEmpty())
+        m_mqtt->publish(seconds > 0 ? m_topics.groupNotify(group) : m_topics.groupText(group), payload, 1,
+                        seconds == 0);
+    for (const QString& key : group.isEmpty() ? keys : QStringList())
+        m_mqtt->publish(topic(key.section(u'/', 0, 0), key.section(u'/', 1)), payload, 1, seconds == 0);
+    m_publishedSha.clear();
+    say(UserMessage(MessageKey::FleetPublished, {QString::number(group.isEmpty() ? keys.size() : 1)}));
+}
+
+void FleetWindow::publish()
+{
+    QString group;
+    QStringList keys;
+    if (!targets(keys, group)) return;
     QByteArray code;
     UserMessage why;
     if (!m_projectCode || !m_projectCode(code, &why)) return say(why);

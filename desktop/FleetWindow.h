@@ -24,6 +24,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSortFilterProxyModel;
+class QSpinBox;
 class QTableView;
 
 class FleetWindow : public QWidget {
@@ -40,6 +41,9 @@ public:
     void connectToBroker();
     // Publishes the open project to the selected signs, or to the group named.
     void publish();
+    // Publishes the text of the text field to the same signs: kept, or as a notification for
+    // the seconds set.
+    void publishText();
 
     // The password of the broker's user, asked each time (no keyring is used); nothing: cancelled.
     std::function<std::optional<QString>()> askPassword;
@@ -51,11 +55,15 @@ public:
     QCheckBox* problemsOnly() const { return m_problemsOnly; }
     QLineEdit* groupField() const { return m_group; }
     QPushButton* publishButton() const { return m_publish; }
+    QLineEdit* textField() const { return m_text; }
+    QSpinBox* noticeSeconds() const { return m_seconds; }
 
 private:
     QString text(const char* key) const;
     void say(const UserMessage& message);
     void onUpdated();
+    // The signs the publish buttons mean (SITE/SIGN), or the group; false with the reason said.
+    bool targets(QStringList& keys, QString& group);
 
     QString m_language;
     Configuration m_configuration;
@@ -71,6 +79,8 @@ private:
     QCheckBox* m_problemsOnly = nullptr;
     QLineEdit* m_group = nullptr;
     QPushButton* m_publish = nullptr;
+    QLineEdit* m_text = nullptr;
+    QSpinBox* m_seconds = nullptr;
     bool m_connected = false;
     // The last publication: the signs it went to (or its group) and the image's SHA-256.
     QSet<QString> m_publishedTo;

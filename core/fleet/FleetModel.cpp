@@ -2,6 +2,7 @@
 
 #include "core/fleet/ImagePayload.h"
 #include "core/fleet/SchedulePayload.h"
+#include "core/fleet/TextPayload.h"
 #include "core/schedule/ScheduleTimeline.h"
 
 FleetModel::FleetModel(FleetTopics topics) : m_topics(std::move(topics)) {}
@@ -9,7 +10,7 @@ FleetModel::FleetModel(FleetTopics topics) : m_topics(std::move(topics)) {}
 QStringList FleetModel::subscriptions() const
 {
     QStringList patterns;
-    for (const char* p : {"/+/status", "/+/+/state", "/+/+/image/set", "/+/+/schedule/set"})
+    for (const char* p : {"/+/status", "/+/+/state", "/+/+/image/set", "/+/+/schedule/set", "/+/+/text/set"})
         patterns << m_topics.prefix + QLatin1String(p);
     return patterns;
 }
@@ -29,6 +30,12 @@ void FleetModel::takeContent(std::optional<Content>& slot, ContentSource::Kind k
         c.published = p.published;
         c.sha256 = sha256Hex(payload);
         c.schedule = p.schedule;
+    } else if (kind == ContentSource::Text) {
+        // Only the agent draws a text: the model knows its payload, and its image from the state.
+        TextPayload p;
+        if (!decodeTextPayload(payload, p, nullptr)) return;
+        c.published = p.published;
+        c.sha256 = sha256Hex(payload);
     } else {
         ImagePayload p;
         if (!decodeImagePayload(payload, arrived, p, nullptr)) return;
@@ -59,12 +66,16 @@ QStringList FleetModel::take(const QString& topic, const QByteArray& payload, co
         return changed;
     }
     if (p.size() == 4 && p[0] == QLatin1String("group") && p[3] == QLatin1String("set")) {
-        const bool schedule = p[2] == QLatin1String("schedule");
-        if (!schedule && p[2] != QLatin1String("image")) return {};
-        QHash<QString, Content>& groups = schedule ? m_groupSchedule : m_groupImage;
+        const ContentSource::Kind kind = p[2] == QLatin1String("schedule") ? ContentSource::Schedule
+                                         : p[2] == QLatin1String("text")   ? ContentSource::Text
+                                                                           : ContentSource::Image;
+        if (kind == ContentSource::Image && p[2] != QLatin1String("image")) return {};
+        QHash<QString, Content>& groups = kind == ContentSource::Schedule ? m_groupSchedule
+                                          : kind == ContentSource::Text   ? m_groupText
+                                                                          : m_groupImage;
         std::optional<Content> slot;
         if (groups.contains(p[1])) slot = groups.value(p[1]);
-        takeContent(slot, schedule ? ContentSource::Schedule : ContentSource::Image, payload, arrived);
+        takeContent(slot, kind, payload, arrived);
         if (slot) groups.insert(p[1], *slot);
         else groups.remove(p[1]);
         signsWhere([&](const Known& k) { return k.state && k.state->groups.contains(p[1]); });
@@ -87,6 +98,8 @@ QStringList FleetModel::take(const QString& topic, const QByteArray& payload, co
         takeContent(k->ownImage, ContentSource::Image, payload, arrived);
     } else if (p[2] == QLatin1String("schedule")) {
         takeContent(k->ownSchedule, ContentSource::Schedule, payload, arrived);
+    } else if (p[2] == QLatin1String("text")) {
+        takeContent(k->ownText, ContentSource::Text, payload, arrived);
     }
     return changed;
 }
@@ -120,11 +133,14 @@ FleetModel::Row FleetModel::rowOf(const Known& k, const QDateTime& now) const
     };
     if (k.ownImage) consider(*k.ownImage, QString());
     if (k.ownSchedule) consider(*k.ownSchedule, QString());
+    if (k.ownText) consider(*k.ownText, QString());
     if (k.state)
         for (const QString& g : k.state->groups) {
             if (const auto it = m_groupImage.constFind(g); it != m_groupImage.constEnd()) consider(*it, g);
             if (const auto it = m_groupSchedule.constFind(g); it != m_groupSchedule.constEnd()) consider(*it, g);
+            if (const auto it = m_groupText.constFind(g); it != m_groupText.constEnd()) consider(*it, g);
         }
+    bool imageUnknown = false;  // a text wins whose image the sign's agent has not said yet
     const Candidate* best = nullptr;
     for (const Candidate& c : candidates)
         if (!best || winsOver(c.order, best->order)) best = &c;
@@ -136,6 +152,12 @@ FleetModel::Row FleetModel::rowOf(const Known& k, const QDateTime& now) const
                 r.entry = best->content->schedule->entries[index].name;
                 r.desiredSha = best->content->schedule->entries[index].content;
             }
+        } else if (best->content->kind == ContentSource::Text) {
+            const bool said = k.state && k.state->hasDesired && k.state->desiredSource.kind == ContentSource::Text &&
+                              k.state->desiredSource.group == best->order.group &&
+                              k.state->desiredSource.sha256 == best->order.sha256;
+            if (said) r.desiredSha = k.state->desiredSha256;
+            else imageUnknown = true;
         } else {
             r.desiredSha = QString::fromLatin1(best->content->sha256);
         }
@@ -143,6 +165,7 @@ FleetModel::Row FleetModel::rowOf(const Known& k, const QDateTime& now) const
     if (r.siteStatus == QLatin1String("offline")) r.standing = Standing::Offline;
     else if (!k.state) r.standing = Standing::Unknown;
     else if (k.state->status != 0) r.standing = Standing::Failed;
+    else if (imageUnknown) r.standing = Standing::Behind;
     else if (r.desiredSha.isEmpty() || k.state->appliedSha256 == r.desiredSha) r.standing = Standing::Same;
     else r.standing = Standing::Behind;
     return r;

@@ -3,7 +3,9 @@
 // and the desktop's Fleet window). It takes every status, state and content message and says,
 // for each sign, what it holds, what it must show by the order of contents (ContentOrder.h, the
 // same rule the agents apply: a schedule that wins gives the image of its entry in force now),
-// and how it stands: the same, behind, failed, or its agent offline. A moment too far ahead
+// and how it stands: the same, behind, failed, or its agent offline. A text is drawn by the agent
+// alone: while it wins, the sign must show the image its state says the text is, and is behind
+// until its state says so. A moment too far ahead
 // counts at the moment the sign's agent says it first arrived (its state lists every source), or
 // at this model's own arrival when the agent has not said.
 #include "core/fleet/ContentOrder.h"
@@ -66,15 +68,15 @@ private:
     struct Known {
         QString site, sign;
         std::optional<SignState> state;
-        std::optional<Content> ownImage, ownSchedule;
+        std::optional<Content> ownImage, ownSchedule, ownText;
     };
     Row rowOf(const Known& k, const QDateTime& now) const;
     void takeContent(std::optional<Content>& slot, ContentSource::Kind kind, const QByteArray& payload,
                      const QDateTime& arrived);
 
     FleetTopics m_topics;
-    QMap<QString, Known> m_signs;                           // by SITE/SIGN
-    QMap<QString, QString> m_siteStatus;                    // by SITE
-    QHash<QString, QDateTime> m_siteStatusSince;            // by SITE
-    QHash<QString, Content> m_groupImage, m_groupSchedule;  // by GROUP
+    QMap<QString, Known> m_signs;                                        // by SITE/SIGN
+    QMap<QString, QString> m_siteStatus;                                 // by SITE
+    QHash<QString, QDateTime> m_siteStatusSince;                         // by SITE
+    QHash<QString, Content> m_groupImage, m_groupSchedule, m_groupText;  // by GROUP
 };

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTableView>
 #include <QTest>
 
@@ -67,6 +68,25 @@ TEST_F(FleetWindowTest, TheSignsOfTheBrokerAreListedLiveAndTheProjectIsPublished
     EXPECT_EQ(rows->rowOf("shop/window")->standing, FleetModel::Standing::Same);
     EXPECT_TRUE(eventually(  // the agent's preview of it
         [&] { return !rows->data(rows->index(0, FleetTableModel::kPicture), Qt::DecorationRole).isNull(); }, 10000));
+
+    // A text to the same sign: the agent draws it and the row says the sign shows it.
+    fleet->textField()->setText("Hello fleet");
+    fleet->publishText();
+    EXPECT_EQ(fleet->statusLine()->text(), "Published to 1 signs; their states follow.");
+    EXPECT_TRUE(eventually(
+        [&] {
+            const std::optional<FleetModel::Row> r = rows->rowOf("shop/window");
+            return r && r->state && r->state->desiredSource.kind == ContentSource::Text &&
+                   r->standing == FleetModel::Standing::Same;
+        },
+        30000))
+        << [&] {
+               auto r = rows->rowOf("shop/window");
+               return r && r->state ? (r->state->toJson().toStdString() + " standing " +
+                                       FleetModel::standingWord(r->standing).toStdString() + " desired " +
+                                       r->desiredSha.toStdString())
+                                    : std::string("none");
+           }();
 
     // The agent ends: its site goes offline in the window.
     agent.stop();
