@@ -177,7 +177,10 @@ void FleetWindow::connectToBroker()
         say(UserMessage(MessageKey::BrokerUnreachable, {name}, reason));
     };
     connect(m_mqtt.get(), &MqttClient::connectionFailed, this, failed);
-    connect(m_mqtt.get(), &MqttClient::disconnected, this, failed);
+    // A connection lost is said too; the end of one that was refused would only hide why.
+    connect(m_mqtt.get(), &MqttClient::disconnected, this, [this, failed](const QString& reason) {
+        if (m_connected) failed(reason);
+    });
     for (const QString& pattern : m_model->subscriptions()) m_mqtt->subscribe(pattern);
     say(UserMessage(MessageKey::FleetConnecting, {broker->toString()}));
     if (!m_mqtt->start(&why)) say(why);

@@ -11,6 +11,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QTest>
 
@@ -95,7 +97,7 @@ TEST_F(FleetWindowTest, TheSignsOfTheBrokerAreListedLiveAndTheProjectIsPublished
     EXPECT_EQ(fleet->table()->model()->rowCount(), 1) << "an offline sign is a problem";
 }
 
-TEST_F(FleetWindowTest, ABrokerThatRefusesIsSaidWithTheReason)
+TEST_F(FleetWindowTest, ABrokerThatRefusesOrAWrongPasswordIsSaidWithTheReason)
 {
     ASSERT_TRUE(start());
     const QString nobody = QStringLiteral("mqtt://127.0.0.1:%1").arg(freeLoopbackPort());
@@ -104,6 +106,34 @@ TEST_F(FleetWindowTest, ABrokerThatRefusesIsSaidWithTheReason)
     EXPECT_TRUE(eventually([&] { return fleet.statusLine()->text().startsWith("The broker " + nobody); }, 10000))
         << fleet.statusLine()->text().toStdString();
     EXPECT_TRUE(fleet.statusLine()->text().contains("refused")) << fleet.statusLine()->text().toStdString();
+
+    // A wrong password, in both languages: said with the broker's reason; the password is asked
+    // (no keyring is used) and never shown.
+    const QString passwd = path("passwd");
+    QProcess make;
+    make.start(QStandardPaths::findExecutable("mosquitto_passwd", {"/usr/bin", "/usr/sbin"}),
+               {"-c", "-b", passwd, "desk", "desk-pw"});
+    ASSERT_TRUE(make.waitForFinished(10000));
+    Broker broker(m_dir.path(), QStringLiteral("allow_anonymous false\npassword_file %1\n").arg(passwd));
+    ASSERT_TRUE(broker.ok());
+    Configuration withUser = Configuration::read();
+    withUser.brokerUser = QStringLiteral("desk");
+    for (const auto& [language, said] : {std::pair{"English", "The broker "}, std::pair{"简体中文", "代理服务器 "}}) {
+        SCOPED_TRACE(language);
+        FleetWindow wrong(QString::fromUtf8(language), withUser, broker.url(), nullptr);
+        int asked = 0;
+        wrong.askPassword = [&]() -> std::optional<QString> {
+            ++asked;
+            return QStringLiteral("wrong-pw");
+        };
+        wrong.connectToBroker();
+        EXPECT_EQ(asked, 1);
+        EXPECT_TRUE(eventually([&] { return wrong.statusLine()->text().contains("Not authorized"); }, 10000))
+            << wrong.statusLine()->text().toStdString();
+        EXPECT_TRUE(wrong.statusLine()->text().startsWith(QString::fromUtf8(said)))
+            << wrong.statusLine()->text().toStdString();
+        EXPECT_FALSE(wrong.statusLine()->text().contains("wrong-pw"));
+    }
 
     FleetWindow none("English", Configuration::read(), QString(), nullptr);
     none.connectToBroker();
