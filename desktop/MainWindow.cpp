@@ -611,6 +611,8 @@ void MainWindow::onSchedule()
     const QString folder = m_doc->path().isEmpty() ? QDir::currentPath() : QFileInfo(m_doc->path()).absolutePath();
     auto* dialog = new ScheduleDialog(m_language, folder, m_settings.configuration(), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    const Configuration& c = m_settings.configuration();
+    dialog->setBroker(m_brokerForThisRun.isEmpty() ? c.broker : m_brokerForThisRun, c.brokerUser, c.brokerCaFile);
     dialog->show();
 }
 

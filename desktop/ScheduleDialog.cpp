@@ -2,6 +2,10 @@
 
 #include "core/base/AtomicFile.h"
 #include "core/base/BoundedRead.h"
+#include "core/fleet/BrokerAddress.h"
+#include "core/fleet/FleetTopics.h"
+#include "core/fleet/ImagePayload.h"
+#include "core/fleet/SchedulePayload.h"
 #include "core/project/ProjectFile.h"
 #include "core/project/ProjectRecord.h"
 #include "core/render/DotPicture.h"
@@ -22,6 +26,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -114,6 +119,10 @@ ScheduleDialog::ScheduleDialog(const QString& language, const QString& folder, c
         if (!path.isEmpty()) save(path);
     });
     button("SCHEDULE_CHECK", [this] { check(); });
+    button("SCHEDULE_PUBLISH", [this] {
+        const QString target = askTarget ? askTarget() : QString();
+        if (!target.isEmpty()) publish(target);
+    });
     buttons->addStretch();
     layout->addLayout(buttons);
 
@@ -150,6 +159,13 @@ ScheduleDialog::ScheduleDialog(const QString& language, const QString& folder, c
         return QMessageBox::question(this, text("SCHEDULE_TITLE"), text("SCHEDULE_UNSAVED"),
                                      QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
     };
+    askPassword = [this]() -> std::optional<QString> {
+        bool ok = false;
+        const QString password = QInputDialog::getText(this, text("BROKER_TITLE"), text("FLEET_PASSWORD"),
+                                                       QLineEdit::Password, QString(), &ok);
+        return ok ? std::optional<QString>(password) : std::nullopt;
+    };
+    askTarget = [this] { return QInputDialog::getText(this, text("SCHEDULE_TITLE"), text("SCHEDULE_PUBLISH_TO")); };
     chooseProject = [this] {
         return chooseFileToOpen(this, text("SCHEDULE_CHOOSE_PROJECT"), m_folder,
                                 QStringLiteral("Lucebox (*.zt4);;code.bin (*.bin)"));
@@ -164,6 +180,79 @@ ScheduleDialog::ScheduleDialog(const QString& language, const QString& folder, c
     m_table->setRowCount(0);
     resize(std::max(900, wanted), 560);
     markSaved();
+}
+
+void ScheduleDialog::setBroker(const QString& url, const QString& user, const QString& caFile)
+{
+    m_brokerUrl = url;
+    m_brokerUser = user;
+    m_brokerCaFile = caFile;
+}
+
+void ScheduleDialog::publish(const QString& target)
+{
+    auto fault = [this](const UserMessage& why) {
+        m_faults->clear();
+        m_faults->addItem(messageText(m_language, why, Fallback::Always));
+    };
+    if (m_brokerUrl.isEmpty()) return fault(UserMessage(MessageKey::FleetNoBroker));
+    // SITE/SIGN or group/GROUP, each a topic's name.
+    const QStringList to = target.trimmed().split(u'/');
+    if (to.size() != 2 || !isTopicName(to[0]) || !isTopicName(to[1]))
+        return fault(UserMessage(MessageKey::FleetNothingSelected));
+    QList<ScheduleFault> faults;
+    const Schedule s = parsed(faults);
+    if (!faults.isEmpty()) return check();
+    // The schedule as the file says it, each entry's project replaced by its image's SHA-256; the
+    // images travel with it.
+    QJsonObject file = QJsonDocument::fromJson(toJson()).object();
+    QJsonArray entries = file.value(QStringLiteral("entries")).toArray();
+    QList<QByteArray> codes;
+    for (int i = 0; i < s.entries.size(); ++i) {
+        SignImage image;
+        UserMessage why;
+        if (!imageOf(s.entries[i], m_configuration, image, &why))
+            return fault(
+                UserMessage(MessageKey::ScheduleEntryFault, {s.entries[i].name, messageLine(m_language, why)}));
+        const QByteArray code = buildExportFile(image, QDateTime::currentDateTime());
+        codes << code;
+        QJsonObject entry = entries[i].toObject();
+        entry.remove(QStringLiteral("project"));
+        entry[QStringLiteral("image")] = QString::fromLatin1(sha256Hex(code));
+        entries[i] = entry;
+    }
+    file[QStringLiteral("entries")] = entries;
+    const QByteArray payload = encodeSchedulePayload(file, codes, QDateTime::currentDateTimeUtc());
+    UserMessage why;
+    const std::optional<BrokerAddress> broker = parseBrokerAddress(m_brokerUrl, &why);
+    if (!broker) return fault(why);
+    MqttClient::Options o;
+    o.broker = *broker;
+    o.user = m_brokerUser;
+    o.caFile = m_brokerCaFile;
+    if (!o.user.isEmpty()) {
+        const std::optional<QString> password = askPassword ? askPassword() : std::nullopt;
+        if (!password) return;
+        o.password = *password;
+    }
+    const FleetTopics topics;
+    const QString topic =
+        to[0] == QLatin1String("group") ? topics.groupSchedule(to[1]) : topics.signSchedule(to[0], to[1]);
+    m_mqtt = std::make_unique<MqttClient>(o);
+    MqttClient* mqtt = m_mqtt.get();
+    // Published once connected; said when the broker has taken it, or why not.
+    connect(mqtt, &MqttClient::connected, this, [mqtt, topic, payload] { mqtt->publish(topic, payload, 1, true); });
+    connect(mqtt, &MqttClient::delivered, this, [this, target] {
+        m_faults->clear();
+        m_faults->addItem(
+            messageText(m_language, UserMessage(MessageKey::SchedulePublished, {target}), Fallback::Always));
+        m_mqtt->stop();
+    });
+    connect(mqtt, &MqttClient::connectionFailed, this, [this, fault, name = broker->toString()](const QString& reason) {
+        fault(UserMessage(MessageKey::BrokerUnreachable, {name}, reason));
+        m_mqtt->stop();
+    });
+    if (!mqtt->start(&why)) fault(why);
 }
 
 void ScheduleDialog::reject()

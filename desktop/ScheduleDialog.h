@@ -4,6 +4,7 @@
 // urgency, default), added, removed and edited in place;
 // opened from and saved to its JSON file; checked as `lucebox-cli schedule check` checks it; and
 // "Show the sign at" a chosen moment draws what the sign shows then.
+#include "core/fleet/MqttClient.h"
 #include "core/schedule/Schedule.h"
 #include "core/settings/Configuration.h"
 
@@ -11,6 +12,8 @@
 #include <QMessageBox>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 class QAbstractButton;
 class QDateTimeEdit;
@@ -35,6 +38,16 @@ public:
     void check();
     // Draws what the sign shows at the moment of the time picker.
     void showAt();
+
+    // Publishes the table (each entry's image with it) for SITE/SIGN or group/GROUP on the
+    // broker, retained, for lucebox-agent to run; the outcome is said under the table.
+    void publish(const QString& target);
+    // The fleet's broker (File > Broker..., or lucebox --broker); "" offers no publishing.
+    void setBroker(const QString& url, const QString& user, const QString& caFile);
+    // The password of the broker's user, asked each time (no keyring is used); nothing: cancelled.
+    std::function<std::optional<QString>()> askPassword;
+    // The target the Publish button asks for ("" when the user cancels); tests give it.
+    std::function<QString()> askTarget;
 
     // Close and Escape ask to save a table changed since it was opened or saved.
     void reject() override;
@@ -73,4 +86,6 @@ private:
     QLabel* m_preview = nullptr;
     QLabel* m_caption = nullptr;
     QByteArray m_saved;  // the table as last opened or saved
+    QString m_brokerUrl, m_brokerUser, m_brokerCaFile;
+    std::unique_ptr<MqttClient> m_mqtt;  // the publication under way
 };

@@ -71,6 +71,8 @@ const KeyDefinition kKeys[] = {
     {MessageKey::FleetNothingSelected, "FLEET_NOTHING_SELECTED", 0, false,
      "Select the signs to publish to, or name a group."},
     {MessageKey::FleetSince, "FLEET_SINCE", u'1', false, "%1 since %2"},
+    {MessageKey::SchedulePublished, "SCHEDULE_PUBLISHED", u'1', false,
+     "The schedule is published for %1: its agent runs it."},
     {MessageKey::PictureForRow, "PICTURE_FOR_ROW", u'1', false, "Picture for row %1"},
     {MessageKey::FontForLogo, "FONT_FOR_LOGO", 0, false, "Font for the logo"},
     {MessageKey::PictureForLogo, "PICTURE_FOR_LOGO", 0, false, "Picture for the logo"},

@@ -54,6 +54,7 @@ enum class MessageKey {
     FleetShowIt,      // FLEET_SHOW_IT, %1 showing, %2 published to
     FleetNothingSelected,    // FLEET_NOTHING_SELECTED
     FleetSince,              // FLEET_SINCE, %1 online or offline, %2 the time
+    SchedulePublished,       // SCHEDULE_PUBLISHED, %1 SITE/SIGN or group/GROUP
     PictureForRow,           // PICTURE_FOR_ROW, %1 the row number
     FontForLogo,             // FONT_FOR_LOGO, the logo editor's font button
     PictureForLogo,          // PICTURE_FOR_LOGO, the logo editor's picture button

@@ -1,9 +1,12 @@
 // File > Schedule...: the schedule as a table, checked as the command line checks it, and the
 // sign drawn as it shows at a chosen moment.
+#include "core/fleet/MqttClient.h"
+#include "core/fleet/SchedulePayload.h"
 #include "core/project/ProjectFile.h"
 #include "core/project/ProjectRecord.h"
 #include "desktop/CommandIds.h"
 #include "desktop/ScheduleDialog.h"
+#include "tests/agent/FleetFixture.h"
 #include "tests/desktop/UiFixture.h"
 
 #include <QAbstractButton>
@@ -187,6 +190,43 @@ TEST_F(ScheduleDialogTest, EveryColumnIsInSightAtTheSizeItOpensAt)
     dialog.show();
     QTest::qWait(50);
     EXPECT_LE(dialog.table()->horizontalHeader()->length(), dialog.table()->viewport()->width());
+}
+
+TEST_F(ScheduleDialogTest, TheScheduleIsPublishedForASignWithItsImages)
+{
+    ASSERT_TRUE(start());
+    writeProject("day.zt4", {"Day"});
+    writeAll(path("schedule.json"), R"({"entries": [{"name": "always", "project": "day.zt4", "default": true}]})");
+    Broker broker(m_dir.path());
+    ASSERT_TRUE(broker.ok());
+    // What the broker keeps for the sign, as an agent would hear it.
+    MqttClient::Options o;
+    o.broker.host = "127.0.0.1";
+    o.broker.port = broker.port();
+    MqttClient listener(o);
+    QByteArray kept;
+    QObject::connect(&listener, &MqttClient::messageReceived,
+                     [&](const QString&, const QByteArray& payload, bool) { kept = payload; });
+    listener.subscribe("lucebox/shop/window/schedule/set");
+    UserMessage why;
+    ASSERT_TRUE(listener.start(&why));
+
+    ScheduleDialog dialog("English", m_dir.path(), Configuration::read(), frame());
+    ASSERT_TRUE(dialog.load(path("schedule.json")));
+    dialog.publish("shop/window");
+    EXPECT_EQ(listed(dialog.faults()), "No broker is set: choose File > Broker... first.");
+    dialog.setBroker(broker.url(), QString(), QString());
+    dialog.publish("not a target");
+    EXPECT_EQ(listed(dialog.faults()), "Select the signs to publish to, or name a group.");
+    dialog.publish("shop/window");
+    ASSERT_TRUE(eventually([&] { return listed(dialog.faults()).startsWith("The schedule is published"); }, 10000))
+        << listed(dialog.faults()).toStdString();
+    ASSERT_TRUE(eventually([&] { return !kept.isEmpty(); }, 10000));
+    SchedulePayload payload;
+    ASSERT_TRUE(decodeSchedulePayload(kept, payload, &why)) << english(why).toStdString();
+    ASSERT_EQ(payload.schedule.entries.size(), 1);
+    EXPECT_EQ(payload.schedule.entries[0].name, "always");
+    listener.stop();
 }
 
 }  // namespace
