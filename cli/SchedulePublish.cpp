@@ -9,7 +9,6 @@
 #include "core/sign/ExportFile.h"
 
 #include <QDateTime>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -35,25 +34,20 @@ int runSchedulePublish(const QStringList& args)
     QByteArray json;
     if (!readSchedule(path, s, &json)) return kExitInputRefused;
     UserMessage why;
-    QJsonObject file = QJsonDocument::fromJson(json).object();
-    QJsonArray entries = file.value(QStringLiteral("entries")).toArray();
     const Configuration configuration = Configuration::read();
-    QList<QByteArray> codes;
-    for (int i = 0; i < s.entries.size(); ++i) {
+    auto codeOf = [&](int i, QByteArray& code, UserMessage* fault) {
         SignImage image;
-        if (!entryImage(s.entries[i], configuration, image, &why)) {
-            printError(faultLine(path, s, {i, why}));
-            return kExitInputRefused;
-        }
-        const QByteArray code = buildExportFile(image, QDateTime::currentDateTime());
-        codes << code;
-        QJsonObject entry = entries[i].toObject();
-        entry.remove(QStringLiteral("project"));
-        entry[QStringLiteral("image")] = QString::fromLatin1(sha256Hex(code));
-        entries[i] = entry;
+        if (i >= s.entries.size() || !entryImage(s.entries[i], configuration, image, fault)) return false;
+        code = buildExportFile(image, QDateTime::currentDateTime());
+        return true;
+    };
+    QByteArray payload;
+    if (const int failed = schedulePayloadOf(QJsonDocument::fromJson(json).object(), codeOf,
+                                             QDateTime::currentDateTimeUtc(), payload, &why);
+        failed >= 0) {
+        printError(faultLine(path, s, {failed, why}));
+        return kExitInputRefused;
     }
-    file[QStringLiteral("entries")] = entries;
-    const QByteArray payload = encodeSchedulePayload(file, codes, QDateTime::currentDateTimeUtc());
 
     MqttClient mqtt(o);
     if (!connectToBroker(mqtt, o.broker, &why)) {

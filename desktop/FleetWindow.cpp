@@ -125,12 +125,7 @@ FleetWindow::FleetWindow(const QString& language, const Configuration& configura
     layout->addWidget(m_status);
     connect(m_model, &FleetTableModel::updated, this, &FleetWindow::onUpdated);
 
-    askPassword = [this]() -> std::optional<QString> {
-        bool ok = false;
-        const QString password = QInputDialog::getText(this, text("BROKER_TITLE"), text("FLEET_PASSWORD"),
-                                                       QLineEdit::Password, QString(), &ok);
-        return ok ? std::optional<QString>(password) : std::nullopt;
-    };
+    askPassword = [this] { return askBrokerPassword(this, m_language); };
     onUpdated();
     resize(1060, 420);
 }
@@ -304,4 +299,13 @@ bool editBrokerSettings(QWidget* parent, const QString& language, SettingsStore&
     UserMessage notStored;
     settings.storeBroker(url->text().trimmed(), user->text().trimmed(), ca->text().trimmed(), &notStored);
     return true;
+}
+
+std::optional<QString> askBrokerPassword(QWidget* parent, const QString& language)
+{
+    bool ok = false;
+    const QString password = QInputDialog::getText(parent, lookupText(language, QStringLiteral("BROKER_TITLE")),
+                                                   lookupText(language, QStringLiteral("FLEET_PASSWORD")),
+                                                   QLineEdit::Password, QString(), &ok);
+    return ok ? std::optional<QString>(password) : std::nullopt;
 }

@@ -92,3 +92,7 @@ private:
 // (never a password). False when the user cancels.
 class SettingsStore;
 bool editBrokerSettings(QWidget* parent, const QString& language, SettingsStore& settings);
+
+// Asks for the broker's password, saying that it is not kept (no keyring is used); nothing when
+// the user cancels.
+std::optional<QString> askBrokerPassword(QWidget* parent, const QString& language);

@@ -16,6 +16,7 @@
 #include "core/settings/FileMessages.h"
 #include "core/sign/ExportFile.h"
 #include "desktop/FileChooser.h"
+#include "desktop/FleetWindow.h"
 #include "desktop/SpokenName.h"
 
 #include <QCheckBox>
@@ -159,12 +160,7 @@ ScheduleDialog::ScheduleDialog(const QString& language, const QString& folder, c
         return QMessageBox::question(this, text("SCHEDULE_TITLE"), text("SCHEDULE_UNSAVED"),
                                      QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
     };
-    askPassword = [this]() -> std::optional<QString> {
-        bool ok = false;
-        const QString password = QInputDialog::getText(this, text("BROKER_TITLE"), text("FLEET_PASSWORD"),
-                                                       QLineEdit::Password, QString(), &ok);
-        return ok ? std::optional<QString>(password) : std::nullopt;
-    };
+    askPassword = [this] { return askBrokerPassword(this, m_language); };
     askTarget = [this] { return QInputDialog::getText(this, text("SCHEDULE_TITLE"), text("SCHEDULE_PUBLISH_TO")); };
     chooseProject = [this] {
         return chooseFileToOpen(this, text("SCHEDULE_CHOOSE_PROJECT"), m_folder,
@@ -205,24 +201,20 @@ void ScheduleDialog::publish(const QString& target)
     if (!faults.isEmpty()) return check();
     // The schedule as the file says it, each entry's project replaced by its image's SHA-256; the
     // images travel with it.
-    QJsonObject file = QJsonDocument::fromJson(toJson()).object();
-    QJsonArray entries = file.value(QStringLiteral("entries")).toArray();
-    QList<QByteArray> codes;
-    for (int i = 0; i < s.entries.size(); ++i) {
+    auto codeOf = [&](int i, QByteArray& code, UserMessage* why) {
         SignImage image;
-        UserMessage why;
-        if (!imageOf(s.entries[i], m_configuration, image, &why))
-            return fault(
-                UserMessage(MessageKey::ScheduleEntryFault, {s.entries[i].name, messageLine(m_language, why)}));
-        const QByteArray code = buildExportFile(image, QDateTime::currentDateTime());
-        codes << code;
-        QJsonObject entry = entries[i].toObject();
-        entry.remove(QStringLiteral("project"));
-        entry[QStringLiteral("image")] = QString::fromLatin1(sha256Hex(code));
-        entries[i] = entry;
+        if (i >= s.entries.size() || !imageOf(s.entries[i], m_configuration, image, why)) return false;
+        code = buildExportFile(image, QDateTime::currentDateTime());
+        return true;
+    };
+    QByteArray payload;
+    UserMessage entryFault;
+    if (const int failed = schedulePayloadOf(QJsonDocument::fromJson(toJson()).object(), codeOf,
+                                             QDateTime::currentDateTimeUtc(), payload, &entryFault);
+        failed >= 0) {
+        const QString name = failed < s.entries.size() ? s.entries[failed].name : QString();
+        return fault(UserMessage(MessageKey::ScheduleEntryFault, {name, messageLine(m_language, entryFault)}));
     }
-    file[QStringLiteral("entries")] = entries;
-    const QByteArray payload = encodeSchedulePayload(file, codes, QDateTime::currentDateTimeUtc());
     UserMessage why;
     const std::optional<BrokerAddress> broker = parseBrokerAddress(m_brokerUrl, &why);
     if (!broker) return fault(why);

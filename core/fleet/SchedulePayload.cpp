@@ -1,5 +1,7 @@
 #include "core/fleet/SchedulePayload.h"
 
+#include <QJsonArray>
+
 #include <QJsonDocument>
 
 QByteArray encodeSchedulePayload(const QJsonObject& schedule, const QList<QByteArray>& codes,
@@ -59,4 +61,24 @@ bool decodeSchedulePayload(const QByteArray& payload, SchedulePayload& out, User
     }
     out = p;
     return true;
+}
+
+int schedulePayloadOf(const QJsonObject& schedule, const EntryCode& codeOf, const QDateTime& published,
+                      QByteArray& payload, UserMessage* why)
+{
+    QJsonObject file = schedule;
+    QJsonArray entries = file.value(QStringLiteral("entries")).toArray();
+    QList<QByteArray> codes;
+    for (int i = 0; i < entries.size(); ++i) {
+        QByteArray code;
+        if (!codeOf(i, code, why)) return i;
+        codes << code;
+        QJsonObject entry = entries[i].toObject();
+        entry.remove(QStringLiteral("project"));
+        entry[QStringLiteral("image")] = QString::fromLatin1(sha256Hex(code));
+        entries[i] = entry;
+    }
+    file[QStringLiteral("entries")] = entries;
+    payload = encodeSchedulePayload(file, codes, published);
+    return -1;
 }

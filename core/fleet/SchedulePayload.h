@@ -11,6 +11,7 @@
 
 #include <QHash>
 #include <QJsonObject>
+#include <functional>
 
 inline constexpr const char* kScheduleFormat = "lucebox-schedule/1";
 // A schedule of a few dozen entries of the largest images.
@@ -26,6 +27,13 @@ struct SchedulePayload {
 // replaced by "image": the SHA-256 of its code.bin in codes.
 QByteArray encodeSchedulePayload(const QJsonObject& schedule, const QList<QByteArray>& codes,
                                  const QDateTime& published);
+
+// The envelope of a schedule file's JSON, each entry's code.bin made by codeOf (the entry's index
+// in "entries"): the entries name their images by SHA-256 and the images travel with it. Returns
+// the index of an entry whose image could not be made (why set), or -1 when payload is made.
+using EntryCode = std::function<bool(int entry, QByteArray& code, UserMessage* why)>;
+int schedulePayloadOf(const QJsonObject& schedule, const EntryCode& codeOf, const QDateTime& published,
+                      QByteArray& payload, UserMessage* why);
 
 // Reads an envelope; fails with why when it is not one, its schedule has a fault, or an entry's
 // image is missing or not a sign image.
