@@ -82,40 +82,37 @@ FleetWindow::FleetWindow(const QString& language, const Configuration& configura
     connect(m_problemsOnly, &QCheckBox::toggled, this, [filter](bool on) { filter->setOnlyProblems(on); });
     layout->addWidget(m_problemsOnly);
 
+    // A field with its label before it (the field named for screen readers by the label's words),
+    // and a button, in a line.
+    auto labelled = [this](QHBoxLayout* line, const char* key, QWidget* field, int stretch = 0) {
+        auto* label = new QLabel(text(key), this);
+        label->setBuddy(field);
+        field->setAccessibleName(spokenName(text(key)).remove(u'：').remove(u':'));
+        line->addWidget(label);
+        line->addWidget(field, stretch);
+    };
+    auto button = [this](QHBoxLayout* line, const char* key, void (FleetWindow::*handler)()) {
+        auto* b = new QPushButton(text(key), this);
+        b->setAccessibleName(spokenName(text(key)));
+        b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, this, handler);
+        line->addWidget(b);
+        return b;
+    };
     auto* publishRow = new QHBoxLayout;
-    auto* groupLabel = new QLabel(text("FLEET_GROUP"), this);
     m_group = new QLineEdit(this);
-    m_group->setAccessibleName(spokenName(text("FLEET_GROUP")).remove(u'：').remove(u':'));
-    groupLabel->setBuddy(m_group);
-    m_publish = new QPushButton(text("FLEET_PUBLISH"), this);
-    m_publish->setAccessibleName(spokenName(text("FLEET_PUBLISH")));
-    m_publish->setAutoDefault(false);
-    connect(m_publish, &QPushButton::clicked, this, &FleetWindow::publish);
-    publishRow->addWidget(groupLabel);
-    publishRow->addWidget(m_group, 1);
-    publishRow->addWidget(m_publish);
+    labelled(publishRow, "FLEET_GROUP", m_group, 1);
+    m_publish = button(publishRow, "FLEET_PUBLISH", &FleetWindow::publish);
     layout->addLayout(publishRow);
 
     // A text for the same signs: kept as their content, or shown for some seconds.
     auto* textRow = new QHBoxLayout;
-    auto* textLabel = new QLabel(text("FLEET_TEXT"), this);
     m_text = new QLineEdit(this);
-    m_text->setAccessibleName(spokenName(text("FLEET_TEXT")).remove(u'：').remove(u':'));
-    textLabel->setBuddy(m_text);
-    auto* secondsLabel = new QLabel(text("FLEET_NOTIFY_SECONDS"), this);
+    labelled(textRow, "FLEET_TEXT", m_text, 1);
     m_seconds = new QSpinBox(this);
     m_seconds->setRange(0, 3600);
-    m_seconds->setAccessibleName(spokenName(text("FLEET_NOTIFY_SECONDS")).remove(u'：').remove(u':'));
-    secondsLabel->setBuddy(m_seconds);
-    auto* publishText = new QPushButton(text("FLEET_PUBLISH_TEXT"), this);
-    publishText->setAccessibleName(spokenName(text("FLEET_PUBLISH_TEXT")));
-    publishText->setAutoDefault(false);
-    connect(publishText, &QPushButton::clicked, this, &FleetWindow::publishText);
-    textRow->addWidget(textLabel);
-    textRow->addWidget(m_text, 1);
-    textRow->addWidget(secondsLabel);
-    textRow->addWidget(m_seconds);
-    textRow->addWidget(publishText);
+    labelled(textRow, "FLEET_NOTIFY_SECONDS", m_seconds);
+    button(textRow, "FLEET_PUBLISH_TEXT", &FleetWindow::publishText);
     layout->addLayout(textRow);
 
     m_status = new QLabel(this);

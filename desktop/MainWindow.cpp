@@ -186,12 +186,7 @@ QAction* MainWindow::commandAction(const Command& command)
     // Queued: a command that opens a window (a prompt, a file chooser) runs after the caller has
     // its answer, so an assistive technology pressing the item is not left waiting for the window.
     connect(
-        a, &QAction::triggered, this,
-        [this, run = command.run] {
-            run(*this);
-            updateCommandStates();
-        },
-        Qt::QueuedConnection);
+        a, &QAction::triggered, this, [this, run = command.run] { runCommand(run); }, Qt::QueuedConnection);
     const int id = command.id;
     connect(a, &QAction::hovered, this, [this, id] { statusBar()->showMessage(commandPrompt(id)); });
     return a;
@@ -226,10 +221,7 @@ void MainWindow::buildMenuBar()
     for (const Command& c : commands()) {
         if (!*c.keys) continue;
         auto* shortcut = new QShortcut(QKeySequence(QLatin1String(c.keys)), this);
-        connect(shortcut, &QShortcut::activated, this, [this, run = c.run] {
-            run(*this);
-            updateCommandStates();
-        });
+        connect(shortcut, &QShortcut::activated, this, [this, run = c.run] { runCommand(run); });
     }
 }
 
@@ -250,7 +242,7 @@ void MainWindow::ensureMenus()
     }
     for (const Command& c : commands()) {
         QMenu* m = m_menus.value(c.menu);
-        if (c.separatorBefore) m->addSeparator();
+        QAction* separator = c.separatorBefore ? m->addSeparator() : nullptr;
         if (c.id == kRecentFileFirst) {
             // The recent files go between this place and the next separator.
             m_recentPlaceholder = new QAction(messageText(m_language, UserMessage(MessageKey::RecentFiles)), m);
@@ -259,7 +251,7 @@ void MainWindow::ensureMenus()
             continue;
         }
         m->addAction(commandAction(c));
-        if (c.id == kAppExit) m_recentSeparator = m->actions().value(m->actions().size() - 2);
+        if (c.id == kAppExit) m_recentSeparator = separator;  // the recent files end above it
     }
     auto* group = new QActionGroup(this);
     QMenu* languages = m_menus.value(Menu::Language);
@@ -482,8 +474,11 @@ QString MainWindow::commandPrompt(int command) const
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Leave && watched->property("commandId").toInt()) {
-        statusBar()->clearMessage();  // the tool's prompt goes; the result comes back
+    if ((event->type() == QEvent::Leave || event->type() == QEvent::MouseButtonPress) &&
+        watched->property("commandId").toInt()) {
+        // The tool's prompt goes when the pointer leaves or the tool is pressed (the window it
+        // opens may come up under the pointer); the result comes back.
+        statusBar()->clearMessage();
     } else if (event->type() == QEvent::ToolTip) {
         const int command = watched->property("commandId").toInt();
         const QString text = command ? commandPrompt(command).left(79) : QString();
@@ -612,11 +607,22 @@ void MainWindow::onSchedule()
     auto* dialog = new ScheduleDialog(m_language, folder, m_settings.configuration(), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     const Configuration& c = m_settings.configuration();
-    dialog->setBroker(m_brokerForThisRun.isEmpty() ? c.broker : m_brokerForThisRun, c.brokerUser, c.brokerCaFile);
+    dialog->setBroker(brokerUrl(), c.brokerUser, c.brokerCaFile);
     dialog->show();
 }
 
 FleetWindow* MainWindow::fleetWindow() const { return m_fleet.data(); }
+
+QString MainWindow::brokerUrl() const
+{
+    return m_brokerForThisRun.isEmpty() ? m_settings.configuration().broker : m_brokerForThisRun;
+}
+
+void MainWindow::runCommand(void (*run)(MainWindow&))
+{
+    run(*this);
+    updateCommandStates();
+}
 
 void MainWindow::onFleet()
 {
@@ -626,7 +632,6 @@ void MainWindow::onFleet()
         m_fleet->activateWindow();
         return;
     }
-    const QString broker = m_brokerForThisRun.isEmpty() ? m_settings.configuration().broker : m_brokerForThisRun;
     auto code = [this](QByteArray& out, UserMessage* why) {
         m_view->writeControlsToRecord();
         SignImage image;
@@ -634,7 +639,7 @@ void MainWindow::onFleet()
         out = buildExportFile(image, QDateTime::currentDateTime());
         return true;
     };
-    m_fleet = new FleetWindow(m_language, m_settings.configuration(), broker, code, this);
+    m_fleet = new FleetWindow(m_language, m_settings.configuration(), brokerUrl(), code, this);
     m_fleet->setAttribute(Qt::WA_DeleteOnClose);
     m_fleet->show();
     QTimer::singleShot(0, m_fleet, [fleet = m_fleet] {

@@ -121,6 +121,10 @@ private:
     void onFileNew();
     void onSchedule();
     void onFleet();
+    // The fleet's broker: this run's (--broker), else BROKER.
+    QString brokerUrl() const;
+    // A command's handler, then the commands' states as it left them.
+    void runCommand(void (*run)(MainWindow&));
     void onUserManual();
 
     ProjectDocument* m_doc;

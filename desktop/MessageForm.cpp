@@ -36,13 +36,13 @@
 
 namespace {
 
-// The form's own texts before a language is applied.
-const char* const kTemplateTypes[] = {"文本", "图形"};
 // The most steps undo keeps.
 constexpr std::size_t kUndoSteps = 100;
-
 // The effect the sign reserves (5, "Reserved").
 constexpr int kReservedEffect = 5;
+
+// The form's own texts before a language is applied.
+const char* const kTemplateTypes[] = {"文本", "图形"};
 const char* const kTemplateEffects[] = {"向上移动", "向下移动", "向左移动", "向右移动", "静止", "预留", "雪花", "中分"};
 
 // The controls a language relabels, by number.
@@ -407,12 +407,8 @@ void MessageForm::showStep(const ProjectRecord& step)
     applyPixelHeight(effectivePixelHeight(record().pixelHeight), true);
     applyRotation(effectiveRotation(record().rotation), true);
     for (int i = 0; i < kRowCount; ++i) {
-        const FormRow& r = row(i);
-        for (QWidget* w : r.widgets())
-            if (w != r.enable) w->setEnabled(r.enable->isChecked());
-        r.fontButton->setText(r.contentType->currentIndex() == kContentText ? QStringLiteral("A")
-                                                                            : QStringLiteral("..."));
-        nameFontButton(i);
+        enableRowControls(i);
+        showRowKind(i);
     }
     --m_batchingRecount;
     updateUsageCounter();
@@ -572,13 +568,24 @@ void MessageForm::focusContent(int i)
     if (!edit->hasFocus()) onContentFocus(i);
 }
 
-void MessageForm::onRowEnableClicked(int i)
+void MessageForm::enableRowControls(int i)
 {
     const FormRow& r = row(i);
-    const bool on = r.enable->isChecked();
     for (QWidget* w : r.widgets())
-        if (w != r.enable) w->setEnabled(on);
-    if (on) focusContent(i);
+        if (w != r.enable) w->setEnabled(r.enable->isChecked());
+}
+
+void MessageForm::showRowKind(int i)
+{
+    const FormRow& r = row(i);
+    r.fontButton->setText(r.contentType->currentIndex() == kContentText ? QStringLiteral("A") : QStringLiteral("..."));
+    nameFontButton(i);
+}
+
+void MessageForm::onRowEnableClicked(int i)
+{
+    enableRowControls(i);
+    if (row(i).enable->isChecked()) focusContent(i);
     refreshPreviewAsSent();
     updateUsageCounter();
 }
@@ -614,9 +621,7 @@ void MessageForm::startLikeTheOtherRows(int i)
 void MessageForm::onContentTypeChanged(int i)
 {
     focusContent(i);
-    const FormRow& r = row(i);
-    r.fontButton->setText(r.contentType->currentIndex() == kContentText ? QStringLiteral("A") : QStringLiteral("..."));
-    nameFontButton(i);
+    showRowKind(i);
     updateUsageCounter();
 }
 

@@ -151,6 +151,9 @@ private:
     QStringList pictureProblemNotes() const;
 
     void focusContent(int row);
+    // A row's controls enabled as its box is ticked; its font button as its kind is (text or picture).
+    void enableRowControls(int row);
+    void showRowKind(int row);
     // The handlers of a row's controls, given the row.
     void onRowEnableClicked(int row);
     void onContentTypeChanged(int row);
