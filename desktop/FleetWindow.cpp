@@ -63,6 +63,10 @@ FleetWindow::FleetWindow(const QString& language, const Configuration& configura
     m_filter = filter;
     m_table = new QTableView(this);
     m_table->setModel(m_filter);
+    // By sign, whatever order the states came in (the user may sort by another column).
+    m_filter->setSortRole(Qt::DisplayRole);
+    m_table->setSortingEnabled(true);
+    m_table->sortByColumn(FleetTableModel::kSign, Qt::AscendingOrder);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
