@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include <latch>
 #include <thread>
 
 namespace {
@@ -59,11 +60,14 @@ TEST(StartUpTest, AStepWhoseNeedAnEarlierStepGivesRunsOnlyAfterIt)
 TEST(StartUpTest, AStepThatNeedsOneThreadRefusesToRunBesideAnother)
 {
     // The heap on huge pages is placed before any other thread: a thread started before it stops
-    // the start (this test's process has threads of its own already, as a misordered start would).
-    std::jthread early([] {});
+    // the start. The thread waits for the check, so it is surely running when the check is made.
+    std::latch checked(1);
+    std::jthread early([&checked] { checked.wait(); });
     QStringList ran;
     QString why;
-    EXPECT_EQ(StartUp().run({step("heap on huge pages", StartStep::OneThread, 0, ran)}, &why), StartUp::kOrderBroken);
+    const int status = StartUp().run({step("heap on huge pages", StartStep::OneThread, 0, ran)}, &why);
+    checked.count_down();
+    EXPECT_EQ(status, StartUp::kOrderBroken);
     EXPECT_TRUE(ran.isEmpty());
     EXPECT_TRUE(why.startsWith("the start-up step \"heap on huge pages\" needs the process to run one thread"))
         << why.toStdString();
