@@ -39,7 +39,8 @@ with the texts of every language.")
 
 set(CPACK_DEBIAN_DESKTOP_PACKAGE_NAME lucebox)
 set(CPACK_DEBIAN_DESKTOP_PACKAGE_DEPENDS "${LUCEBOX_SAME_VERSION}")
-set(CPACK_DEBIAN_DESKTOP_PACKAGE_RECOMMENDS "${LUCEBOX_FONTS}, xdg-utils")
+# libsecret: QtKeychain loads it to reach the desktop's keyring (the broker's password).
+set(CPACK_DEBIAN_DESKTOP_PACKAGE_RECOMMENDS "${LUCEBOX_FONTS}, xdg-utils, libsecret-1-0")
 set(CPACK_DEBIAN_DESKTOP_PACKAGE_SUGGESTS "lucebox-cli, lucebox-display")
 set(CPACK_DEBIAN_DESKTOP_DESCRIPTION "LED message signs: the desktop program
 ${LUCEBOX_ABOUT}

@@ -91,7 +91,7 @@ FleetWindow::FleetWindow(const QString& language, const Configuration& configura
     auto labelled = [this](QHBoxLayout* line, const char* key, QWidget* field, int stretch = 0) {
         auto* label = new QLabel(text(key), this);
         label->setBuddy(field);
-        field->setAccessibleName(spokenName(text(key)).remove(u'：').remove(u':'));
+        field->setAccessibleName(fieldName(text(key)));
         line->addWidget(label);
         line->addWidget(field, stretch);
     };
@@ -119,14 +119,17 @@ FleetWindow::FleetWindow(const QString& language, const Configuration& configura
     button(textRow, "FLEET_PUBLISH_TEXT", &FleetWindow::publishText);
     layout->addLayout(textRow);
 
+    auto* statusRow = new QHBoxLayout;
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("fleetStatus"));
     m_status->setWordWrap(true);
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(m_status);
+    statusRow->addWidget(m_status, 1);
+    m_connect = button(statusRow, "FLEET_CONNECT", &FleetWindow::connectToBroker);
+    layout->addLayout(statusRow);
     connect(m_model, &FleetTableModel::updated, this, &FleetWindow::onUpdated);
 
-    askPassword = [this] { return askBrokerPassword(this, m_language); };
+    askPassword = passwordPrompt(this, m_language);
     onUpdated();
     resize(1060, 420);
 }
@@ -154,17 +157,30 @@ void FleetWindow::connectToBroker()
     o.broker = *broker;
     o.user = m_configuration.brokerUser;
     o.caFile = m_configuration.brokerCaFile;
+    UserMessage notKept;
     if (!o.user.isEmpty()) {
-        const std::optional<QString> password = askPassword ? askPassword() : std::nullopt;
+        const std::optional<QString> password = brokerPassword(m_brokerUrl, o.user, askPassword, &notKept);
         if (!password) return;
         o.password = *password;
     }
     m_mqtt = std::make_unique<MqttClient>(o);
+    m_connect->setEnabled(false);
     connect(m_mqtt.get(), &MqttClient::messageReceived, m_model,
             [this](const QString& topic, const QByteArray& payload, bool) { m_model->take(topic, payload); });
-    connect(m_mqtt.get(), &MqttClient::connected, this, [this, name = broker->toString()] {
+    connect(m_mqtt.get(), &MqttClient::connected, this, [this, name = broker->toString(), notKept] {
         m_connected = true;
-        say(UserMessage(MessageKey::FleetConnected, {name}));
+        UserMessage said(MessageKey::FleetConnected, {name});
+        if (!notKept.detail.isEmpty()) said.notes.push_back(notKept);
+        say(said);
+    });
+    // A refused password would be refused at every try: it is forgotten, and the client stops
+    // (its failure, said next, stays in the status line).
+    connect(m_mqtt.get(), &MqttClient::credentialsRefused, this, [this, user = o.user] {
+        forgetBrokerPassword(m_brokerUrl, user);
+        m_mqtt->stop();
+        m_mqtt.release()->deleteLater();
+        m_connected = false;
+        m_connect->setEnabled(true);
     });
     // Refused, not reachable, a certificate not trusted, a wrong password: said with the
     // library's reason; the client tries again, waiting longer each time.
@@ -271,42 +287,54 @@ void FleetWindow::onUpdated()
 bool editBrokerSettings(QWidget* parent, const QString& language, SettingsStore& settings)
 {
     auto text = [&language](const char* key) { return lookupText(language, QLatin1String(key)); };
+    const Configuration& now = settings.configuration();
     QDialog dialog(parent);
     dialog.setWindowTitle(text("BROKER_TITLE"));
     auto* form = new QFormLayout(&dialog);
-    auto* url = new QLineEdit(settings.configuration().broker, &dialog);
+    auto* url = new QLineEdit(now.broker, &dialog);
     url->setPlaceholderText(QStringLiteral("mqtts://broker.example.net"));
-    auto* user = new QLineEdit(settings.configuration().brokerUser, &dialog);
-    auto* ca = new QLineEdit(settings.configuration().brokerCaFile, &dialog);
-    form->addRow(text("BROKER_URL"), url);
-    form->addRow(text("BROKER_USER_NAME"), user);
-    form->addRow(text("BROKER_CA"), ca);
+    auto* user = new QLineEdit(now.brokerUser, &dialog);
+    auto* password = new QLineEdit(&dialog);
+    password->setEchoMode(QLineEdit::Password);
+    auto* ca = new QLineEdit(now.brokerCaFile, &dialog);
+    auto field = [&](const char* key, QLineEdit* edit) {
+        form->addRow(text(key), edit);
+        edit->setAccessibleName(fieldName(text(key)));
+    };
+    field("BROKER_URL", url);
+    field("BROKER_USER_NAME", user);
+    field("BROKER_PASSWORD", password);
+    field("BROKER_CA", ca);
     auto* why = new QLabel(&dialog);
     why->setWordWrap(true);
     form->addRow(why);
+    // Without a keyring the password cannot be kept: the field is off and the reason said.
+    const KeyringAnswer kept = readBrokerPassword(now.broker, now.brokerUser);
+    if (kept.status == KeyringAnswer::Unavailable) {
+        password->setEnabled(false);
+        why->setText(messageText(language, UserMessage(MessageKey::KeyringNone, {}, kept.reason), Fallback::Always));
+    } else if (kept.status == KeyringAnswer::Found) {
+        password->setPlaceholderText(QString(8, QChar(0x2022)));
+    }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     form->addRow(buttons);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
         UserMessage fault;
-        // An address that is no broker's is said, and the dialog stays.
-        if (!url->text().trimmed().isEmpty() && !parseBrokerAddress(url->text().trimmed(), &fault)) {
-            why->setText(messageText(language, fault, Fallback::Always));
-            return;
+        // An address that is no broker's is said, and the dialog stays; so does a password the
+        // keyring did not take, or settings not written.
+        if (!url->text().trimmed().isEmpty() && !parseBrokerAddress(url->text().trimmed(), &fault))
+            return why->setText(messageText(language, fault, Fallback::Always));
+        if (password->isEnabled() && !password->text().isEmpty() && !user->text().trimmed().isEmpty()) {
+            const KeyringAnswer stored =
+                storeBrokerPassword(url->text().trimmed(), user->text().trimmed(), password->text());
+            if (stored.status != KeyringAnswer::Stored)
+                return why->setText(messageText(language, UserMessage(MessageKey::KeyringNotStored, {}, stored.reason),
+                                                Fallback::Always));
         }
+        if (!settings.storeBroker(url->text().trimmed(), user->text().trimmed(), ca->text().trimmed(), &fault))
+            return why->setText(messageText(language, fault, Fallback::Always));
         dialog.accept();
     });
-    if (dialog.exec() != QDialog::Accepted) return false;
-    UserMessage notStored;
-    settings.storeBroker(url->text().trimmed(), user->text().trimmed(), ca->text().trimmed(), &notStored);
-    return true;
-}
-
-std::optional<QString> askBrokerPassword(QWidget* parent, const QString& language)
-{
-    bool ok = false;
-    const QString password = QInputDialog::getText(parent, lookupText(language, QStringLiteral("BROKER_TITLE")),
-                                                   lookupText(language, QStringLiteral("FLEET_PASSWORD")),
-                                                   QLineEdit::Password, QString(), &ok);
-    return ok ? std::optional<QString>(password) : std::nullopt;
+    return dialog.exec() == QDialog::Accepted;
 }

@@ -10,6 +10,7 @@
 #include "core/fleet/MqttClient.h"
 #include "core/settings/Catalogue.h"
 #include "core/settings/Configuration.h"
+#include "desktop/BrokerPassword.h"
 
 #include <QSet>
 #include <QWidget>
@@ -37,7 +38,8 @@ public:
                 ProjectCode projectCode, QWidget* parent = nullptr);
     ~FleetWindow() override;
 
-    // Connects (the window says how it goes); asks for the password first when a user is set.
+    // Connects (the window says how it goes); with a user set, the password is the keyring's or
+    // asked. A password the broker refuses is forgotten and the client stops: Connect asks anew.
     void connectToBroker();
     // Publishes the open project to the selected signs, or to the group named.
     void publish();
@@ -45,8 +47,8 @@ public:
     // the seconds set.
     void publishText();
 
-    // The password of the broker's user, asked each time (no keyring is used); nothing: cancelled.
-    std::function<std::optional<QString>()> askPassword;
+    // Asks for the password of the broker's user when the keyring keeps none.
+    PasswordPrompt askPassword;
 
     QTableView* table() const { return m_table; }
     FleetTableModel* model() const { return m_model; }
@@ -55,6 +57,7 @@ public:
     QCheckBox* problemsOnly() const { return m_problemsOnly; }
     QLineEdit* groupField() const { return m_group; }
     QPushButton* publishButton() const { return m_publish; }
+    QPushButton* connectButton() const { return m_connect; }
     QLineEdit* textField() const { return m_text; }
     QSpinBox* noticeSeconds() const { return m_seconds; }
 
@@ -79,6 +82,7 @@ private:
     QCheckBox* m_problemsOnly = nullptr;
     QLineEdit* m_group = nullptr;
     QPushButton* m_publish = nullptr;
+    QPushButton* m_connect = nullptr;
     QLineEdit* m_text = nullptr;
     QSpinBox* m_seconds = nullptr;
     bool m_connected = false;
@@ -88,11 +92,8 @@ private:
     QString m_publishedSha;
 };
 
-// File > Broker...: the broker's address, user and certificate authority, kept in Settings.ini
-// (never a password). False when the user cancels.
+// File > Broker...: the broker's address, user and certificate authority, kept in Settings.ini,
+// and the user's password, kept in the desktop's keyring (the field is off, saying why, when no
+// keyring runs). False when the user cancels.
 class SettingsStore;
 bool editBrokerSettings(QWidget* parent, const QString& language, SettingsStore& settings);
-
-// Asks for the broker's password, saying that it is not kept (no keyring is used); nothing when
-// the user cancels.
-std::optional<QString> askBrokerPassword(QWidget* parent, const QString& language);

@@ -16,7 +16,6 @@
 #include "core/settings/FileMessages.h"
 #include "core/sign/ExportFile.h"
 #include "desktop/FileChooser.h"
-#include "desktop/FleetWindow.h"
 #include "desktop/SpokenName.h"
 
 #include <QCheckBox>
@@ -160,7 +159,7 @@ ScheduleDialog::ScheduleDialog(const QString& language, const QString& folder, c
         return QMessageBox::question(this, text("SCHEDULE_TITLE"), text("SCHEDULE_UNSAVED"),
                                      QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
     };
-    askPassword = [this] { return askBrokerPassword(this, m_language); };
+    askPassword = passwordPrompt(this, m_language);
     askTarget = [this] { return QInputDialog::getText(this, text("SCHEDULE_TITLE"), text("SCHEDULE_PUBLISH_TO")); };
     chooseProject = [this] {
         return chooseFileToOpen(this, text("SCHEDULE_CHOOSE_PROJECT"), m_folder,
@@ -223,7 +222,7 @@ void ScheduleDialog::publish(const QString& target)
     o.user = m_brokerUser;
     o.caFile = m_brokerCaFile;
     if (!o.user.isEmpty()) {
-        const std::optional<QString> password = askPassword ? askPassword() : std::nullopt;
+        const std::optional<QString> password = brokerPassword(m_brokerUrl, o.user, askPassword);
         if (!password) return;
         o.password = *password;
     }
@@ -240,6 +239,9 @@ void ScheduleDialog::publish(const QString& target)
             messageText(m_language, UserMessage(MessageKey::SchedulePublished, {target}), Fallback::Always));
         m_mqtt->stop();
     });
+    // A refused password is forgotten, so that the next try asks for it.
+    connect(mqtt, &MqttClient::credentialsRefused, this,
+            [this, user = o.user] { forgetBrokerPassword(m_brokerUrl, user); });
     connect(mqtt, &MqttClient::connectionFailed, this, [this, fault, name = broker->toString()](const QString& reason) {
         fault(UserMessage(MessageKey::BrokerUnreachable, {name}, reason));
         m_mqtt->stop();

@@ -7,6 +7,7 @@
 #include "core/fleet/MqttClient.h"
 #include "core/schedule/Schedule.h"
 #include "core/settings/Configuration.h"
+#include "desktop/BrokerPassword.h"
 
 #include <QDialog>
 #include <QMessageBox>
@@ -44,8 +45,8 @@ public:
     void publish(const QString& target);
     // The fleet's broker (File > Broker..., or lucebox --broker); "" offers no publishing.
     void setBroker(const QString& url, const QString& user, const QString& caFile);
-    // The password of the broker's user, asked each time (no keyring is used); nothing: cancelled.
-    std::function<std::optional<QString>()> askPassword;
+    // Asks for the password of the broker's user when the keyring keeps none.
+    PasswordPrompt askPassword;
     // The target the Publish button asks for ("" when the user cancels); tests give it.
     std::function<QString()> askTarget;
 

@@ -17,3 +17,10 @@ QString spokenName(QString text)
     if (text.endsWith(u'…')) text.chop(1);
     return text.trimmed();
 }
+
+QString fieldName(const QString& label)
+{
+    QString name = spokenName(label);
+    while (name.endsWith(u':') || name.endsWith(u'：')) name.chop(1);
+    return name.trimmed();
+}

@@ -5,3 +5,7 @@
 #include <QString>
 
 QString spokenName(QString text);
+
+// A label's words as the name of the field it labels: its spoken name without the closing colon
+// ("Text:", "文字："); a colon inside it ("mqtt://") stays.
+QString fieldName(const QString& label);

@@ -278,8 +278,14 @@ void MqttClient::onConnect(mosquitto* mosq, void* self, int rc, int, const mqtt5
     auto* client = static_cast<MqttClient*>(self);
     if (rc != 0) {
         const QString reason = QString::fromUtf8(mosquitto_reason_string(rc));
+        const bool credentials = rc == MQTT_RC_BAD_USERNAME_OR_PASSWORD || rc == MQTT_RC_NOT_AUTHORIZED;
         QMetaObject::invokeMethod(
-            client, [client, reason] { emit client->connectionFailed(reason); }, Qt::QueuedConnection);
+            client,
+            [client, reason, credentials] {
+                if (credentials) emit client->credentialsRefused();
+                emit client->connectionFailed(reason);
+            },
+            Qt::QueuedConnection);
         return;
     }
     client->m_failures = 0;

@@ -63,6 +63,9 @@ signals:
     // The broker refused the connection, or it could not be made (the library's reason, which
     // a front end shows as the detail of its message); the library tries again later.
     void connectionFailed(const QString& reason);
+    // The broker refused the user or the password (before connectionFailed, with its reason): the
+    // same credentials will not do next time either.
+    void credentialsRefused();
     void disconnected(const QString& reason);
     void messageReceived(const QString& topic, const QByteArray& payload, bool retained);
     // The broker took a QoS 1 message.

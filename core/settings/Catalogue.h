@@ -54,6 +54,9 @@ enum class MessageKey {
     FleetShowIt,      // FLEET_SHOW_IT, %1 showing, %2 published to
     FleetNothingSelected,    // FLEET_NOTHING_SELECTED
     FleetSince,              // FLEET_SINCE, %1 online or offline, %2 the time
+    KeyringNone,             // KEYRING_NONE, the keyring's reason the detail
+    KeyringFirstTime,        // KEYRING_FIRST_TIME, %1 user@broker
+    KeyringNotStored,        // KEYRING_NOT_STORED, the keyring's reason the detail
     SchedulePublished,       // SCHEDULE_PUBLISHED, %1 SITE/SIGN or group/GROUP
     PictureForRow,           // PICTURE_FOR_ROW, %1 the row number
     FontForLogo,             // FONT_FOR_LOGO, the logo editor's font button

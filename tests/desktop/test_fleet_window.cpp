@@ -1,17 +1,21 @@
 // File > Fleet...: the signs an agent serves, seen from the desk through a real broker, and the
 // open project published to one of them.
+#include "core/settings/SettingsStore.h"
 #include "desktop/CommandIds.h"
 #include "desktop/FleetTableModel.h"
 #include "desktop/FleetWindow.h"
 #include "tests/agent/FleetFixture.h"
+#include "tests/desktop/SessionKeyring.h"
 #include "tests/desktop/UiFixture.h"
 #include "tests/simulator/SimulatorProcess.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTest>
@@ -20,6 +24,17 @@ namespace {
 
 class FleetWindowTest : public UiTest {
 protected:
+    // A broker that lets in only the user "desk" with the password "desk-pw".
+    Broker passwordBroker()
+    {
+        const QString passwd = path("passwd");
+        QProcess make;
+        make.start(QStandardPaths::findExecutable("mosquitto_passwd", {"/usr/bin", "/usr/sbin"}),
+                   {"-c", "-b", passwd, "desk", "desk-pw"});
+        make.waitForFinished(10000);
+        return Broker(m_dir.path(), QStringLiteral("allow_anonymous false\npassword_file %1\n").arg(passwd));
+    }
+
     QString agentConfig(const QString& brokerUrl, const QString& device)
     {
         const QString config = path("agent.conf");
@@ -107,37 +122,135 @@ TEST_F(FleetWindowTest, ABrokerThatRefusesOrAWrongPasswordIsSaidWithTheReason)
         << fleet.statusLine()->text().toStdString();
     EXPECT_TRUE(fleet.statusLine()->text().contains("refused")) << fleet.statusLine()->text().toStdString();
 
-    // A wrong password, in both languages: said with the broker's reason; the password is asked
-    // (no keyring is used) and never shown.
-    const QString passwd = path("passwd");
-    QProcess make;
-    make.start(QStandardPaths::findExecutable("mosquitto_passwd", {"/usr/bin", "/usr/sbin"}),
-               {"-c", "-b", passwd, "desk", "desk-pw"});
-    ASSERT_TRUE(make.waitForFinished(10000));
-    Broker broker(m_dir.path(), QStringLiteral("allow_anonymous false\npassword_file %1\n").arg(passwd));
+    // A wrong password, in both languages, on a desktop without a keyring: asked, saying why it
+    // is asked each time; refused with the broker's reason, never shown, and not tried again
+    // until Connect is pressed.
+    SessionKeyring session(m_dir.path(), SessionKeyring::NoKeyring);
+    ASSERT_TRUE(session.ok()) << session.why().toStdString();
+    Broker broker = passwordBroker();
     ASSERT_TRUE(broker.ok());
     Configuration withUser = Configuration::read();
     withUser.brokerUser = QStringLiteral("desk");
-    for (const auto& [language, said] : {std::pair{"English", "The broker "}, std::pair{"简体中文", "代理服务器 "}}) {
+    for (const auto& [language, said, why] : {std::tuple{"English", "The broker ", "No keyring keeps passwords"},
+                                              std::tuple{"简体中文", "代理服务器 ", "此桌面没有"}}) {
         SCOPED_TRACE(language);
         FleetWindow wrong(QString::fromUtf8(language), withUser, broker.url(), nullptr);
-        int asked = 0;
-        wrong.askPassword = [&]() -> std::optional<QString> {
-            ++asked;
+        QStringList asked;
+        wrong.askPassword = [&](const UserMessage& reason) -> std::optional<QString> {
+            asked << messageText(QString::fromUtf8(language), reason, Fallback::Always);
             return QStringLiteral("wrong-pw");
         };
         wrong.connectToBroker();
-        EXPECT_EQ(asked, 1);
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_TRUE(asked[0].startsWith(QString::fromUtf8(why))) << asked[0].toStdString();
+        EXPECT_TRUE(asked[0].contains("org.freedesktop.secrets")) << "the keyring's reason: " << asked[0].toStdString();
         EXPECT_TRUE(eventually([&] { return wrong.statusLine()->text().contains("Not authorized"); }, 10000))
             << wrong.statusLine()->text().toStdString();
         EXPECT_TRUE(wrong.statusLine()->text().startsWith(QString::fromUtf8(said)))
             << wrong.statusLine()->text().toStdString();
         EXPECT_FALSE(wrong.statusLine()->text().contains("wrong-pw"));
+        EXPECT_TRUE(eventually([&] { return wrong.connectButton()->isEnabled(); }));
+        // Connect asks again.
+        wrong.connectButton()->click();
+        EXPECT_EQ(asked.size(), 2);
     }
 
     FleetWindow none("English", Configuration::read(), QString(), nullptr);
     none.connectToBroker();
     EXPECT_EQ(none.statusLine()->text(), "No broker is set: choose File > Broker... first.");
+}
+
+TEST_F(FleetWindowTest, ThePasswordIsKeptInTheDesktopsKeyringAndARefusedOneIsForgotten)
+{
+    SessionKeyring keyring(m_dir.path(), SessionKeyring::WithKeyring);
+    ASSERT_TRUE(keyring.ok()) << keyring.why().toStdString();
+    Broker broker = passwordBroker();
+    ASSERT_TRUE(broker.ok());
+    ASSERT_TRUE(start());
+
+    // File > Broker...: the address and the user go to Settings.ini, the password to the keyring.
+    whenModal([&](QWidget* dialog) {
+        ASSERT_NE(dialog, nullptr);
+        for (QLineEdit* field : dialog->findChildren<QLineEdit*>()) {
+            if (field->accessibleName().startsWith("Address")) field->setText(broker.url());
+            if (field->accessibleName().startsWith("User")) field->setText("desk");
+            if (field->accessibleName().startsWith("Password")) {
+                EXPECT_TRUE(field->isEnabled()) << "a keyring runs";
+                field->setText("desk-pw");
+            }
+        }
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    frame()->action(kFileBroker)->trigger();  // the dialog opens once the menu's event has been handled
+    ASSERT_TRUE(eventually([&] { return readAll(path("Settings.ini")).contains("BROKER_USER=desk"); }));
+    const QString entry = QStringLiteral("desk@") + broker.url();
+    EXPECT_EQ(keyring.lookup({"server", "Lucebox broker", "user", entry}), "desk-pw");
+    EXPECT_FALSE(readAll(path("Settings.ini")).contains("desk-pw"));
+    EXPECT_FALSE(keyring.keyringFiles().contains("desk-pw")) << "the keyring keeps it encrypted";
+
+    // The Fleet window connects with it, asking nothing.
+    frame()->action(kFileFleet)->trigger();
+    ASSERT_TRUE(eventually([&] { return frame()->fleetWindow() != nullptr; }));
+    FleetWindow* fleet = frame()->fleetWindow();
+    int asked = 0;
+    fleet->askPassword = [&](const UserMessage&) -> std::optional<QString> {
+        ++asked;
+        return std::nullopt;
+    };
+    EXPECT_TRUE(eventually([&] { return fleet->statusLine()->text().startsWith("Connected to "); }, 10000))
+        << fleet->statusLine()->text().toStdString();
+    EXPECT_EQ(asked, 0);
+    fleet->close();
+
+    // A kept password the broker refuses is forgotten; Connect asks, saying it will be kept, and
+    // keeps the one that works.
+    ASSERT_EQ(storeBrokerPassword(broker.url(), "desk", "old-pw").status, KeyringAnswer::Stored);
+    Configuration withUser = Configuration::read();
+    withUser.brokerUser = QStringLiteral("desk");
+    FleetWindow again("English", withUser, broker.url(), nullptr);
+    QStringList why;
+    again.askPassword = [&](const UserMessage& reason) -> std::optional<QString> {
+        why << messageText("English", reason, Fallback::Always);
+        return QStringLiteral("desk-pw");
+    };
+    again.connectToBroker();
+    EXPECT_TRUE(eventually([&] { return again.statusLine()->text().contains("Not authorized"); }, 10000))
+        << again.statusLine()->text().toStdString();
+    EXPECT_TRUE(why.isEmpty());
+    EXPECT_TRUE(eventually([&] { return again.connectButton()->isEnabled(); }));
+    EXPECT_EQ(keyring.lookup({"server", "Lucebox broker", "user", entry}), "");
+    again.connectButton()->click();
+    EXPECT_EQ(why, QStringList{"The password of " + entry + " is kept in the desktop's keyring once it is given."});
+    EXPECT_TRUE(eventually([&] { return again.statusLine()->text().startsWith("Connected to "); }, 10000))
+        << again.statusLine()->text().toStdString();
+    EXPECT_EQ(keyring.lookup({"server", "Lucebox broker", "user", entry}), "desk-pw");
+}
+
+TEST_F(FleetWindowTest, WithoutAKeyringTheBrokerDialogSaysThePasswordIsAskedEachTime)
+{
+    SessionKeyring session(m_dir.path(), SessionKeyring::NoKeyring);
+    ASSERT_TRUE(session.ok()) << session.why().toStdString();
+    ASSERT_TRUE(start());
+    for (const char* language : {"English", "简体中文"}) {
+        SCOPED_TRACE(language);
+        SettingsStore settings;
+        QString note;
+        bool passwordOn = true;
+        whenModal([&](QWidget* dialog) {
+            ASSERT_NE(dialog, nullptr);
+            for (QLineEdit* field : dialog->findChildren<QLineEdit*>())
+                if (field->echoMode() == QLineEdit::Password) passwordOn = field->isEnabled();
+            for (QLabel* label : dialog->findChildren<QLabel*>())
+                if (label->wordWrap()) note = label->text();
+            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+        });
+        EXPECT_FALSE(editBrokerSettings(frame(), QString::fromUtf8(language), settings));
+        EXPECT_FALSE(passwordOn);
+        EXPECT_TRUE(note.startsWith(QString::fromUtf8(
+            std::string(language) == "English" ? "No keyring keeps passwords" : "此桌面没有可保存密码的密钥环")))
+            << note.toStdString();
+        EXPECT_TRUE(note.contains("org.freedesktop.secrets")) << note.toStdString();
+    }
 }
 
 }  // namespace

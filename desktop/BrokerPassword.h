@@ -1,0 +1,40 @@
+#pragma once
+// The password of the broker's user, for the Fleet window and the schedule editor: taken from the
+// desktop's keyring (the Secret Service of GNOME or KDE, through QtKeychain) when it keeps one;
+// otherwise asked, the prompt saying why (none kept yet, or no keyring running, with the
+// keyring's reason), and a password given kept in the keyring when one runs. Never in
+// Settings.ini, never shown. A call waits for the keyring with the event loop running: the
+// keyring may ask the user to unlock it first.
+#include "core/settings/Catalogue.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+// What the keyring answered.
+struct KeyringAnswer {
+    enum Status { Found, NotFound, Stored, Unavailable };
+    Status status = Unavailable;
+    QString password;  // Found
+    QString reason;    // Unavailable: the keyring's own words
+};
+
+// The keyring's entry of a broker's user, read, written or removed. The entry is named by the
+// broker's address as parseBrokerAddress writes it and the user, so "mqtt://host" and
+// "mqtt://host:1883" are one entry.
+KeyringAnswer readBrokerPassword(const QString& brokerUrl, const QString& user);
+KeyringAnswer storeBrokerPassword(const QString& brokerUrl, const QString& user, const QString& password);
+KeyringAnswer forgetBrokerPassword(const QString& brokerUrl, const QString& user);
+
+// Asks for the password; `why` says why it is asked. Nothing: the user cancelled.
+using PasswordPrompt = std::function<std::optional<QString>(const UserMessage& why)>;
+// The prompt of the desktop: a password field under the reason, in the language's words.
+PasswordPrompt passwordPrompt(QWidget* parent, const QString& language);
+
+// The password to connect with: the keyring's, or asked (and then kept when a keyring runs; when
+// it cannot be kept, `notKept` says why). Nothing: the user cancelled.
+std::optional<QString> brokerPassword(const QString& brokerUrl, const QString& user, const PasswordPrompt& ask,
+                                      UserMessage* notKept = nullptr);
