@@ -48,11 +48,14 @@ private:
 
 FleetWindow::FleetWindow(const QString& language, const Configuration& configuration, const QString& brokerUrl,
                          ProjectCode projectCode, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_language(language), m_configuration(configuration), m_brokerUrl(brokerUrl),
+    : QMainWindow(parent), m_language(language), m_configuration(configuration), m_brokerUrl(brokerUrl),
       m_projectCode(std::move(projectCode))
 {
+    // A main window of its own (a frame on the accessibility bus, as the program's window is).
     setWindowTitle(text("FLEET_TITLE"));
-    auto* layout = new QVBoxLayout(this);
+    auto* central = new QWidget(this);
+    setCentralWidget(central);
+    auto* layout = new QVBoxLayout(central);
     m_summary = new QLabel(this);
     m_summary->setObjectName(QStringLiteral("fleetSummary"));
     layout->addWidget(m_summary);

@@ -12,8 +12,8 @@
 #include "core/settings/Configuration.h"
 #include "desktop/BrokerPassword.h"
 
+#include <QMainWindow>
 #include <QSet>
-#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -28,7 +28,7 @@ class QSortFilterProxyModel;
 class QSpinBox;
 class QTableView;
 
-class FleetWindow : public QWidget {
+class FleetWindow : public QMainWindow {
     Q_OBJECT
 public:
     // The open project's code.bin, as export writes it, or false with why.

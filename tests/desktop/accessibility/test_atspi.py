@@ -57,12 +57,20 @@ def sensitive(node):
 
 def descendants(node, skip_inside=("combo box",)):
     """Every node below node, depth first; the item lists of drop-down lists are left out."""
-    for i in range(node.childCount):
-        child = node.getChildAtIndex(i)
+    try:
+        count = node.childCount
+    except Exception:  # a node gone meanwhile (a window closed, a table's rows made anew)
+        return
+    for i in range(count):
+        try:
+            child = node.getChildAtIndex(i)
+            role = child.getRoleName() if child is not None else None
+        except Exception:
+            continue
         if child is None:
             continue
         yield child
-        if child.getRoleName() not in skip_inside:
+        if role not in skip_inside:
             yield from descendants(child, skip_inside)
 
 
@@ -77,7 +85,7 @@ def do_action(node, name):
 class Program:
     """lucebox started in a folder of its own with a copy of the shipped settings."""
 
-    def __init__(self, settings=None, project_json=None, recent_json=None):
+    def __init__(self, settings=None, project_json=None, recent_json=None, arguments=()):
         self.dir = tempfile.TemporaryDirectory()
         self.settings = os.path.join(self.dir.name, "Settings.ini")
         if settings is None:
@@ -85,7 +93,7 @@ class Program:
                 settings = f.read()
         with open(self.settings, "wb") as f:
             f.write(settings)
-        args = [LUCEBOX, "--settings", self.settings]
+        args = [LUCEBOX, "--settings", self.settings, *arguments]
         self.project = None
         if project_json is not None:
             source = os.path.join(self.dir.name, "project.json")
