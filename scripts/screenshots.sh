@@ -90,6 +90,10 @@ build/bin/lucebox-agent --settings res/Settings.ini --config "$FLEET/agent.conf"
 AGENT=$!
 sleep 2
 build/bin/lucebox-cli publish examples/welcome.zt4 --broker mqtt://127.0.0.1:18883 --to shop/door --wait 20
+# A window manager, so that the main window can be made active for its menu's keys.
+openbox --sm-disable >/dev/null 2>&1 &
+WM=$!
+sleep 1
 for lang in en zh; do
   SETTINGS="$XDG_RUNTIME_DIR/Settings-fleet-$lang.ini"
   cp res/Settings.ini "$SETTINGS"
@@ -109,4 +113,4 @@ for lang in en zh; do
   wait $APP 2>/dev/null || true
   echo "wrote $OUT"
 done
-kill $AGENT $WIN $DOOR $BROKER 2>/dev/null || true
+kill $WM $AGENT $WIN $DOOR $BROKER 2>/dev/null || true
