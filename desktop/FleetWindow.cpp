@@ -274,15 +274,22 @@ void FleetWindow::onUpdated()
                     Fallback::Always));
     if (m_publishedSha.isEmpty()) return;
     // The outcome of the last publication, as the states come back: the signs that show it.
-    int to = 0, showing = 0;
+    // A sign that failed it (its state about this image, its result not ok) is counted apart, as
+    // publish --wait reports it; the agent goes on trying.
+    int to = 0, showing = 0, failed = 0;
     for (const FleetModel::Row& r : rows) {
         const bool ours = m_publishedGroup.isEmpty() ? m_publishedTo.contains(r.key())
                                                      : r.state && r.state->groups.contains(m_publishedGroup);
         if (!ours) continue;
         ++to;
         showing += r.state && r.state->appliedSha256 == m_publishedSha;
+        failed += r.state && r.state->appliedSha256 != m_publishedSha && r.state->sha256 == m_publishedSha &&
+                  r.standing == FleetModel::Standing::Failed;
     }
     if (to == 0) to = int(m_publishedTo.size());
+    if (failed > 0)
+        return say(UserMessage(MessageKey::FleetShowItFailed,
+                               {QString::number(showing), QString::number(to), QString::number(failed)}));
     say(showing == 0 ? UserMessage(MessageKey::FleetPublished, {QString::number(to)})
                      : UserMessage(MessageKey::FleetShowIt, {QString::number(showing), QString::number(to)}));
 }

@@ -68,6 +68,8 @@ const KeyDefinition kKeys[] = {
     {MessageKey::FleetNoBroker, "FLEET_NO_BROKER", 0, false, "No broker is set: choose File > Broker... first."},
     {MessageKey::FleetPublished, "FLEET_PUBLISHED", u'1', false, "Published to %1 signs; their states follow."},
     {MessageKey::FleetShowIt, "FLEET_SHOW_IT", u'1', false, "%1 of %2 signs show it."},
+    {MessageKey::FleetShowItFailed, "FLEET_SHOW_IT_FAILED", u'1', false,
+     "%1 of %2 signs show it; %3 failed (their rows say why), and their agents try again."},
     {MessageKey::FleetNothingSelected, "FLEET_NOTHING_SELECTED", 0, false,
      "Select the signs to publish to, or name a group."},
     {MessageKey::FleetSince, "FLEET_SINCE", u'1', false, "%1 since %2"},

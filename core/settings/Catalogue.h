@@ -46,12 +46,13 @@ enum class MessageKey {
     FontForRow,           // FONT_FOR_ROW, %1 the row number
     AmpersandUnderlines,  // AMPERSAND_UNDERLINES, under a row whose text has a lone "&"
     AmpersandWriteTwice,  // AMPERSAND_WRITE_TWICE, the button that doubles them
-    FleetSummary,     // FLEET_SUMMARY, %1 sites online, %2 sites, %3 signs, %4 same, %5 behind, %6 failed, %7 offline
-    FleetConnecting,  // FLEET_CONNECTING, %1 the broker
-    FleetConnected,   // FLEET_CONNECTED, %1 the broker
-    FleetNoBroker,    // FLEET_NO_BROKER
-    FleetPublished,   // FLEET_PUBLISHED, %1 the signs
-    FleetShowIt,      // FLEET_SHOW_IT, %1 showing, %2 published to
+    FleetSummary,       // FLEET_SUMMARY, %1 sites online, %2 sites, %3 signs, %4 same, %5 behind, %6 failed, %7 offline
+    FleetConnecting,    // FLEET_CONNECTING, %1 the broker
+    FleetConnected,     // FLEET_CONNECTED, %1 the broker
+    FleetNoBroker,      // FLEET_NO_BROKER
+    FleetPublished,     // FLEET_PUBLISHED, %1 the signs
+    FleetShowIt,        // FLEET_SHOW_IT, %1 showing, %2 published to
+    FleetShowItFailed,  // FLEET_SHOW_IT_FAILED, %1 showing, %2 published to, %3 failed
     FleetNothingSelected,    // FLEET_NOTHING_SELECTED
     FleetSince,              // FLEET_SINCE, %1 online or offline, %2 the time
     KeyringNone,             // KEYRING_NONE, the keyring's reason the detail

@@ -112,6 +112,31 @@ TEST_F(FleetWindowTest, TheSignsOfTheBrokerAreListedLiveAndTheProjectIsPublished
     EXPECT_EQ(fleet->table()->model()->rowCount(), 1) << "an offline sign is a problem";
 }
 
+TEST_F(FleetWindowTest, ASignThatFailsTheProjectIsCountedApartAndItsRowSaysWhy)
+{
+    writeTextProject(path("p.zt4"), {"Fleet test"});
+    ASSERT_TRUE(start(QByteArray(), {path("p.zt4")}));
+    Broker broker(m_dir.path());
+    ASSERT_TRUE(broker.ok());
+    // A sign whose port is gone: its agent reports the failure, and tries again.
+    AgentProcess agent(agentConfig(broker.url(), path("no-such-tty")), path("Settings.ini"));
+    frame()->setBrokerForThisRun(broker.url());
+    frame()->action(kFileFleet)->trigger();
+    ASSERT_TRUE(eventually([&] { return frame()->fleetWindow() != nullptr; }));
+    FleetWindow* window = frame()->fleetWindow();
+    FleetTableModel* rows = window->model();
+    ASSERT_TRUE(eventually([&] { return rows->rowOf("shop/window").has_value(); }, 20000));
+    window->table()->selectRow(0);
+    window->publish();
+    EXPECT_TRUE(eventually(
+        [&] { return window->statusLine()->text().startsWith("0 of 1 signs show it; 1 failed (their rows say why)"); },
+        30000))
+        << window->statusLine()->text().toStdString();
+    EXPECT_EQ(rows->rowOf("shop/window")->standing, FleetModel::Standing::Failed);
+    EXPECT_TRUE(rows->data(rows->index(0, FleetTableModel::kState), Qt::DisplayRole).toString().startsWith("failed"))
+        << rows->data(rows->index(0, FleetTableModel::kState), Qt::DisplayRole).toString().toStdString();
+}
+
 TEST_F(FleetWindowTest, ABrokerThatRefusesOrAWrongPasswordIsSaidWithTheReason)
 {
     ASSERT_TRUE(start());

@@ -19,6 +19,7 @@ import time
 import unittest
 
 import pyatspi
+from gi.repository import GLib
 
 LUCEBOX, CLI, SOURCE = (os.path.abspath(p) for p in sys.argv[1:4])
 del sys.argv[1:4]
@@ -35,7 +36,10 @@ def wait_for(what, timeout=15.0, step=0.05):
     """Polls what() until it returns something true; returns it, or None after timeout seconds."""
     end = time.monotonic() + timeout
     while True:
-        value = what()
+        try:
+            value = what()
+        except GLib.GError:  # a node that went while it was read (a window being built): read again
+            value = None
         if value or time.monotonic() > end:
             return value
         time.sleep(step)

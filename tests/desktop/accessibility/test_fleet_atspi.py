@@ -171,12 +171,14 @@ class FleetWindow:
         return wait_for(lambda: next((t for t in self.labels() if words in t), None), timeout=30)
 
     def select(self, sign):
-        t = fresh(self.table).queryTable()
-        for r, row in enumerate(self.rows()):
-            if row[SIGN] == sign:
-                t.addRowSelection(r)
-                return
-        raise AssertionError(f"{sign} is not listed: {self.rows()}")
+        def choose():
+            t = fresh(self.table).queryTable()
+            for r, row in enumerate(self.rows()):
+                if row[SIGN] == sign:
+                    return t.addRowSelection(r) or True
+            return False
+        if not wait_for(choose):
+            raise AssertionError(f"{sign} is not listed: {self.rows()}")
 
     def field(self, name):
         return self.program.node("text", name)
@@ -209,7 +211,7 @@ class Fleet(unittest.TestCase):
         self.assertTrue(wait_for(lambda: [r[SIGN] for r in self.rows_online(fleet)] ==
                                  ["north/a", "north/b", "south/c", "south/d"], timeout=30), fleet.rows())
         self.assertTrue(fleet.said("2 of 2 sites online; 4 signs:"), fleet.labels())
-        self.assertIn("windows", fleet.row("north/a")[GROUPS])
+        self.assertTrue(wait_for(lambda: "windows" in fleet.row("north/a")[GROUPS]), fleet.row("north/a"))
 
         # The open project to one sign: its memory holds the project's message data.
         code = self.code_of(program)
@@ -247,8 +249,8 @@ class Fleet(unittest.TestCase):
         south.kill()
         self.assertTrue(wait_for(lambda: fleet.row("south/c")[SITE].startswith("offline"), timeout=30),
                         fleet.row("south/c"))
-        self.assertTrue(fleet.row("south/d")[SITE].startswith("offline"))
-        self.assertTrue(fleet.row("north/a")[SITE].startswith("online"))
+        self.assertTrue(wait_for(lambda: fleet.row("south/d")[SITE].startswith("offline")), fleet.row("south/d"))
+        self.assertTrue(wait_for(lambda: fleet.row("north/a")[SITE].startswith("online")), fleet.row("north/a"))
         self.assertTrue(fleet.said("1 of 2 sites online;"), fleet.labels())
 
     def test_a_refused_connection_and_a_refused_password_are_said_in_each_language(self):
