@@ -307,7 +307,10 @@ bool editBrokerSettings(QWidget* parent, const QString& language, SettingsStore&
     auto* password = new QLineEdit(&dialog);
     password->setEchoMode(QLineEdit::Password);
     auto* ca = new QLineEdit(now.brokerCaFile, &dialog);
+    // Room for a whole address or path beside the longest label.
+    const int fieldWidth = dialog.fontMetrics().horizontalAdvance(QLatin1Char('x')) * 44;
     auto field = [&](const char* key, QLineEdit* edit) {
+        edit->setMinimumWidth(fieldWidth);
         form->addRow(text(key), edit);
         edit->setAccessibleName(fieldName(text(key)));
     };

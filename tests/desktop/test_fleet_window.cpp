@@ -159,10 +159,11 @@ TEST_F(FleetWindowTest, ABrokerThatRefusesOrAWrongPasswordIsSaidWithTheReason)
     for (const auto& [language, said, why] : {std::tuple{"English", "The broker ", "No keyring keeps passwords"},
                                               std::tuple{"简体中文", "代理服务器 ", "此桌面没有"}}) {
         SCOPED_TRACE(language);
-        FleetWindow wrong(QString::fromUtf8(language), withUser, broker.url(), nullptr);
+        const QString section = QString::fromUtf8(language);
+        FleetWindow wrong(section, withUser, broker.url(), nullptr);
         QStringList asked;
         wrong.askPassword = [&](const UserMessage& reason) -> std::optional<QString> {
-            asked << messageText(QString::fromUtf8(language), reason, Fallback::Always);
+            asked << messageText(section, reason, Fallback::Always);
             return QStringLiteral("wrong-pw");
         };
         wrong.connectToBroker();
