@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QThread>
 
+#include <utility>
+
 namespace {
 
 // A session bus that starts no service itself: the keyring is there only when the test starts it.
@@ -34,6 +36,14 @@ void end(QProcess& process)
 
 SessionKeyring::SessionKeyring(const QString& folder, Kind kind) : m_folder(folder + QStringLiteral("/session"))
 {
+    // libsecret keeps the first session bus it connected to for the whole process: a second
+    // session would be asked on the first, gone bus, and wait for ever.
+    static bool made = false;
+    if (std::exchange(made, true)) {
+        m_why = QStringLiteral("a test of this process made a D-Bus session already; run each keyring test in a "
+                               "process of its own (as CTest does)");
+        return;
+    }
     QDir().mkpath(m_folder + QStringLiteral("/run"));
     QFile::setPermissions(m_folder + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QFile config(m_folder + QStringLiteral("/bus.conf"));

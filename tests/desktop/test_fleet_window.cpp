@@ -176,9 +176,13 @@ TEST_F(FleetWindowTest, ABrokerThatRefusesOrAWrongPasswordIsSaidWithTheReason)
             << wrong.statusLine()->text().toStdString();
         EXPECT_FALSE(wrong.statusLine()->text().contains("wrong-pw"));
         EXPECT_TRUE(eventually([&] { return wrong.connectButton()->isEnabled(); }));
-        // Connect asks again.
+        // Connect asks again, and the broker refuses again.
+        wrong.statusLine()->clear();
         wrong.connectButton()->click();
         EXPECT_EQ(asked.size(), 2);
+        EXPECT_TRUE(eventually([&] { return wrong.statusLine()->text().contains("Not authorized"); }, 10000))
+            << wrong.statusLine()->text().toStdString();
+        EXPECT_TRUE(eventually([&] { return wrong.connectButton()->isEnabled(); }));
     }
 
     FleetWindow none("English", Configuration::read(), QString(), nullptr);
