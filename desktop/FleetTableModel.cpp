@@ -1,6 +1,8 @@
 #include "desktop/FleetTableModel.h"
 
+#include "core/fleet/ImagePayload.h"
 #include "core/settings/Catalogue.h"
+#include "core/sign/SignPreview.h"
 
 #include <QLocale>
 
@@ -21,24 +23,53 @@ QStringList FleetTableModel::subscriptions() const
     return m_fleet.subscriptions() << m_topics.prefix + QStringLiteral("/+/+/preview");
 }
 
+namespace {
+
+// A PNG of what a sign got, shown small: half the agent's size, the start of the message (what
+// fits a column). Null when it is no PNG.
+QPixmap smallPicture(const QByteArray& png)
+{
+    QPixmap picture;
+    if (png.size() > 4 * 1024 * 1024 || !picture.loadFromData(png, "PNG")) return QPixmap();
+    picture = picture.scaledToHeight(std::min(picture.height(), 32), Qt::SmoothTransformation);
+    return picture.copy(0, 0, std::min(picture.width(), 320), picture.height());
+}
+
+// The images drawn here at the most (the newest kept): a few for each group or sign published to.
+constexpr qsizetype kMostDrawnImages = 256;
+
+}  // namespace
+
 void FleetTableModel::take(const QString& topic, const QByteArray& payload)
 {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
     if (topic.endsWith(QLatin1String("/preview"))) {
         const QStringList parts = topic.split(u'/');
         if (parts.size() < 4) return;
         const QString key = parts[parts.size() - 3] + u'/' + parts[parts.size() - 2];
-        QPixmap picture;
         // A preview is the agent's PNG; anything else leaves the row without a picture.
-        // Shown small: half the agent's size, the start of the message (what fits a column).
-        if (payload.size() <= 4 * 1024 * 1024 && picture.loadFromData(payload, "PNG")) {
-            picture = picture.scaledToHeight(std::min(picture.height(), 32), Qt::SmoothTransformation);
-            m_pictures[key] = picture.copy(0, 0, std::min(picture.width(), 320), picture.height());
-        } else m_pictures.remove(key);
+        if (const QPixmap picture = smallPicture(payload); !picture.isNull()) m_pictures[key] = picture;
+        else m_pictures.remove(key);
         m_dirty.insert(key);
     } else {
-        for (const QString& key : m_fleet.take(topic, payload, QDateTime::currentDateTimeUtc())) m_dirty.insert(key);
+        for (const QString& key : m_fleet.take(topic, payload, now)) m_dirty.insert(key);
+        if (topic.endsWith(QLatin1String("/image/set"))) drawImage(payload, now);
     }
     if (!m_batch.isActive()) m_batch.start();
+}
+
+void FleetTableModel::drawImage(const QByteArray& payload, const QDateTime& now)
+{
+    // An image a sign or a group must show, drawn by our own renderer: the picture of the signs
+    // that hold it and whose agent sent no preview.
+    ImagePayload image;
+    if (payload.isEmpty() || !decodeImagePayload(payload, now, image, nullptr)) return;
+    const QString sha = QString::fromLatin1(image.sha256);
+    if (m_drawn.contains(sha)) return;
+    if (m_drawn.size() >= kMostDrawnImages) m_drawn.clear();
+    m_drawn.insert(sha, smallPicture(signPreviewPng(image.image, PreviewColours())));
+    for (const FleetModel::Row& r : std::as_const(m_rows))
+        if (r.state && r.state->appliedSha256 == sha && !m_pictures.contains(r.key())) m_dirty.insert(r.key());
 }
 
 void FleetTableModel::flush()
@@ -108,7 +139,8 @@ QVariant FleetTableModel::data(const QModelIndex& index, int role) const
     const FleetModel::Row& r = m_rows[index.row()];
     const QLocale locale(text("LOCALE"));
     if (role == Qt::DecorationRole && index.column() == kPicture) {
-        const QPixmap picture = m_pictures.value(r.key());
+        QPixmap picture = m_pictures.value(r.key());
+        if (picture.isNull() && r.state) picture = m_drawn.value(r.state->appliedSha256);
         return picture.isNull() ? QVariant() : QVariant(picture);
     }
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole && role != Qt::ToolTipRole) return {};

@@ -1,6 +1,7 @@
 #pragma once
 // The Fleet window's list: one row a sign, as the FleetModel says it stands, with the agent's
-// preview picture where one came. Messages are taken as they arrive and shown in batches (a few
+// preview picture where one came (else the image it holds, drawn here when it was published
+// through the broker). Messages are taken as they arrive and shown in batches (a few
 // times a second), rows changed in place, so that thousands of signs keep the window responsive.
 #include "core/fleet/FleetModel.h"
 
@@ -39,6 +40,7 @@ signals:
     void updated();
 
 private:
+    void drawImage(const QByteArray& payload, const QDateTime& now);
     QString text(const char* key) const;
     QString standingText(const FleetModel::Row& r) const;
 
@@ -48,6 +50,7 @@ private:
     QList<FleetModel::Row> m_rows;
     QHash<QString, int> m_indexOf;       // SITE/SIGN to row
     QHash<QString, QPixmap> m_pictures;  // SITE/SIGN to its preview
+    QHash<QString, QPixmap> m_drawn;     // an image's SHA-256 to its picture, drawn here
     QSet<QString> m_dirty;
     QTimer m_batch;
 };

@@ -1,9 +1,12 @@
 // File > Fleet...: the signs an agent serves, seen from the desk through a real broker, and the
 // open project published to one of them.
+#include "core/fleet/ImagePayload.h"
+#include "core/fleet/SignState.h"
 #include "core/settings/SettingsStore.h"
 #include "desktop/CommandIds.h"
 #include "desktop/FleetTableModel.h"
 #include "desktop/FleetWindow.h"
+#include "tests/CliRunner.h"
 #include "tests/agent/FleetFixture.h"
 #include "tests/desktop/SessionKeyring.h"
 #include "tests/desktop/UiFixture.h"
@@ -11,6 +14,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCryptographicHash>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -135,6 +139,43 @@ TEST_F(FleetWindowTest, ASignThatFailsTheProjectIsCountedApartAndItsRowSaysWhy)
     EXPECT_EQ(rows->rowOf("shop/window")->standing, FleetModel::Standing::Failed);
     EXPECT_TRUE(rows->data(rows->index(0, FleetTableModel::kState), Qt::DisplayRole).toString().startsWith("failed"))
         << rows->data(rows->index(0, FleetTableModel::kState), Qt::DisplayRole).toString().toStdString();
+}
+
+TEST_F(FleetWindowTest, ASignWhoseAgentSentNoPreviewShowsTheImageItHoldsDrawnHere)
+{
+    writeTextProject(path("p.zt4"), {"Drawn here"});
+    const CliResult exported = runCli({"export", path("p.zt4"), "--out", m_dir.path()});
+    ASSERT_EQ(exported.exitCode, 0) << exported.err.toStdString();
+    const QByteArray code = readAll(path("code.bin"));
+    const QString sha = QString::fromLatin1(QCryptographicHash::hash(code, QCryptographicHash::Sha256).toHex());
+    FleetTableModel rows("English", FleetTopics());
+    // The sign's state says it holds the image; no preview comes, the image is on its topic.
+    SignState state;
+    state.sha256 = state.appliedSha256 = sha;
+    state.result = "ok";
+    rows.take("lucebox/shop/window/state", state.toJson());
+    rows.flush();
+    ASSERT_EQ(rows.rowCount(), 1);
+    const QModelIndex picture = rows.index(0, FleetTableModel::kPicture);
+    EXPECT_TRUE(rows.data(picture, Qt::DecorationRole).isNull()) << "nothing to draw yet";
+    rows.take("lucebox/shop/window/image/set", encodeImagePayload(code, QDateTime::currentDateTimeUtc()));
+    rows.flush();
+    const QPixmap drawn = rows.data(picture, Qt::DecorationRole).value<QPixmap>();
+    ASSERT_FALSE(drawn.isNull());
+    EXPECT_EQ(drawn.height(), 32);
+    // Lit dots in the preview's green: the text is drawn, not an empty sign.
+    const QImage dots = drawn.toImage();
+    int lit = 0;
+    for (int y = 0; y < dots.height(); ++y)
+        for (int x = 0; x < dots.width(); ++x) lit += qGreen(dots.pixel(x, y)) > 0x80;
+    EXPECT_GT(lit, 20);
+    // A payload that is no image draws nothing and breaks nothing (the sign it names is listed).
+    rows.take("lucebox/shop/door/image/set", "not an image");
+    rows.flush();
+    for (int r = 0; r < rows.rowCount(); ++r)
+        EXPECT_EQ(rows.data(rows.index(r, FleetTableModel::kPicture), Qt::DecorationRole).isNull(),
+                  rows.keyAt(r) != "shop/window")
+            << rows.keyAt(r).toStdString();
 }
 
 TEST_F(FleetWindowTest, ABrokerThatRefusesOrAWrongPasswordIsSaidWithTheReason)
