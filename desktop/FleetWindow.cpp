@@ -2,6 +2,7 @@
 
 #include "core/fleet/BrokerAddress.h"
 #include "core/fleet/ImagePayload.h"
+#include "core/fleet/SchedulePayload.h"
 #include "core/fleet/TextPayload.h"
 #include "core/settings/SettingsStore.h"
 #include "desktop/FleetTableModel.h"
@@ -13,7 +14,6 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,6 +21,8 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -160,6 +162,9 @@ void FleetWindow::connectToBroker()
     o.broker = *broker;
     o.user = m_configuration.brokerUser;
     o.caFile = m_configuration.brokerCaFile;
+    // The window takes states, previews, images and schedules, never more than the largest of
+    // them: a larger message the broker holds is not sent to it.
+    o.maximumPacketSize = quint32(std::max(kLargestSchedulePayload, kLargestImagePayload) + kPacketOverhead);
     UserMessage notKept;
     if (!o.user.isEmpty()) {
         const std::optional<QString> password = brokerPassword(m_brokerUrl, o.user, askPassword, &notKept);

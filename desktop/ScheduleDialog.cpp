@@ -221,6 +221,8 @@ void ScheduleDialog::publish(const QString& target)
     o.broker = *broker;
     o.user = m_brokerUser;
     o.caFile = m_brokerCaFile;
+    // The editor only publishes: what comes back is the broker's acknowledgements.
+    o.maximumPacketSize = quint32(kPacketOverhead);
     if (!o.user.isEmpty()) {
         const std::optional<QString> password = brokerPassword(m_brokerUrl, o.user, askPassword);
         if (!password) return;

@@ -178,6 +178,23 @@ TEST_F(FleetWindowTest, ASignWhoseAgentSentNoPreviewShowsTheImageItHoldsDrawnHer
             << rows.keyAt(r).toStdString();
 }
 
+TEST_F(FleetWindowTest, AMessageLargerThanAnyPayloadIsNotSentToTheWindow)
+{
+    Broker broker(m_dir.path());
+    ASSERT_TRUE(broker.ok());
+    // 17 MiB retained on a sign's image topic (more than the largest schedule, 16 MiB), and a
+    // small one on another's: the window is sent the small one only.
+    ASSERT_TRUE(publishRetained(broker.port(), "lucebox/evil/huge/image/set", QByteArray(17 * 1024 * 1024, 'x')));
+    ASSERT_TRUE(publishRetained(broker.port(), "lucebox/shop/small/image/set", "not an image either"));
+    FleetWindow fleet("English", Configuration::read(), broker.url(), nullptr);
+    fleet.connectToBroker();
+    FleetTableModel* rows = fleet.model();
+    ASSERT_TRUE(eventually([&] { return rows->rowOf("shop/small").has_value(); }, 10000));
+    settle(500);
+    EXPECT_FALSE(rows->rowOf("evil/huge").has_value());
+    EXPECT_TRUE(fleet.statusLine()->text().startsWith("Connected to ")) << fleet.statusLine()->text().toStdString();
+}
+
 TEST_F(FleetWindowTest, ABrokerThatRefusesOrAWrongPasswordIsSaidWithTheReason)
 {
     ASSERT_TRUE(start());
