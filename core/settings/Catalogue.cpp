@@ -344,7 +344,11 @@ QList<MessageKey> allMessageKeys()
 QString lookupText(const QString& section, const QString& key)
 {
     if (section.isEmpty()) return QString();
-    return IniFile(settingsPath()).readString(section, key);
+    const IniFile inUse(settingsPath());
+    if (inUse.contains(section, key)) return inUse.readString(section, key);
+    // A text the file in use lacks (a user's copy made by an older version) is the shipped one.
+    const QString shipped = shippedSettingsPath();
+    return shipped.isEmpty() ? QString() : IniFile(shipped).readString(section, key);
 }
 
 int lookupInt(const QString& section, const QString& key, int defaultValue)

@@ -312,6 +312,11 @@ QString IniFile::readString(const QString& section, const QString& key) const
     return cutText(lookup(m_path, section, key).value_or(QString()), kMaxTextLength);
 }
 
+bool IniFile::contains(const QString& section, const QString& key) const
+{
+    return lookup(m_path, section, key).has_value();
+}
+
 int IniFile::readInt(const QString& section, const QString& key, int defaultValue) const
 {
     // The platform reader fetches at most 29 characters before converting.

@@ -26,6 +26,8 @@ public:
     // The value of [section] key, cut to kMaxTextLength characters; "" when the file,
     // section or key is missing. Surrounding blanks and one pair of matching quotes are removed.
     QString readString(const QString& section, const QString& key) const;
+    // Whether the file has [section] key at all (an empty value counts).
+    bool contains(const QString& section, const QString& key) const;
 
     // The integer value of [section] key; defaultValue when the file, section or key is
     // missing or the value is empty. A value that is not a plain decimal number reads as far

@@ -59,6 +59,19 @@ QString settingsPath()
     return g_kept;
 }
 
+QString shippedSettingsPath()
+{
+    const QString dir = executableDir();
+    const QString inUse = QFileInfo(settingsPath()).absoluteFilePath();
+    for (const QString& shipped :
+         {dir + QStringLiteral("/Settings.ini"), dir + QStringLiteral("/../share/lucebox/Settings.ini")}) {
+        const QFileInfo info(shipped);
+        if (!info.exists()) continue;
+        return info.absoluteFilePath() == inUse ? QString() : info.absoluteFilePath();
+    }
+    return QString();
+}
+
 void setSettingsPathOverride(const QString& path)
 {
     QMutexLocker lock(&g_mutex);

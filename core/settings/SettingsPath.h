@@ -10,6 +10,11 @@
 
 QString settingsPath();
 
+// The settings file the program was shipped with (beside the executable, or the installed
+// share/lucebox/Settings.ini) when it is not the file in use; "" otherwise. A user's copy made
+// by an older version lacks the texts added since: they are taken from here.
+QString shippedSettingsPath();
+
 // Names the settings file outright (the --settings option); an empty path forgets the
 // override and the kept path, so the next settingsPath works it out again.
 void setSettingsPathOverride(const QString& path);

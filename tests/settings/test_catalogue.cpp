@@ -35,6 +35,25 @@ TEST(ExpandPlaceholder, SubstitutesOnlyTheExpectedConversion)
 
 class CatalogueTest : public TempDirTest {};
 
+TEST_F(CatalogueTest, ATextAnOlderCopyLacksIsTheShippedOne)
+{
+    // A user's copy made by an older version: it has its own words for one text, leaves another
+    // empty on purpose, and lacks the texts added since.
+    useSettings(QByteArray(
+        "[LANGUAGE]\nLANGUAGE_COUNT=2\nLANGUAGE_INDEX=1\nLANGUAGE_NAME1=English\n"
+        "LANGUAGE_NAME2=\xe7\xae\x80\xe4\xbd\x93\xe4\xb8\xad\xe6\x96\x87\n"
+        "[English]\nFLEET_TITLE=Signs\nBROKER_TITLE=\n[\xe7\xae\x80\xe4\xbd\x93\xe4\xb8\xad\xe6\x96\x87]\n"));
+    ASSERT_FALSE(shippedSettingsPath().isEmpty()) << "the build's Settings.ini lies beside the tests";
+    EXPECT_EQ(lookupText("English", "FLEET_TITLE"), "Signs");
+    EXPECT_EQ(lookupText("English", "BROKER_TITLE"), "");
+    EXPECT_EQ(lookupText("English", "FLEET_CONNECT"), "&Connect");
+    EXPECT_EQ(lookupText(QString::fromUtf8("简体中文"), "FLEET_CONNECT"), QString::fromUtf8("连接(&C)"));
+    EXPECT_EQ(messageText(QString::fromUtf8("简体中文"), UserMessage(MessageKey::FleetNoBroker)),
+              QString::fromUtf8("尚未设置代理服务器：请先选择“文件 › 代理服务器...”。"));
+    // A language the shipped file does not have has only its own texts.
+    EXPECT_EQ(lookupText("Deutsch", "FLEET_CONNECT"), "");
+}
+
 TEST_F(CatalogueTest, MessagesComeFromTheLanguageSection)
 {
     useSettings("[LANGUAGE]\nLANGUAGE_COUNT=2\nLANGUAGE_INDEX=1\nLANGUAGE_NAME1=English\nLANGUAGE_NAME2=Deutsch\n"
