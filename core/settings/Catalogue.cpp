@@ -344,8 +344,7 @@ QList<MessageKey> allMessageKeys()
 QString lookupText(const QString& section, const QString& key)
 {
     if (section.isEmpty()) return QString();
-    const IniFile inUse(settingsPath());
-    if (inUse.contains(section, key)) return inUse.readString(section, key);
+    if (std::optional<QString> own = IniFile(settingsPath()).find(section, key)) return *own;
     // A text the file in use lacks (a user's copy made by an older version) is the shipped one.
     const QString shipped = shippedSettingsPath();
     return shipped.isEmpty() ? QString() : IniFile(shipped).readString(section, key);

@@ -312,9 +312,11 @@ QString IniFile::readString(const QString& section, const QString& key) const
     return cutText(lookup(m_path, section, key).value_or(QString()), kMaxTextLength);
 }
 
-bool IniFile::contains(const QString& section, const QString& key) const
+std::optional<QString> IniFile::find(const QString& section, const QString& key) const
 {
-    return lookup(m_path, section, key).has_value();
+    std::optional<QString> value = lookup(m_path, section, key);
+    if (value) *value = cutText(*value, kMaxTextLength);
+    return value;
 }
 
 int IniFile::readInt(const QString& section, const QString& key, int defaultValue) const

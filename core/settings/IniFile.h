@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class IniFile {
 public:
     static constexpr int kMaxTextLength = 1023;
@@ -26,8 +28,9 @@ public:
     // The value of [section] key, cut to kMaxTextLength characters; "" when the file,
     // section or key is missing. Surrounding blanks and one pair of matching quotes are removed.
     QString readString(const QString& section, const QString& key) const;
-    // Whether the file has [section] key at all (an empty value counts).
-    bool contains(const QString& section, const QString& key) const;
+    // The value as readString gives it when the file has [section] key (an empty value counts);
+    // nothing when the file, section or key is missing.
+    std::optional<QString> find(const QString& section, const QString& key) const;
 
     // The integer value of [section] key; defaultValue when the file, section or key is
     // missing or the value is empty. A value that is not a plain decimal number reads as far
