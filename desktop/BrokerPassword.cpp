@@ -84,7 +84,7 @@ PasswordPrompt passwordPrompt(QWidget* parent, const QString& language)
 }
 
 std::optional<QString> brokerPassword(const QString& brokerUrl, const QString& user, const PasswordPrompt& ask,
-                                      UserMessage* notKept)
+                                      std::optional<UserMessage>* notKept)
 {
     const KeyringAnswer kept = readBrokerPassword(brokerUrl, user);
     if (kept.status == KeyringAnswer::Found) return kept.password;
@@ -97,4 +97,28 @@ std::optional<QString> brokerPassword(const QString& brokerUrl, const QString& u
     if (stored.status != KeyringAnswer::Stored && notKept)
         *notKept = UserMessage(MessageKey::KeyringNotStored, {}, stored.reason);
     return password;
+}
+
+DeskConnection deskConnection(const QString& brokerUrl, const QString& user, const QString& caFile,
+                              quint32 largestMessage, const PasswordPrompt& ask)
+{
+    DeskConnection c;
+    UserMessage why;
+    const std::optional<BrokerAddress> broker = parseBrokerAddress(brokerUrl, &why);
+    if (!broker) {
+        c.fault = why;
+        return c;
+    }
+    MqttClient::Options o;
+    o.broker = *broker;
+    o.user = user;
+    o.caFile = caFile;
+    o.maximumPacketSize = largestMessage;
+    if (!user.isEmpty()) {
+        const std::optional<QString> password = brokerPassword(brokerUrl, user, ask, &c.notKept);
+        if (!password) return c;
+        o.password = *password;
+    }
+    c.options = o;
+    return c;
 }

@@ -4,7 +4,8 @@
 // otherwise asked, the prompt saying why (none kept yet, or no keyring running, with the
 // keyring's reason), and a password given kept in the keyring when one runs. Never in
 // Settings.ini, never shown. A call waits for the keyring with the event loop running: the
-// keyring may ask the user to unlock it first.
+// keyring may ask the user to unlock it first. And the options a desk window connects with.
+#include "core/fleet/MqttClient.h"
 #include "core/settings/Catalogue.h"
 
 #include <QString>
@@ -37,4 +38,15 @@ PasswordPrompt passwordPrompt(QWidget* parent, const QString& language);
 // The password to connect with: the keyring's, or asked (and then kept when a keyring runs; when
 // it cannot be kept, `notKept` says why). Nothing: the user cancelled.
 std::optional<QString> brokerPassword(const QString& brokerUrl, const QString& user, const PasswordPrompt& ask,
-                                      UserMessage* notKept = nullptr);
+                                      std::optional<UserMessage>* notKept = nullptr);
+
+// How a desk window connects: the broker's address parsed, the user and the CA file, the largest
+// message it takes, and with a user the password as brokerPassword gives it. No options when the
+// address is no broker's (fault says why) or the user cancelled the password (no fault).
+struct DeskConnection {
+    std::optional<MqttClient::Options> options;
+    std::optional<UserMessage> fault;
+    std::optional<UserMessage> notKept;  // the password could not be kept in the keyring
+};
+DeskConnection deskConnection(const QString& brokerUrl, const QString& user, const QString& caFile,
+                              quint32 largestMessage, const PasswordPrompt& ask);

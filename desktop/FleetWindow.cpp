@@ -155,30 +155,23 @@ void FleetWindow::connectToBroker()
 {
     if (m_mqtt) return;
     if (m_brokerUrl.isEmpty()) return say(UserMessage(MessageKey::FleetNoBroker));
-    UserMessage why;
-    const std::optional<BrokerAddress> broker = parseBrokerAddress(m_brokerUrl, &why);
-    if (!broker) return say(why);
-    MqttClient::Options o;
-    o.broker = *broker;
-    o.user = m_configuration.brokerUser;
-    o.caFile = m_configuration.brokerCaFile;
     // The window takes states, previews, images and schedules, never more than the largest of
     // them: a larger message the broker holds is not sent to it.
-    o.maximumPacketSize = quint32(std::max(kLargestSchedulePayload, kLargestImagePayload) + kPacketOverhead);
-    UserMessage notKept;
-    if (!o.user.isEmpty()) {
-        const std::optional<QString> password = brokerPassword(m_brokerUrl, o.user, askPassword, &notKept);
-        if (!password) return;
-        o.password = *password;
-    }
+    const DeskConnection c =
+        deskConnection(m_brokerUrl, m_configuration.brokerUser, m_configuration.brokerCaFile,
+                       quint32(std::max(kLargestSchedulePayload, kLargestImagePayload) + kPacketOverhead), askPassword);
+    if (c.fault) return say(*c.fault);
+    if (!c.options) return;  // the password was not given
+    const MqttClient::Options& o = *c.options;
+    const QString name = o.broker.toString();
     m_mqtt = std::make_unique<MqttClient>(o);
     m_connect->setEnabled(false);
     connect(m_mqtt.get(), &MqttClient::messageReceived, m_model,
             [this](const QString& topic, const QByteArray& payload, bool) { m_model->take(topic, payload); });
-    connect(m_mqtt.get(), &MqttClient::connected, this, [this, name = broker->toString(), notKept] {
+    connect(m_mqtt.get(), &MqttClient::connected, this, [this, name, notKept = c.notKept] {
         m_connected = true;
         UserMessage said(MessageKey::FleetConnected, {name});
-        if (!notKept.detail.isEmpty()) said.notes.push_back(notKept);
+        if (notKept) said.notes.push_back(*notKept);
         say(said);
     });
     // A refused password would be refused at every try: it is forgotten, and the client stops
@@ -192,7 +185,7 @@ void FleetWindow::connectToBroker()
     });
     // Refused, not reachable, a certificate not trusted, a wrong password: said with the
     // library's reason; the client tries again, waiting longer each time.
-    auto failed = [this, name = broker->toString()](const QString& reason) {
+    auto failed = [this, name](const QString& reason) {
         m_connected = false;
         say(UserMessage(MessageKey::BrokerUnreachable, {name}, reason));
     };
@@ -202,7 +195,8 @@ void FleetWindow::connectToBroker()
         if (m_connected) failed(reason);
     });
     for (const QString& pattern : m_model->subscriptions()) m_mqtt->subscribe(pattern);
-    say(UserMessage(MessageKey::FleetConnecting, {broker->toString()}));
+    say(UserMessage(MessageKey::FleetConnecting, {name}));
+    UserMessage why;
     if (!m_mqtt->start(&why)) say(why);
 }
 

@@ -2,7 +2,6 @@
 
 #include "core/base/AtomicFile.h"
 #include "core/base/BoundedRead.h"
-#include "core/fleet/BrokerAddress.h"
 #include "core/fleet/FleetTopics.h"
 #include "core/fleet/ImagePayload.h"
 #include "core/fleet/SchedulePayload.h"
@@ -214,20 +213,12 @@ void ScheduleDialog::publish(const QString& target)
         const QString name = failed < s.entries.size() ? s.entries[failed].name : QString();
         return fault(UserMessage(MessageKey::ScheduleEntryFault, {name, messageLine(m_language, entryFault)}));
     }
-    UserMessage why;
-    const std::optional<BrokerAddress> broker = parseBrokerAddress(m_brokerUrl, &why);
-    if (!broker) return fault(why);
-    MqttClient::Options o;
-    o.broker = *broker;
-    o.user = m_brokerUser;
-    o.caFile = m_brokerCaFile;
     // The editor only publishes: what comes back is the broker's acknowledgements.
-    o.maximumPacketSize = quint32(kPacketOverhead);
-    if (!o.user.isEmpty()) {
-        const std::optional<QString> password = brokerPassword(m_brokerUrl, o.user, askPassword);
-        if (!password) return;
-        o.password = *password;
-    }
+    const DeskConnection c =
+        deskConnection(m_brokerUrl, m_brokerUser, m_brokerCaFile, quint32(kPacketOverhead), askPassword);
+    if (c.fault) return fault(*c.fault);
+    if (!c.options) return;  // the password was not given
+    const MqttClient::Options& o = *c.options;
     const FleetTopics topics;
     const QString topic =
         to[0] == QLatin1String("group") ? topics.groupSchedule(to[1]) : topics.signSchedule(to[0], to[1]);
@@ -244,10 +235,12 @@ void ScheduleDialog::publish(const QString& target)
     // A refused password is forgotten, so that the next try asks for it.
     connect(mqtt, &MqttClient::credentialsRefused, this,
             [this, user = o.user] { forgetBrokerPassword(m_brokerUrl, user); });
-    connect(mqtt, &MqttClient::connectionFailed, this, [this, fault, name = broker->toString()](const QString& reason) {
-        fault(UserMessage(MessageKey::BrokerUnreachable, {name}, reason));
-        m_mqtt->stop();
-    });
+    connect(mqtt, &MqttClient::connectionFailed, this,
+            [this, fault, name = o.broker.toString()](const QString& reason) {
+                fault(UserMessage(MessageKey::BrokerUnreachable, {name}, reason));
+                m_mqtt->stop();
+            });
+    UserMessage why;
     if (!mqtt->start(&why)) fault(why);
 }
 

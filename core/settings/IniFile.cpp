@@ -309,7 +309,7 @@ void IniFile::load() const { parse(m_path); }
 
 QString IniFile::readString(const QString& section, const QString& key) const
 {
-    return cutText(lookup(m_path, section, key).value_or(QString()), kMaxTextLength);
+    return find(section, key).value_or(QString());
 }
 
 std::optional<QString> IniFile::find(const QString& section, const QString& key) const

@@ -16,6 +16,8 @@ namespace {
 QMutex g_mutex;
 QString g_override;
 QString g_kept;
+QString g_shippedFor;  // the file in use g_shipped was worked out for
+QString g_shipped;
 
 QString executableDir()
 {
@@ -24,6 +26,12 @@ QString executableDir()
 }
 
 QString userCopyPath() { return userConfigFolder() + QStringLiteral("/lucebox/Settings.ini"); }
+
+// Where the shipped file lies: beside the program, or where the package installs it.
+QStringList shippedCandidates(const QString& dir)
+{
+    return {dir + QStringLiteral("/Settings.ini"), dir + QStringLiteral("/../share/lucebox/Settings.ini")};
+}
 
 QString workOutPath()
 {
@@ -36,8 +44,7 @@ QString workOutPath()
     if (QFileInfo::exists(user)) return user;
 
     // First start of an installed program: copy the shipped file for this user.
-    const QStringList shipped = {beside, dir + QStringLiteral("/../share/lucebox/Settings.ini")};
-    for (const QString& source : shipped) {
+    for (const QString& source : shippedCandidates(dir)) {
         if (!QFileInfo::exists(source)) continue;
         QDir().mkpath(QFileInfo(user).absolutePath());
         if (QFile::copy(source, user)) {
@@ -61,15 +68,19 @@ QString settingsPath()
 
 QString shippedSettingsPath()
 {
-    const QString dir = executableDir();
+    // Worked out once for the file in use (it is asked for each text that file lacks).
     const QString inUse = QFileInfo(settingsPath()).absoluteFilePath();
-    for (const QString& shipped :
-         {dir + QStringLiteral("/Settings.ini"), dir + QStringLiteral("/../share/lucebox/Settings.ini")}) {
-        const QFileInfo info(shipped);
+    QMutexLocker lock(&g_mutex);
+    if (g_shippedFor == inUse) return g_shipped;
+    g_shippedFor = inUse;
+    g_shipped.clear();
+    for (const QString& candidate : shippedCandidates(executableDir())) {
+        const QFileInfo info(candidate);
         if (!info.exists()) continue;
-        return info.absoluteFilePath() == inUse ? QString() : info.absoluteFilePath();
+        if (info.absoluteFilePath() != inUse) g_shipped = info.absoluteFilePath();
+        break;
     }
-    return QString();
+    return g_shipped;
 }
 
 void setSettingsPathOverride(const QString& path)
