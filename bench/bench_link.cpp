@@ -23,6 +23,21 @@ void BM_ExchangeFrame36(benchmark::State& state)
 }
 BENCHMARK(BM_ExchangeFrame36)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// Opening a sign's line as a transfer does (the checks, the raw mode, the speed) and closing it:
+// an agent opens every line of a site this way before each download.
+void BM_OpenConfigureClose(benchmark::State& state)
+{
+    PtyPeer peer;
+    for (auto _ : state) {
+        SerialPort port;
+        if (port.open(peer.path()) != PortError::None) state.SkipWithError("the line did not open");
+        port.configure(115200, 8, 0, 0);
+        port.purge();
+        port.close();
+    }
+}
+BENCHMARK(BM_OpenConfigureClose)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 // 8192 bytes of message data at 16 lines (64 bytes a line for each of eight rows) and a
 // 64-column logo (128 bytes).
 SignImage largestImage()

@@ -20,6 +20,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -194,6 +195,10 @@ SignMemory DisplayPeer::memory() const
 
 void DisplayPeer::run()
 {
+    // A reply leaves when its wire time is over: the kernel may otherwise let this thread's
+    // sleeps run up to 50 us long (the default timer slack), which the host would count as the
+    // sign's slowness on every frame.
+    ::prctl(PR_SET_TIMERSLACK, 1UL);
     while (!m_stop) {
         struct pollfd fds[3];
         nfds_t n = 0;

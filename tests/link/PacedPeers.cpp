@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -48,6 +49,8 @@ PacedPeers::~PacedPeers()
 
 void PacedPeers::run()
 {
+    // Replies leave at their moment, not up to the default timer slack (50 us) after it.
+    ::prctl(PR_SET_TIMERSLACK, 1UL);
     using Clock = std::chrono::steady_clock;
     const int epoll = ::epoll_create1(EPOLL_CLOEXEC);
     epoll_event e = {};
