@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QMutex>
 
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <optional>
@@ -31,33 +32,45 @@ struct ParsedFile {
     std::vector<Line> lines;
     bool existed = false;
     FileFault unreadable;  // why the file that exists was not read (too large): it is never rewritten
-    // For lookups: the value of each key of each section (the first section of a name, and the
-    // first key of a name in it), by case-folded names.
-    QHash<QString, QHash<QString, QString>> values;
+    // For lookups, by case-folded names: where each section's first occurrence lies (its
+    // header line and the line after its last), and the values of its keys (the first key of a
+    // name), gathered at the first lookup in the section: a process reads a few sections of many.
+    struct Span {
+        qsizetype header = 0, end = 0;
+    };
+    QHash<QString, Span> sections;
+    struct GatheredValues {
+        QMutex mutex;
+        QHash<QString, QHash<QString, QString>> bySection;
+        GatheredValues() = default;
+        GatheredValues(const GatheredValues&) {}  // a copy (to be changed) gathers its own
+        GatheredValues& operator=(const GatheredValues&) { return *this; }
+    };
+    mutable GatheredValues values;
 };
 
 bool isBlank(QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\v' || c == u'\f'; }
 
-QString trimmed(QStringView s)
+QStringView trimmed(QStringView s)
 {
     qsizetype b = 0, e = s.size();
     while (b < e && isBlank(s[b])) ++b;
     while (e > b && isBlank(s[e - 1])) --e;
-    return s.mid(b, e - b).toString();
+    return s.mid(b, e - b);
 }
 
-QString decodeLine(const QByteArray& raw, Encoding enc)
+// The text of one line, without its line end.
+QString decodeLine(const char* raw, qsizetype size, Encoding enc)
 {
     if (enc == Encoding::Utf16Le) {
-        QString s(raw.size() / 2, Qt::Uninitialized);
+        QString s(size / 2, Qt::Uninitialized);
         for (qsizetype i = 0; i < s.size(); ++i)
             s[i] = QChar(char16_t(uchar(raw[2 * i]) | (uchar(raw[2 * i + 1]) << 8)));
         while (!s.isEmpty() && (s.back() == u'\n' || s.back() == u'\r')) s.chop(1);
         return s;
     }
-    QByteArray b = raw;
-    while (!b.isEmpty() && (b.back() == '\n' || b.back() == '\r')) b.chop(1);
-    return QString::fromUtf8(b);
+    while (size > 0 && (raw[size - 1] == '\n' || raw[size - 1] == '\r')) --size;
+    return QString::fromUtf8(raw, size);
 }
 
 QByteArray encodeText(const QString& text, Encoding enc)
@@ -131,27 +144,33 @@ ParsedFile readAndParse(const QString& path)
 
     // Split into lines at LF, keeping the terminators in the raw bytes. The byte-order mark
     // travels with the first line so that rewriting the lines rewrites the file exactly.
+    const char* bytes = data.constData();
+    const qsizetype size = data.size();
     const qsizetype unit = f.encoding == Encoding::Utf16Le ? 2 : 1;
+    auto addLine = [&](qsizetype start, qsizetype end) {
+        f.lines.push_back({QByteArray(bytes + start, end - start), decodeLine(bytes + start, end - start, f.encoding)});
+    };
     bool eolKnown = false;
     qsizetype start = pos;
-    for (qsizetype i = pos; i + unit <= data.size(); i += unit) {
-        const bool lf = unit == 1 ? data[i] == '\n' : (data[i] == '\n' && data[i + 1] == '\0');
-        if (!lf) continue;
+    for (qsizetype i = pos; i + unit <= size; i += unit) {
+        if (unit == 1) {
+            const void* lf = std::memchr(bytes + i, '\n', size_t(size - i));
+            if (!lf) break;
+            i = static_cast<const char*>(lf) - bytes;
+        } else if (bytes[i] != '\n' || bytes[i + 1] != '\0') {
+            continue;
+        }
         const qsizetype end = i + unit;
         if (!eolKnown) {
-            const bool cr =
-                i - unit >= start && (unit == 1 ? data[i - 1] == '\r' : (data[i - 2] == '\r' && data[i - 1] == '\0'));
+            const bool cr = i - unit >= start &&
+                            (unit == 1 ? bytes[i - 1] == '\r' : (bytes[i - 2] == '\r' && bytes[i - 1] == '\0'));
             f.eol = cr ? QByteArray("\r\n") : QByteArray("\n");
             eolKnown = true;
         }
-        QByteArray raw = data.mid(start, end - start);
-        f.lines.push_back({raw, decodeLine(raw, f.encoding)});
+        addLine(start, end);
         start = end;
     }
-    if (start < data.size()) {
-        QByteArray raw = data.mid(start);
-        f.lines.push_back({raw, decodeLine(raw, f.encoding)});
-    }
+    if (start < size) addLine(start, size);
     if (!bom.isEmpty()) {
         if (f.lines.empty()) f.lines.push_back({QByteArray(), QString()});
         f.lines.front().raw.prepend(bom);
@@ -200,35 +219,35 @@ std::shared_ptr<const ParsedFile> parse(const QString& path)
     return parsed;
 }
 
-// What one line means for lookups.
+// What one line means for lookups: names and value are parts of the line's text.
 struct LineMeaning {
     enum Kind { Other, Section, Entry } kind = Other;
-    QString name;   // section or key name
-    QString value;  // entry value, trimmed
+    QStringView name;   // section or key name
+    QStringView value;  // entry value, trimmed
 };
 
-LineMeaning classify(const QString& text)
+LineMeaning classify(QStringView text)
 {
     LineMeaning m;
-    const QString t = trimmed(text);
-    if (t.isEmpty() || t.startsWith(u';')) return m;
-    if (t.startsWith(u'[')) {
+    const QStringView t = trimmed(text);
+    if (t.isEmpty() || t.front() == u';') return m;
+    if (t.front() == u'[') {
         const qsizetype close = t.lastIndexOf(u']');
         if (close > 0) {
             m.kind = LineMeaning::Section;
-            m.name = trimmed(QStringView(t).mid(1, close - 1));
+            m.name = trimmed(t.mid(1, close - 1));
         }
         return m;
     }
     const qsizetype eq = t.indexOf(u'=');
     if (eq < 0) return m;
     m.kind = LineMeaning::Entry;
-    m.name = trimmed(QStringView(t).left(eq));
-    m.value = trimmed(QStringView(t).mid(eq + 1));
+    m.name = trimmed(t.left(eq));
+    m.value = trimmed(t.mid(eq + 1));
     return m;
 }
 
-bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool sameName(QStringView a, QStringView b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 struct Location {
     qsizetype sectionLine = -1;  // the header of the first matching section
@@ -257,8 +276,8 @@ Location locate(const ParsedFile& f, const QString& section, const QString& key)
         if (!trimmed(f.lines[i].text).isEmpty()) loc.lastContent = i;
         if (m.kind == LineMeaning::Entry && loc.keyLine < 0 && sameName(m.name, key)) {
             loc.keyLine = i;
-            loc.keyAsWritten = m.name;
-            loc.value = m.value;
+            loc.keyAsWritten = m.name.toString();
+            loc.value = m.value.toString();
         }
     }
     return loc;
@@ -266,17 +285,37 @@ Location locate(const ParsedFile& f, const QString& section, const QString& key)
 
 void indexValues(ParsedFile& f)
 {
-    QHash<QString, QString>* current = nullptr;
-    for (const Line& line : f.lines) {
-        const LineMeaning m = classify(line.text);
-        if (m.kind == LineMeaning::Section) {
-            const QString name = m.name.toCaseFolded();
-            current = f.values.contains(name) ? nullptr : &f.values[name];  // the first one counts
-        } else if (m.kind == LineMeaning::Entry && current) {
-            const QString key = m.name.toCaseFolded();
-            if (!current->contains(key)) current->insert(key, m.value);
-        }
+    ParsedFile::Span* current = nullptr;
+    for (qsizetype i = 0; i < qsizetype(f.lines.size()); ++i) {
+        const LineMeaning m = classify(f.lines[i].text);
+        if (m.kind != LineMeaning::Section) continue;
+        if (current) current->end = i;
+        const QString name = m.name.toString().toCaseFolded();
+        current = f.sections.contains(name) ? nullptr : &f.sections[name];  // the first one counts
+        if (current) current->header = current->end = i;
     }
+    if (current) current->end = qsizetype(f.lines.size());
+}
+
+// The value of a key of a section, its keys' values gathered at the first lookup in it.
+std::optional<QString> gatheredValue(const ParsedFile& f, const QString& section, const ParsedFile::Span& span,
+                                     const QString& key)
+{
+    QMutexLocker lock(&f.values.mutex);
+    auto it = f.values.bySection.find(section);
+    if (it == f.values.bySection.end()) {
+        QHash<QString, QString> values;
+        for (qsizetype i = span.header + 1; i < span.end; ++i) {
+            const LineMeaning m = classify(f.lines[i].text);
+            if (m.kind != LineMeaning::Entry) continue;
+            const QString name = m.name.toString().toCaseFolded();
+            if (!values.contains(name)) values.insert(name, m.value.toString());  // the first one counts
+        }
+        it = f.values.bySection.insert(section, std::move(values));
+    }
+    const auto k = it->constFind(key);
+    if (k == it->constEnd()) return std::nullopt;
+    return *k;
 }
 
 std::optional<QString> lookup(const QString& path, const QString& section, const QString& key)
@@ -284,11 +323,12 @@ std::optional<QString> lookup(const QString& path, const QString& section, const
     const std::shared_ptr<const ParsedFile> parsed = parse(path);
     const ParsedFile& f = *parsed;
     if (!f.existed) return std::nullopt;
-    const auto s = f.values.constFind(section.toCaseFolded());
-    if (s == f.values.constEnd()) return std::nullopt;
-    const auto k = s->constFind(key.toCaseFolded());
-    if (k == s->constEnd()) return std::nullopt;
-    QString v = *k;
+    const QString name = section.toCaseFolded();
+    const auto s = f.sections.constFind(name);
+    if (s == f.sections.constEnd()) return std::nullopt;
+    std::optional<QString> found = gatheredValue(f, name, *s, key.toCaseFolded());
+    if (!found) return std::nullopt;
+    QString v = *found;
     if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front()) v = v.mid(1, v.size() - 2);
     return v;
 }

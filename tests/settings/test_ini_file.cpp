@@ -67,9 +67,13 @@ TEST_F(IniFileTest, BlanksAndOnePairOfQuotesAreRemoved)
 
 TEST_F(IniFileTest, FirstSectionAndFirstKeyWin)
 {
-    IniFile ini = write("[S]\nK=1\nK=2\n[S]\nK=3\nL=4\n");
+    IniFile ini = write("[S]\nK=1\nK=2\n[T]\nM=t\n[S]\nK=3\nL=4\n[U]\r\nK=u");
     EXPECT_EQ(ini.readString("S", "K"), "1");
     EXPECT_EQ(ini.readString("S", "L"), QString());
+    EXPECT_EQ(ini.readString("S", "M"), QString());  // a key of the section after it
+    EXPECT_EQ(ini.readString("T", "M"), "t");
+    EXPECT_EQ(ini.readString("T", "K"), QString());
+    EXPECT_EQ(ini.readString("U", "K"), "u");  // the last line, without a line end
 }
 
 TEST_F(IniFileTest, IntegersReadLikeThePlatformReader)
