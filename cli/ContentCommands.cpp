@@ -9,7 +9,6 @@
 #include "core/settings/FileMessages.h"
 #include "core/sign/ExportFile.h"
 
-#include <QBuffer>
 #include <QDateTime>
 
 namespace {
@@ -94,10 +93,10 @@ int runRender(const QStringList& args)
     ProjectInput input;
     if (!loadProjectInput(cl.positionals()[0], configuration, input)) return kExitInputRefused;
     if (const int status = refuseUnusablePictures(input, cl.parser().isSet(strict)); status != kExitOk) return status;
-    QImage picture;
+    QByteArray png;
     if (row >= 0) {
         // The row as the preview shows it: content and overlay, at the current local time.
-        picture = paintDotGrid(renderRowAsPreview(input, row), dotStyleFor(configuration));
+        png = dotGridPng(renderRowAsPreview(input, row), dotStyleFor(configuration));
     } else {
         MessageData data;
         UserMessage message;
@@ -110,14 +109,11 @@ int runRender(const QStringList& args)
             return kExitInputRefused;
         }
         const int h = effectivePixelHeight(input.record.pixelHeight);
-        picture = paintDotGrid(unpackMessageData(data.bytes, data.rowLengths, h), dotStyleFor(configuration));
+        png = dotGridPng(unpackMessageData(data.bytes, data.rowLengths, h), dotStyleFor(configuration));
     }
     // The picture is made in memory and written whole, so a failure keeps the old one.
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
     FileFault fault;
-    if (!picture.save(&buffer, "PNG") || !writeFileAtomically(target, png, &fault)) {
+    if (!writeFileAtomically(target, png, &fault)) {
         printMessage(fileMessage(MessageKey::FileNotWritten, {target}, fault));
         return kExitInputRefused;
     }

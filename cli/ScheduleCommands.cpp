@@ -22,11 +22,9 @@
 #include "core/settings/FileMessages.h"
 #include "core/sign/ExportFile.h"
 
-#include <QBuffer>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
-#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -157,13 +155,10 @@ int runRenderAt(const QStringList& args)
     }
     // The message data as the sign holds it, as render draws it: sign.png, and a picture a row.
     const int height = image.pixelHeight == 12 ? 12 : 16;
-    const auto write = [&](const QImage& picture, const QString& name) {
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
+    const auto write = [&](const QByteArray& png, const QString& name) {
         FileFault fault;
         const QString target = QDir(folder).filePath(name);
-        if (picture.save(&buffer, "PNG") && writeFileAtomically(target, png, &fault)) return true;
+        if (writeFileAtomically(target, png, &fault)) return true;
         printMessage(fileMessage(MessageKey::FileNotWritten, {target}, fault));
         return false;
     };
@@ -172,12 +167,12 @@ int runRenderAt(const QStringList& args)
         return kExitInputRefused;
     }
     const DotStyle style = dotStyleFor(configuration);
-    if (!write(paintDotGrid(unpackMessageData(image.message.bytes, image.message.rowLengths, height), style),
+    if (!write(dotGridPng(unpackMessageData(image.message.bytes, image.message.rowLengths, height), style),
                QStringLiteral("sign.png")))
         return kExitInputRefused;
     for (int row = 0; row < kRowCount; ++row) {
         if (image.message.rowLengths[row] == 0) continue;
-        if (!write(paintDotGrid(unpackMessageData(image.message.bytes, image.message.rowLengths, height, row), style),
+        if (!write(dotGridPng(unpackMessageData(image.message.bytes, image.message.rowLengths, height, row), style),
                    QStringLiteral("row-%1.png").arg(row + 1)))
             return kExitInputRefused;
     }

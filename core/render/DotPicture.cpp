@@ -1,5 +1,7 @@
 #include "core/render/DotPicture.h"
 
+#include "core/sign/SignPreview.h"
+
 #include <QPainter>
 
 QString DotGrid::toText(QChar litChar, QChar darkChar) const
@@ -93,4 +95,17 @@ QImage paintDotGrid(const DotGrid& grid, const DotStyle& style)
         }
     }
     return image;
+}
+
+QByteArray dotGridPng(const DotGrid& grid, const DotStyle& style)
+{
+    SignDots dots;
+    dots.columns = grid.columns();
+    dots.lines = grid.lines();
+    dots.lit.resize(std::size_t(dots.columns) * std::size_t(dots.lines));
+    for (int y = 0; y < dots.lines; ++y)
+        for (int x = 0; x < dots.columns; ++x)
+            dots.lit[std::size_t(y) * std::size_t(dots.columns) + x] = grid.lit(x, y);
+    const PreviewColours colours{style.background & 0xFFFFFFu, style.dark & 0xFFFFFFu, style.lit & 0xFFFFFFu};
+    return dotsPng(dots, colours, style.pitch, style.dotSize);
 }

@@ -63,3 +63,6 @@ DotStyle dotStyleFor(const Configuration& configuration, int pitch = 2, int dotS
 
 // The grid painted: columns x pitch - (pitch - dotSize) wide, likewise high.
 QImage paintDotGrid(const DotGrid& grid, const DotStyle& style);
+// The same picture as a PNG of two bits a pixel, written without an image plugin (a grid of no
+// columns is one dark column).
+QByteArray dotGridPng(const DotGrid& grid, const DotStyle& style);

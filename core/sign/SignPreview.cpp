@@ -61,7 +61,11 @@ SignDots signDots(const SignImage& image)
 
 QByteArray signPreviewPng(const SignImage& image, const PreviewColours& colours, int pitch, int dotSize)
 {
-    const SignDots dots = signDots(image);
+    return dotsPng(signDots(image), colours, pitch, dotSize);
+}
+
+QByteArray dotsPng(const SignDots& dots, const PreviewColours& colours, int pitch, int dotSize)
+{
     const int columns = std::max(dots.columns, 1);
     const int width = columns * pitch - (pitch - dotSize);
     const int height = dots.lines * pitch - (pitch - dotSize);

@@ -27,3 +27,5 @@ SignDots signDots(const SignImage& image);
 
 // The PNG (at least one column wide: a sign with no rows is one dark column).
 QByteArray signPreviewPng(const SignImage& image, const PreviewColours& colours, int pitch = 4, int dotSize = 3);
+// Any dots painted so, as a PNG of two bits a pixel (at least one column wide, as above).
+QByteArray dotsPng(const SignDots& dots, const PreviewColours& colours, int pitch, int dotSize);

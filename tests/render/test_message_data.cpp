@@ -266,3 +266,23 @@ TEST_F(MessageDataTest, ARowAsSentHoldsWhatItsNeighboursGlyphsReachIntoIt)
 }
 
 }  // namespace
+
+// The PNG the command line writes is the painted picture, pixel for pixel, at both pitches.
+TEST(DotGridPng, IsThePaintedPicture)
+{
+    DotGrid grid(5, 3);
+    grid.set(0, 0, true);
+    grid.set(4, 2, true);
+    grid.set(2, 1, true);
+    DotStyle style;
+    style.background = qRgb(1, 2, 3);
+    style.dark = qRgb(40, 50, 60);
+    style.lit = qRgb(250, 240, 230);
+    for (const auto& [pitch, dotSize] : {std::pair{2, 1}, std::pair{4, 3}, std::pair{1, 1}}) {
+        style.pitch = pitch;
+        style.dotSize = dotSize;
+        const QImage painted = paintDotGrid(grid, style);
+        const QImage decoded = QImage::fromData(dotGridPng(grid, style), "PNG").convertToFormat(painted.format());
+        EXPECT_EQ(decoded, painted) << "pitch " << pitch << ", dot " << dotSize;
+    }
+}
