@@ -1,6 +1,5 @@
 #include "core/base/AtomicFile.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +10,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,17 +67,26 @@ namespace {
 // running is younger). The folder is listed once for all the names.
 void removeStaleTemporaries(const QDir& folder, const QSet<QString>& names)
 {
-    const QDateTime aMinuteAgo = QDateTime::currentDateTime().addSecs(-60);
-    for (const QFileInfo& entry : folder.entryInfoList({QStringLiteral(".*.??????")}, QDir::Files | QDir::Hidden)) {
-        const QString file = entry.fileName();
-        // ".NAME." and six characters, where NAME is one of the names.
-        if (entry.isSymLink() || file.size() < 9 || !names.contains(file.mid(1, file.size() - 8)) ||
-            file[file.size() - 7] != u'.')
-            continue;
-        struct stat st;
-        if (::lstat(native(entry.absoluteFilePath()).constData(), &st) != 0 || st.st_uid != ::geteuid()) continue;
-        if (entry.lastModified() < aMinuteAgo) ::unlink(native(entry.absoluteFilePath()).constData());
+    const int dir = ::open(native(folder.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return;
+    DIR* listing = ::fdopendir(dir);
+    if (!listing) {
+        ::close(dir);
+        return;
     }
+    const time_t aMinuteAgo = ::time(nullptr) - 60;
+    while (const dirent* entry = ::readdir(listing)) {
+        // ".NAME." and six characters, where NAME is one of the names.
+        const std::size_t size = std::strlen(entry->d_name);
+        if (size < 9 || entry->d_name[0] != '.' || entry->d_name[size - 7] != '.') continue;
+        if (!names.contains(QFile::decodeName(QByteArray(entry->d_name + 1, qsizetype(size) - 8)))) continue;
+        struct stat st;
+        if (::fstatat(dir, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != ::geteuid())
+            continue;
+        if (st.st_mtime < aMinuteAgo) ::unlinkat(dir, entry->d_name, 0);
+    }
+    ::closedir(listing);
 }
 
 }  // namespace

@@ -93,8 +93,8 @@ TEST_F(WritesTest, OnAFullDiskTheOldFileStaysAndTheFailureIsReported)
     };
     for (const auto& c : cases) {
         writeAll(c.target, old);
-        // Room for nothing larger than the old file: the new one cannot be written.
-        const CliResult r = runCliWithFileLimit(QStringList{"--settings", settings} + c.args, 150);
+        // Room for less than any of the new files (the PNG, two bits a pixel, is the smallest).
+        const CliResult r = runCliWithFileLimit(QStringList{"--settings", settings} + c.args, 40);
         EXPECT_EQ(r.exitCode, 3) << c.name << ": " << r.err.toStdString();
         EXPECT_TRUE(r.err.contains("File too large")) << c.name << ": " << r.err.toStdString();
         EXPECT_EQ(readAll(c.target), old) << c.name << ": the old file is kept";
