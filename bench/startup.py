@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Whole commands measured side by side with their floors, and the ratios printed.
 
-  info, import, --help    lucebox-cli against a minimal QCoreApplication program
+  info, --help            lucebox-cli against a minimal QCoreApplication program
+  import                  against the same program writing as many bytes as safely (a temporary
+                          file synced and renamed, the folder synced)
   download                a typical download (examples/welcome.zt4, 30 frames) at 115200 baud
                           against an exactly paced simulated sign, against its own wire time
   export, render          against a minimal windowless QGuiApplication program
@@ -118,8 +120,11 @@ def main():
     print("%d runs each, medians" % RUNS)
     pair("--help", [cli, "--help"], floor_core, env, 1.2)
     pair("info", [cli, "--settings", settings, "info", welcome], floor_core, env, 1.2)
-    pair("import", [cli, "--settings", settings, "import", os.path.join(ROOT, "examples", "welcome.json"),
-                    "--out", os.path.join(tmp, "w.zt4")], floor_core, env, 1.2)
+    imported = os.path.join(tmp, "w.zt4")
+    importing = [cli, "--settings", settings, "import", os.path.join(ROOT, "examples", "welcome.json"), "--out", imported]
+    subprocess.run(importing, env=env, check=True)
+    pair("import", importing, floor_core + ["--write", os.path.join(tmp, "floor.zt4"), str(os.path.getsize(imported))],
+         env, 1.2)
     pair("export", [cli, "--settings", settings, "export", welcome, "--out", tmp],
          [os.path.join(BIN, "lucebox_floor_gui")], env, 1.3)
     pair("render", [cli, "--settings", settings, "render", welcome, "--out", os.path.join(tmp, "w.png")],
