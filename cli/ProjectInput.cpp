@@ -31,10 +31,13 @@ bool loadProjectInput(const QString& path, const Configuration& configuration, P
     if (!readProjectFile(path, project, input.logo, error)) return false;
     input.record = recordFromProject(project, path, configuration);
     fillDefaultLogoFace(input.logo);
-    // The logo's picture is read only when a row has a logo overlay.
+    // The logo's picture is read only when a row has a logo overlay, and a text logo is drawn at
+    // the project's height alone.
     bool logoUsed = false;
     for (const MessageRow& row : input.record.rows) logoUsed = logoUsed || isLogoOverlay(row.overlay);
-    if (logoUsed) input.logoImages = rebuildLogoImages(input.logo, input.record.pictureFolder);
+    if (logoUsed)
+        input.logoImages =
+            rebuildLogoImages(input.logo, input.record.pictureFolder, effectivePixelHeight(input.record.pixelHeight));
     input.pictureProblems = findPictureProblems(input.record, input.logo);
     return true;
 }

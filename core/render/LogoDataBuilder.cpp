@@ -35,7 +35,7 @@ QImage renderTextLogo(const LogoSettings& logo, int maxWidth, int cellHeight, in
 
 int logoColumnsFor(int pixelHeight) { return pixelHeight == 12 ? kWidth12 : kWidth16; }
 
-LogoImages rebuildLogoImages(const LogoSettings& logo, const QString& pictureFolder)
+LogoImages rebuildLogoImages(const LogoSettings& logo, const QString& pictureFolder, int onlyHeight)
 {
     LogoImages images;
     if (logo.content.isEmpty()) return images;
@@ -48,11 +48,16 @@ LogoImages rebuildLogoImages(const LogoSettings& logo, const QString& pictureFol
         images.height12 = std::min(picture.height(), 12);
         images.height16 = std::min(picture.height(), 16);
     } else {
-        images.image12 = renderTextLogo(logo, kWidth12, 12, images.width12);
-        images.image16 = renderTextLogo(logo, kWidth16, 16, images.width16);
-        images.height12 = 12;
-        images.height16 = 16;
-        if (images.width12 == 0 || images.width16 == 0) return LogoImages();
+        if (onlyHeight != 16) {
+            images.image12 = renderTextLogo(logo, kWidth12, 12, images.width12);
+            images.height12 = 12;
+            if (images.width12 == 0) return LogoImages();
+        }
+        if (onlyHeight != 12) {
+            images.image16 = renderTextLogo(logo, kWidth16, 16, images.width16);
+            images.height16 = 16;
+            if (images.width16 == 0) return LogoImages();
+        }
     }
     return images;
 }

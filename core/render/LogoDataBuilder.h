@@ -17,8 +17,9 @@ struct LogoImages {
     int width12 = 0, height12 = 0;
     int width16 = 0, height16 = 0;
 
-    // The 12-line width alone tells whether a logo exists; both are set and cleared together.
-    bool exists() const { return width12 != 0; }
+    // A logo exists when it was drawn at a height (a logo drawn for one height only, as the
+    // command line draws it for its project, has the other's width 0).
+    bool exists() const { return width12 != 0 || width16 != 0; }
     const QImage& imageFor(int pixelHeight) const { return pixelHeight == 12 ? image12 : image16; }
     int widthFor(int pixelHeight) const { return pixelHeight == 12 ? width12 : width16; }
     int heightFor(int pixelHeight) const { return pixelHeight == 12 ? height12 : height16; }
@@ -29,8 +30,10 @@ int logoColumnsFor(int pixelHeight);
 
 // Renders the logo pictures from the settings: none for an empty content or a picture that
 // cannot be loaded; a text logo in its face, bold and italic, one line, cut to 48 or 64 columns.
-// A relative picture path is taken relative to pictureFolder (the project's).
-LogoImages rebuildLogoImages(const LogoSettings& logo, const QString& pictureFolder = QString());
+// A relative picture path is taken relative to pictureFolder (the project's). A text logo is
+// drawn at both heights, or only at onlyHeight (12 or 16) when that is given: a program that
+// draws for one pixel height spares itself the other's face.
+LogoImages rebuildLogoImages(const LogoSettings& logo, const QString& pictureFolder = QString(), int onlyHeight = 0);
 
 // As every load of a project does: a logo without a face takes the face, boldness and slant
 // of the system's default interface font.

@@ -119,4 +119,26 @@ TEST_F(LogoDataTest, TextLogoIsOneLineCutToTheWidth)
     EXPECT_EQ(wide.width16, 64);
 }
 
+// A text logo drawn for one height is, at that height, the logo drawn for both, with the same data.
+TEST_F(LogoDataTest, ATextLogoDrawnForOneHeightIsThatHeightsLogo)
+{
+    LogoSettings logo;
+    logo.content = "Lb&1";
+    logo.faceName = "DejaVu Sans";
+    const LogoImages both = rebuildLogoImages(logo);
+    for (const int height : {12, 16}) {
+        const LogoImages one = rebuildLogoImages(logo, QString(), height);
+        ASSERT_TRUE(one.exists()) << height;
+        EXPECT_EQ(one.imageFor(height), both.imageFor(height)) << height;
+        EXPECT_EQ(one.widthFor(height), both.widthFor(height)) << height;
+        EXPECT_EQ(one.widthFor(28 - height), 0) << height;  // the other height is not drawn
+        LogoData fromOne, fromBoth;
+        ASSERT_TRUE(buildLogoData(rowsWithLogo(height), one, 128, fromOne, nullptr));
+        ASSERT_TRUE(buildLogoData(rowsWithLogo(height), both, 128, fromBoth, nullptr));
+        EXPECT_EQ(fromOne.bytes, fromBoth.bytes) << height;
+    }
+    logo.content = "&";  // draws nothing at either height: no logo
+    EXPECT_FALSE(rebuildLogoImages(logo, QString(), 16).exists());
+}
+
 }  // namespace
