@@ -66,6 +66,9 @@ public:
     virtual QByteArray lineBytes(const QByteArray& frame) const { return frame; }
     virtual PortError::Kind writeAvailable(const char* bytes, std::uint32_t count, std::uint32_t* taken) = 0;
     virtual PortError::Kind readAvailable(void* buffer, std::uint32_t count, std::uint32_t* got) = 0;
+    // Whether bytes already read from the descriptor wait to be taken (readAvailable gives them
+    // without the descriptor being readable).
+    virtual bool holdsReceived() const { return false; }
     // Records that a wait for the line ran out (the operation was given up).
     PortError::Kind giveUpAsTimedOut() { return fail(PortError::TimedOut); }
     // The read time-out setReadTimeout set (0: none) and the line's speed (0: unknown).

@@ -48,6 +48,7 @@ public:
     QByteArray lineBytes(const QByteArray& frame) const override;
     PortError::Kind writeAvailable(const char* bytes, std::uint32_t count, std::uint32_t* taken) override;
     PortError::Kind readAvailable(void* buffer, std::uint32_t count, std::uint32_t* got) override;
+    bool holdsReceived() const override { return !m_data.isEmpty(); }
 
     const NetworkAddress& address() const { return m_address; }
 

@@ -58,6 +58,9 @@ void TransferSession::advance(Time now)
             m_deadline = later(now, m_port.readTimeoutMs() + wire);
             m_replied = 0;
             m_state = State::AwaitingReply;
+            // A reply takes its time on the wire: a line that can be waited on is read once it
+            // says it has something (a read now would find nothing, one system call a frame).
+            if (m_port.descriptor() >= 0 && !m_port.holdsReceived()) return;
             break;
         }
         case State::AwaitingReply: {
