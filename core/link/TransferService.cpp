@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 
+#include <sched.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -25,6 +26,15 @@ namespace {
 void finishJob(const TransferJob& job, const TransferOutcome& outcome)
 {
     if (job.finished) job.finished(outcome);
+}
+
+// The cores this process may run on (taskset, a container's CPU set), not the machine's: more
+// line threads than cores only take turns.
+int usableCores()
+{
+    cpu_set_t set;
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+    return int(std::thread::hardware_concurrency());
 }
 
 }  // namespace
@@ -107,7 +117,7 @@ void TransferService::openPorts()
             std::lock_guard<std::mutex> lock(m_mutex);
             for (auto& lines : m_lines)
                 if (!to || lines->running < to->running) to = lines.get();
-            const int most = std::clamp(int(std::thread::hardware_concurrency()), 1, kMostLineThreads);
+            const int most = std::clamp(usableCores(), 1, kMostLineThreads);
             if (!to || (to->running > 0 && int(m_lines.size()) < most)) {
                 m_lines.push_back(std::make_unique<Lines>());
                 to = m_lines.back().get();
