@@ -29,12 +29,15 @@ void finishJob(const TransferJob& job, const TransferOutcome& outcome)
 }
 
 // The cores this process may run on (taskset, a container's CPU set), not the machine's: more
-// line threads than cores only take turns.
+// line threads than cores only take turns. Asked once: every opened line looks at it.
 int usableCores()
 {
-    cpu_set_t set;
-    if (::sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
-    return int(std::thread::hardware_concurrency());
+    static const int cores = [] {
+        cpu_set_t set;
+        if (::sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+        return int(std::thread::hardware_concurrency());
+    }();
+    return cores;
 }
 
 }  // namespace
