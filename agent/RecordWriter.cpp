@@ -1,5 +1,7 @@
 #include "agent/RecordWriter.h"
 
+#include <QHash>
+
 #include <memory>
 #include <vector>
 
@@ -39,12 +41,16 @@ void RecordWriter::run()
         // A path asked twice in one batch is written once, with its last data; both are told.
         std::vector<FileWrite> writes;
         std::vector<std::size_t> writeOf(batch.size());
+        QHash<QString, std::size_t> writeOfPath;
         for (std::size_t i = 0; i < batch.size(); ++i) {
-            std::size_t k = 0;
-            while (k < writes.size() && writes[k].path != batch[i].path) ++k;
-            if (k == writes.size()) writes.push_back({batch[i].path, batch[i].data, false, {}});
-            else writes[k].data = batch[i].data;
-            writeOf[i] = k;
+            auto at = writeOfPath.constFind(batch[i].path);
+            if (at == writeOfPath.constEnd()) {
+                at = writeOfPath.insert(batch[i].path, writes.size());
+                writes.push_back({batch[i].path, batch[i].data, false, {}});
+            } else {
+                writes[*at].data = batch[i].data;
+            }
+            writeOf[i] = *at;
         }
         writeFilesAtomically(writes, LinkRule::Replace);
         // One event on the owner's thread for the whole batch.

@@ -63,6 +63,33 @@ TEST_F(AtomicFileTest, ABatchWritesEveryFileItCanAndLeavesTheOthersAsTheyWere)
     EXPECT_EQ(QDir(path("b")).entryList(QDir::Hidden | QDir::Files).size(), 1);
 }
 
+TEST_F(AtomicFileTest, ABatchOfManyFilesGivesEachItsOwnBytesAndItsOwnFault)
+{
+    // A hundred files in one folder with refused ones among them: every file ends with exactly
+    // its own bytes, only the refused ones fail, and no temporary file is left.
+    QDir().mkpath(path("many"));
+    std::vector<FileWrite> writes;
+    for (int i = 0; i < 100; ++i) {
+        const QString name = path(QStringLiteral("many/%1").arg(i));
+        if (i % 7 == 3) QDir().mkpath(name);  // a folder in the way
+        writes.push_back(writeOf(name, QByteArray::number(i * 31)));
+    }
+    writeFilesAtomically(writes);
+    for (int i = 0; i < 100; ++i) {
+        SCOPED_TRACE(i);
+        const QString name = path(QStringLiteral("many/%1").arg(i));
+        if (i % 7 == 3) {
+            EXPECT_FALSE(writes[i].written);
+            EXPECT_EQ(writes[i].fault.error, EISDIR);
+            EXPECT_TRUE(QFileInfo(name).isDir());
+        } else {
+            EXPECT_TRUE(writes[i].written);
+            EXPECT_EQ(readAll(name), QByteArray::number(i * 31));
+        }
+    }
+    EXPECT_TRUE(QDir(path("many")).entryList({QStringLiteral(".*")}, QDir::Hidden | QDir::Files).isEmpty());
+}
+
 TEST_F(AtomicFileTest, ABatchRemovesOnlyTheStaleTemporariesOfItsOwnFiles)
 {
     struct Left {
