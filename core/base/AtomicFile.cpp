@@ -1,5 +1,7 @@
 #include "core/base/AtomicFile.h"
 
+#include "core/base/HelperThreads.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,6 +9,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -169,6 +172,32 @@ bool replace(const Prepared& p, FileFault* fault)
     return false;
 }
 
+// Syncs the data of each prepared file, several at once: the filesystem's journal then commits
+// them together, about as fast as one sync of the whole filesystem, without waiting for what
+// other programs have written to it, and a failure is the file's own. A file that cannot be
+// synced is removed and its write fails.
+void syncTogether(std::vector<FileWrite>& writes, const std::vector<Prepared>& prepared)
+{
+    std::vector<std::size_t> toSync;
+    for (std::size_t i = 0; i < writes.size(); ++i)
+        if (writes[i].written) toSync.push_back(i);
+    std::atomic<std::size_t> next{0};
+    const std::function<void()> syncSome = [&] {
+        for (std::size_t n; (n = next.fetch_add(1)) < toSync.size();) {
+            const std::size_t i = toSync[n];
+            const int fd = ::open(prepared[i].temp.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            const int error = fd < 0 || ::fdatasync(fd) != 0 ? errno : 0;
+            if (fd >= 0) ::close(fd);
+            if (!error) continue;
+            writes[i].written = false;
+            writes[i].fault = FileFault::system(error);
+            ::unlink(prepared[i].temp.constData());
+        }
+    };
+    if (toSync.size() > 1) runAlongside(syncSome);
+    else syncSome();
+}
+
 }  // namespace
 
 bool writeFileAtomically(const QString& path, const QByteArray& data, FileFault* fault, LinkRule links)
@@ -188,28 +217,23 @@ void writeFilesAtomically(std::vector<FileWrite>& writes, LinkRule links)
     std::vector<Prepared> prepared(writes.size());
     for (std::size_t i = 0; i < writes.size(); ++i)
         writes[i].written = prepare(writes[i].path, writes[i].data, links, true, prepared[i], &writes[i].fault);
-    // One sync of each filesystem for all the new files' data, then the renames, then each folder
-    // synced so that the renames are on the disk too.
-    auto syncEach = [&](auto sync) {
-        std::vector<QString> folders;
-        for (std::size_t i = 0; i < writes.size(); ++i) {
-            if (!writes[i].written || std::find(folders.begin(), folders.end(), prepared[i].folder) != folders.end())
-                continue;
-            folders.push_back(prepared[i].folder);
-            const int fd = ::open(native(prepared[i].folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            const int error = fd < 0 || sync(fd) != 0 ? errno : 0;
-            if (fd >= 0) ::close(fd);
-            if (!error) continue;
-            for (std::size_t k = i; k < writes.size(); ++k)
-                if (writes[k].written && prepared[k].folder == prepared[i].folder) {
-                    writes[k].written = false;
-                    writes[k].fault = FileFault::system(error);
-                    ::unlink(prepared[k].temp.constData());
-                }
-        }
-    };
-    syncEach([](int fd) { return ::syncfs(fd); });
+    syncTogether(writes, prepared);
     for (std::size_t i = 0; i < writes.size(); ++i)
         if (writes[i].written) writes[i].written = replace(prepared[i], &writes[i].fault);
-    syncEach([](int fd) { return ::fsync(fd); });
+    // Each folder synced once, so that the renames are on the disk too.
+    std::vector<QString> folders;
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        if (!writes[i].written || std::find(folders.begin(), folders.end(), prepared[i].folder) != folders.end())
+            continue;
+        folders.push_back(prepared[i].folder);
+        const int fd = ::open(native(prepared[i].folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int error = fd < 0 || ::fsync(fd) != 0 ? errno : 0;
+        if (fd >= 0) ::close(fd);
+        if (!error) continue;
+        for (std::size_t k = i; k < writes.size(); ++k)
+            if (writes[k].written && prepared[k].folder == prepared[i].folder) {
+                writes[k].written = false;
+                writes[k].fault = FileFault::system(error);
+            }
+    }
 }

@@ -26,10 +26,11 @@ enum class LinkRule { Follow, Replace };
 bool writeFileAtomically(const QString& path, const QByteArray& data, FileFault* fault = nullptr,
                          LinkRule links = LinkRule::Follow);
 
-// Several files written as above, with one sync for all of them in place of one each: every
-// new file is written, each filesystem is synced once, the files are renamed over their targets,
-// and their folders are synced, so a file said written is on the disk with its new name. Each
-// write says whether it was made, or its fault; one that fails leaves its old file as it was.
+// Several files written as above, for about the cost of one: every new file is written, then
+// synced together with the others (several syncs at once, which the filesystem commits
+// together), the files are renamed over their targets, and their folders are synced once each, so
+// a file said written is on the disk with its new name. Each write says whether it was made, or
+// its fault; one that fails leaves its old file as it was.
 struct FileWrite {
     QString path;
     QByteArray data;

@@ -1,5 +1,6 @@
 // The agent end to end: a real broker (mosquitto, started by the test), simulated signs on
 // pseudo-terminals, the agent as a separate process, and the command line publishing.
+#include "core/base/HelperThreads.h"
 #include "core/fleet/ImagePayload.h"
 #include "core/project/ProjectFile.h"
 #include "tests/agent/FleetFixture.h"
@@ -465,7 +466,7 @@ namespace {
 TEST_F(AgentTest, ManySignsShareTheAgentsFewThreads)
 {
     // 120 signs of one site in one group: the image reaches every one, while the agent keeps
-    // to a handful of threads (its own, the broker client's, and the transfers' few).
+    // to a handful of threads (its own, the broker client's, the transfers' few, the records').
     constexpr int kSigns = 120;
     Broker broker(m_dir.path());
     ASSERT_TRUE(broker.ok());
@@ -497,8 +498,10 @@ TEST_F(AgentTest, ManySignsShareTheAgentsFewThreads)
         return true;
     };
     EXPECT_TRUE(waitFor(allApplied, 60000)) << agent.output().right(2000).toStdString();
-    // Its own thread, the broker client's, the one that runs the lines and the few that open them.
-    EXPECT_LE(most, 12) << "threads while " << kSigns << " signs took the image (idle: " << idle << ")";
+    // Its own thread, the broker client's, the one that runs the lines and the few that open them,
+    // and the few that sync the records beside the record writer's.
+    EXPECT_LE(most, 12 + kHelperThreads) << "threads while " << kSigns << " signs took the image (idle: " << idle
+                                         << ")";
 }
 
 }  // namespace
