@@ -1,7 +1,7 @@
 #pragma once
 // Small files the agent keeps (what each sign confirmed last), written on a thread of their own
 // so that the main thread never waits for the disk. Whatever is queued while a batch is written
-// goes in the next batch, with one sync for all of it (writeFilesAtomically). A write is reported
+// goes in the next batch, its files synced together (writeFilesAtomically). A write is reported
 // on the writer's thread only once it is on the disk (or could not be), so whatever the agent says
 // after that report holds after a crash. Writes to one path are made in the order they were asked.
 #include "core/base/AtomicFile.h"
