@@ -96,17 +96,36 @@ void removeStaleTemporaries(const QDir& folder, const QSet<QString>& names)
 
 namespace {
 
-// A new file's bytes in a temporary file beside the file it replaces, not yet synced or renamed.
+// The process's file mode mask, read without changing it: setting it to read it would, for that
+// moment, give files other threads create (the agent's, a batch's own) every permission.
+mode_t fileModeMask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint value = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok) return mode_t(value);
+            }
+    }
+    const mode_t old = ::umask(0);  // without /proc, as every program must
+    ::umask(old);
+    return old;
+}
+
+// A new file's bytes in a temporary file beside the file it replaces, synced, not yet renamed.
 struct Prepared {
     QByteArray temp;       // the temporary file
     QByteArray finalPath;  // the file it replaces
     QString folder;
 };
 
-// Writes data to a temporary file beside the target and closes it; false with fault, and nothing
-// left behind, when any step fails. Alone, it first removes the target's stale temporary files and
-// syncs the new one; in a batch the caller does both for all its files.
-bool prepare(const QString& path, const QByteArray& data, LinkRule links, bool batched, Prepared& out, FileFault* fault)
+// Writes data to a temporary file beside the target, syncs it and closes it; false with fault, and
+// nothing left behind, when any step fails. Alone, it first removes the target's stale temporary
+// files; in a batch the caller does that for all its files, and several of these run at once.
+bool prepare(const QString& path, const QByteArray& data, LinkRule links, bool batched, mode_t mask, Prepared& out,
+             FileFault* fault)
 {
     // A folder that is a link another user planted in a shared folder is not written into.
     if (const FileFault refusal = unsafeLink(QFileInfo(path).absolutePath())) {
@@ -140,11 +159,10 @@ bool prepare(const QString& path, const QByteArray& data, LinkRule links, bool b
     if (::lstat(out.finalPath.constData(), &old) == 0 && !S_ISLNK(old.st_mode)) {
         mode = old.st_mode & 07777;
     } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
         mode = 0666 & ~mask;
     }
-    if (::fchmod(fd, mode) != 0) return fail(errno);
+    // (mkostemp made it 0600 less the mask: often what it must be, as for the agent's records.)
+    if (mode != (0600 & ~mask) && ::fchmod(fd, mode) != 0) return fail(errno);
 
     qsizetype done = 0;
     while (done < data.size()) {
@@ -153,7 +171,8 @@ bool prepare(const QString& path, const QByteArray& data, LinkRule links, bool b
         if (n <= 0) return fail(n < 0 ? errno : ENOSPC);
         done += n;
     }
-    if (!batched && ::fsync(fd) != 0) return fail(errno);
+    // (In a batch only the data: the renames and the folders' syncs make the names durable.)
+    if ((batched ? ::fdatasync(fd) : ::fsync(fd)) != 0) return fail(errno);
     if (::close(fd) != 0) {
         const int error = errno;
         ::unlink(out.temp.constData());
@@ -172,30 +191,24 @@ bool replace(const Prepared& p, FileFault* fault)
     return false;
 }
 
-// Syncs the data of each prepared file, several at once: the filesystem's journal then commits
-// them together, about as fast as one sync of the whole filesystem, without waiting for what
-// other programs have written to it, and a failure is the file's own. A file that cannot be
-// synced is removed and its write fails.
-void syncTogether(std::vector<FileWrite>& writes, const std::vector<Prepared>& prepared)
+// Prepares every file of a batch that is written (not removed), several at once: each waits for
+// its sync, and syncs made together are committed together by the filesystem (about the cost of
+// one sync of the whole filesystem, without waiting for what other programs wrote to it).
+void prepareTogether(std::vector<FileWrite>& writes, LinkRule links, std::vector<Prepared>& prepared)
 {
-    std::vector<std::size_t> toSync;
+    std::vector<std::size_t> toWrite;
     for (std::size_t i = 0; i < writes.size(); ++i)
-        if (writes[i].written) toSync.push_back(i);
+        if (!writes[i].remove) toWrite.push_back(i);
+    const mode_t mask = fileModeMask();
     std::atomic<std::size_t> next{0};
-    const std::function<void()> syncSome = [&] {
-        for (std::size_t n; (n = next.fetch_add(1)) < toSync.size();) {
-            const std::size_t i = toSync[n];
-            const int fd = ::open(prepared[i].temp.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-            const int error = fd < 0 || ::fdatasync(fd) != 0 ? errno : 0;
-            if (fd >= 0) ::close(fd);
-            if (!error) continue;
-            writes[i].written = false;
-            writes[i].fault = FileFault::system(error);
-            ::unlink(prepared[i].temp.constData());
+    const std::function<void()> prepareSome = [&] {
+        for (std::size_t n; (n = next.fetch_add(1)) < toWrite.size();) {
+            FileWrite& w = writes[toWrite[n]];
+            w.written = prepare(w.path, w.data, links, true, mask, prepared[toWrite[n]], &w.fault);
         }
     };
-    if (toSync.size() > 1) runAlongside(syncSome);
-    else syncSome();
+    if (toWrite.size() > 1) runAlongside(prepareSome);
+    else prepareSome();
 }
 
 }  // namespace
@@ -203,7 +216,7 @@ void syncTogether(std::vector<FileWrite>& writes, const std::vector<Prepared>& p
 bool writeFileAtomically(const QString& path, const QByteArray& data, FileFault* fault, LinkRule links)
 {
     Prepared p;
-    return prepare(path, data, links, false, p, fault) && replace(p, fault);
+    return prepare(path, data, links, false, fileModeMask(), p, fault) && replace(p, fault);
 }
 
 void writeFilesAtomically(std::vector<FileWrite>& writes, LinkRule links)
@@ -215,12 +228,23 @@ void writeFilesAtomically(std::vector<FileWrite>& writes, LinkRule links)
     }
     for (auto it = namesIn.constBegin(); it != namesIn.constEnd(); ++it) removeStaleTemporaries(QDir(it.key()), *it);
     std::vector<Prepared> prepared(writes.size());
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        if (!writes[i].remove) continue;
+        // (A link is removed, not what it points to; nothing is removed through a folder that is a
+        // link another user may have planted.)
+        const QFileInfo info(writes[i].path);
+        prepared[i].folder = info.absolutePath();
+        if (const FileFault refusal = unsafeLink(prepared[i].folder)) {
+            writes[i].fault = refusal;
+            continue;
+        }
+        writes[i].written = ::unlink(native(info.absoluteFilePath()).constData()) == 0 || errno == ENOENT;
+        if (!writes[i].written) writes[i].fault = FileFault::system(errno);
+    }
+    prepareTogether(writes, links, prepared);
     for (std::size_t i = 0; i < writes.size(); ++i)
-        writes[i].written = prepare(writes[i].path, writes[i].data, links, true, prepared[i], &writes[i].fault);
-    syncTogether(writes, prepared);
-    for (std::size_t i = 0; i < writes.size(); ++i)
-        if (writes[i].written) writes[i].written = replace(prepared[i], &writes[i].fault);
-    // Each folder synced once, so that the renames are on the disk too.
+        if (writes[i].written && !writes[i].remove) writes[i].written = replace(prepared[i], &writes[i].fault);
+    // Each folder synced once, so that the renames and removals are on the disk too.
     std::vector<QString> folders;
     for (std::size_t i = 0; i < writes.size(); ++i) {
         if (!writes[i].written || std::find(folders.begin(), folders.end(), prepared[i].folder) != folders.end())

@@ -26,16 +26,18 @@ enum class LinkRule { Follow, Replace };
 bool writeFileAtomically(const QString& path, const QByteArray& data, FileFault* fault = nullptr,
                          LinkRule links = LinkRule::Follow);
 
-// Several files written as above, for about the cost of one: every new file is written, then
-// synced together with the others (several syncs at once, which the filesystem commits
-// together), the files are renamed over their targets, and their folders are synced once each, so
-// a file said written is on the disk with its new name. Each write says whether it was made, or
-// its fault; one that fails leaves its old file as it was.
+// Several files written as above, for about the cost of one: the new files are written and
+// synced several at once (syncs the filesystem commits together), renamed over their targets, and
+// their folders synced once each, so a file said written is on the disk with its new name. A
+// write may instead remove its file (a link itself, not its target; a file already missing is
+// removed): once said done, the file is gone from the disk too. Each write says whether it was
+// made, or its fault; one that fails leaves its old file as it was.
 struct FileWrite {
     QString path;
     QByteArray data;
     bool written = false;
     FileFault fault;
+    bool remove = false;  // the file is removed; data is not used
 };
 void writeFilesAtomically(std::vector<FileWrite>& writes, LinkRule links = LinkRule::Follow);
 

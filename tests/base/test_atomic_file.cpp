@@ -90,6 +90,51 @@ TEST_F(AtomicFileTest, ABatchOfManyFilesGivesEachItsOwnBytesAndItsOwnFault)
     EXPECT_TRUE(QDir(path("many")).entryList({QStringLiteral(".*")}, QDir::Hidden | QDir::Files).isEmpty());
 }
 
+TEST_F(AtomicFileTest, ABatchRemovesFilesAndLinksButNotWhatTheLinksPointTo)
+{
+    writeAll(path("rec"), "old");
+    writeAll(path("elsewhere"), "someone else's");
+    ASSERT_TRUE(QFile::link(path("elsewhere"), path("link")));
+    QDir().mkpath(path("folder"));
+    auto removal = [&](const char* name) {
+        FileWrite w = writeOf(path(name), "");
+        w.remove = true;
+        return w;
+    };
+    std::vector<FileWrite> writes = {removal("rec"), removal("link"), removal("missing"), removal("folder"),
+                                     writeOf(path("new"), "fresh")};
+    writeFilesAtomically(writes, LinkRule::Replace);
+    EXPECT_TRUE(writes[0].written);
+    EXPECT_FALSE(QFileInfo::exists(path("rec")));
+    EXPECT_TRUE(writes[1].written);
+    EXPECT_FALSE(QFileInfo(path("link")).isSymLink());
+    EXPECT_EQ(readAll(path("elsewhere")), "someone else's");
+    EXPECT_TRUE(writes[2].written) << "a file already missing is removed";
+    EXPECT_FALSE(writes[3].written);
+    EXPECT_EQ(writes[3].fault.kind, FileFault::System);
+    EXPECT_TRUE(QFileInfo(path("folder")).isDir());
+    EXPECT_TRUE(writes[4].written);
+    EXPECT_EQ(readAll(path("new")), "fresh");
+}
+
+TEST_F(AtomicFileTest, NewFilesHaveTheUsualPermissionsAndTheMaskIsLeftAsItWas)
+{
+    // Files written alone and in a batch (several at once) get 0666 less the mask, and the mask
+    // is as it was.
+    const mode_t before = ::umask(027);
+    writeFileAtomically(path("alone"), "a");
+    std::vector<FileWrite> writes;
+    for (int i = 0; i < 8; ++i) writes.push_back(writeOf(path(QStringLiteral("batch%1").arg(i)), "b"));
+    writeFilesAtomically(writes);
+    const mode_t during = ::umask(before);
+    EXPECT_EQ(during, mode_t(027));
+    for (const QString& name : {QStringLiteral("alone"), QStringLiteral("batch0"), QStringLiteral("batch7")}) {
+        struct stat st;
+        ASSERT_EQ(::stat(QFile::encodeName(path(name)).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode_t(0640)) << name.toStdString();
+    }
+}
+
 TEST_F(AtomicFileTest, ABatchRemovesOnlyTheStaleTemporariesOfItsOwnFiles)
 {
     struct Left {
