@@ -91,11 +91,11 @@ void Agent::serve(Sign& sign)
             sign.fieldText = d.text->sha256;
         }
         emit logMessage(UserMessage(MessageKey::AgentDownloading, {sign.config.name, d.identity.left(12)}));
-        // While the sign takes it, the record says the agent cannot know what the sign shows: so a
-        // state published once the sign has it, before that is on the disk, is still true after a
-        // crash, since the agent then sends what the sign must show again.
+        // While the sign takes it, there is no record (the agent cannot know what the sign
+        // shows): so a state published once the sign has it, before that is on the disk, is
+        // still true after a crash, since the agent then sends what the sign must show again.
         sign.unsureOnDisk = false;
-        m_records->write(appliedPath(sign), QByteArray(), [this, &sign](const FileFault& fault) {
+        m_records->remove(appliedPath(sign), [this, &sign](const FileFault& fault) {
             if (fault) emit logMessage(fileMessage(MessageKey::AgentImageNotKept, {sign.config.name}, fault));
             sign.unsureOnDisk = true;
             if (!sign.heldOutcome) return;

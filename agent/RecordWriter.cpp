@@ -19,11 +19,21 @@ RecordWriter::~RecordWriter()
 
 void RecordWriter::write(const QString& path, const QByteArray& data, std::function<void(const FileFault&)> then)
 {
+    queue({path, data, false, std::move(then)});
+}
+
+void RecordWriter::remove(const QString& path, std::function<void(const FileFault&)> then)
+{
+    queue({path, QByteArray(), true, std::move(then)});
+}
+
+void RecordWriter::queue(Pending pending)
+{
     // The thread starts with the first write: an agent that writes nothing has none.
     if (!m_thread.joinable()) m_thread = std::thread([this] { run(); });
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_pending.push_back({path, data, std::move(then)});
+        m_pending.push_back(std::move(pending));
     }
     m_queued.notify_one();
 }
@@ -38,7 +48,7 @@ void RecordWriter::run()
             if (m_pending.empty()) return;  // quitting, and all is written
             batch.swap(m_pending);
         }
-        // A path asked twice in one batch is written once, with its last data; both are told.
+        // A path asked twice in one batch is written (or removed) once, as last asked; both are told.
         std::vector<FileWrite> writes;
         std::vector<std::size_t> writeOf(batch.size());
         QHash<QString, std::size_t> writeOfPath;
@@ -46,9 +56,10 @@ void RecordWriter::run()
             auto at = writeOfPath.constFind(batch[i].path);
             if (at == writeOfPath.constEnd()) {
                 at = writeOfPath.insert(batch[i].path, writes.size());
-                writes.push_back({batch[i].path, batch[i].data, false, {}});
+                writes.push_back({batch[i].path, batch[i].data, false, {}, batch[i].remove});
             } else {
                 writes[*at].data = batch[i].data;
+                writes[*at].remove = batch[i].remove;
             }
             writeOf[i] = *at;
         }

@@ -23,13 +23,17 @@ public:
     // Queues data for path; then is called on this object's thread once it is written, with the
     // fault when it could not be (an empty fault: it is on the disk). Called on that thread only.
     void write(const QString& path, const QByteArray& data, std::function<void(const FileFault&)> then);
+    // The same for taking the file at path away (a missing file is taken away at once).
+    void remove(const QString& path, std::function<void(const FileFault&)> then);
 
 private:
     struct Pending {
         QString path;
         QByteArray data;
+        bool remove = false;
         std::function<void(const FileFault&)> then;
     };
+    void queue(Pending pending);
     void run();
 
     std::mutex m_mutex;

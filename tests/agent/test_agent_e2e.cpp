@@ -156,6 +156,41 @@ TEST_F(AgentTest, AnAgentThatDiesIsOfflineWithinOneAndAHalfKeepAlives)
     EXPECT_LE(clock.elapsed(), 7500 + 1000);
 }
 
+TEST_F(AgentTest, ADownloadCutByTheAgentsDeathIsMadeAgainByTheAgentThatStartsAnew)
+{
+    // The agent dies while the sign takes B. Nothing on the disk may then say what the sign
+    // shows, so the agent that starts anew sends B again, and only then keeps B as applied.
+    Broker broker(m_dir.path());
+    ASSERT_TRUE(broker.ok());
+    auto window = sign("window", {"--delay", "40"});  // a download of about a second
+    const QString config = writeConfig(broker.url(), {"sign window = " + window->device()});
+    const QString record = path("state/window.applied");
+    Watcher watcher(broker.port());
+    auto applied = [&] { return watcher.state("shop", "window").appliedSha256.toLatin1(); };
+    int cut = 0, whole = 0;
+    QByteArray a;
+    {
+        AgentProcess agent(config, settings);
+        ASSERT_TRUE(waitFor([&] { return watcher.last.value("lucebox/shop/status") == "online"; }, 10000));
+        ASSERT_EQ(publish(broker, "shop/window", 30).exitCode, 0) << agent.output().toStdString();
+        whole = downloadFrames("window");
+        ASSERT_GT(whole, 2);
+        ASSERT_TRUE(waitFor([&] { return !(a = applied()).isEmpty(); }, 5000));
+        EXPECT_TRUE(waitFor([&] { return readAll(record) == a; }, 5000));
+        ASSERT_EQ(publish(broker, "shop/window", 0, dimmerProject()).exitCode, 0);
+        ASSERT_TRUE(waitFor([&] { return downloadFrames("window") >= whole + 2; }, 10000));
+        EXPECT_FALSE(QFileInfo::exists(record)) << "while the sign takes B, nothing says what it shows";
+        agent.killHard();
+        cut = downloadFrames("window");
+        ASSERT_LT(cut, 2 * whole) << "the download was not cut";
+    }
+    AgentProcess again(config, settings);
+    EXPECT_TRUE(waitFor([&] { return downloadFrames("window") >= cut + whole; }, 15000))
+        << again.output().toStdString();
+    EXPECT_TRUE(waitFor([&] { return applied() != a && readAll(record) == applied(); }, 5000))
+        << again.output().toStdString();
+}
+
 TEST_F(AgentTest, AnUnreachableBrokerIsSaidAndTriedAgainCalmly)
 {
     auto window = sign("window");
