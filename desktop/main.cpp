@@ -1,4 +1,5 @@
 // lucebox: the desktop program that composes messages and programs the sign.
+#include "core/base/HelperThreads.h"
 #include "core/base/HugePageHeap.h"
 #include "core/base/QuietMessages.h"
 #include "core/render/FittingStore.h"
@@ -124,7 +125,7 @@ int main(int argc, char** argv)
         // being made).
         {"early reading", 0, 0,
          [&] {
-             early = std::jthread([settingsFile = guessed.isEmpty() ? settingsPath() : guessed] {
+             early = startBeside([settingsFile = guessed.isEmpty() ? settingsPath() : guessed] {
                  FcInit();
                  prefetchInterfaceFaces();
                  IniFile(settingsFile).load();

@@ -1,6 +1,7 @@
 #include "core/base/HelperThreads.h"
 
 #include <condition_variable>
+#include <ctime>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -86,3 +87,12 @@ private:
 }  // namespace
 
 void runAlongside(const std::function<void()>& job) { Helpers::instance().run(job); }
+
+std::jthread startBeside(std::function<void()> work)
+{
+    return std::jthread([work = std::move(work)] {
+        const timespec moment{0, 1};
+        ::nanosleep(&moment, nullptr);
+        work();
+    });
+}
