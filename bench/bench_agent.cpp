@@ -3,11 +3,15 @@
 // download (the bytes of its frames and replies at the line's speed) and the broker's round trip
 // measured in the same run. And an idle agent with 8 signs: its wake-ups a second and its memory
 // against a QCoreApplication that idles. A live field every 100 ms for a minute: downloads and lag.
+// Many signs as paced peers: each round beside the same download by a minimal host over the same
+// lines (MinimalHost.h), the floor of what pseudo-terminals allow on these cores.
 // Slow by nature: run alone with --benchmark_filter=Agent.
 #include "agent/AgentConfig.h"
+#include "bench/MinimalHost.h"
 #include "core/fleet/ImagePayload.h"
 #include "core/fleet/MqttClient.h"
 #include "core/fleet/SignState.h"
+#include "core/link/TransferService.h"
 #include "core/sign/SignCommands.h"
 #include "tests/link/PacedPeers.h"
 
@@ -31,6 +35,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <sched.h>
 #include <unistd.h>
 #include <vector>
 
@@ -182,6 +187,14 @@ double wireSeconds(const SignImage& image, int baud)
     return double(bytes) * 10.0 / baud;
 }
 
+// The line threads an agent runs its transfers on: one a core it may use, up to the most.
+int agentLineThreads()
+{
+    cpu_set_t set;
+    const int cores = ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : QThread::idealThreadCount();
+    return std::clamp(cores, 1, TransferService::kMostLineThreads);
+}
+
 // The times the process's main thread was woken (its voluntary context switches).
 qint64 mainThreadWakeUps(qint64 pid)
 {
@@ -242,7 +255,9 @@ void BM_AgentPublishToApplied(benchmark::State& state)
     decodeImagePayload(code, QDateTime::currentDateTimeUtc(), parsed, &why);
     const double wire = wireSeconds(parsed.image, baud);
     double applied = 0, roundTrip = 0, worst = 0, wakeUps = 0;
-    std::vector<double> ratios;
+    std::vector<double> ratios, floorRatios;
+    const FrameList floorFrames =
+        downloadFrames(int(parsed.image.message.bytes.size()), int(parsed.image.logo.bytes.size()));
     int round = 0, frames = 0;
     const qint64 mainPid = agentProcesses[0]->process.processId();
     for (auto _ : state) {
@@ -272,6 +287,14 @@ void BM_AgentPublishToApplied(benchmark::State& state)
         // The first agent's main thread: woken per transfer, however many frames each has.
         wakeUps = double(mainThreadWakeUps(mainPid) - wokenBefore) / double(devices[0].size());
         frames = states.begin()->frames;
+        if (peers) {
+            // The same download by the least a host can do, over the same lines once the agent
+            // has let them go, on as many threads as the agent's lines have.
+            waitFor([] { return false; }, 100);
+            const double floor = minimalHostRound(peers->paths(), floorFrames, agentLineThreads());
+            if (floor > 0) floorRatios.push_back(floor / wire);
+            waitFor([] { return false; }, 100);
+        }
     }
     state.counters["signs"] = signs;
     state.counters["baud"] = baud;
@@ -284,6 +307,12 @@ void BM_AgentPublishToApplied(benchmark::State& state)
     std::sort(ratios.begin(), ratios.end());
     state.counters["median_round_ratio"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
     state.counters["worst_round_ratio"] = worst;
+    if (!floorRatios.empty()) {
+        // The minimal host's rounds, to the wire alone (it has no broker to wait for).
+        std::sort(floorRatios.begin(), floorRatios.end());
+        state.counters["minimal_host_median_ratio"] = floorRatios[floorRatios.size() / 2];
+        state.counters["minimal_host_worst_ratio"] = floorRatios.back();
+    }
     state.counters["frames_per_transfer"] = frames;
     state.counters["main_wakeups_per_transfer"] = wakeUps;
 }
