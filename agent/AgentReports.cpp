@@ -81,7 +81,7 @@ void Agent::publishStanding(Sign& sign)
         if (sign.last) {
             SignState unchanged = state;
             unchanged.time = sign.last->time;
-            if (unchanged.toJson() == sign.last->toJson()) return;
+            if (unchanged.sameAs(*sign.last)) return;
         }
     } else if (sign.last) {
         // How the last attempt went stays; what the sign must show is new.
@@ -94,7 +94,7 @@ void Agent::publishStanding(Sign& sign)
         state.message = sign.last->message;
         SignState same = state;
         same.time = sign.last->time;
-        if (same.toJson() == sign.last->toJson()) return;
+        if (same.sameAs(*sign.last)) return;
     } else {
         return;  // nothing sent, nothing known: the first attempt says how the sign stands
     }

@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+
 namespace {
 
 QString timeText(const QDateTime& t) { return t.isValid() ? t.toUTC().toString(Qt::ISODateWithMs) : QString(); }
@@ -75,6 +77,24 @@ QByteArray SignState::toJson() const
     if (!missingFields.isEmpty()) o[QStringLiteral("missingFields")] = QJsonArray::fromStringList(missingFields);
     if (!notes.isEmpty()) o[QStringLiteral("notes")] = QJsonArray::fromStringList(notes);
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+bool SignState::sameAs(const SignState& o) const
+{
+    auto sameSource = [](const ContentSource& a, const ContentSource& b) {
+        return a.group == b.group && a.kind == b.kind && a.sha256 == b.sha256 && a.moment == b.moment &&
+               a.bounded == b.bounded;
+    };
+    auto sameSources = [&](const QList<ContentSource>& a, const QList<ContentSource>& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(), sameSource);
+    };
+    return sha256 == o.sha256 && appliedSha256 == o.appliedSha256 && result == o.result && status == o.status &&
+           frames == o.frames && retries == o.retries && seconds == o.seconds && message == o.message &&
+           time == o.time && seen == o.seen && clockSet == o.clockSet && groups == o.groups && agent == o.agent &&
+           entry == o.entry && hasDesired == o.hasDesired &&
+           (!hasDesired || (sameSource(desiredSource, o.desiredSource) && desiredSha256 == o.desiredSha256)) &&
+           sameSources(sources, o.sources) && notice == o.notice && missingFields == o.missingFields &&
+           notes == o.notes;
 }
 
 bool SignState::fromJson(const QByteArray& json, SignState& out)

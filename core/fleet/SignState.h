@@ -46,4 +46,8 @@ struct SignState {
 
     QByteArray toJson() const;
     static bool fromJson(const QByteArray& json, SignState& out);
+
+    // Whether the two say the same, as their JSON would (the desired source counts only where
+    // there is one): compared without writing either.
+    bool sameAs(const SignState& other) const;
 };
