@@ -1,5 +1,7 @@
 #include "agent/RecordWriter.h"
 
+#include "core/base/HelperThreads.h"
+
 #include <QHash>
 
 #include <memory>
@@ -40,6 +42,10 @@ void RecordWriter::queue(Pending pending)
 
 void RecordWriter::run()
 {
+    // Below the lines and the broker: on a busy box the records' writes and syncs yield to the
+    // transfers and the states (which never wait for a record, only for a removal, so not so far
+    // below that a removal waits long behind other programs' work).
+    lowerThisThread(kBelowTheLines);
     for (;;) {
         std::deque<Pending> batch;
         {

@@ -4,6 +4,7 @@
 // goes in the next batch, its files synced together (writeFilesAtomically). A write is reported
 // on the writer's thread only once it is on the disk (or could not be), so whatever the agent says
 // after that report holds after a crash. Writes to one path are made in the order they were asked.
+// The thread (and the helpers it syncs with) runs kBelowTheLines nice steps below the agent.
 #include "core/base/AtomicFile.h"
 
 #include <QObject>
@@ -25,6 +26,8 @@ public:
     void write(const QString& path, const QByteArray& data, std::function<void(const FileFault&)> then);
     // The same for taking the file at path away (a missing file is taken away at once).
     void remove(const QString& path, std::function<void(const FileFault&)> then);
+
+    static constexpr int kBelowTheLines = 10;
 
 private:
     struct Pending {

@@ -1,5 +1,10 @@
 #include "core/base/HelperThreads.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <ctime>
 #include <mutex>
@@ -24,6 +29,7 @@ public:
             const std::lock_guard<std::mutex> lock(m_mutex);
             start();
             m_job = &job;
+            m_priority = niceOfThisThread();
             ++m_round;
         }
         m_posted.notify_all();
@@ -58,6 +64,7 @@ private:
 
     void serve()
     {
+        int priority = niceOfThisThread();
         unsigned seen = 0;
         std::unique_lock<std::mutex> lock(m_mutex);
         for (;;) {
@@ -66,6 +73,9 @@ private:
             seen = m_round;
             const std::function<void()>* job = m_job;
             if (!job) continue;
+            // A thread that may not raise its priority back keeps the lower one.
+            if (m_priority != priority && ::setpriority(PRIO_PROCESS, ::gettid(), m_priority) == 0)
+                priority = m_priority;
             ++m_running;
             lock.unlock();
             (*job)();
@@ -78,6 +88,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_posted, m_idle;
     const std::function<void()>* m_job = nullptr;
+    int m_priority = 0;  // the caller's nice value
     unsigned m_round = 0;
     int m_running = 0;
     bool m_quit = false;
@@ -96,3 +107,12 @@ std::jthread startBeside(std::function<void()> work)
         work();
     });
 }
+
+int niceOfThisThread()
+{
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, ::gettid());
+    return errno == 0 ? nice : 0;
+}
+
+void lowerThisThread(int steps) { ::setpriority(PRIO_PROCESS, ::gettid(), std::min(niceOfThisThread() + steps, 19)); }

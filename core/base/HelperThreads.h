@@ -3,7 +3,8 @@
 // files, each sync a wait for the disk). runAlongside(job) runs job on the calling thread and at
 // the same time on each kept thread, and returns once every run has returned; the job shares the
 // work out itself (an atomic index). The threads start with the first call and then wait, idle,
-// for the next one until the program ends. Calls from several threads take turns.
+// for the next one until the program ends. Calls from several threads take turns. The kept
+// threads run a job at its caller's priority (its nice value) where the system lets them.
 // startBeside(work) runs work on a thread of its own that starts on an idle core.
 #include <functional>
 #include <thread>
@@ -20,3 +21,7 @@ void runAlongside(const std::function<void()>& job);
 // affinity mask here), the two sharing one core until then. A thread that wakes from a sleep is
 // put on an idle core as it wakes, so this one sleeps a nanosecond before the work.
 std::jthread startBeside(std::function<void()> work);
+
+// This thread's nice value, and the same made steps lower in priority (at most 19).
+int niceOfThisThread();
+void lowerThisThread(int steps);

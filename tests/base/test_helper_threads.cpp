@@ -66,4 +66,38 @@ TEST(HelperThreadsTest, CallsFromSeveralThreadsTakeTurns)
         for (int all : *done) EXPECT_EQ(all, 40);
 }
 
+TEST(HelperThreadsTest, TheKeptThreadsRunAJobAtItsCallersPriority)
+{
+    // The kept threads are made by a caller at the test's priority; then the caller is a thread
+    // of its own lowered a few steps (which any thread may do): every run of its job sees the
+    // caller's nice value.
+    runAlongside([] {});
+    std::mutex mutex;
+    std::vector<int> seen;
+    int callers = 0;
+    std::thread([&] {
+        lowerThisThread(3);
+        callers = niceOfThisThread();
+        runAlongside([&] {
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                seen.push_back(niceOfThisThread());
+            }
+            // Each run stays until every run is in, as in the first test.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            for (;;) {
+                {
+                    const std::lock_guard<std::mutex> lock(mutex);
+                    if (int(seen.size()) == kHelperThreads + 1) break;
+                }
+                if (std::chrono::steady_clock::now() > until) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    }).join();
+    EXPECT_GT(callers, 0);
+    ASSERT_EQ(seen.size(), std::size_t(kHelperThreads + 1));
+    for (const int nice : seen) EXPECT_EQ(nice, callers);
+}
+
 }  // namespace
