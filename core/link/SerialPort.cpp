@@ -29,12 +29,19 @@ SerialPort::IoctlFunction g_ioctl = [](int fd, unsigned long request, void* argu
 // Pseudo-terminal slaves (/dev/pts/N) have the majors 136 to 143.
 bool isPseudoTerminal(dev_t device) { return major(device) >= 136 && major(device) <= 143; }
 
-// The device of this process's controlling terminal (field 7 of /proc/self/stat); 0 for none.
+// The device of this process's controlling terminal (field 7 of its stat file); 0 for none. The
+// thread's own file says the same as the process's without the kernel adding up every thread's
+// times for it.
 dev_t controllingTerminal()
 {
-    QFile stat(QStringLiteral("/proc/self/stat"));
-    if (!stat.open(QIODevice::ReadOnly)) return 0;
-    const QByteArray line = stat.readAll();
+    int fd = ::open("/proc/thread-self/stat", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) fd = ::open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    char text[1024];
+    const ssize_t n = ::read(fd, text, sizeof text);
+    ::close(fd);
+    if (n <= 0) return 0;
+    const QByteArray line = QByteArray::fromRawData(text, n);
     const qsizetype close = line.lastIndexOf(')');  // the command name may hold blanks
     if (close < 0) return 0;
     const QList<QByteArray> fields = line.mid(close + 2).split(' ');
@@ -64,10 +71,11 @@ SerialPort::IoctlFunction SerialPort::setIoctlForTesting(IoctlFunction function)
     return old;
 }
 
-PortError::Kind SerialPort::refuseAsLine(const struct stat& info)
+PortError::Kind SerialPort::refuseAsLine(const struct stat& info) { return refuseAsLine(info, controllingTerminal()); }
+
+PortError::Kind SerialPort::refuseAsLine(const struct stat& info, dev_t own)
 {
     if (!S_ISCHR(info.st_mode)) return PortError::NotSerialDevice;
-    const dev_t own = controllingTerminal();
     if ((major(info.st_rdev) == 5 && minor(info.st_rdev) == 0) || (own != 0 && info.st_rdev == own))
         return PortError::OwnTerminal;
     // A pseudo-terminal is another program's end of a line: only this user's programs are signs.
@@ -132,7 +140,9 @@ PortError::Kind SerialPort::open(const QString& devicePath)
     // it is opened, and again (against a swap of the name) once it is open.
     struct stat before;
     if (::stat(path.constData(), &before) != 0) return failErrno();
-    if (const PortError::Kind refusal = refuseAsLine(before); refusal != PortError::None) return fail(refusal);
+    const dev_t ownTerminal = controllingTerminal();
+    if (const PortError::Kind refusal = refuseAsLine(before, ownTerminal); refusal != PortError::None)
+        return fail(refusal);
     const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return failErrno();
 
@@ -145,7 +155,7 @@ PortError::Kind SerialPort::open(const QString& devicePath)
         error = errno;
     } else if (opened.st_rdev != before.st_rdev || !S_ISCHR(opened.st_mode)) {
         refusal = PortError::NotSerialDevice;
-    } else if (const PortError::Kind again = refuseAsLine(opened); again != PortError::None) {
+    } else if (const PortError::Kind again = refuseAsLine(opened, ownTerminal); again != PortError::None) {
         refusal = again;
     } else if (!isatty(fd)) {
         refusal = PortError::NotSerialDevice;

@@ -37,6 +37,8 @@ public:
     // why a file cannot be a sign's line (0: it can): not a character device, not a terminal with
     // hardware behind it or a pseudo-terminal, or the program's own controlling terminal.
     static PortError::Kind refuseAsLine(const struct stat& info);
+    // The same with the controlling terminal's device known (0: none).
+    static PortError::Kind refuseAsLine(const struct stat& info, dev_t ownTerminal);
 
     // The ioctl() the port calls for the low-latency request; tests put a recorder in its place.
     using IoctlFunction = int (*)(int fd, unsigned long request, void* argument);

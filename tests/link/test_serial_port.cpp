@@ -9,10 +9,13 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <linux/serial.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -76,6 +79,29 @@ TEST(SerialPort, OnlyASerialLineOrAPseudoTerminalIsOpened)
     PtyPeer peer;
     SerialPort port;
     EXPECT_EQ(port.open(peer.path()), 0);
+}
+
+TEST(SerialPort, TheProgramsOwnPseudoTerminalIsRefused)
+{
+    // A child in a session of its own takes a pseudo-terminal as its controlling terminal (as a
+    // program started in a terminal window has it), then tries it as a sign's line; another
+    // pseudo-terminal is still a line to it.
+    PtyPeer own, other;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::setsid();
+        const int terminal = ::open(QFile::encodeName(own.path()).constData(), O_RDWR);
+        if (terminal < 0 || ::ioctl(terminal, TIOCSCTTY, 0) != 0) ::_exit(10);
+        SerialPort mine, theirs;
+        const bool refused = mine.open(own.path()) == PortError::OwnTerminal;
+        const bool opened = theirs.open(other.path()) == PortError::None;
+        ::_exit(refused && opened ? 0 : refused ? 11 : 12);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no terminal taken, 11: the other refused, 12: its own opened";
 }
 
 // The ioctl calls the port makes, recorded instead of made.
