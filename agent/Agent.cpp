@@ -190,6 +190,8 @@ void Agent::loadKept(const QString& topic)
 void Agent::onConnected()
 {
     emit logMessage(UserMessage(MessageKey::AgentConnected, {m_config.broker.toString()}));
+    // A broker may have lost what it held: everything is said again on a new connection.
+    m_reported.clear();
     sayWhereWeStand();
     if (m_config.discovery) announce();
     m_settling.start();

@@ -191,6 +191,10 @@ private:
     void publishStanding(Sign& sign);
     void publishPreview(const Sign& sign);
     void publishLight(const Sign& sign);
+    // A retained report (a preview, the power, the brightness) unless this connection has sent
+    // the same bytes on its topic last: a download seldom changes the light, and signs given
+    // the same content again have the same picture.
+    void publishReport(const QString& topic, const QByteArray& payload);
     void announce();
     QString announcedPath() const;
 
@@ -200,6 +204,7 @@ private:
     std::vector<std::unique_ptr<Sign>> m_signs;
     QHash<QString, QByteArray> m_previews;  // the preview PNGs drawn last, by image identity
     static constexpr int kPreviewsKept = 32;
+    QHash<QString, QByteArray> m_reported;        // what publishReport sent on this connection, by topic
     std::unique_ptr<RecordWriter> m_records;      // after the signs: gone first, so its reports never outlive them
     QHash<QString, QList<Sign*>> m_byTopic;       // the signs each content or notification topic concerns
     QHash<QString, Sign*> m_byCommandTopic;       // a sign's own brightness, power and clock topics

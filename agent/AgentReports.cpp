@@ -115,16 +115,24 @@ void Agent::publishPreview(const Sign& sign)
         if (m_previews.size() >= kPreviewsKept) m_previews.clear();
         png = m_previews.insert(sign.appliedSha, signPreviewPng(*sign.shown, colours));
     }
-    m_mqtt->publish(m_topics.signPreview(m_config.site, sign.config.name), *png, 1, true);
+    publishReport(m_topics.signPreview(m_config.site, sign.config.name), *png);
 }
 
 void Agent::publishLight(const Sign& sign)
 {
     const SignCommandTopics topics = commandTopicsOf(m_topics, m_config.site, sign.config.name);
-    m_mqtt->publish(topics.powerState, sign.powerOff ? "OFF" : "ON", 1, true);
+    publishReport(topics.powerState, sign.powerOff ? "OFF" : "ON");
     std::optional<int> level = sign.brightness;
     if (!level && sign.shown && !sign.powerOff) level = sign.shown->brightness;
-    if (level) m_mqtt->publish(topics.brightnessState, QByteArray::number(*level), 1, true);
+    if (level) publishReport(topics.brightnessState, QByteArray::number(*level));
+}
+
+void Agent::publishReport(const QString& topic, const QByteArray& payload)
+{
+    const auto sent = m_reported.constFind(topic);
+    if (sent != m_reported.constEnd() && *sent == payload) return;
+    m_reported.insert(topic, payload);
+    m_mqtt->publish(topic, payload, 1, true);
 }
 
 QString Agent::announcedPath() const { return QDir(m_config.stateDir).filePath(QStringLiteral("announced.json")); }

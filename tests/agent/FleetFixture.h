@@ -152,7 +152,10 @@ public:
         o.broker.port = port;
         m_client = std::make_unique<MqttClient>(o);
         QObject::connect(m_client.get(), &MqttClient::messageReceived,
-                         [this](const QString& topic, const QByteArray& payload, bool) { last[topic] = payload; });
+                         [this](const QString& topic, const QByteArray& payload, bool) {
+                             last[topic] = payload;
+                             ++received[topic];
+                         });
         m_client->subscribe("lucebox/#");
         UserMessage why;
         m_client->start(&why);
@@ -165,6 +168,7 @@ public:
     }
     MqttClient& client() { return *m_client; }
     QHash<QString, QByteArray> last;
+    QHash<QString, int> received;  // messages, by topic
 
 private:
     std::unique_ptr<MqttClient> m_client;

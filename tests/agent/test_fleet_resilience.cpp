@@ -1,5 +1,5 @@
 // A fleet that tells the truth when things go wrong: a broker that loses everything has every
-// state back at once, a sign behind a serial server is served soon after the server is back,
+// state (and preview and power) back at once, a sign behind a serial server is served soon after the server is back,
 // publish --wait waits through the agent's retries and says when an agent is offline, the
 // fleet view shows problems, schedules and changes as they come, and a client whose socket is
 // numbered above 1024 is served like any other.
@@ -40,7 +40,9 @@ TEST_F(FleetResilienceTest, ABrokerThatLosesEverythingHasEveryStateBackAtOnce)
         [&] {
             return watcher.last.value("lucebox/shop/status") == "online" &&
                    !watcher.state("shop", "window").appliedSha256.isEmpty() &&
-                   watcher.state("shop", "door").result == "ok";
+                   watcher.state("shop", "door").result == "ok" &&
+                   watcher.last.contains("lucebox/shop/window/preview") &&
+                   watcher.last.value("lucebox/shop/window/power/state") == "ON";
         },
         10000))
         << agent.output().toStdString();

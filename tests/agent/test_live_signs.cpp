@@ -228,6 +228,43 @@ TEST_F(LiveSignsTest, BrightnessAndPowerOverWhatTheSignShows)
     EXPECT_TRUE(agent.output().contains("takes 1 to 5")) << agent.output().toStdString();
 }
 
+TEST_F(LiveSignsTest, ThePowerBrightnessAndPreviewADownloadLeavesAsTheyWereAreNotSentAgain)
+{
+    Broker broker(m_dir.path());
+    ASSERT_TRUE(broker.ok());
+    auto window = sign("window");
+    Watcher watcher(broker.port());
+    AgentProcess agent(writeConfig(broker.url(), {"sign window = " + window->device()}), settings);
+    const QByteArray menu = codeOf(LUCEBOX_SOURCE_DIR "/examples/welcome.zt4");
+    publishTo(broker, "lucebox/shop/window/image/set", menu);
+    ASSERT_TRUE(shows("window", menu));
+    const QString power = "lucebox/shop/window/power/state", brightness = "lucebox/shop/window/brightness/state",
+                  preview = "lucebox/shop/window/preview";
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return watcher.last.value(power) == "ON" &&
+                   watcher.last.value(brightness) == QByteArray::number(menu[19]) && watcher.last.contains(preview);
+        },
+        5000));
+    const int powers = watcher.received.value(power), levels = watcher.received.value(brightness),
+              previews = watcher.received.value(preview);
+    // Another image (a reserved header byte differs): the same dots, the same brightness.
+    QByteArray again = menu;
+    again[20] = char(again[20] + 1);
+    publishTo(broker, "lucebox/shop/window/image/set", again);
+    const QString sha = QString::fromLatin1(sha256Hex(again));
+    ASSERT_TRUE(waitFor([&] { return watcher.state("shop", "window").appliedSha256 == sha; }, 15000))
+        << agent.output().toStdString();
+    QThread::msleep(300);
+    EXPECT_EQ(watcher.received.value(power), powers);
+    EXPECT_EQ(watcher.received.value(brightness), levels);
+    EXPECT_EQ(watcher.received.value(preview), previews);
+    // What changes is sent.
+    publishTo(broker, "lucebox/shop/window/brightness/set", "2");
+    EXPECT_TRUE(waitFor([&] { return watcher.last.value(brightness) == "2"; }, 10000));
+    EXPECT_EQ(watcher.received.value(brightness), levels + 1);
+}
+
 TEST_F(LiveSignsTest, RefusedTextsLeaveTheSignAlone)
 {
     Broker broker(m_dir.path());
