@@ -90,7 +90,6 @@ void Agent::serve(Sign& sign)
             sign.fieldDownload.start();
             sign.fieldText = d.text->sha256;
         }
-        emit logMessage(UserMessage(MessageKey::AgentDownloading, {sign.config.name, d.identity.left(12)}));
         // While the sign takes it, there is no record (the agent cannot know what the sign
         // shows): so a state published once the sign has it, before that is on the disk, is
         // still true after a crash, since the agent then sends what the sign must show again.
@@ -110,6 +109,8 @@ void Agent::serve(Sign& sign)
                 return true;
             },
             targetOf(sign));
+        // Said once the transfer is on its way: with many signs, the last starts sooner.
+        emit logMessage(UserMessage(MessageKey::AgentDownloading, {sign.config.name, d.identity.left(12)}));
         return;
     }
     // A notification the sign has already shows for its seconds from now.
@@ -169,8 +170,8 @@ void Agent::reportFinished(Sign& sign, const TransferOutcome& outcome)
                      {sign.config.name, result});
     if (outcome.kind == TransferOutcome::Refused) said.notes.push_back(outcome.refusal);
     else if (!ok) said.notes.push_back(UserMessage(MessageKey::CommunicationFailed));
-    emit logMessage(said);
     publishState(sign, clockOnly ? sign.appliedSha : sign.pendingSha, &outcome, result, message);
+    emit logMessage(said);
     if (ok && !clockOnly) {
         publishPreview(sign);
         publishLight(sign);
