@@ -1,5 +1,7 @@
 #include "core/fleet/SignState.h"
 
+#include "core/fleet/JsonText.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -8,7 +10,6 @@
 
 namespace {
 
-QString timeText(const QDateTime& t) { return t.isValid() ? t.toUTC().toString(Qt::ISODateWithMs) : QString(); }
 QDateTime timeOf(const QJsonValue& v) { return QDateTime::fromString(v.toString(), Qt::ISODateWithMs).toUTC(); }
 
 const char* const kKindNames[] = {"image", "text", "schedule"};
@@ -20,17 +21,6 @@ ContentSource::Kind kindOf(const QString& name)
     for (int k = 0; k < 3; ++k)
         if (name == QLatin1String(kKindNames[k])) return ContentSource::Kind(k);
     return ContentSource::Image;
-}
-
-QJsonObject sourceJson(const ContentSource& s)
-{
-    QJsonObject o;
-    o[QStringLiteral("group")] = s.group;
-    o[QStringLiteral("kind")] = kindName(s.kind);
-    o[QStringLiteral("sha256")] = QString::fromLatin1(s.sha256);
-    o[QStringLiteral("published")] = timeText(s.moment);
-    if (s.bounded) o[QStringLiteral("bounded")] = true;
-    return o;
 }
 
 ContentSource sourceOf(const QJsonObject& o)
@@ -46,37 +36,60 @@ ContentSource sourceOf(const QJsonObject& o)
 
 }  // namespace
 
+namespace {
+
+// A source's members, in the order QJsonObject sorts them ("image" between group and kind for the
+// desired source).
+void writeSource(JsonText& json, const ContentSource& s, const QString* image)
+{
+    if (s.bounded) json.boolean("bounded", true);
+    json.string("group", s.group);
+    if (image) json.string("image", *image);
+    json.string("kind", kindName(s.kind));
+    json.time("published", s.moment);
+    json.latin1("sha256", s.sha256);
+}
+
+}  // namespace
+
 QByteArray SignState::toJson() const
 {
-    QJsonObject o;
-    o[QStringLiteral("sha256")] = sha256;
-    o[QStringLiteral("applied")] = appliedSha256;
-    o[QStringLiteral("result")] = result;
-    o[QStringLiteral("status")] = status;
-    o[QStringLiteral("frames")] = frames;
-    o[QStringLiteral("retries")] = retries;
-    o[QStringLiteral("seconds")] = seconds;
-    o[QStringLiteral("message")] = message;
-    o[QStringLiteral("time")] = timeText(time);
-    o[QStringLiteral("seen")] = timeText(seen);
-    o[QStringLiteral("clockSet")] = timeText(clockSet);
-    o[QStringLiteral("groups")] = QJsonArray::fromStringList(groups);
-    if (!agent.isEmpty()) o[QStringLiteral("agent")] = agent;
-    if (!entry.isEmpty()) o[QStringLiteral("entry")] = entry;
+    // Written as QJsonDocument would write the same object (its keys sorted), without building one.
+    JsonText json;
+    json.beginObject();
+    if (!agent.isEmpty()) json.string("agent", agent);
+    json.string("applied", appliedSha256);
+    json.time("clockSet", clockSet);
     if (hasDesired) {
-        QJsonObject d = sourceJson(desiredSource);
-        d[QStringLiteral("image")] = desiredSha256;
-        o[QStringLiteral("desired")] = d;
+        json.beginObject("desired");
+        writeSource(json, desiredSource, &desiredSha256);
+        json.endObject();
     }
+    if (!entry.isEmpty()) json.string("entry", entry);
+    json.integer("frames", frames);
+    json.strings("groups", groups);
+    json.string("message", message);
+    if (!missingFields.isEmpty()) json.strings("missingFields", missingFields);
+    if (!notes.isEmpty()) json.strings("notes", notes);
+    if (!notice.isEmpty()) json.string("notice", notice);
+    json.string("result", result);
+    json.integer("retries", retries);
+    json.number("seconds", seconds);
+    json.time("seen", seen);
+    json.string("sha256", sha256);
     if (!sources.isEmpty()) {
-        QJsonArray list;
-        for (const ContentSource& s : sources) list.append(sourceJson(s));
-        o[QStringLiteral("sources")] = list;
+        json.beginArray("sources");
+        for (const ContentSource& s : sources) {
+            json.beginObject();
+            writeSource(json, s, nullptr);
+            json.endObject();
+        }
+        json.endArray();
     }
-    if (!notice.isEmpty()) o[QStringLiteral("notice")] = notice;
-    if (!missingFields.isEmpty()) o[QStringLiteral("missingFields")] = QJsonArray::fromStringList(missingFields);
-    if (!notes.isEmpty()) o[QStringLiteral("notes")] = QJsonArray::fromStringList(notes);
-    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+    json.integer("status", status);
+    json.time("time", time);
+    json.endObject();
+    return json.text();
 }
 
 bool SignState::sameAs(const SignState& o) const
