@@ -61,8 +61,8 @@ QString JsonText::isoTime(const QDateTime& t)
     // Years Qt writes otherwise (none before year 1, five digits past 9999) are left to it.
     if (year < 1 || year > 9999) return t.toUTC().toString(Qt::ISODateWithMs);
     char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", int(year), month, day,
-                  int(ofDay / 3600000), int(ofDay / 60000 % 60), int(ofDay / 1000 % 60), int(ofDay % 1000));
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", int(year), month, day, int(ofDay / 3600000),
+                  int(ofDay / 60000 % 60), int(ofDay / 1000 % 60), int(ofDay % 1000));
     return QString::fromLatin1(text);
 }
 
