@@ -357,7 +357,8 @@ int lookupInt(const QString& section, const QString& key, int defaultValue)
 
 QString currentLanguageSection()
 {
-    const IniFile ini(settingsPath());
+    // The three keys from one look at the file.
+    const IniFile ini = IniFile(settingsPath()).pinned();
     const int count = ini.readInt(QStringLiteral("LANGUAGE"), QStringLiteral("LANGUAGE_COUNT"), 0);
     const int index = ini.readInt(QStringLiteral("LANGUAGE"), QStringLiteral("LANGUAGE_INDEX"), 0);
     if (count <= 0 || unsigned(index) >= unsigned(count)) return QString();

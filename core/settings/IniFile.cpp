@@ -16,7 +16,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-namespace {
+namespace ini_detail {
 
 enum class Encoding { Utf8, Utf8Bom, Utf16Le };
 
@@ -48,6 +48,14 @@ struct ParsedFile {
     };
     mutable GatheredValues values;
 };
+
+}  // namespace ini_detail
+
+using ini_detail::Encoding;
+using ini_detail::Line;
+using ini_detail::ParsedFile;
+
+namespace {
 
 bool isBlank(QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\v' || c == u'\f'; }
 
@@ -318,10 +326,8 @@ std::optional<QString> gatheredValue(const ParsedFile& f, const QString& section
     return *k;
 }
 
-std::optional<QString> lookup(const QString& path, const QString& section, const QString& key)
+std::optional<QString> lookup(const ParsedFile& f, const QString& section, const QString& key)
 {
-    const std::shared_ptr<const ParsedFile> parsed = parse(path);
-    const ParsedFile& f = *parsed;
     if (!f.existed) return std::nullopt;
     const QString name = section.toCaseFolded();
     const auto s = f.sections.constFind(name);
@@ -345,6 +351,15 @@ QString cutText(const QString& text, int maxLength)
 
 IniFile::IniFile(QString path) : m_path(std::move(path)) {}
 
+IniFile IniFile::pinned() const
+{
+    IniFile file(m_path);
+    file.m_pinned = parse(m_path);
+    return file;
+}
+
+std::shared_ptr<const ParsedFile> IniFile::parsed() const { return m_pinned ? m_pinned : parse(m_path); }
+
 void IniFile::load() const { parse(m_path); }
 
 QString IniFile::readString(const QString& section, const QString& key) const
@@ -354,7 +369,7 @@ QString IniFile::readString(const QString& section, const QString& key) const
 
 std::optional<QString> IniFile::find(const QString& section, const QString& key) const
 {
-    std::optional<QString> value = lookup(m_path, section, key);
+    std::optional<QString> value = lookup(*parsed(), section, key);
     if (value) *value = cutText(*value, kMaxTextLength);
     return value;
 }
@@ -362,7 +377,7 @@ std::optional<QString> IniFile::find(const QString& section, const QString& key)
 int IniFile::readInt(const QString& section, const QString& key, int defaultValue) const
 {
     // The platform reader fetches at most 29 characters before converting.
-    const QString text = cutText(lookup(m_path, section, key).value_or(QString()), 29);
+    const QString text = cutText(lookup(*parsed(), section, key).value_or(QString()), 29);
     if (text.isEmpty()) return defaultValue;
     return parseProfileInt(text);
 }

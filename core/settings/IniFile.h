@@ -3,13 +3,18 @@
 // section and key names match without regard to case, a text lookup gives at most 1023
 // characters, an integer lookup parses like the platform reader, and a write changes only the
 // one line it must (or adds a key or section), keeping every other byte of the file.
-// Each call sees the file as it is at that moment: a parsed file is kept only as long as its
-// size, modification time and inode stay as they were.
+// Each call sees the file as it is at that moment (a pinned copy: as it was when pinned): a
+// parsed file is kept only as long as its size, modification time and inode stay as they were.
 #include "core/base/FileFault.h"
 
 #include <QString>
 
+#include <memory>
 #include <optional>
+
+namespace ini_detail {
+struct ParsedFile;
+}
 
 class IniFile {
 public:
@@ -24,6 +29,11 @@ public:
     // Reads and parses the file now, on any thread: the lookups that follow, on any thread, find
     // it parsed as long as it stays as it was.
     void load() const;
+
+    // The same file, its lookups answered from it as it is now for as long as the copy lives:
+    // several lookups that must agree with each other cost one look at the file. (Writes go to
+    // the file; the copy does not see them.)
+    IniFile pinned() const;
 
     // The value of [section] key, cut to kMaxTextLength characters; "" when the file,
     // section or key is missing. Surrounding blanks and one pair of matching quotes are removed.
@@ -48,5 +58,8 @@ public:
     static int parseProfileInt(const QString& text);
 
 private:
+    std::shared_ptr<const ini_detail::ParsedFile> parsed() const;
+
     QString m_path;
+    std::shared_ptr<const ini_detail::ParsedFile> m_pinned;
 };

@@ -102,6 +102,22 @@ TEST_F(IniFileTest, EveryLookupSeesTheFileAsItIsNow)
     EXPECT_EQ(ini.readString("S", "K"), "after");
 }
 
+TEST_F(IniFileTest, APinnedCopyAnswersFromTheFileAsItWasWhenPinned)
+{
+    // Lookups that must agree (a language's count, index and name) come from one version of the
+    // file, even when it is replaced between them; the file itself reads as it is now.
+    IniFile ini = write("[S]\nA=1\nB=one\n");
+    const IniFile pinned = ini.pinned();
+    writeAll(path("t.ini"), "[S]\nA=2\nB=two\n");
+    EXPECT_EQ(pinned.readInt("S", "A", 0), 1);
+    EXPECT_EQ(pinned.readString("S", "B"), "one");
+    EXPECT_EQ(ini.readInt("S", "A", 0), 2);
+    EXPECT_EQ(ini.pinned().readString("S", "B"), "two");
+    QFile::remove(path("t.ini"));
+    EXPECT_EQ(pinned.readString("S", "B"), "one");
+    EXPECT_FALSE(ini.pinned().find("S", "B"));
+}
+
 TEST_F(IniFileTest, EditsOfAnyKindAreSeenAtTheNextLookup)
 {
     // The parsed file is kept between lookups, but never past a change: another program's edit
