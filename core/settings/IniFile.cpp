@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+// The parsed file, named outside this file only so that a pinned IniFile can hold one.
 namespace ini_detail {
 
 enum class Encoding { Utf8, Utf8Bom, Utf16Le };
