@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <sys/ioctl.h>
@@ -81,21 +82,39 @@ TEST(SerialPort, OnlyASerialLineOrAPseudoTerminalIsOpened)
     EXPECT_EQ(port.open(peer.path()), 0);
 }
 
+// A pseudo-terminal with nothing at the far end: its master kept open, its path.
+struct BarePty {
+    BarePty() : master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC))
+    {
+        if (master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0)
+            path = QString::fromLocal8Bit(::ptsname(master));
+    }
+    ~BarePty()
+    {
+        if (master >= 0) ::close(master);
+    }
+    int master;
+    QString path;
+};
+
 TEST(SerialPort, TheProgramsOwnPseudoTerminalIsRefused)
 {
     // A child in a session of its own takes a pseudo-terminal as its controlling terminal (as a
     // program started in a terminal window has it), then tries it as a sign's line; another
-    // pseudo-terminal is still a line to it.
-    PtyPeer own, other;
+    // pseudo-terminal is still a line to it. No thread runs when the child is made (its copy of a
+    // lock another thread held would never be released).
+    BarePty own, other;
+    ASSERT_FALSE(own.path.isEmpty());
+    ASSERT_FALSE(other.path.isEmpty());
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         ::setsid();
-        const int terminal = ::open(QFile::encodeName(own.path()).constData(), O_RDWR);
+        const int terminal = ::open(QFile::encodeName(own.path).constData(), O_RDWR);
         if (terminal < 0 || ::ioctl(terminal, TIOCSCTTY, 0) != 0) ::_exit(10);
         SerialPort mine, theirs;
-        const bool refused = mine.open(own.path()) == PortError::OwnTerminal;
-        const bool opened = theirs.open(other.path()) == PortError::None;
+        const bool refused = mine.open(own.path) == PortError::OwnTerminal;
+        const bool opened = theirs.open(other.path) == PortError::None;
         ::_exit(refused && opened ? 0 : refused ? 11 : 12);
     }
     int status = 0;
