@@ -34,10 +34,6 @@ ContentSource sourceOf(const QJsonObject& o)
     return s;
 }
 
-}  // namespace
-
-namespace {
-
 // A source's members, in the order QJsonObject sorts them ("image" between group and kind for the
 // desired source).
 void writeSource(JsonText& json, const ContentSource& s, const QString* image)

@@ -71,8 +71,6 @@ SerialPort::IoctlFunction SerialPort::setIoctlForTesting(IoctlFunction function)
     return old;
 }
 
-PortError::Kind SerialPort::refuseAsLine(const struct stat& info) { return refuseAsLine(info, controllingTerminal()); }
-
 PortError::Kind SerialPort::refuseAsLine(const struct stat& info, dev_t own)
 {
     if (!S_ISCHR(info.st_mode)) return PortError::NotSerialDevice;

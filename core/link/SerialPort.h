@@ -36,8 +36,7 @@ public:
 
     // why a file cannot be a sign's line (0: it can): not a character device, not a terminal with
     // hardware behind it or a pseudo-terminal, or the program's own controlling terminal.
-    static PortError::Kind refuseAsLine(const struct stat& info);
-    // The same with the controlling terminal's device known (0: none).
+    // ownTerminal: the device of the program's controlling terminal (0: none).
     static PortError::Kind refuseAsLine(const struct stat& info, dev_t ownTerminal);
 
     // The ioctl() the port calls for the low-latency request; tests put a recorder in its place.
