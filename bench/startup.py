@@ -5,8 +5,14 @@
   import                  against the same program writing as many bytes as safely (a temporary
                           file synced and renamed, the folder synced)
   download                a typical download (examples/welcome.zt4, 30 frames) at 115200 baud
-                          against an exactly paced simulated sign, against its own wire time
-  export, render          against a minimal windowless QGuiApplication program
+                          against an exactly paced simulated sign, against its own wire time; and
+                          beside it ("least") against the program above drawing the same texts,
+                          then sending the same frames over the same line as a minimal host does
+                          (each written, its reply awaited, nothing checked)
+  export, render          against a minimal windowless QGuiApplication program; and beside it
+                          ("least") against the least such a command needs: the same program
+                          drawing the project's texts with their faces, then writing as many
+                          bytes as a whole-file write does (lucebox_floor_draw)
   faces                   export of examples/welcome.zt4 (Latin, Chinese, a picture, overlays) against
                           a one-row Latin export: only the faces a project uses are loaded
   window                  the desktop program from launch to its mapped window, against a bare
@@ -62,6 +68,19 @@ def report(name, value, floor, target):
     ratio = value / floor
     verdict = "" if target is None else ("  (target %.2fx: %s)" % (target, "met" if ratio <= target else "NOT met"))
     print("%-10s %8.1f ms  floor %8.1f ms  ratio %.2fx%s" % (name, value * 1000, floor * 1000, ratio, verdict))
+
+
+def drawn_texts(project):
+    """lucebox_floor_draw's arguments for a project (as `info` gives it): its height, the logo's
+    text and every enabled text row's, each with its face and weight."""
+    args = ["--height", str(project["pixelHeight"])]
+    logo = project["logo"]
+    if logo["content"] and not logo["isImage"]:
+        args += ["--text", logo["faceName"], "700" if logo["bold"] else "400", logo["content"]]
+    for row in project["rows"]:
+        if row["enabled"] and row["contentType"] == 0 and row["content"]:
+            args += ["--text", row["fontFace"], str(row["fontWeight"] or 400), row["content"]]
+    return args
 
 
 def accessibility_bus(env):
@@ -125,13 +144,18 @@ def main():
     subprocess.run(importing, env=env, check=True)
     pair("import", importing, floor_core + ["--write", os.path.join(tmp, "floor.zt4"), str(os.path.getsize(imported))],
          env, 1.2)
-    pair("export", [cli, "--settings", settings, "export", welcome, "--out", tmp],
-         [os.path.join(BIN, "lucebox_floor_gui")], env, 1.3)
-    pair("render", [cli, "--settings", settings, "render", welcome, "--out", os.path.join(tmp, "w.png")],
-         [os.path.join(BIN, "lucebox_floor_gui")], env, 1.3)
-    latin_json = os.path.join(tmp, "latin.json")
     project = json.loads(subprocess.run([cli, "--settings", settings, "info", welcome], env=env, check=True,
                                         capture_output=True, text=True).stdout)
+    drawing = [os.path.join(BIN, "lucebox_floor_draw")] + drawn_texts(project)
+    exporting = [cli, "--settings", settings, "export", welcome, "--out", tmp]
+    pair("export", exporting, [os.path.join(BIN, "lucebox_floor_gui")], env, 1.3)
+    pair("  least", exporting,
+         drawing + ["--write", os.path.join(tmp, "floor.bin"), str(os.path.getsize(os.path.join(tmp, "code.bin")))], env)
+    picture = os.path.join(tmp, "w.png")
+    rendering = [cli, "--settings", settings, "render", welcome, "--out", picture]
+    pair("render", rendering, [os.path.join(BIN, "lucebox_floor_gui")], env, 1.3)
+    pair("  least", rendering, drawing + ["--write", os.path.join(tmp, "floor.png"), str(os.path.getsize(picture))], env)
+    latin_json = os.path.join(tmp, "latin.json")
     project["logo"]["content"] = ""
     for i, row in enumerate(project["rows"]):
         row.update(enabled=1 if i == 0 else 0, overlay=0)
@@ -143,27 +167,33 @@ def main():
          [cli, "--settings", settings, "export", latin, "--out", tmp], env)
 
     # The download against an exactly paced sign: the floor is the time its bytes need on the wire.
-    log = os.path.join(tmp, "log.jsonl")
-    sim = subprocess.Popen([os.path.join(BIN, "lucebox-display"), "--headless", "--no-register", "--pace", "115200",
-                            "--log", log], env=env, stdout=subprocess.PIPE, text=True)
+    sim = subprocess.Popen([os.path.join(BIN, "lucebox-display"), "--headless", "--no-register", "--pace", "115200"],
+                           env=env, stdout=subprocess.PIPE, text=True)
     device = None
     while device is None:
         line = sim.stdout.readline()
         if " listening on " in line:
             device = line.strip().split(" listening on ")[1]
-    times = []
     download = [cli, "--settings", settings, "download", welcome, "--port", device]
-    run_time(download, env)
+    # The frames as the download sends them (its trace), for their wire time and for the floor.
+    traced = subprocess.run(download + ["--trace"], env=env, check=True, capture_output=True, text=True).stderr
+    frames = [line[2:].replace(" ", "") for line in traced.splitlines() if line.startswith("> ")]
+    frames_file = os.path.join(tmp, "frames.hex")
+    with open(frames_file, "w", encoding="ascii") as f:
+        f.write("\n".join(frames) + "\n")
+    wire_bytes = sum(len(frame) // 2 + 4 for frame in frames)
+    wire = wire_bytes * 10 / 115200
+    times, least = [], []
+    sending = drawing + ["--send", device, frames_file]
+    run_time(download, env), run_time(sending, env)
     for _ in range(RUNS):
         times.append(run_time(download, env))
+        least.append(run_time(sending, env))
     sim.terminate()
     sim.wait()
-    frames = [json.loads(l) for l in open(log) if l.strip()]
-    per_download = len(frames) // (RUNS + 1)
-    wire_bytes = sum(len(f["payload"]) // 2 + 3 + 4 for f in frames[:per_download])
-    wire = wire_bytes * 10 / 115200
-    print("download   %d frames, %d bytes on the wire (frames and replies)" % (per_download, wire_bytes))
+    print("download   %d frames, %d bytes on the wire (frames and replies)" % (len(frames), wire_bytes))
     report("download", statistics.median(times), wire, 1.15)
+    report("  least", statistics.median(times), statistics.median(least), None)
 
     # The desktop program under Xvfb, from launch to its mapped window.
     if shutil.which("Xvfb"):
