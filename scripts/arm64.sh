@@ -7,7 +7,7 @@
 # scripts/setup.sh installs on amd64; without them it says so and does nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-for p in crossbuild-essential-arm64 qemu-user-static qt6-base-dev:arm64 qt6-serialport-dev:arm64 \
+for p in crossbuild-essential-arm64 qemu-user-static qt6-base-dev:arm64 \
   libmosquitto-dev:arm64 libudev-dev:arm64 libfontconfig-dev:arm64 qtkeychain-qt6-dev:arm64; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
     echo "arm64: $p is not installed (bash scripts/setup.sh installs it): the arm64 build is skipped"

@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-serialport-dev libqt6svg6 libudev-dev
+  qt6-base-dev libqt6svg6 libudev-dev
   qtkeychain-qt6-dev libsecret-1-0 gnome-keyring libsecret-tools
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-translations-l10n
@@ -23,7 +23,7 @@ PACKAGES=(
 # machine itself none of this is needed.
 ARM64_PACKAGES=(
   crossbuild-essential-arm64 qemu-user-static
-  qt6-base-dev:arm64 qt6-serialport-dev:arm64 libmosquitto-dev:arm64 libudev-dev:arm64 libfontconfig-dev:arm64
+  qt6-base-dev:arm64 libmosquitto-dev:arm64 libudev-dev:arm64 libfontconfig-dev:arm64
   qtkeychain-qt6-dev:arm64
 )
 if [ "$(dpkg --print-architecture)" = amd64 ] && [ "${LUCEBOX_NO_ARM64:-}" != 1 ]; then

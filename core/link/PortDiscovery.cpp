@@ -3,12 +3,14 @@
 #include "core/link/NetworkAddress.h"
 
 #include <QFileInfo>
-#include <QSerialPortInfo>
 
 #include <fcntl.h>
+#include <libudev.h>
 #include <linux/serial.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+
+#include <memory>
 
 namespace {
 
@@ -23,12 +25,61 @@ int uartTypeOf(const QString& devicePath)
     return type;
 }
 
-PortEntry entryOf(const QSerialPortInfo& info)
+// A serial device as the system describes it: its node, its kernel name, the adapter's model
+// (udev's, "_" read as spaces) and whether it is on USB (a vendor identifier).
+struct SerialDevice {
+    QString path;
+    QString portName;
+    QString description;
+    bool usb = false;
+};
+
+QString propertyOf(udev_device* device, const char* name)
 {
-    const QString description = info.description().trimmed();
-    const QString name = description.isEmpty() ? QStringLiteral("[%1]").arg(info.portName())
-                                               : QStringLiteral("%1 (%2)").arg(description, info.portName());
-    return {name, info.systemLocation(), info.hasVendorIdentifier() ? PortEntry::Usb : PortEntry::Serial};
+    return QString::fromLatin1(::udev_device_get_property_value(device, name));
+}
+
+// The terminal devices with hardware behind them, and the kernel's virtual serial lines that
+// stand for some (Bluetooth's rfcomm, tty0tty's null modems); consoles and pseudo-terminals are
+// left out.
+QList<SerialDevice> serialDevices()
+{
+    QList<SerialDevice> devices;
+    const std::unique_ptr<udev, decltype(&::udev_unref)> context(::udev_new(), ::udev_unref);
+    if (!context) return devices;
+    const std::unique_ptr<udev_enumerate, decltype(&::udev_enumerate_unref)> scan(::udev_enumerate_new(context.get()),
+                                                                                  ::udev_enumerate_unref);
+    if (!scan || ::udev_enumerate_add_match_subsystem(scan.get(), "tty") < 0 ||
+        ::udev_enumerate_scan_devices(scan.get()) < 0)
+        return devices;
+    udev_list_entry* entry = nullptr;
+    udev_list_entry_foreach(entry, ::udev_enumerate_get_list_entry(scan.get()))
+    {
+        const std::unique_ptr<udev_device, decltype(&::udev_device_unref)> device(
+            ::udev_device_new_from_syspath(context.get(), ::udev_list_entry_get_name(entry)), ::udev_device_unref);
+        if (!device || !::udev_device_get_devnode(device.get())) continue;
+        SerialDevice d;
+        d.path = QString::fromLocal8Bit(::udev_device_get_devnode(device.get()));
+        d.portName = QString::fromLocal8Bit(::udev_device_get_sysname(device.get()));
+        if (::udev_device_get_parent(device.get())) {
+            d.description = propertyOf(device.get(), "ID_MODEL").replace(u'_', u' ').trimmed();
+            bool hex = false;
+            propertyOf(device.get(), "ID_VENDOR_ID").toUShort(&hex, 16);
+            d.usb = hex;
+        } else if (!d.portName.startsWith(QLatin1String("rfcomm")) && !d.portName.startsWith(QLatin1String("tnt"))) {
+            continue;
+        }
+        devices.append(d);
+    }
+    return devices;
+}
+
+PortEntry entryOf(const SerialDevice& device)
+{
+    const QString name = device.description.isEmpty()
+                             ? QStringLiteral("[%1]").arg(device.portName)
+                             : QStringLiteral("%1 (%2)").arg(device.description, device.portName);
+    return {name, device.path, device.usb ? PortEntry::Usb : PortEntry::Serial};
 }
 
 }  // namespace
@@ -44,11 +95,11 @@ int PortList::enumerate()
     for (const RegisteredDisplay& d : registeredDisplays())
         m_entries.append({d.name, d.linkPath, PortEntry::Simulated});
     QList<PortEntry> usb, serial;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-        if (info.portName().startsWith(QLatin1String("ttyS")) &&
-            isPlaceholderUart(info.portName(), uartTypeOf(info.systemLocation())))
+    for (const SerialDevice& device : serialDevices()) {
+        if (device.portName.startsWith(QLatin1String("ttyS")) &&
+            isPlaceholderUart(device.portName, uartTypeOf(device.path)))
             continue;
-        const PortEntry e = entryOf(info);
+        const PortEntry e = entryOf(device);
         (e.kind == PortEntry::Usb ? usb : serial).append(e);
     }
     m_entries += usb;
@@ -79,7 +130,7 @@ QString describePort(const QString& path)
 {
     if (path.isEmpty() || isNetworkAddress(path)) return path;
     if (QFileInfo(path).absolutePath() == simulatedDisplaysFolder()) return portNameWithoutScan(path);
-    for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts())
-        if (port.systemLocation() == path) return entryOf(port).displayName;
+    for (const SerialDevice& device : serialDevices())
+        if (device.path == path) return entryOf(device).displayName;
     return path;
 }

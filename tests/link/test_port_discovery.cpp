@@ -12,6 +12,7 @@
 
 #include <fcntl.h>
 #include <linux/serial.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,6 +67,43 @@ TEST_F(PortDiscoveryTest, OnlyLegacyPortsOfUnknownTypeArePlaceholders)
     EXPECT_FALSE(isPlaceholderUart("ttyS0", PORT_16550A));
     EXPECT_FALSE(isPlaceholderUart("ttyS1", -1)) << "a port that cannot be asked is offered";
     EXPECT_FALSE(isPlaceholderUart("ttyUSB0", PORT_UNKNOWN));
+}
+
+// The serial devices listed are those the kernel shows with hardware behind them (a device link
+// in /sys/class/tty), read here straight from sysfs: no console, no pseudo-terminal (one is open
+// while the list is made), and a legacy port only when its UART is of a known type.
+TEST_F(PortDiscoveryTest, TheSerialDevicesListedAreTheKernelsWithHardwareBehindThem)
+{
+    PtyPeer open;
+    QStringList expected;
+    const QDir classes("/sys/class/tty");
+    for (const QString& name : classes.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System)) {
+        if (!QFileInfo(classes.filePath(name) + "/device").exists()) continue;
+        const QString node = "/dev/" + name;
+        if (!QFileInfo::exists(node)) continue;
+        int type = -1;
+        if (const int fd = ::open(QFile::encodeName(node).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK); fd >= 0) {
+            struct serial_struct serial = {};
+            if (::ioctl(fd, TIOCGSERIAL, &serial) == 0) type = serial.type;
+            ::close(fd);
+        }
+        if (!isPlaceholderUart(name, type)) expected << node;
+    }
+    PortList list;
+    list.enumerate();
+    QStringList listed;
+    for (const PortEntry& e : list.entries()) {
+        if (e.kind != PortEntry::Usb && e.kind != PortEntry::Serial) continue;
+        listed << e.path;
+        // A device without a model udev knows is named by its kernel name.
+        if (e.kind == PortEntry::Serial && !e.displayName.contains(" (")) {
+            EXPECT_EQ(e.displayName, "[" + e.path.mid(5) + "]");
+        }
+    }
+    expected.sort();
+    listed.sort();
+    EXPECT_EQ(listed, expected);
+    EXPECT_FALSE(listed.contains(open.path())) << "a pseudo-terminal is no serial device";
 }
 
 TEST_F(PortDiscoveryTest, LiveDisplaysAreListedAndWatchedStaleOnesGo)
