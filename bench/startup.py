@@ -2,6 +2,7 @@
 """Whole commands measured side by side with their floors, and the ratios printed.
 
   info, --help            lucebox-cli against a minimal QCoreApplication program
+  ports                   the port list (the system's serial devices looked up) against the same
   import                  against the same program writing as many bytes as safely (a temporary
                           file synced and renamed, the folder synced)
   download                a typical download (examples/welcome.zt4, 30 frames) at 115200 baud
@@ -139,6 +140,7 @@ def main():
     print("%d runs each, medians" % RUNS)
     pair("--help", [cli, "--help"], floor_core, env, 1.2)
     pair("info", [cli, "--settings", settings, "info", welcome], floor_core, env, 1.2)
+    pair("ports", [cli, "--settings", settings, "ports"], floor_core, env)
     imported = os.path.join(tmp, "w.zt4")
     importing = [cli, "--settings", settings, "import", os.path.join(ROOT, "examples", "welcome.json"), "--out", imported]
     subprocess.run(importing, env=env, check=True)

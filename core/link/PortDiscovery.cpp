@@ -3,14 +3,18 @@
 #include "core/link/NetworkAddress.h"
 
 #include <QFileInfo>
+#include <QStringList>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <libudev.h>
 #include <linux/serial.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -39,38 +43,57 @@ QString propertyOf(udev_device* device, const char* name)
     return QString::fromLatin1(::udev_device_get_property_value(device, name));
 }
 
-// The terminal devices with hardware behind them, and the kernel's virtual serial lines that
-// stand for some (Bluetooth's rfcomm, tty0tty's null modems); consoles and pseudo-terminals are
-// left out.
+// The kernel's terminal devices (/sys/class/tty) that have hardware behind them (a device link),
+// and its virtual serial lines that stand for some (Bluetooth's rfcomm, tty0tty's null modems);
+// consoles and pseudo-terminals are left out. Only those are looked up in udev: a lookup walks
+// the device's whole path safely, a few dozen system calls, and most terminals are virtual.
+QStringList serialDeviceNames()
+{
+    QStringList names;
+    const int classes = ::open("/sys/class/tty", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (classes < 0) return names;
+    DIR* listing = ::fdopendir(classes);
+    if (!listing) {
+        ::close(classes);
+        return names;
+    }
+    while (const dirent* entry = ::readdir(listing)) {
+        const QByteArray name(entry->d_name);
+        if (name.startsWith('.')) continue;
+        const bool hardware = ::faccessat(classes, (name + "/device").constData(), F_OK, AT_SYMLINK_NOFOLLOW) == 0;
+        if (hardware || name.startsWith("rfcomm") || name.startsWith("tnt")) names << QString::fromLocal8Bit(name);
+    }
+    ::closedir(listing);
+    return names;
+}
+
 QList<SerialDevice> serialDevices()
 {
     QList<SerialDevice> devices;
+    const QStringList names = serialDeviceNames();
+    if (names.isEmpty()) return devices;
     const std::unique_ptr<udev, decltype(&::udev_unref)> context(::udev_new(), ::udev_unref);
     if (!context) return devices;
-    const std::unique_ptr<udev_enumerate, decltype(&::udev_enumerate_unref)> scan(::udev_enumerate_new(context.get()),
-                                                                                  ::udev_enumerate_unref);
-    if (!scan || ::udev_enumerate_add_match_subsystem(scan.get(), "tty") < 0 ||
-        ::udev_enumerate_scan_devices(scan.get()) < 0)
-        return devices;
-    udev_list_entry* entry = nullptr;
-    udev_list_entry_foreach(entry, ::udev_enumerate_get_list_entry(scan.get()))
-    {
+    QList<std::pair<QByteArray, SerialDevice>> bySysfsPath;
+    for (const QString& name : names) {
         const std::unique_ptr<udev_device, decltype(&::udev_device_unref)> device(
-            ::udev_device_new_from_syspath(context.get(), ::udev_list_entry_get_name(entry)), ::udev_device_unref);
+            ::udev_device_new_from_subsystem_sysname(context.get(), "tty", name.toLocal8Bit().constData()),
+            ::udev_device_unref);
         if (!device || !::udev_device_get_devnode(device.get())) continue;
         SerialDevice d;
         d.path = QString::fromLocal8Bit(::udev_device_get_devnode(device.get()));
-        d.portName = QString::fromLocal8Bit(::udev_device_get_sysname(device.get()));
+        d.portName = name;
         if (::udev_device_get_parent(device.get())) {
             d.description = propertyOf(device.get(), "ID_MODEL").replace(u'_', u' ').trimmed();
             bool hex = false;
             propertyOf(device.get(), "ID_VENDOR_ID").toUShort(&hex, 16);
             d.usb = hex;
-        } else if (!d.portName.startsWith(QLatin1String("rfcomm")) && !d.portName.startsWith(QLatin1String("tnt"))) {
-            continue;
         }
-        devices.append(d);
+        bySysfsPath.append({QByteArray(::udev_device_get_syspath(device.get())), d});
     }
+    // In the order of their places in the system (by bus, then by number), as udev lists them.
+    std::sort(bySysfsPath.begin(), bySysfsPath.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [sysfsPath, device] : bySysfsPath) devices.append(device);
     return devices;
 }
 
