@@ -91,7 +91,7 @@ QList<SerialDevice> serialDevices()
         }
         bySysfsPath.append({QByteArray(::udev_device_get_syspath(device.get())), d});
     }
-    // In the order of their places in the system (by bus, then by number), as udev lists them.
+    // In the order udev lists them: by their paths in the system, so by bus.
     std::sort(bySysfsPath.begin(), bySysfsPath.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [sysfsPath, device] : bySysfsPath) devices.append(device);
     return devices;
