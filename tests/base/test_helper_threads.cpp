@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -40,28 +42,42 @@ TEST(HelperThreadsTest, AJobRunsOnTheCallerAndTheKeptThreadsAtOnceAndIsOverWhenT
 
 TEST(HelperThreadsTest, CallsFromSeveralThreadsTakeTurns)
 {
-    // Two callers' jobs never overlap, and each shares out its own work completely.
-    std::atomic<int> jobsRunning{0};
-    std::atomic<bool> overlapped{false};
-    auto caller = [&](std::vector<int>& done) {
+    // Two callers' jobs never overlap, and each shares out its own work completely. Every start
+    // and end of a job draws a ticket from one counter, so the tickets put all of them in one
+    // order: the runs of one call lie between its first and last ticket, and no run of the other
+    // caller's may draw a ticket in between.
+    struct Span {
+        int first = INT_MAX;
+        int last = -1;
+    };
+    std::atomic<int> ticket{0};
+    auto caller = [&](std::vector<int>& done, std::vector<Span>& spans) {
         for (int round = 0; round < 20; ++round) {
-            std::atomic<int> running{0}, next{0};
+            std::atomic<int> next{0};
             std::vector<std::atomic<int>> items(40);
+            std::mutex mutex;
+            Span span;
             runAlongside([&] {
-                if (running++ == 0 && jobsRunning++ != 0) overlapped = true;
+                const int start = ticket++;
                 for (int i; (i = next++) < 40;) ++items[std::size_t(i)];
-                if (--running == 0) --jobsRunning;
+                const int end = ticket++;
+                const std::lock_guard<std::mutex> lock(mutex);
+                span.first = std::min(span.first, start);
+                span.last = std::max(span.last, end);
             });
+            spans.push_back(span);
             int all = 0;
             for (const auto& item : items) all += item.load() == 1;
             done.push_back(all);
         }
     };
     std::vector<int> a, b;
-    std::thread other(caller, std::ref(b));
-    caller(a);
+    std::vector<Span> spansA, spansB;
+    std::thread other(caller, std::ref(b), std::ref(spansB));
+    caller(a, spansA);
     other.join();
-    EXPECT_FALSE(overlapped.load());
+    for (const Span& x : spansA)
+        for (const Span& y : spansB) EXPECT_TRUE(x.last < y.first || y.last < x.first);
     for (const std::vector<int>* done : {&a, &b})
         for (int all : *done) EXPECT_EQ(all, 40);
 }
