@@ -109,11 +109,12 @@ depends_worked_out() {
         fi
     done
 }
-check "lucebox depends on the widgets" depends_worked_out lucebox libqt6widgets6 libqt6serialport6
-check "lucebox-agent depends on the broker's library and no widgets" \
-    depends_worked_out lucebox-agent libmosquitto1 libqt6serialport6 '!libqt6widgets6'
-check "lucebox-cli depends on the broker's library and no widgets" \
-    depends_worked_out lucebox-cli libmosquitto1 libqt6serialport6 '!libqt6widgets6'
+check "lucebox depends on the widgets and udev, not QtSerialPort" \
+    depends_worked_out lucebox libqt6widgets6 libudev1 '!libqt6serialport6'
+check "lucebox-agent depends on the broker's library and udev, no widgets" \
+    depends_worked_out lucebox-agent libmosquitto1 libudev1 '!libqt6widgets6' '!libqt6serialport6'
+check "lucebox-cli depends on the broker's library and udev, no widgets" \
+    depends_worked_out lucebox-cli libmosquitto1 libudev1 '!libqt6widgets6' '!libqt6serialport6'
 check "lucebox-display depends on the widgets" depends_worked_out lucebox-display libqt6widgets6
 common_is_for_every_architecture() { [ "$(dpkg-deb -f "$(deb_of lucebox-common)" Architecture)" = all ]; }
 check "lucebox-common is for every architecture" common_is_for_every_architecture
