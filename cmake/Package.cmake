@@ -38,7 +38,8 @@ This package holds what its programs share: Settings.ini,
 with the texts of every language.")
 
 set(CPACK_DEBIAN_DESKTOP_PACKAGE_NAME lucebox)
-set(CPACK_DEBIAN_DESKTOP_PACKAGE_DEPENDS "${LUCEBOX_SAME_VERSION}")
+# libmosquitto is loaded when a client starts, so the packages name it themselves.
+set(CPACK_DEBIAN_DESKTOP_PACKAGE_DEPENDS "${LUCEBOX_SAME_VERSION}, libmosquitto1 (>= 1.6)")
 # libsecret: QtKeychain loads it to reach the desktop's keyring (the broker's password).
 set(CPACK_DEBIAN_DESKTOP_PACKAGE_RECOMMENDS "${LUCEBOX_FONTS}, xdg-utils, libsecret-1-0")
 set(CPACK_DEBIAN_DESKTOP_PACKAGE_SUGGESTS "lucebox-cli, lucebox-display")
@@ -48,7 +49,7 @@ The desktop program composes up to eight rows of text or
 pictures, shows them dot for dot and sends them to the sign.")
 
 set(CPACK_DEBIAN_CLI_PACKAGE_NAME lucebox-cli)
-set(CPACK_DEBIAN_CLI_PACKAGE_DEPENDS "${LUCEBOX_SAME_VERSION}")
+set(CPACK_DEBIAN_CLI_PACKAGE_DEPENDS "${LUCEBOX_SAME_VERSION}, libmosquitto1 (>= 1.6)")
 set(CPACK_DEBIAN_CLI_PACKAGE_RECOMMENDS "${LUCEBOX_FONTS}")
 set(CPACK_DEBIAN_CLI_PACKAGE_SUGGESTS "mosquitto-clients, ser2net")
 set(CPACK_DEBIAN_CLI_DESCRIPTION "LED message signs: the command line
@@ -57,7 +58,7 @@ lucebox-cli reads, converts, draws and sends projects to one
 sign or many, publishes them to a fleet over MQTT and shows the fleet.")
 
 set(CPACK_DEBIAN_AGENT_PACKAGE_NAME lucebox-agent)
-set(CPACK_DEBIAN_AGENT_PACKAGE_DEPENDS "${LUCEBOX_SAME_VERSION}")
+set(CPACK_DEBIAN_AGENT_PACKAGE_DEPENDS "${LUCEBOX_SAME_VERSION}, libmosquitto1 (>= 1.6)")
 # Fonts only for texts drawn on the box; a box that forwards images needs none.
 set(CPACK_DEBIAN_AGENT_PACKAGE_RECOMMENDS "${LUCEBOX_FONTS}")
 set(CPACK_DEBIAN_AGENT_PACKAGE_SUGGESTS "mosquitto, ser2net, lucebox-cli")

@@ -1,6 +1,7 @@
 #include "core/fleet/MqttClient.h"
 
 #include "core/base/RegularFile.h"
+#include "core/fleet/MosquittoLibrary.h"
 #include "core/settings/FileMessages.h"
 
 #include <QDeadlineTimer>
@@ -20,12 +21,6 @@
 
 namespace {
 
-void initLibrary()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { mosquitto_lib_init(); });
-}
-
 // Before the n-th try again a client waits base x n^2 seconds, up to most: the base and the most
 // are drawn for each client (1 to 3 s, 45 to 75 s), so many clients spread out.
 void drawDelays(unsigned& base, unsigned& most)
@@ -34,17 +29,16 @@ void drawDelays(unsigned& base, unsigned& most)
     most = 45 + QRandomGenerator::global()->bounded(31u);
 }
 
-QString errorText(int rc)
+QString errorText(const MosquittoLibrary& library, int rc)
 {
     if (rc == MOSQ_ERR_ERRNO) return QString::fromLocal8Bit(strerror(errno));
-    return QString::fromUtf8(mosquitto_strerror(rc));
+    return QString::fromUtf8(library.strerror(rc));
 }
 
 }  // namespace
 
 MqttClient::MqttClient(Options options, QObject* parent) : QObject(parent), m_options(std::move(options))
 {
-    initLibrary();
     drawDelays(m_delayBase, m_delayMost);
 }
 
@@ -70,45 +64,49 @@ bool MqttClient::start(UserMessage* why)
             if (!f.path.isEmpty() && !checkRegularFile(f.path, &fault))
                 return refuse(fileMessage(f.key, {f.path}, fault));
         }
+    QString notLoaded;
+    m_library = mosquittoLibrary(&notLoaded);
+    if (!m_library) return refuse(UserMessage(MessageKey::MqttNoClient, {}, notLoaded));
+    const MosquittoLibrary& mqtt = *m_library;
     const QByteArray id = m_options.clientId.toUtf8();
-    m_mosq = mosquitto_new(id.isEmpty() ? nullptr : id.constData(), id.isEmpty(), this);
+    m_mosq = mqtt.create(id.isEmpty() ? nullptr : id.constData(), id.isEmpty(), this);
     if (!m_mosq) return refuse(UserMessage(MessageKey::MqttNoClient));
-    mosquitto_int_option(m_mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
+    mqtt.int_option(m_mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
     // Messages are small and each is waited for: send them at once (no Nagle delay).
-    mosquitto_int_option(m_mosq, MOSQ_OPT_TCP_NODELAY, 1);
+    mqtt.int_option(m_mosq, MOSQ_OPT_TCP_NODELAY, 1);
     // What this object's thread publishes is queued, not written from its thread: the network
     // thread writes it.
-    mosquitto_threaded_set(m_mosq, true);
-    mosquitto_connect_v5_callback_set(m_mosq, &MqttClient::onConnect);
-    mosquitto_disconnect_callback_set(m_mosq, &MqttClient::onDisconnect);
-    mosquitto_message_callback_set(m_mosq, &MqttClient::onMessage);
-    mosquitto_publish_callback_set(m_mosq, &MqttClient::onPublish);
-    mosquitto_log_callback_set(m_mosq, &MqttClient::onLog);
+    mqtt.threaded_set(m_mosq, true);
+    mqtt.connect_v5_callback_set(m_mosq, &MqttClient::onConnect);
+    mqtt.disconnect_callback_set(m_mosq, &MqttClient::onDisconnect);
+    mqtt.message_callback_set(m_mosq, &MqttClient::onMessage);
+    mqtt.publish_callback_set(m_mosq, &MqttClient::onPublish);
+    mqtt.log_callback_set(m_mosq, &MqttClient::onLog);
     if (!m_options.user.isEmpty()) {
         const QByteArray user = m_options.user.toUtf8();
         QByteArray password = m_options.password.toUtf8();
-        const int rc = mosquitto_username_pw_set(m_mosq, user.constData(),
-                                                 m_options.password.isEmpty() ? nullptr : password.constData());
+        const int rc = mqtt.username_pw_set(m_mosq, user.constData(),
+                                            m_options.password.isEmpty() ? nullptr : password.constData());
         password.fill('\0');
-        if (rc != MOSQ_ERR_SUCCESS) return refuse(UserMessage(MessageKey::MqttNoClient, {}, errorText(rc)));
+        if (rc != MOSQ_ERR_SUCCESS) return refuse(UserMessage(MessageKey::MqttNoClient, {}, errorText(mqtt, rc)));
     }
     if (m_options.broker.tls) {
         const QByteArray ca = QFile::encodeName(m_options.caFile);
         const QByteArray cert = QFile::encodeName(m_options.certFile);
         const QByteArray key = QFile::encodeName(m_options.keyFile);
         // Without a CA file the system's authorities check the broker; the check is never skipped.
-        const int rc = mosquitto_tls_set(
+        const int rc = mqtt.tls_set(
             m_mosq, ca.isEmpty() ? nullptr : ca.constData(), ca.isEmpty() ? "/etc/ssl/certs" : nullptr,
             cert.isEmpty() ? nullptr : cert.constData(), key.isEmpty() ? nullptr : key.constData(), nullptr);
-        if (rc != MOSQ_ERR_SUCCESS) return refuse(UserMessage(MessageKey::TlsNotSetUp, {}, errorText(rc)));
+        if (rc != MOSQ_ERR_SUCCESS) return refuse(UserMessage(MessageKey::TlsNotSetUp, {}, errorText(mqtt, rc)));
     }
     if (!m_options.willTopic.isEmpty()) {
         const QByteArray topic = m_options.willTopic.toUtf8();
-        mosquitto_will_set(m_mosq, topic.constData(), int(m_options.willPayload.size()),
-                           m_options.willPayload.constData(), 1, true);
+        mqtt.will_set(m_mosq, topic.constData(), int(m_options.willPayload.size()), m_options.willPayload.constData(),
+                      1, true);
     }
     m_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (m_wake < 0) return refuse(UserMessage(MessageKey::MqttNoLoop, {}, errorText(MOSQ_ERR_ERRNO)));
+    if (m_wake < 0) return refuse(UserMessage(MessageKey::MqttNoLoop, {}, errorText(mqtt, MOSQ_ERR_ERRNO)));
     m_network = std::thread([this] { serve(); });
     return true;
 }
@@ -122,14 +120,14 @@ int MqttClient::connectNow(bool first)
     if (first) {
         mosquitto_property* properties = nullptr;
         if (m_options.maximumPacketSize > 0)
-            mosquitto_property_add_int32(&properties, MQTT_PROP_MAXIMUM_PACKET_SIZE, m_options.maximumPacketSize);
+            m_library->property_add_int32(&properties, MQTT_PROP_MAXIMUM_PACKET_SIZE, m_options.maximumPacketSize);
         const QByteArray host = m_options.broker.host.toUtf8();
-        rc = mosquitto_connect_bind_v5(m_mosq, host.constData(), m_options.broker.port, m_options.keepAliveSeconds,
-                                       nullptr, properties);
-        mosquitto_property_free_all(&properties);
+        rc = m_library->connect_bind_v5(m_mosq, host.constData(), m_options.broker.port, m_options.keepAliveSeconds,
+                                        nullptr, properties);
+        m_library->property_free_all(&properties);
     } else {
         // Again with the same host and properties.
-        rc = mosquitto_reconnect(m_mosq);
+        rc = m_library->reconnect(m_mosq);
     }
     pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
     ++m_failures;  // until the broker accepts it (onConnect)
@@ -140,7 +138,7 @@ void MqttClient::serve()
 {
     const int rc = connectNow(true);
     if (rc != MOSQ_ERR_SUCCESS) {
-        const QString reason = errorText(rc);
+        const QString reason = errorText(*m_library, rc);
         QMetaObject::invokeMethod(
             this, [this, reason] { emit connectionFailed(reason); }, Qt::QueuedConnection);
         // Nothing will make this connection work (the library refused its own arguments); else
@@ -149,13 +147,13 @@ void MqttClient::serve()
         if (rc != MOSQ_ERR_ERRNO && rc != MOSQ_ERR_EAI && rc != MOSQ_ERR_TLS) return;
     }
     while (!stopping()) {
-        const int socket = mosquitto_socket(m_mosq);
+        const int socket = m_library->socket(m_mosq);
         if (socket < 0) {
             if (!waitOrStop(reconnectDelayMs())) break;
             connectNow(false);
             continue;
         }
-        pollfd fds[2] = {{socket, short(POLLIN | (mosquitto_want_write(m_mosq) ? POLLOUT : 0)), 0},
+        pollfd fds[2] = {{socket, short(POLLIN | (m_library->want_write(m_mosq) ? POLLOUT : 0)), 0},
                          {m_wake, POLLIN, 0}};
         // Once a second at least, for the keep-alive's pings.
         if (::poll(fds, 2, 1000) < 0 && errno != EINTR) break;
@@ -170,8 +168,8 @@ void MqttClient::serve()
         }
         if (stopping()) break;
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) readAll();
-        if (mosquitto_socket(m_mosq) >= 0 && mosquitto_want_write(m_mosq)) mosquitto_loop_write(m_mosq, 1);
-        if (mosquitto_socket(m_mosq) >= 0) mosquitto_loop_misc(m_mosq);
+        if (m_library->socket(m_mosq) >= 0 && m_library->want_write(m_mosq)) m_library->loop_write(m_mosq, 1);
+        if (m_library->socket(m_mosq) >= 0) m_library->loop_misc(m_mosq);
     }
     leave();
 }
@@ -180,20 +178,20 @@ void MqttClient::serve()
 // off the socket would not wake poll() again.
 void MqttClient::readAll()
 {
-    for (int i = 0; i < 1000 && mosquitto_socket(m_mosq) >= 0; ++i) {
+    for (int i = 0; i < 1000 && m_library->socket(m_mosq) >= 0; ++i) {
         errno = 0;
-        if (mosquitto_loop_read(m_mosq, 1) != MOSQ_ERR_SUCCESS || errno == EAGAIN || errno == EWOULDBLOCK) return;
+        if (m_library->loop_read(m_mosq, 1) != MOSQ_ERR_SUCCESS || errno == EAGAIN || errno == EWOULDBLOCK) return;
     }
 }
 
 // Says DISCONNECT to the broker (so the will is not sent) and waits a little for it to go.
 void MqttClient::leave()
 {
-    if (mosquitto_socket(m_mosq) < 0) return;
-    mosquitto_disconnect(m_mosq);
-    for (int i = 0; i < 50 && mosquitto_socket(m_mosq) >= 0 && mosquitto_want_write(m_mosq); ++i) {
-        if (mosquitto_loop_write(m_mosq, 1) != MOSQ_ERR_SUCCESS) return;
-        pollfd out{mosquitto_socket(m_mosq), POLLOUT, 0};
+    if (m_library->socket(m_mosq) < 0) return;
+    m_library->disconnect(m_mosq);
+    for (int i = 0; i < 50 && m_library->socket(m_mosq) >= 0 && m_library->want_write(m_mosq); ++i) {
+        if (m_library->loop_write(m_mosq, 1) != MOSQ_ERR_SUCCESS) return;
+        pollfd out{m_library->socket(m_mosq), POLLOUT, 0};
         if (out.fd >= 0) ::poll(&out, 1, 20);
     }
 }
@@ -240,15 +238,15 @@ void MqttClient::subscribe(const QString& pattern, int qos)
             if (known == pattern && knownQos == qos) return;
         m_subscriptions.append({pattern, qos});
     }
-    if (m_mosq) mosquitto_subscribe(m_mosq, nullptr, pattern.toUtf8().constData(), qos);
+    if (m_mosq) m_library->subscribe(m_mosq, nullptr, pattern.toUtf8().constData(), qos);
     wake();
 }
 
 bool MqttClient::publish(const QString& topic, const QByteArray& payload, int qos, bool retain, int* messageId)
 {
     if (!m_mosq) return false;
-    const bool queued = mosquitto_publish(m_mosq, messageId, topic.toUtf8().constData(), int(payload.size()),
-                                          payload.constData(), qos, retain) == MOSQ_ERR_SUCCESS;
+    const bool queued = m_library->publish(m_mosq, messageId, topic.toUtf8().constData(), int(payload.size()),
+                                           payload.constData(), qos, retain) == MOSQ_ERR_SUCCESS;
     wake();
     return queued;
 }
@@ -267,7 +265,7 @@ void MqttClient::stop()
         pthread_cancel(m_network.native_handle());
         m_network.join();
     }
-    mosquitto_destroy(m_mosq);
+    m_library->destroy(m_mosq);
     m_mosq = nullptr;
     if (m_wake >= 0) ::close(m_wake);
     m_wake = -1;
@@ -277,7 +275,7 @@ void MqttClient::onConnect(mosquitto* mosq, void* self, int rc, int, const mqtt5
 {
     auto* client = static_cast<MqttClient*>(self);
     if (rc != 0) {
-        const QString reason = QString::fromUtf8(mosquitto_reason_string(rc));
+        const QString reason = QString::fromUtf8(client->m_library->reason_string(rc));
         const bool credentials = rc == MQTT_RC_BAD_USERNAME_OR_PASSWORD || rc == MQTT_RC_NOT_AUTHORIZED;
         QMetaObject::invokeMethod(
             client,
@@ -292,7 +290,7 @@ void MqttClient::onConnect(mosquitto* mosq, void* self, int rc, int, const mqtt5
     {
         std::lock_guard lock(client->m_mutex);
         for (const auto& [pattern, qos] : client->m_subscriptions)
-            mosquitto_subscribe(mosq, nullptr, pattern.toUtf8().constData(), qos);
+            client->m_library->subscribe(mosq, nullptr, pattern.toUtf8().constData(), qos);
     }
     QMetaObject::invokeMethod(
         client, [client] { emit client->connected(); }, Qt::QueuedConnection);
@@ -304,7 +302,7 @@ void MqttClient::onDisconnect(mosquitto*, void* self, int rc)
     // do not all come back in the same second.
     auto* client = static_cast<MqttClient*>(self);
     drawDelays(client->m_delayBase, client->m_delayMost);
-    const QString reason = rc == 0 ? QStringLiteral("disconnected") : errorText(rc);
+    const QString reason = rc == 0 ? QStringLiteral("disconnected") : errorText(*client->m_library, rc);
     QMetaObject::invokeMethod(
         client, [client, reason] { emit client->disconnected(reason); }, Qt::QueuedConnection);
 }

@@ -20,6 +20,7 @@
 #include <thread>
 
 struct mosquitto;
+struct MosquittoLibrary;
 struct mosquitto_message;
 struct mqtt5__property;
 
@@ -88,6 +89,7 @@ private:
     int reconnectDelayMs() const;
 
     Options m_options;
+    const MosquittoLibrary* m_library = nullptr;  // loaded by start()
     mosquitto* m_mosq = nullptr;
     std::thread m_network;  // connects, then serves the connection until stop()
     int m_wake = -1;        // an eventfd: publish(), subscribe() and stop() wake the thread

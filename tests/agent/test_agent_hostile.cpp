@@ -1,11 +1,13 @@
 // The agent and the desk against what others send or plant: messages larger than they take, files
 // that are FIFOs or links where the agent keeps its state, a hang-up signal, a configuration of
-// thousands of signs, a port that hides a NUL, and states that carry terminal controls.
+// thousands of signs, a port that hides a NUL, states that carry terminal controls, and an MQTT
+// library that is not one.
 #include "tests/agent/FleetFixture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <sys/stat.h>
 
@@ -118,6 +120,37 @@ TEST_F(AgentHostileTest, TheFleetViewShowsOtherPartiesControlsEscaped)
     EXPECT_TRUE(r.out.contains("ok\\x1b[2J")) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains("\\x1b]0;pwned\\x07 and \\x9b31m")) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains("online\\x1b[1m")) << r.out.toStdString();
+}
+
+// The MQTT library is loaded when a client starts: one that cannot be (here a file that is no
+// library, found first through LD_LIBRARY_PATH) is said with the loader's reason by the programs
+// that need it, which end with an error instead of crashing.
+TEST_F(AgentHostileTest, AnMqttLibraryThatCannotBeLoadedIsSaid)
+{
+    QFile fake(path("lib/libmosquitto.so.1"));
+    ASSERT_TRUE(QDir().mkpath(path("lib")));
+    ASSERT_TRUE(fake.open(QIODevice::WriteOnly) && fake.write("not a library\n") > 0);
+    fake.close();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LD_LIBRARY_PATH", path("lib"));
+    const QString config = writeConfig("mqtt://127.0.0.1:1", {"sign window = /dev/null"});
+    const struct {
+        QString program;
+        QStringList arguments;
+    } runs[] = {{cliProgram(), {"--settings", settings, "fleet", "--broker", "mqtt://127.0.0.1:1"}},
+                {agentProgram(), {"--settings", settings, "--config", config}}};
+    for (const auto& run : runs) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(run.program, run.arguments);
+        ASSERT_TRUE(p.waitForFinished(20000)) << run.program.toStdString();
+        const QByteArray output = p.readAll();
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << run.program.toStdString();
+        EXPECT_NE(p.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains("The MQTT library could not make a client.")) << output.toStdString();
+        EXPECT_TRUE(output.contains("libmosquitto.so.1")) << output.toStdString();
+    }
 }
 
 }  // namespace

@@ -109,8 +109,8 @@ depends_worked_out() {
         fi
     done
 }
-check "lucebox depends on the widgets and udev, not QtSerialPort" \
-    depends_worked_out lucebox libqt6widgets6 libudev1 '!libqt6serialport6'
+check "lucebox depends on the widgets, udev and the broker's library, not QtSerialPort" \
+    depends_worked_out lucebox libqt6widgets6 libudev1 libmosquitto1 '!libqt6serialport6'
 check "lucebox-agent depends on the broker's library and udev, no widgets" \
     depends_worked_out lucebox-agent libmosquitto1 libudev1 '!libqt6widgets6' '!libqt6serialport6'
 check "lucebox-cli depends on the broker's library and udev, no widgets" \
