@@ -45,6 +45,10 @@ QStringList DesktopApp::loadRecentFiles()
 
 void DesktopApp::saveRecentFiles(const QStringList& files)
 {
+    // The list as it is stored (the project opened was the most recent one already, or the list
+    // did not change while the program ran) is not written again: every write is synced, a
+    // millisecond or more of the start and of the end.
+    if (files.mid(0, 4) == loadRecentFiles()) return;
     QSettings settings = userSettings();
     settings.beginGroup(QStringLiteral("Recent File List"));
     for (int k = 1; k <= 4; ++k) {

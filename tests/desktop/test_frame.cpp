@@ -22,6 +22,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTest>
@@ -31,6 +32,8 @@
 #include <QUrl>
 
 #include <algorithm>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -278,6 +281,34 @@ TEST_F(FrameTest, TheMostRecentProjectIsReopenedWhenItExists)
     settle(100);
     EXPECT_EQ(doc()->path(), QString());
     EXPECT_EQ(frame()->recentFiles(), QStringList{path("recent.zt4")}) << "the entry stays in the list";
+}
+
+// The list of recent projects is written (and synced) only when it changes: opening the most
+// recent project again, and ending the program then, leave the stored file as it was.
+TEST_F(FrameTest, TheRecentProjectsAreStoredOnlyWhenTheyChange)
+{
+    writeAll(path("recent.zt4"), saveProject(Project(), LogoSettings()));
+    writeAll(path("other.zt4"), saveProject(Project(), LogoSettings()));
+    const QString recent = QFileInfo(path("recent.zt4")).absoluteFilePath();
+    const QString stored = QSettings(QStringLiteral("Torvanix"), QStringLiteral("Lucebox 4.0")).fileName();
+    auto identity = [&stored] {
+        struct stat st = {};
+        return ::stat(QFile::encodeName(stored).constData(), &st) == 0 ? std::pair(st.st_ino, st.st_mtim.tv_nsec)
+                                                                       : std::pair(ino_t(0), 0L);
+    };
+    ASSERT_TRUE(start(QByteArray(), {recent}, {recent}));
+    const auto before = identity();
+    ASSERT_NE(before.first, ino_t(0));
+    settle(100);
+    m_app.reset();
+    EXPECT_EQ(identity(), before) << "the same list was written again";
+
+    // Another project opened changes the list: it is stored at once.
+    ASSERT_TRUE(start(QByteArray(), {path("other.zt4")}, {recent}));
+    settle(100);
+    EXPECT_EQ(QSettings(QStringLiteral("Torvanix"), QStringLiteral("Lucebox 4.0")).value("Recent File List/File1"),
+              QFileInfo(path("other.zt4")).absoluteFilePath());
+    EXPECT_EQ(frame()->recentFiles(), (QStringList{QFileInfo(path("other.zt4")).absoluteFilePath(), recent}));
 }
 
 TEST_F(FrameTest, AProjectNamedOnTheCommandLineWinsAndABadOneIsSaidInTheWindow)
