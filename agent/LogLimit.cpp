@@ -34,7 +34,7 @@ void LogLimit::sayLeftOut()
     m_tokens -= 1;
 }
 
-void LogLimit::line(const QString& text)
+void LogLimit::line(const std::function<QString()>& text)
 {
     refill();
     if (m_tokens < 1 + (m_leftOut > 0 ? 1 : 0)) {
@@ -44,5 +44,5 @@ void LogLimit::line(const QString& text)
     }
     if (m_leftOut > 0) sayLeftOut();
     m_tokens -= 1;
-    m_write(text);
+    m_write(text());
 }

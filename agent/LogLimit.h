@@ -15,8 +15,13 @@ public:
 
     explicit LogLimit(std::function<void(const QString&)> write, QObject* parent = nullptr);
 
-    // Writes the line, or counts it when the rate is spent.
-    void line(const QString& text);
+    // Writes the line, or counts it when the rate is spent. The line is worded only when it is
+    // written: with thousands of signs most lines of a burst are counted, not read.
+    void line(const std::function<QString()>& text);
+    void line(const QString& text)
+    {
+        line([&text] { return text; });
+    }
 
 private:
     void refill();

@@ -162,8 +162,9 @@ int main(int argc, char** argv)
         agent = std::make_unique<Agent>(c, secret);
         if (clockStart.isValid()) agent->setClockStart(clockStart);
         secret.fill(u'\0');
-        QObject::connect(agent.get(), &Agent::logMessage, &log,
-                         [&log](const UserMessage& message) { log.line(messageInForce(message)); });
+        QObject::connect(agent.get(), &Agent::logMessage, &log, [&log](const UserMessage& message) {
+            log.line([&message] { return messageInForce(message); });
+        });
         UserMessage why;
         if (!agent->start(&why)) {
             say(messageInForce(why));

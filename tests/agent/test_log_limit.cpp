@@ -12,7 +12,14 @@ TEST(LogLimit, AFloodIsCutToItsBurstAndWhatIsLeftOutIsCounted)
 {
     QStringList written;
     LogLimit limit([&](const QString& line) { written << line; });
-    for (int i = 0; i < 5000; ++i) limit.line(QStringLiteral("line %1").arg(i));
+    // A line is worded only when it is written: the lines left out cost no wording.
+    int worded = 0;
+    for (int i = 0; i < 5000; ++i)
+        limit.line([&worded, i] {
+            ++worded;
+            return QStringLiteral("line %1").arg(i);
+        });
+    EXPECT_EQ(worded, written.size());
     // The burst, nothing more (the rate adds a line or two while the loop runs).
     ASSERT_GE(written.size(), LogLimit::kBurst);
     EXPECT_LE(written.size(), LogLimit::kBurst + 3);
