@@ -6,7 +6,7 @@
 
 namespace {
 
-// The soname the library is built against (<mosquitto.h>'s major version).
+// The library's soname (Debian's libmosquitto1: mosquitto 1.6 and 2.x alike).
 constexpr char kLibraryName[] = "libmosquitto.so.1";
 
 struct Loaded {
