@@ -55,14 +55,18 @@ def shown_time(cmd, env=None):
     raise RuntimeError("%s did not report its window" % cmd[0])
 
 
-def pair(name, cmd, floor, env=None, target=None, measure=run_time):
+def medians(cmd, floor, env=None, measure=run_time):
+    """The command and its floor run in turn, RUNS times each after a run to warm the caches."""
     a, b = [], []
-    measure(cmd, env), measure(floor, env)  # warm the caches
+    measure(cmd, env), measure(floor, env)
     for _ in range(RUNS):
         a.append(measure(cmd, env))
         b.append(measure(floor, env))
-    ma, mb = statistics.median(a), statistics.median(b)
-    report(name, ma, mb, target)
+    return statistics.median(a), statistics.median(b)
+
+
+def pair(name, cmd, floor, env=None, target=None, measure=run_time):
+    report(name, *medians(cmd, floor, env, measure), target)
 
 
 def report(name, value, floor, target):
@@ -185,17 +189,12 @@ def main():
         f.write("\n".join(frames) + "\n")
     wire_bytes = sum(len(frame) // 2 + 4 for frame in frames)
     wire = wire_bytes * 10 / 115200
-    times, least = [], []
-    sending = drawing + ["--send", device, frames_file]
-    run_time(download, env), run_time(sending, env)
-    for _ in range(RUNS):
-        times.append(run_time(download, env))
-        least.append(run_time(sending, env))
+    downloaded, least = medians(download, drawing + ["--send", device, frames_file], env)
     sim.terminate()
     sim.wait()
     print("download   %d frames, %d bytes on the wire (frames and replies)" % (len(frames), wire_bytes))
-    report("download", statistics.median(times), wire, 1.15)
-    report("  least", statistics.median(times), statistics.median(least), None)
+    report("download", downloaded, wire, 1.15)
+    report("  least", downloaded, least, None)
 
     # The desktop program under Xvfb, from launch to its mapped window.
     if shutil.which("Xvfb"):
